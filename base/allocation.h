@@ -1,0 +1,8 @@
+#pragma once
+// The process replaces the global allocation functions: every block is 16-byte aligned and the
+// number of blocks handed out and not yet returned is counted (a diagnostic only).
+
+#include <cstdint>
+
+// Blocks handed out by the global allocation functions and not yet returned.
+std::uint64_t liveAllocationCount();

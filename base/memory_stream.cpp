@@ -1,0 +1,77 @@
+#include "base/memory_stream.h"
+
+#include <boost/iostreams/stream.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace Kyar {
+
+namespace {
+
+using MemoryStream = boost::iostreams::stream<BufferSource>;
+
+// Holds the shared bytes; a base class so that it is built before the stream reading them.
+struct SharedBytes {
+    explicit SharedBytes(std::shared_ptr<const std::vector<char>> bytes) : bytes(std::move(bytes)) {}
+    std::shared_ptr<const std::vector<char>> bytes;
+};
+
+class SharedMemoryStream : private SharedBytes, public MemoryStream {
+public:
+    explicit SharedMemoryStream(std::shared_ptr<const std::vector<char>> shared)
+        : SharedBytes(std::move(shared)),
+          MemoryStream(BufferSource(bytes ? bytes->data() : nullptr, bytes ? bytes->size() : 0)) {}
+};
+
+// The position reached by moving offset from base, kept within [0, size] without overflowing.
+std::int64_t clampedMove(std::int64_t base, std::int64_t offset, std::int64_t size) {
+    if (offset >= 0) {
+        return offset >= size - base ? size : base + offset;
+    }
+    return offset <= -base ? 0 : base + offset;
+}
+
+} // namespace
+
+BufferSource::BufferSource(const char* data, std::size_t size)
+    : data_(data),
+      size_(static_cast<std::int64_t>(
+          std::min<std::size_t>(size, std::numeric_limits<std::int64_t>::max()))) {}
+
+std::streamsize BufferSource::read(char* destination, std::streamsize count) {
+    if (position_ >= size_) {
+        return -1;
+    }
+    const std::int64_t delivered = std::min<std::int64_t>(std::max<std::streamsize>(count, 0),
+                                                          size_ - position_);
+    if (delivered > 0) {
+        std::memcpy(destination, data_ + position_, static_cast<std::size_t>(delivered));
+    }
+    position_ += delivered;
+    return static_cast<std::streamsize>(delivered);
+}
+
+std::streampos BufferSource::seek(boost::iostreams::stream_offset offset,
+                                  std::ios_base::seekdir direction) {
+    if (direction == std::ios_base::beg) {
+        position_ = clampedMove(0, offset, size_);
+    } else if (direction == std::ios_base::cur) {
+        position_ = clampedMove(position_, offset, size_);
+    } else if (direction == std::ios_base::end) {
+        position_ = clampedMove(size_, offset, size_);
+    }
+    return boost::iostreams::offset_to_position(position_);
+}
+
+std::unique_ptr<std::istream> openMemoryStream(const char* data, std::size_t size) {
+    return std::make_unique<MemoryStream>(BufferSource(data, size));
+}
+
+std::unique_ptr<std::istream> openSharedMemoryStream(std::shared_ptr<const std::vector<char>> bytes) {
+    return std::make_unique<SharedMemoryStream>(std::move(bytes));
+}
+
+} // namespace Kyar

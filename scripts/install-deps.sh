@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, playing and testing need.
+# Idempotent: packages already installed are skipped, so a second run costs a fraction of a second.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  # libraries
+  libboost-dev libboost-iostreams-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbisidec-dev libtheora-dev
+  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils
+  # test fixtures are made at test time by these tools
+  vorbis-tools sox imagemagick ffmpeg
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+done
+((${#missing[@]})) || exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+echo "installing: ${missing[*]}"
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
