@@ -8,16 +8,30 @@ function(ky_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# ky_test(name DEPS ...): one GoogleTest program per subsystem from every test source of its folder;
-# each test case becomes its own CTest test. Out-of-memory paths are tested, so the sanitizer's
-# allocator returns null instead of aborting on an impossible size.
+# ky_test(name DEPS ... [LABELS ...]): one GoogleTest program per subsystem from the test sources of
+# its folder; each test case becomes its own CTest test, carrying the given labels ("gl" for tests
+# that need an OpenGL context). Sources named *_threads_test.cpp form a second program, name_threads,
+# labelled "threads": the test command also builds and runs those under ThreadSanitizer.
+# Out-of-memory paths are tested, so the sanitizer's allocator returns null instead of aborting on an
+# impossible size.
 function(ky_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(threaded ${sources})
+  list(FILTER sources EXCLUDE REGEX "_threads_test\\.cpp$")
+  list(FILTER threaded INCLUDE REGEX "_threads_test\\.cpp$")
+  ky_test_program(${name} "${sources}" "${ARG_DEPS}" "${ARG_LABELS}")
+  if(threaded)
+    ky_test_program(${name}_threads "${threaded}" "${ARG_DEPS}" "threads;${ARG_LABELS}")
+    add_dependencies(threads_tests ${name}_threads)
+  endif()
+endfunction()
+
+function(ky_test_program name sources deps labels)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ky_allocation GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${deps} ky_allocation GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1" LABELS "${labels}")
 endfunction()
 
 # ky_fuzz_target(name SOURCE file DEPS ... SECONDS n): a libFuzzer target, built only with clang,

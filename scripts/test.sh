@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
 # Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang, so that the fuzz
-# targets get libFuzzer) and runs them under a virtual X server with SDL's dummy audio driver.
+# targets get libFuzzer) and runs them under a virtual X server with SDL's dummy audio driver; then
+# builds the threaded test programs again with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build=${KY_TEST_BUILD_DIR:-build/test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE=address,undefined
+tsan_build=${KY_TSAN_BUILD_DIR:-build/tsan}
+configure() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE="$2"
+}
+
+configure "$build" address,undefined
 cmake --build "$build"
+configure "$tsan_build" thread
+cmake --build "$tsan_build" --target threads_tests
 
 export SDL_AUDIODRIVER=dummy
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-xvfb-run -a -s "-screen 0 1280x720x24" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 </dev/null
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+run_ctest() {
+  xvfb-run -a -s "-screen 0 1280x720x24" \
+    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 900 "${@:2}" </dev/null
+}
+
+echo "== ThreadSanitizer: threaded tests"
+run_ctest "$tsan_build" -L threads
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all tests"
+run_ctest "$build"

@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime brings its own allocation functions, which cannot be replaced; its
+// builds keep them (and count nothing).
+#if !defined(KY_SYSTEM_ALLOCATOR)
+
 namespace {
 
-constexpr std::size_t minimumAlignment = 16;
-
 std::atomic<std::uint64_t> liveCount{0};
+
+constexpr std::size_t minimumAlignment = 16;
 
 void* tryAllocate(std::size_t size, std::size_t alignment) noexcept {
     if (alignment < minimumAlignment)
@@ -67,3 +71,9 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+
+#else
+
+std::uint64_t liveAllocationCount() { return 0; }
+
+#endif // !KY_SYSTEM_ALLOCATOR

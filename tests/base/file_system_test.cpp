@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -246,29 +244,6 @@ TEST(GlobalFileSystem, StartsAsHostFilesAndReplacementKeepsHeldReferencesAlive) 
 
     Kyen::setGlobalFileSystem(nullptr);
     EXPECT_TRUE(std::dynamic_pointer_cast<Kyen::DirectFileSystem>(Kyen::globalFileSystem()));
-    Kyen::setGlobalFileSystem(original);
-}
-
-TEST(GlobalFileSystem, ReadersAndAReplacerRunTogether) {
-    std::shared_ptr<Kyen::FileSystem> original = Kyen::globalFileSystem();
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> readers;
-    for (int i = 0; i < 4; ++i) {
-        readers.emplace_back([&stop] {
-            while (!stop.load()) {
-                std::shared_ptr<Kyen::FileSystem> fs = Kyen::globalFileSystem();
-                ASSERT_TRUE(fs);
-                EXPECT_EQ(fs->modifiedTime("no-such-file-in-any-member"), 0);
-            }
-        });
-    }
-    for (int i = 0; i < 2000; ++i) {
-        Kyen::setGlobalFileSystem(std::make_shared<Kyen::FileSystemStack>());
-    }
-    stop.store(true);
-    for (std::thread& reader : readers) {
-        reader.join();
-    }
     Kyen::setGlobalFileSystem(original);
 }
 

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -108,34 +107,6 @@ TEST(PrefetchFileSystem, DoesNotCacheWhatCannotBeOpened) {
     EXPECT_FALSE(files.openRead(nullptr, nullptr));
     EXPECT_FALSE(files.openRead("", nullptr));
     EXPECT_EQ(files.modifiedTime(nullptr), 0);
-}
-
-TEST(PrefetchFileSystem, PrefetchRunsWhileOtherThreadsRead) {
-    ScratchDirectory dir;
-    std::vector<std::string> paths;
-    for (int i = 0; i < 16; ++i) {
-        const std::string name = "f" + std::to_string(i);
-        dir.write(name, "contents " + std::to_string(i), 1000 + i);
-        paths.push_back(dir.file(name));
-    }
-    Kyar::PrefetchFileSystem files;
-    files.setEnabled(1);
-
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&files, &paths] {
-            for (int round = 0; round < 20; ++round) {
-                for (std::size_t i = 0; i < paths.size(); ++i) {
-                    files.prefetch(paths[i].c_str());
-                    EXPECT_EQ(contentsOf(files, paths[i]), "contents " + std::to_string(i));
-                    EXPECT_GT(files.modifiedTime(paths[i].c_str()), 0);
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
 }
 
 } // namespace
