@@ -34,10 +34,11 @@ function(ky_test_program name sources deps labels)
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1" LABELS "${labels}")
 endfunction()
 
-# ky_fuzz_target(name SOURCE file DEPS ... SECONDS n): a libFuzzer target, built only with clang,
-# run by the test command for a bounded time with a bounded memory budget.
+# ky_fuzz_target(name SOURCE file DEPS ... SECONDS n SEEDS dir): a libFuzzer target, built only with
+# clang, run by the test command for a bounded time with a bounded memory budget. SEEDS names a
+# directory of seed inputs that is read but never written (the corpus grows in the build tree).
 function(ky_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;SECONDS;SEEDS" "DEPS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
@@ -52,6 +53,6 @@ function(ky_fuzz_target name)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name}
     COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
-            -malloc_limit_mb=256 -print_final_stats=1 ${corpus})
+            -malloc_limit_mb=256 -print_final_stats=1 ${corpus} ${ARG_SEEDS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()

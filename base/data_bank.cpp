@@ -1,0 +1,61 @@
+#include "base/data_bank.h"
+
+#include "base/archive.h"
+#include "base/embedded_archives.h"
+#include "base/memory_stream.h"
+
+#include <cstring>
+
+namespace Kyed::Effect {
+
+namespace {
+
+constexpr char definesSuffix[] = "DEFINES";
+constexpr std::size_t definesSuffixLength = sizeof definesSuffix - 1;
+
+bool isDefinesName(const char* name) {
+    const std::size_t length = std::strlen(name);
+    return length >= definesSuffixLength &&
+           std::memcmp(name + length - definesSuffixLength, definesSuffix, definesSuffixLength) == 0;
+}
+
+// The archive built into the program; the run time makes it once, on first use, even when several
+// threads ask at the same time.
+Kyar::Archive& builtInArchive() {
+    static Kyar::Archive archive(reinterpret_cast<const char*>(Kyar::Embedded::dataBank),
+                                 Kyar::Embedded::dataBankSize);
+    return archive;
+}
+
+} // namespace
+
+DataBank::DataBank(const char* defines, long length)
+    : defines_(defines != nullptr ? defines : ""), length_(length) {}
+
+std::unique_ptr<std::istream> DataBank::openRead(const char* name, std::size_t* sizeOut) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    if (isDefinesName(name)) {
+        if (length_ < 1) {
+            length_ = static_cast<long>(std::strlen(defines_));
+        }
+        if (sizeOut) {
+            *sizeOut = static_cast<std::size_t>(length_);
+        }
+        return Kyar::openMemoryStream(defines_, static_cast<std::size_t>(length_));
+    }
+    return builtInArchive().openRead(name, sizeOut);
+}
+
+std::unique_ptr<std::ostream> DataBank::openWrite(const char*) {
+    return nullptr;
+}
+
+std::int64_t DataBank::modifiedTime(const char*) {
+    return 0;
+}
+
+void DataBank::prefetch(const char*) {}
+
+} // namespace Kyed::Effect

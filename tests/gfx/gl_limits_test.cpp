@@ -1,0 +1,214 @@
+#include "gfx/gl_context.h"
+#include "gfx/gl_features.h"
+#include "gfx/gl_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using Ky::GlFeatureOverride;
+using Ky::GlLimits;
+
+// A driver's answers to glGetIntegerv and glGetFloatv; names it does not answer give 0. Records
+// every name asked, in order.
+struct FakeDriver {
+    std::map<GLenum, GLint> integers;
+    std::map<GLenum, GLfloat> floats;
+    std::vector<GLenum> asked;
+
+    GlLimits read(std::int32_t sampleCount = 0) {
+        return Ky::readGlLimits(
+            [this](GLenum name) {
+                asked.push_back(name);
+                auto found = integers.find(name);
+                return found == integers.end() ? 0 : found->second;
+            },
+            [this](GLenum name) {
+                asked.push_back(name);
+                auto found = floats.find(name);
+                return found == floats.end() ? 0.0f : found->second;
+            },
+            sampleCount);
+    }
+};
+
+Ky::GlStrings context(const char* version, const char* extensions) {
+    Ky::GlStrings strings;
+    strings.version = version;
+    strings.vendor = "Vendor";
+    strings.extensions = extensions;
+    return strings;
+}
+
+TEST(GlLimits, TextureUnitsAreTheLargerQueryCappedAtEight) {
+    struct Case {
+        GLint coordinateSets;
+        GLint combinedImageUnits; // 0: not answered
+        unsigned expected;
+    };
+    const Case cases[] = {{16, 32, 8}, {4, 16, 8}, {2, 0, 2}, {8, 8, 8}, {0, 0, 0}, {-1, 4, 8}};
+    GlFeatureOverride pose(context("2.1", ""));
+    for (const Case& c : cases) {
+        FakeDriver driver;
+        driver.integers[GL_MAX_TEXTURE_COORDS] = c.coordinateSets;
+        if (c.combinedImageUnits != 0)
+            driver.integers[GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS] = c.combinedImageUnits;
+        EXPECT_EQ(driver.read().textureUnitCount, c.expected)
+            << c.coordinateSets << " / " << c.combinedImageUnits;
+    }
+}
+
+TEST(GlLimits, LightsAndAttributesAreCapped) {
+    struct Case {
+        GLint reported;
+        unsigned lights;
+        unsigned attributes;
+    };
+    const Case cases[] = {{8, 8, 8}, {16, 8, 16}, {64, 8, 32}, {32, 8, 32}, {2, 2, 2}};
+    GlFeatureOverride pose(context("2.0", ""));
+    for (const Case& c : cases) {
+        FakeDriver driver;
+        driver.integers[GL_MAX_LIGHTS] = c.reported;
+        driver.integers[GL_MAX_VERTEX_ATTRIBS] = c.reported;
+        const GlLimits limits = driver.read();
+        EXPECT_EQ(limits.lightCount, c.lights) << c.reported;
+        EXPECT_EQ(limits.vertexAttribCount, c.attributes) << c.reported;
+    }
+}
+
+FakeDriver fullDriver() {
+    FakeDriver driver;
+    driver.integers = {
+        {GL_STENCIL_BITS, 8},
+        {GL_MAX_TEXTURE_COORDS, 8},
+        {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 192},
+        {GL_MAX_VERTEX_ATTRIBS, 16},
+        {GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, 32},
+        {GL_MAX_VERTEX_UNIFORM_COMPONENTS, 4096},
+        {GL_MAX_FRAGMENT_UNIFORM_COMPONENTS, 4095},
+        {GL_MAX_VARYING_FLOATS, 128},
+        {GL_MAX_COLOR_ATTACHMENTS_EXT, 8},
+        {GL_SAMPLE_BUFFERS, 1},
+        {GL_SAMPLES, 4},
+        {GL_MAX_LIGHTS, 8},
+        {GL_MAX_PROJECTION_STACK_DEPTH, 32},
+        {GL_MAX_MODELVIEW_STACK_DEPTH, 33},
+        {GL_MAX_TEXTURE_STACK_DEPTH, 10},
+    };
+    driver.floats[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 16.0f;
+    return driver;
+}
+
+TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
+    GlFeatureOverride pose(context("4.5", "GL_EXT_framebuffer_object GL_ARB_multisample "
+                                          "GL_EXT_texture_filter_anisotropic"));
+    FakeDriver driver = fullDriver();
+    const GlLimits limits = driver.read();
+    EXPECT_EQ(limits.stencilBits, 8u);
+    EXPECT_EQ(limits.textureUnitCount, 8u);
+    EXPECT_EQ(limits.vertexAttribCount, 16u);
+    EXPECT_EQ(limits.maxVertexTextureImageUnits, 32u);
+    EXPECT_EQ(limits.maxVertexUniformComponents, 4096u);
+    EXPECT_EQ(limits.maxFragmentUniformComponents, 4095u);
+    EXPECT_EQ(limits.maxVaryingFloats, 128u);
+    EXPECT_EQ(limits.maxColorAttachments, 8u);
+    EXPECT_EQ(limits.maxAnisotropy, 16.0f);
+    EXPECT_EQ(limits.sampleCount, 4);
+    EXPECT_EQ(limits.lightCount, 8u);
+    EXPECT_EQ(limits.maxProjectionStackDepth, 32u);
+    EXPECT_EQ(limits.maxModelviewStackDepth, 33u);
+    EXPECT_EQ(limits.maxTextureStackDepth, 10u);
+    const std::vector<GLenum> order = {
+        GL_STENCIL_BITS,
+        GL_MAX_TEXTURE_COORDS,
+        GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS,
+        GL_MAX_VERTEX_ATTRIBS,
+        GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS,
+        GL_MAX_VERTEX_UNIFORM_COMPONENTS,
+        GL_MAX_FRAGMENT_UNIFORM_COMPONENTS,
+        GL_MAX_VARYING_FLOATS,
+        GL_MAX_COLOR_ATTACHMENTS_EXT,
+        GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT,
+        GL_SAMPLE_BUFFERS,
+        GL_SAMPLES,
+        GL_MAX_LIGHTS,
+        GL_MAX_PROJECTION_STACK_DEPTH,
+        GL_MAX_MODELVIEW_STACK_DEPTH,
+        GL_MAX_TEXTURE_STACK_DEPTH,
+    };
+    EXPECT_EQ(driver.asked, order);
+}
+
+TEST(GlLimits, OldContextAsksOnlyWhatItHas) {
+    GlFeatureOverride pose(context("1.3", ""));
+    FakeDriver driver = fullDriver();
+    const GlLimits limits = driver.read(6);
+    EXPECT_EQ(limits.vertexAttribCount, 0u);
+    EXPECT_EQ(limits.maxVertexTextureImageUnits, 0u);
+    EXPECT_EQ(limits.maxVaryingFloats, 0u);
+    EXPECT_EQ(limits.maxColorAttachments, 0u);
+    EXPECT_EQ(limits.maxAnisotropy, 1.0f);
+    EXPECT_EQ(limits.sampleCount, 6); // kept without GL_ARB_multisample
+    const std::vector<GLenum> order = {
+        GL_STENCIL_BITS,
+        GL_MAX_TEXTURE_COORDS,
+        GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS,
+        GL_MAX_LIGHTS,
+        GL_MAX_PROJECTION_STACK_DEPTH,
+        GL_MAX_MODELVIEW_STACK_DEPTH,
+        GL_MAX_TEXTURE_STACK_DEPTH,
+    };
+    EXPECT_EQ(driver.asked, order);
+}
+
+TEST(GlLimits, SampleCountOnlyFromAMultisampledFrameBuffer) {
+    GlFeatureOverride pose(context("2.1", "GL_ARB_multisample"));
+    FakeDriver driver = fullDriver();
+    driver.integers[GL_SAMPLE_BUFFERS] = 0;
+    EXPECT_EQ(driver.read(3).sampleCount, 3);
+    driver.integers[GL_SAMPLE_BUFFERS] = 1;
+    EXPECT_EQ(driver.read(3).sampleCount, 4);
+}
+
+TEST(GlLimits, StoreWritesTheProcessWideLimits) {
+    const GlLimits saved = [] {
+        GlLimits l;
+        l.textureUnitCount = glTextureUnitCount;
+        l.vertexAttribCount = glVertexAttribCount;
+        l.lightCount = glLightCount;
+        l.stencilBits = glStencilBits;
+        l.sampleCount = glSampleCount;
+        l.maxVertexTextureImageUnits = glMaxVertexTextureImageUnits;
+        l.maxVertexUniformComponents = glMaxVertexUniformComponents;
+        l.maxFragmentUniformComponents = glMaxFragmentUniformComponents;
+        l.maxVaryingFloats = glMaxVaryingFloats;
+        l.maxColorAttachments = glMaxColorAttachments;
+        l.maxAnisotropy = glMaxAnisotropy;
+        l.maxProjectionStackDepth = glMaxProjectionStackDepth;
+        l.maxModelviewStackDepth = glMaxModelviewStackDepth;
+        l.maxTextureStackDepth = glMaxTextureStackDepth;
+        return l;
+    }();
+    GlLimits limits;
+    limits.textureUnitCount = 3;
+    limits.vertexAttribCount = 17;
+    limits.lightCount = 5;
+    limits.sampleCount = 2;
+    limits.maxAnisotropy = 4.0f;
+    limits.maxTextureStackDepth = 9;
+    Ky::storeGlLimits(limits);
+    EXPECT_EQ(glTextureUnitCount, 3u);
+    EXPECT_EQ(glVertexAttribCount, 17u);
+    EXPECT_EQ(glLightCount, 5u);
+    EXPECT_EQ(glSampleCount, 2);
+    EXPECT_EQ(glMaxAnisotropy, 4.0f);
+    EXPECT_EQ(glMaxTextureStackDepth, 9u);
+    setGlSampleCount(-1);
+    EXPECT_EQ(glSampleCount, -1);
+    Ky::storeGlLimits(saved);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// Cases that hold only on a context posed as an older driver through Mesa's override variables;
+// tests/gfx/CMakeLists.txt runs each suite in a process of its own with its variables set.
+
+#include "gfx/gl_api.h"
+#include "gfx/gl_entry_points.h"
+#include "gfx/gl_features.h"
+#include "gfx/gl_limits.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/graphics.h"
+#include "tests/support/gl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A context of the posed driver, without the graphics layer started.
+class PosedContext : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!window.ok())
+            GTEST_SKIP() << window.error();
+    }
+
+    // The pose must really be in force, or the cases below would prove nothing.
+    void expectVersionText(const char* prefix) {
+        const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(std::strncmp(text, prefix, std::strlen(prefix)), 0)
+            << "GL_VERSION is \"" << text << "\"; the Mesa override variables were not applied";
+    }
+
+    KyTest::GlWindow window;
+};
+
+using OpenGl12 = PosedContext;
+
+TEST_F(OpenGl12, GraphicsRefuseToStart) {
+    expectVersionText("1.2 ");
+    try {
+        initGraphics();
+        shutdownGraphics();
+        FAIL() << "initGraphics accepted OpenGL 1.2";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Ky: OpenGL version 1.3 or greater required");
+    }
+    EXPECT_EQ(glVersion(), (Ky::GlVersionNumber{1, 2, 0}));
+    // Nothing after the version check was read.
+    EXPECT_EQ(glTextureUnitCount, 0u);
+    EXPECT_EQ(glLightCount, 0u);
+}
+
+using OpenGl13 = PosedContext;
+
+TEST_F(OpenGl13, GraphicsStartWithoutShadersOrBufferObjects) {
+    expectVersionText("1.3 ");
+    ASSERT_NO_THROW(initGraphics());
+    EXPECT_EQ(glVersion(), (Ky::GlVersionNumber{1, 3, 0}));
+    EXPECT_FALSE(hasBufferObjects());
+    EXPECT_FALSE(hasPixelBufferObjects());
+    EXPECT_EQ(glVertexAttribCount, 0u);
+    EXPECT_EQ(glMaxVaryingFloats, 0u);
+    EXPECT_EQ(glTextureUnitCount, 8u);
+    EXPECT_EQ(glLightCount, 8u);
+    EXPECT_EQ(glStateCache.program, 0u);
+    EXPECT_EQ(glStateCache.bufferBindings[0], 0u);
+    shutdownGraphics();
+}
+
+using OpenGl14ArbBuffers = PosedContext;
+
+TEST_F(OpenGl14ArbBuffers, BufferFunctionsComeFromTheirArbNames) {
+    expectVersionText("1.4 ");
+    ASSERT_NO_THROW(initGraphics());
+    ASSERT_TRUE(hasGlExtension(Ky::GlExtension::ArbVertexBufferObject));
+    EXPECT_TRUE(hasBufferObjects());
+    EXPECT_EQ(reinterpret_cast<Ky::GlProc>(glBindBuffer), Ky::resolveGlProc("glBindBufferARB"));
+    EXPECT_EQ(reinterpret_cast<Ky::GlProc>(glGetBufferPointerv),
+              Ky::resolveGlProc("glGetBufferPointervARB"));
+    EXPECT_EQ(reinterpret_cast<Ky::GlProc>(glGenQueries), Ky::resolveGlProc("glGenQueries"));
+
+    // And they work.
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    ASSERT_NE(buffer, 0u);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const unsigned char data[3] = {1, 2, 3};
+    glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
+    unsigned char back[3] = {};
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof back, back);
+    EXPECT_EQ(back[2], 3);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    shutdownGraphics();
+}
+
+using OpenGl21NoDsa = PosedContext;
+
+TEST_F(OpenGl21NoDsa, GraphicsStartOnTheBindingPaths) {
+    expectVersionText("2.1 ");
+    ASSERT_NO_THROW(initGraphics());
+    EXPECT_EQ(glVersion(), (Ky::GlVersionNumber{2, 1, 0}));
+    EXPECT_EQ(glslVersion(), (Ky::GlVersionNumber{1, 20, 0}));
+    EXPECT_FALSE(hasGlExtension(Ky::GlExtension::ExtDirectStateAccess));
+    EXPECT_FALSE(hasSrgbFramebuffer());
+    EXPECT_TRUE(hasSrgbTextures()); // 2.1 with frame buffer objects
+    EXPECT_TRUE(hasPixelBufferObjects());
+    EXPECT_TRUE(hasFramebufferObjects());
+    EXPECT_GE(glVertexAttribCount, 16u);
+    EXPECT_EQ(glTextureUnitCount, 8u);
+    EXPECT_NE(glCreateShader, nullptr);
+    EXPECT_NE(glUniformMatrix4x3fv, nullptr);
+
+    // The state cache was read without the indexed queries of direct state access.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(glStateCache.viewport.width, viewport[2]);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    shutdownGraphics();
+}
+
+using OpenGl21Bare = PosedContext;
+
+TEST_F(OpenGl21Bare, GraphicsStartWithoutFrameBufferObjects) {
+    expectVersionText("2.1 ");
+    ASSERT_NO_THROW(initGraphics());
+    EXPECT_FALSE(hasGlExtension(Ky::GlExtension::ExtDirectStateAccess));
+    EXPECT_FALSE(hasFramebufferObjects());
+    EXPECT_FALSE(hasGlExtension(Ky::GlExtension::ArbMultisample));
+    EXPECT_EQ(glMaxColorAttachments, 0u);
+    EXPECT_EQ(glSampleCount, 0);
+    EXPECT_TRUE(hasBufferObjects());      // by the version
+    EXPECT_TRUE(hasPixelBufferObjects()); // by the version
+    EXPECT_FALSE(hasSrgbTextures());
+    EXPECT_EQ(glStateCache.drawFramebuffer, 0u);
+    EXPECT_EQ(glStateCache.readFramebuffer, 0u);
+    EXPECT_GE(glVertexAttribCount, 16u);
+    shutdownGraphics();
+}
+
+} // namespace
