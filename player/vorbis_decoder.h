@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/file_system.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Kyed {
+
+// Decodes an Ogg Vorbis file into interleaved signed 16-bit PCM (host byte order, which is what
+// the audio device is asked for), through the integer Vorbis decoder.
+//
+// The file is opened through a file system, either streamed from its stream or read whole into
+// memory first. A streamed request for a file whose stream cannot seek (a compressed archive
+// entry, for example) is served from memory instead, since the decoder needs to seek to measure
+// the music and to move in it.
+//
+// A decoder is a handle owning its state: it can be moved, not copied (clone makes an independent
+// decoder over the same bytes). A moved-from handle may only be destroyed or assigned to. A decoder
+// is not locked: one thread at a time may use it.
+class VorbisDecoder {
+public:
+    // Ends VorbisDecoder::read after this many failed decoder calls in a row: data that keeps
+    // failing counts as the end of the music (until the next successful seek).
+    static constexpr int maxConsecutiveErrors = 64;
+
+    // Throws std::runtime_error: "read failed" (memory mode, the file cannot be read), "open
+    // failed" (streamed mode, the file cannot be opened), "file is empty", one of the "vorbis: "
+    // texts of throwVorbisError, "vorbis: The requested bitstream does not exist or the bitstream
+    // is nonseekable" or "vorbis: ov_info() failed".
+    static VorbisDecoder open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem);
+
+    VorbisDecoder(VorbisDecoder&& other) noexcept;
+    VorbisDecoder& operator=(VorbisDecoder&& other) noexcept;
+    ~VorbisDecoder();
+
+    // A new decoder over the same bytes in memory, decoding independently from the start. Throws
+    // std::runtime_error("Streamed Decoders are not copyable") for a decoder that streams.
+    VorbisDecoder clone() const;
+
+    std::uint32_t channels() const;
+    // Samples (frames) per second.
+    std::int64_t rate() const;
+    std::uint64_t lengthMs() const;
+    // 1: signed 16-bit, in the numbering of the audio output's sample formats.
+    int sampleFormat() const { return 1; }
+    int bitsPerSample() const { return 16; }
+    // True when the decoder reads the file from memory (asked for, or the stream could not seek).
+    bool decodesFromMemory() const;
+
+    // The time of the next sample read, in milliseconds.
+    std::uint64_t positionMs();
+    // Move to a time or a sample (frame); the next read starts there. On failure the decoder stays
+    // where it was and std::runtime_error "vorbis: ov_time_seek() failed" or
+    // "vorbis: ov_pcm_seek() failed" is thrown.
+    void seekMs(std::uint64_t ms);
+    void seekSample(std::uint64_t sample);
+
+    // Decodes up to bytes bytes of whole frames into buffer; returns the number written, 0 at the
+    // end of the music (also when bytes cannot hold one frame). Holes in damaged data are skipped.
+    int read(char* buffer, int bytes);
+
+private:
+    struct State;
+    explicit VorbisDecoder(std::unique_ptr<State> state);
+
+    static VorbisDecoder openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem);
+    static void openMemorySource(State& state);
+    static void readStreamInfo(State& state);
+
+    std::unique_ptr<State> state_;
+};
+
+} // namespace Kyed
