@@ -1,11 +1,13 @@
 #include "base/dependency_scanner.h"
 
+#include "base/include_directive.h"
 #include "base/paths.h"
+#include "base/program_file.h"
 
 #include <cstddef>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,18 +16,6 @@ namespace {
 // normalisation, which ends plain cycles; the limit also ends chains that normalisation cannot
 // see through, such as a directory link that leads back to its own parent.
 constexpr int kMaxIncludeDepth = 64;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
-
-bool isSpace(char c) {
-    return isBlank(c) || isLineEnd(c);
-}
 
 // The names are kept in lexically normal form with '/' separators: the set doubles as the record
 // of files already scanned, so one file must have one name however an include spells it
@@ -55,52 +45,16 @@ std::unique_ptr<std::vector<char>> readNewFile(std::set<std::string>& names,
     return bytes;
 }
 
-// Length of text[pos...] matching "#", blanks, "include", blanks, an opening '<' or '"'; 0 when
-// no directive starts at pos.
-std::size_t directiveHeadLength(const char* text, std::size_t size, std::size_t pos) {
-    static constexpr char kWord[] = "include";
-    constexpr std::size_t kWordLength = sizeof(kWord) - 1;
-    std::size_t at = pos;
-    if (text[at] != '#') {
-        return 0;
-    }
-    ++at;
-    while (at < size && isBlank(text[at])) {
-        ++at;
-    }
-    if (size - at < kWordLength || std::memcmp(text + at, kWord, kWordLength) != 0) {
-        return 0;
-    }
-    at += kWordLength;
-    while (at < size && isBlank(text[at])) {
-        ++at;
-    }
-    if (at == size || (text[at] != '<' && text[at] != '"')) {
-        return 0;
-    }
-    return at + 1 - pos;
-}
-
-// The names of every include directive in text, in order. A name runs to the first '>' or '"',
-// whichever opened it, so a directive that is never closed names the rest of the text.
+// The names of every include directive in the text, in order. A directive whose closing delimiter
+// is missing names the rest of the text.
 std::vector<std::string> includeNames(const std::vector<char>& bytes) {
     std::vector<std::string> names;
-    const char* text = bytes.data();
-    const std::size_t size = bytes.size();
+    IncludeDirective directive;
     std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t head = directiveHeadLength(text, size, pos);
-        if (head == 0) {
-            ++pos;
-            continue;
-        }
-        const std::size_t start = pos + head;
-        std::size_t end = start;
-        while (end < size && text[end] != '>' && text[end] != '"') {
-            ++end;
-        }
-        names.emplace_back(text + start, end - start);
-        pos = end + 1; // past the closing delimiter, or past the end when there is none
+    while (findIncludeDirective(bytes.data(), bytes.size(), pos, directive)) {
+        names.emplace_back(bytes.data() + directive.nameBegin,
+                           directive.nameEnd - directive.nameBegin);
+        pos = directive.end;
     }
     return names;
 }
@@ -108,45 +62,13 @@ std::vector<std::string> includeNames(const std::vector<char>& bytes) {
 // The file names of the entries of a program description, up to the first text that is neither
 // an entry nor a comment.
 std::vector<std::string> programEntryNames(const std::vector<char>& bytes) {
+    std::vector<Ky::ProgramFileEntry> entries;
+    Ky::parseProgramFile(bytes.data(), bytes.data() + bytes.size(), entries);
     std::vector<std::string> names;
-    const char* text = bytes.data();
-    const std::size_t size = bytes.size();
-    std::size_t pos = 0;
-    const auto skipSpace = [&] {
-        while (pos < size && isSpace(text[pos])) {
-            ++pos;
-        }
-    };
-    for (;;) {
-        skipSpace();
-        if (pos == size) {
-            return names;
-        }
-        const char c = text[pos];
-        if (c == '#') {
-            while (pos < size && !isLineEnd(text[pos])) {
-                ++pos;
-            }
-            continue;
-        }
-        if (c != 'v' && c != 'V' && c != 'f' && c != 'F') {
-            return names;
-        }
-        ++pos;
-        skipSpace();
-        if (pos == size || text[pos] != '"') {
-            return names;
-        }
-        const std::size_t start = ++pos;
-        while (pos < size && text[pos] != '"') {
-            ++pos;
-        }
-        if (pos == size) {
-            return names; // an unclosed name is not an entry
-        }
-        names.emplace_back(text + start, pos - start);
-        ++pos;
-    }
+    names.reserve(entries.size());
+    for (Ky::ProgramFileEntry& entry : entries)
+        names.push_back(std::move(entry.path));
+    return names;
 }
 
 void scanSource(std::set<std::string>& names, const std::string& path, Kyen::FileSystem& fs,

@@ -3,6 +3,8 @@
 #include "base/timer.h"
 #include "gfx/gl_context.h"
 #include "gfx/gl_entry_points.h"
+#include "gfx/shader_caches.h"
+#include "gfx/image_queue.h"
 
 namespace {
 
@@ -18,6 +20,10 @@ const GraphicsStep graphicsSteps[] = {
     {Timer::init, Timer::shutdown},
     {loadGlEntryPoints, unloadGlEntryPoints},
     {initGlContext, shutdownGlContext},
+    {initShaderCaches, clearShaderCaches},
+    // The image queue's workers start last; its stop also releases the buffer objects and textures
+    // of tickets never taken, while the context still exists.
+    {startImageQueue, stopImageQueue},
 };
 
 constexpr int graphicsStepCount = static_cast<int>(sizeof graphicsSteps / sizeof graphicsSteps[0]);

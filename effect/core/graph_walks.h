@@ -1,0 +1,67 @@
+#pragma once
+// Walks over a node graph: from a node to the sources of every sink of every input, and through
+// links to their targets where a walk says so.
+//
+// visit and visitPostOrder reach a node once per path and stop as soon as the handler answers
+// true. The walks whose result does not depend on the number of paths (dependsOn,
+// modifiedSince, setGraphStamp, initGraph, deleteGraph) reach each node once, so shared sources
+// cost nothing extra and a connection cycle in a damaged graph cannot make them run forever.
+
+#include <cstdint>
+#include <utility>
+
+namespace Kyed::Effect {
+
+class Node;
+
+// A walk's handler: called as (node, context); true ends the walk with true.
+using VisitHandler = bool (*)(Node* node, void* context);
+
+// Depth-first pre-order walk from start. With resolveLinks, a link is replaced by its target
+// before the handler sees it (a link without a target, or a chain of links that never reaches a
+// node, ends that branch with false). Then the sources of every sink of every input, in order.
+bool visit(Node* start, VisitHandler handler, void* context, bool resolveLinks);
+
+// The same in post-order: the sources of every sink of every input first, then the handler on
+// the node itself.
+bool visitPostOrder(Node* start, VisitHandler handler, void* context, bool resolveLinks);
+
+// The walks above with any callable bool (Node*).
+template <class Handler> bool visit(Node* start, Handler&& handler, bool resolveLinks) {
+    auto call = [](Node* node, void* context) {
+        return (*static_cast<std::remove_reference_t<Handler>*>(context))(node);
+    };
+    return visit(start, call, &handler, resolveLinks);
+}
+
+template <class Handler> bool visitPostOrder(Node* start, Handler&& handler, bool resolveLinks) {
+    auto call = [](Node* node, void* context) {
+        return (*static_cast<std::remove_reference_t<Handler>*>(context))(node);
+    };
+    return visitPostOrder(start, call, &handler, resolveLinks);
+}
+
+// Whether target is root or reachable from it through inputs, and with followLinks also through
+// link targets. False for a null target.
+bool dependsOn(Node* root, Node* target, bool followLinks);
+
+// Whether a node reachable from root (through inputs and link targets) has a change stamp later
+// than stamp. False for a null root.
+bool modifiedSince(Node* root, std::uint64_t stamp);
+
+// Sets the change stamp of every node reachable from root through inputs and link targets.
+void setGraphStamp(Node* root, std::uint64_t stamp);
+
+// initOnce on every node reachable from root, links replaced by their targets, sources before
+// the nodes that consume them.
+void initGraph(Node* root);
+
+// Deletes root and every node reachable from it through inputs (not through links), each once,
+// sources before their consumers.
+void deleteGraph(Node* root);
+
+// The first node that is not a link along the chain of link targets; null for a null node, a
+// link without a target, or a chain of links that returns to itself.
+Node* resolveLink(Node* node);
+
+} // namespace Kyed::Effect

@@ -1,0 +1,10 @@
+#pragma once
+// Start and stop of the shader and program caches, as steps of initGraphics and shutdownGraphics.
+
+// Nothing to do: the caches are made on first use.
+void initShaderCaches();
+
+// Empties the program cache, then the cache of the non-vertex stages, then the vertex-shader
+// cache (making any that does not exist yet). The objects that only a cache held are deleted, so
+// this runs while the context is still current.
+void clearShaderCaches();

@@ -1,0 +1,191 @@
+// Reads arbitrary bytes as a node record, followed by one stored time block. Input layout:
+//   byte 0: bit 0 selects the text encoding, bit 1 a stream of version 0 (no name field); bits 2
+//           to 7 are the stored property index handed to readBlock;
+//   the rest: the node record, then a block record.
+// The node has inputs, static and dynamic properties and class data of its own. A record that
+// reads must write back and read back to the same bytes; damaged records and refused block indices
+// must end in std::runtime_error, never in a fault, a hang or an unbounded allocation.
+
+#include "base/demo_reader.h"
+#include "base/demo_writer.h"
+#include "effect/core/bool_property.h"
+#include "effect/core/bounded_float_property.h"
+#include "effect/core/draw_source.h"
+#include "effect/core/float_property.h"
+#include "effect/core/input_impl.h"
+#include "effect/core/int_property.h"
+#include "effect/core/node_impl.h"
+#include "effect/core/string_property.h"
+#include "effect/core/time_block.h"
+#include "effect/core/unique_tag.h"
+#include "effect/core/vector_property.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kyed::Effect;
+
+struct Tag {};
+template <int N> using U = Kyen::Unique<N, Tag>;
+
+using FuzzNodeBase =
+    NodeImpl<DrawSource, InputTypes<DrawSink, SinkImpl<StreamType_draw, DrawSource>>,
+             StaticPropTypes<StringPropImpl<U<0>>, IntPropImpl<U<1>>>,
+             DynamicPropTypes<FloatPropImpl<U<2>>, BoundedFloatPropImpl<U<3>>, BoolPropImpl<U<4>>,
+                              VectorPropImpl<U<5>, 3>>>;
+
+// Class data: a counted list of u32 values in version 1 and later, one u16 in version 0.
+class FuzzNode : public FuzzNodeBase {
+public:
+    FuzzNode() {
+        typedInput<0>()->configure("draw", 0, 0, 1);
+        typedInput<1>()->configure("one", 1, 1, 1);
+        typedStaticProp<0>()->init("text", "t");
+        typedStaticProp<1>()->init("count", 3);
+        typedDynamicProp<0>()->init("float", 0.5f);
+        typedDynamicProp<1>()->init("bounded", -1.0f, 1.0f, 0.0f);
+        typedDynamicProp<2>()->init("flag", false);
+        typedDynamicProp<3>()->init("vector", 0.25f);
+    }
+
+    const char* label() const override { return "fuzz"; }
+    std::uint16_t formatVersion() const override { return version_; }
+
+    void writeData(Kyed::DemoWriter& writer) override {
+        if (version_ == 0) {
+            writer.write(old_);
+            return;
+        }
+        writer.write(static_cast<std::uint32_t>(values_.size()));
+        for (std::uint32_t value : values_)
+            writer.write(value);
+    }
+
+    void readData(Kyed::DemoReader& reader, std::uint16_t version) override {
+        version_ = version;
+        if (version == 0) {
+            reader.read(old_);
+            reader.check();
+            return;
+        }
+        std::uint32_t count = 0;
+        reader.read(count);
+        reader.check();
+        values_.clear();
+        // Values arrive one by one: a damaged count ends at the end of the stream.
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t value = 0;
+            reader.read(value);
+            reader.check();
+            values_.push_back(value);
+        }
+    }
+
+    // Stored index 9 of version 0 records is the bounded float; 10 no longer exists (its block
+    // is read and dropped).
+    std::int32_t createBlock(std::uint32_t storedIndex, std::uint16_t version,
+                             std::unique_ptr<TimeBlock>& block) override {
+        if (version == 0 && storedIndex == 9)
+            return FuzzNodeBase::createBlock(1, version, block);
+        if (version == 0 && storedIndex == 10) {
+            block = dynamicProp(2)->newBlock(0, 1);
+            return -1;
+        }
+        return FuzzNodeBase::createBlock(storedIndex, version, block);
+    }
+
+private:
+    std::uint16_t version_ = 1;
+    std::uint16_t old_ = 0;
+    std::vector<std::uint32_t> values_;
+};
+
+struct Mode {
+    bool text;
+    int streamVersion;
+};
+
+std::string writeRecord(FuzzNode& node, bool text) {
+    std::ostringstream out;
+    {
+        Kyed::DemoWriter writer(out, "");
+        writer.setTextMode(text);
+        node.writeHeader(writer);
+    }
+    return out.str();
+}
+
+void readRecord(FuzzNode& node, const std::string& record, Mode mode) {
+    std::istringstream in(record);
+    Kyed::DemoReader reader(in, "", mode.streamVersion);
+    reader.setTextMode(mode.text);
+    node.readHeader(reader);
+}
+
+// The name field that a version-0 stream leaves out.
+std::string emptyNameField(bool text) {
+    return text ? std::string("0\n\n") : std::string("\x04\x00\x00\x00\x00", 5);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const Mode mode{(data[0] & 1) != 0, (data[0] & 2) != 0 ? 0 : 1};
+    const std::uint32_t blockIndex = data[0] >> 2;
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    FuzzNode node;
+    std::istringstream in(input);
+    Kyed::DemoReader reader(in, "", mode.streamVersion);
+    reader.setTextMode(mode.text);
+    try {
+        node.readHeader(reader);
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+
+    // A record that read writes back and reads back to the same bytes.
+    std::string written = writeRecord(node, mode.text);
+    if (mode.streamVersion == 0) {
+        const std::string nameField = emptyNameField(mode.text);
+        if (written.compare(0, nameField.size(), nameField) != 0)
+            __builtin_trap();
+        written.erase(0, nameField.size());
+    }
+    FuzzNode again;
+    try {
+        readRecord(again, written, mode);
+    } catch (const std::runtime_error&) {
+        __builtin_trap();
+    }
+    std::string rewritten = writeRecord(again, mode.text);
+    if (mode.streamVersion == 0)
+        rewritten.erase(0, emptyNameField(mode.text).size());
+    if (rewritten != written)
+        __builtin_trap();
+
+    // Then one stored block of the property named by the mode byte.
+    std::unique_ptr<TimeBlock> block;
+    try {
+        const std::int32_t index = node.readBlock(reader, blockIndex, 0, block);
+        if (index < 0) {
+            if (block)
+                __builtin_trap();
+        } else if (static_cast<std::uint32_t>(index) >= node.dynamicPropCount()) {
+            __builtin_trap();
+        }
+    } catch (const std::runtime_error&) {
+        if (block)
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,431 @@
+// The image queue under a real context: textures, cube maps and images decoded on the workers,
+// with pixel buffer objects and without; shared tickets and the texture cache; failures; slots.
+
+#include "base/direct_file_system.h"
+#include "base/global_file_system.h"
+#include "gfx/gl_api.h"
+#include "gfx/hw_buffer.h"
+#include "gfx/image.h"
+#include "gfx/image_queue.h"
+#include "gfx/texture.h"
+#include "gfx/texture_cache.h"
+#include "tests/gfx/image_fixtures.h"
+#include "tests/gfx/texture_test_support.h"
+#include "tests/support/gl_state_comparison.h"
+#include "tests/support/gl_state_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace ImageFixtures;
+using namespace TextureTests;
+using ::testing::IsEmpty;
+
+// The host's files, counting the files opened (from any thread).
+class CountingFileSystem : public Kyen::DirectFileSystem {
+public:
+    std::unique_ptr<std::istream> openRead(const char* name, std::size_t* size) override {
+        ++opened;
+        return DirectFileSystem::openRead(name, size);
+    }
+    std::atomic<int> opened{0};
+};
+
+class QueueFiles : public KyTest::GlStateTest {
+protected:
+    static void SetUpTestSuite() {
+        directory_ = new ScratchDirectory;
+        for (const PngVariant& variant : pngVariants())
+            makePng(*directory_, variant);
+        makeJpeg(*directory_, "colour", blockPicture(24, 16, false), false);
+        for (int face = 0; face < 6; ++face) {
+            const std::string name = "face" + std::to_string(face);
+            directory_->write(name + ".ppm", netpbm(colourPicture(8, 8, false), false, false));
+            convert(*directory_, name + ".ppm", "-roll +" + std::to_string(face) + "+0",
+                    name + ".png");
+        }
+        directory_->write("oblong.ppm", netpbm(colourPicture(8, 4, false), false, false));
+        convert(*directory_, "oblong.ppm", "", "oblong.png");
+        directory_->write("huge.png",
+                          withPngSize(readBytes(directory_->file("grey.png")), 20000, 2));
+        directory_->write("not_an_image.png", std::string(100, 'z'));
+    }
+    static void TearDownTestSuite() {
+        delete directory_;
+        directory_ = nullptr;
+    }
+    static std::string path(const std::string& name) { return directory_->file(name); }
+
+    void SetUp() override {
+        KyTest::GlStateTest::SetUp();
+        files_ = std::make_shared<CountingFileSystem>();
+        Kyen::setGlobalFileSystem(files_);
+    }
+    void TearDown() override {
+        Kyen::setGlobalFileSystem(nullptr);
+        EXPECT_THAT(KyTest::differencesFromGl(glStateCache), IsEmpty());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        KyTest::GlStateTest::TearDown();
+    }
+
+    static ScratchDirectory* directory_;
+    std::shared_ptr<CountingFileSystem> files_;
+    Ky::ImageQueue& queue_ = Ky::ImageQueue::instance();
+};
+
+ScratchDirectory* QueueFiles::directory_ = nullptr;
+
+TEST_F(QueueFiles, TheGraphicsLayerStartsOneWorkerMoreThanProcessors) {
+    EXPECT_TRUE(queue_.isRunning());
+    EXPECT_EQ(queue_.workerCount(), std::thread::hardware_concurrency() + 1);
+}
+
+class QueueOnDrivers : public QueueFiles, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        QueueFiles::SetUp();
+        pose_ = std::make_unique<DriverPose>();
+        if (!GetParam())
+            pose_->withoutPixelBufferObjects();
+    }
+    void TearDown() override {
+        pose_.reset();
+        QueueFiles::TearDown();
+    }
+    bool buffers() const { return GetParam(); }
+    std::unique_ptr<DriverPose> pose_;
+};
+
+TEST_P(QueueOnDrivers, TexturesMatchTheirFiles) {
+    struct Case {
+        const char* file;
+        int variant; // index into pngVariants, or -1 for the JPEG
+    };
+    const Case cases[] = {{"rgb.png", 6},          {"grey_alpha.png", 2},  {"rgba.png", 9},
+                          {"palette_trns.png", 5}, {"interlaced.png", 10}, {"colour.jpg", -1}};
+    int tickets[6];
+    for (int i = 0; i < 6; ++i)
+        tickets[i] = queue_.requestTexture2d(path(cases[i].file).c_str(), linearParams(), 0, false);
+    // Taken in reverse order: the takes file the other results on the way.
+    for (int i = 5; i >= 0; --i) {
+        SCOPED_TRACE(cases[i].file);
+        ASSERT_GE(tickets[i], 0);
+        std::shared_ptr<Ky::Texture> texture = queue_.takeTexture(tickets[i]);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->target(), GLenum(GL_TEXTURE_2D));
+        if (cases[i].variant >= 0) {
+            const PngVariant& variant = pngVariants()[std::size_t(cases[i].variant)];
+            EXPECT_EQ(readBack(*texture),
+                      expectedTexels(pictureOf(variant), variant.kind, false, true));
+        } else {
+            EXPECT_LE(
+                largestDifference(readBack(*texture), expectedTexels(blockPicture(24, 16, false),
+                                                                     Kind::Rgb, false, true)),
+                3);
+        }
+        EXPECT_FALSE(queue_.takeTexture(tickets[i])) << "a taken ticket is void";
+    }
+    const int oneD = queue_.requestTexture1d(path("rgba.png").c_str(), linearParams(), 0, false);
+    std::shared_ptr<Ky::Texture> texture = queue_.takeTexture(oneD);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->target(), GLenum(GL_TEXTURE_1D));
+    EXPECT_EQ(texture->width(), pictureWidth);
+}
+
+TEST_P(QueueOnDrivers, PreparedImagesAreDecodedInPlace) {
+    const int ticket =
+        queue_.requestTexture2d(path("grey_alpha.png").c_str(), linearParams(), 0, false);
+    std::shared_ptr<Ky::Image> image = queue_.takeImage(ticket);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->channels(), 2u);
+    EXPECT_EQ(bool(image->buffer()), buffers());
+    if (buffers()) {
+        // Still mapped as the worker left it, ready for the main thread to unmap.
+        EXPECT_TRUE(image->keepMapped());
+        EXPECT_NE(image->data(), nullptr);
+        EXPECT_TRUE(image->unmap(true));
+    }
+    const int again =
+        queue_.requestTexture2d(path("grey_alpha.png").c_str(), linearParams(), 0, false);
+    std::shared_ptr<Ky::Texture> texture = queue_.takeTexture(again);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->internalFormat(), GLenum(GL_LUMINANCE8_ALPHA8));
+}
+
+TEST_P(QueueOnDrivers, AHeaderThatLiesIsDecodedIntoMemory) {
+    // The caller's header says 5 x 5 with 4 channels; the file is 13 x 11 with 3 (4 with bgr).
+    Ky::ImageInfo wrong;
+    wrong.channels = 4;
+    wrong.width = 5;
+    wrong.height = 5;
+    const int ticket =
+        queue_.requestTexture2d(path("rgb.png").c_str(), linearParams(), 0, false, wrong);
+    ASSERT_GE(ticket, 0);
+    std::shared_ptr<Ky::Texture> texture = queue_.takeTexture(ticket);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->width(), pictureWidth);
+    EXPECT_EQ(readBack(*texture),
+              expectedTexels(pictureOf(pngVariants()[6]), Kind::Rgb, false, true));
+}
+
+TEST_P(QueueOnDrivers, CubeMapsLoadFromSixFiles) {
+    std::string names[6];
+    const char* faces[6];
+    for (int face = 0; face < 6; ++face) {
+        names[face] = path("face" + std::to_string(face) + ".png");
+        faces[face] = names[face].c_str();
+    }
+    const int ticket = queue_.requestTextureCube(faces, linearParams(), 0, false);
+    ASSERT_GE(ticket, 6);
+    std::shared_ptr<Ky::Texture> cube = queue_.takeTexture(ticket);
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(cube->target(), GLenum(GL_TEXTURE_CUBE_MAP));
+    for (int face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        // Face i is the picture rolled i pixels to the right, decoded mirrored (not flipped).
+        Picture rolled = colourPicture(8, 8, false);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                rolled.rgba[std::size_t(y * 8 + x)] =
+                    colourPicture(8, 8, false).at((x - face + 8) % 8, y);
+        EXPECT_EQ(readBack(*cube, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face),
+                  expectedTexels(rolled, Kind::Rgb, true, false));
+    }
+    // All seven slots were given back.
+    for (int i = ticket - 6; i <= ticket; ++i)
+        EXPECT_FALSE(queue_.takeImage(i)) << i;
+
+    // A fourth face that is no image: refused at once with buffers, an empty take without.
+    names[3] = path("not_an_image.png");
+    faces[3] = names[3].c_str();
+    const std::size_t slots = queue_.slotCount();
+    const int bad = queue_.requestTextureCube(faces, linearParams(), 0, false);
+    if (buffers()) {
+        EXPECT_EQ(bad, -1);
+        EXPECT_LE(queue_.slotCount(), slots);
+    } else {
+        ASSERT_GE(bad, 6);
+        EXPECT_FALSE(queue_.takeTexture(bad));
+        for (int i = bad - 6; i <= bad; ++i)
+            EXPECT_FALSE(queue_.takeImage(i)) << "slot " << i << " was freed";
+    }
+    // Faces of different shapes never make a cube map.
+    names[3] = path("oblong.png");
+    faces[3] = names[3].c_str();
+    const int oblong = queue_.requestTextureCube(faces, linearParams(), 0, false);
+    ASSERT_GE(oblong, 6);
+    EXPECT_FALSE(queue_.takeTexture(oblong));
+}
+
+TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
+    for (const char* name : {"huge.png", "missing.png", "not_an_image.png"}) {
+        SCOPED_TRACE(name);
+        const int ticket = queue_.requestTexture2d(path(name).c_str(), linearParams(), 0, false);
+        if (buffers()) {
+            EXPECT_EQ(ticket, -1);
+        } else {
+            ASSERT_GE(ticket, 0);
+            EXPECT_FALSE(queue_.takeTexture(ticket));
+        }
+        const int image = queue_.requestImage(path(name).c_str(), false, false, true, false);
+        ASSERT_GE(image, 0);
+        EXPECT_FALSE(queue_.takePixels(image));
+    }
+}
+
+TEST_P(QueueOnDrivers, EqualRequestsShareOneTicketWithTheCache) {
+    const std::string name = path("rgba.png");
+    const int first = queue_.requestTexture2d(name.c_str(), linearParams(), 0, true);
+    const int second = queue_.requestTexture2d(name.c_str(), linearParams(), 0, true);
+    const int third = queue_.requestTexture2d(name.c_str(), linearParams(), 0, true);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(third, first);
+    // Other parameters, or no cache, are other requests.
+    Ky::TextureParams other = linearParams();
+    other.maxAnisotropy = 2;
+    const int different = queue_.requestTexture2d(name.c_str(), other, 0, true);
+    const int uncached = queue_.requestTexture2d(name.c_str(), linearParams(), 0, false);
+    const int oneD = queue_.requestTexture1d(name.c_str(), linearParams(), 0, true);
+    EXPECT_NE(different, first);
+    EXPECT_NE(uncached, first);
+    EXPECT_NE(oneD, first);
+
+    std::shared_ptr<Ky::Texture> a = queue_.takeTexture(first);
+    std::shared_ptr<Ky::Texture> b = queue_.takeTexture(first);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(b, a);
+    // One reference is left: the third take still gets it, and frees the slot.
+    std::shared_ptr<Ky::Texture> c = queue_.takeTexture(first);
+    EXPECT_EQ(c, a);
+    EXPECT_FALSE(queue_.takeTexture(first));
+    EXPECT_NE(queue_.takeTexture(different), a);
+    EXPECT_NE(queue_.takeTexture(uncached), a);
+    std::shared_ptr<Ky::Texture> oneDTexture = queue_.takeTexture(oneD);
+    ASSERT_TRUE(oneDTexture);
+    EXPECT_EQ(oneDTexture->target(), GLenum(GL_TEXTURE_1D));
+
+    // A texture still alive in the cache needs no decoding at all, and the synchronous loader
+    // finds the same one.
+    const int opened = files_->opened;
+    const int cached = queue_.requestTexture2d(name.c_str(), linearParams(), 0, true);
+    EXPECT_EQ(queue_.takeTexture(cached), a);
+    EXPECT_EQ(files_->opened, opened);
+    EXPECT_EQ(Ky::Texture::load2d(name, linearParams(), 0, true, *files_), a);
+}
+
+TEST_P(QueueOnDrivers, WithoutTheCacheEveryRequestDecodes) {
+    const std::string name = path("rgb.png");
+    const int first = queue_.requestTexture2d(name.c_str(), linearParams(), 0, false);
+    const int second = queue_.requestTexture2d(name.c_str(), linearParams(), 0, false);
+    EXPECT_NE(first, second);
+    std::shared_ptr<Ky::Texture> a = queue_.takeTexture(first);
+    std::shared_ptr<Ky::Texture> b = queue_.takeTexture(second);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a->id(), b->id());
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelBuffers, QueueOnDrivers, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Pbo") : std::string("NoPbo");
+                         });
+
+TEST_F(QueueFiles, TakesOfUnknownTicketsReturnAtOnce) {
+    for (const int ticket : {-1, -32768, 32767, 1000000})
+        EXPECT_FALSE(queue_.takeTexture(ticket)) << ticket;
+    EXPECT_FALSE(queue_.takeImage(-1));
+    EXPECT_FALSE(queue_.takePixels(int(queue_.slotCount())));
+}
+
+TEST_F(QueueFiles, ImageRequestsGiveImagesAndPixels) {
+    const std::string name = path("rgba.png");
+    const int pixels = queue_.requestImage(name.c_str(), true, false, true, false);
+    const int shared = queue_.requestImage(name.c_str(), true, false, false, true);
+    EXPECT_EQ(shared, pixels) << "the pixels bit is not compared";
+    const int flipped = queue_.requestImage(name.c_str(), true, true, false, true);
+    EXPECT_NE(flipped, pixels);
+
+    std::shared_ptr<Ky::ImageQueue::PixelBuffer> buffer = queue_.takePixels(pixels);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->width, pictureWidth);
+    EXPECT_EQ(buffer->height, pictureHeight);
+    const Picture picture = pictureOf(pngVariants()[9]);
+    // Storage order: mirrored, not flipped; each byte times 1/255.
+    const auto& expected = picture.at(pictureWidth - 1, 0);
+    EXPECT_FLOAT_EQ(buffer->pixels[0].r, expected[0] * (1.0f / 255.0f));
+    EXPECT_FLOAT_EQ(buffer->pixels[0].a, expected[3] * (1.0f / 255.0f));
+
+    std::shared_ptr<Ky::Image> image = queue_.takeImage(shared);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->buffer()) << "image requests decode into memory";
+    EXPECT_FALSE(image->bgr());
+    EXPECT_EQ(image->pixels().size(), std::size_t(pictureWidth * pictureHeight * 4));
+    std::shared_ptr<Ky::Image> flippedImage = queue_.takeImage(flipped);
+    ASSERT_TRUE(flippedImage);
+    EXPECT_NE(flippedImage->pixels(), image->pixels());
+}
+
+TEST_F(QueueFiles, FreeSlotsAreReused) {
+    const int kept = queue_.requestImage(path("grey.png").c_str(), false, false, false, false);
+    ASSERT_GE(kept, 0);
+    // Request after request behind a ticket that is not taken yet: the table does not grow.
+    for (int i = 0; i < 200; ++i) {
+        const int ticket =
+            queue_.requestImage(path("grey.png").c_str(), false, false, false, false);
+        ASSERT_GE(ticket, 0);
+        EXPECT_TRUE(queue_.takeImage(ticket));
+    }
+    EXPECT_LE(queue_.slotCount(), std::size_t(kept + 2));
+    EXPECT_TRUE(queue_.takeImage(kept));
+}
+
+TEST_F(QueueFiles, ACubeMapFindsItsFacesInFreedSlots) {
+    // Free slots between live ones: the seven slots of a cube map are one run.
+    int tickets[10];
+    for (int& ticket : tickets)
+        ticket = queue_.requestImage(path("grey.png").c_str(), false, false, false, false);
+    for (int i = 1; i < 9; ++i)
+        EXPECT_TRUE(queue_.takeImage(tickets[i]));
+    std::string names[6];
+    const char* faces[6];
+    for (int face = 0; face < 6; ++face) {
+        names[face] = path("face" + std::to_string(face) + ".png");
+        faces[face] = names[face].c_str();
+    }
+    const int cube = queue_.requestTextureCube(faces, linearParams(), 0, false);
+    EXPECT_EQ(cube, tickets[1] + 6);
+    EXPECT_TRUE(queue_.takeTexture(cube));
+    EXPECT_TRUE(queue_.takeImage(tickets[0]));
+    EXPECT_TRUE(queue_.takeImage(tickets[9]));
+}
+
+TEST_F(QueueFiles, StopFinishesTheQueuedJobsAndRefusesNewOnes) {
+    Ky::ImageQueue queue;
+    EXPECT_EQ(queue.requestImage(path("grey.png").c_str(), false, false, false, false), -1)
+        << "no workers yet";
+    EXPECT_EQ(queue.requestTexture2d(path("grey.png").c_str(), linearParams(), 0, false), -1);
+    queue.start(2);
+    EXPECT_EQ(queue.workerCount(), 2u);
+    std::vector<int> tickets;
+    for (int i = 0; i < 12; ++i)
+        tickets.push_back(
+            queue.requestTexture2d(path("rgb.png").c_str(), linearParams(), 0, false));
+    queue.stop();
+    queue.stop();
+    EXPECT_FALSE(queue.isRunning());
+    const char* faces[6] = {"a", "b", "c", "d", "e", "f"};
+    EXPECT_EQ(queue.requestTextureCube(faces, linearParams(), 0, false), -1);
+    EXPECT_EQ(queue.requestImage(path("grey.png").c_str(), false, false, false, false), -1);
+    // Every job queued before the stop was decoded: the takes still get their textures.
+    for (const int ticket : tickets)
+        EXPECT_TRUE(queue.takeTexture(ticket)) << ticket;
+    // A second start runs again.
+    queue.start(1);
+    const int ticket = queue.requestImage(path("grey.png").c_str(), false, false, false, false);
+    EXPECT_TRUE(queue.takeImage(ticket));
+}
+
+TEST_F(QueueFiles, TheSlotTableIsBoundedAndTicketsNeverOverflow) {
+    Ky::ImageQueue queue;
+    queue.start(2);
+    const std::string missing = path("missing.png");
+    std::vector<int> tickets;
+    for (int i = 0; i < Ky::ImageQueue::maxSlots; ++i) {
+        const int ticket = queue.requestImage(missing.c_str(), false, false, false, false);
+        ASSERT_EQ(ticket, i);
+        tickets.push_back(ticket);
+    }
+    // The table is full: refused, not a negative or wrapped ticket.
+    EXPECT_EQ(queue.requestImage(missing.c_str(), false, false, false, false), -1);
+    EXPECT_EQ(queue.requestTexture2d(missing.c_str(), linearParams(), 0, false), -1);
+    // One ticket given back makes room again, in the slot it freed.
+    EXPECT_FALSE(queue.takeImage(tickets[100]));
+    EXPECT_EQ(queue.requestImage(missing.c_str(), false, false, false, false), 100);
+    for (const int ticket : tickets)
+        EXPECT_FALSE(queue.takeImage(ticket));
+}
+
+TEST_F(QueueFiles, ClearReleasesWhatWasNeverTaken) {
+    // With workers still running: clear stops them first, so no ticket is left waiting.
+    Ky::ImageQueue queue;
+    queue.start(2);
+    std::vector<int> tickets;
+    for (int i = 0; i < 5; ++i)
+        tickets.push_back(
+            queue.requestTexture2d(path("rgb.png").c_str(), linearParams(), 0, false));
+    queue.clear();
+    EXPECT_FALSE(queue.isRunning());
+    EXPECT_EQ(queue.slotCount(), 0u);
+    for (const int ticket : tickets)
+        EXPECT_FALSE(queue.takeTexture(ticket));
+}
+
+} // namespace
