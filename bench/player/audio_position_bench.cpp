@@ -17,6 +17,7 @@
 #include "bench/player/music_bench_support.h"
 #include "player/audio_output.h"
 #include "player/vorbis_decoder.h"
+#include "tests/support/scoped_environment.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,30 +43,6 @@ constexpr int rate = 44100;
 constexpr std::size_t frameBytes = 4; // stereo, 16-bit
 constexpr std::size_t bufferBytes = AudioOutput::samplesPerBuffer * frameBytes;
 constexpr double bufferMs = AudioOutput::samplesPerBuffer * 1000.0 / rate;
-
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        apply(value);
-    }
-    ~EnvironmentOverride() { apply(old_); }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 std::vector<char> decodeWhole(const std::string& path) {
     Kyen::DirectFileSystem files;
@@ -132,9 +109,9 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
 
     for (auto _ : state) {
         {
-            const EnvironmentOverride driver("SDL_AUDIODRIVER", "disk");
-            const EnvironmentOverride file("SDL_DISKAUDIOFILE", capturePath);
-            const EnvironmentOverride delay("SDL_DISKAUDIODELAY", std::nullopt); // real time
+            const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+            const ScopedEnvironment file("SDL_DISKAUDIOFILE", capturePath);
+            const ScopedEnvironment delay("SDL_DISKAUDIODELAY", std::nullopt); // real time
             AudioOutput::initAudio();
             {
                 Kyen::DirectFileSystem files;

@@ -4,6 +4,7 @@
 // whole-file decodes through Kyed::VorbisDecoder, and an environment variable set for one scope.
 
 #include "player/vorbis_decoder.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -111,30 +112,6 @@ inline int maxDifference(const Pcm& a, const Pcm& b, std::size_t offset = 0) {
     return largest;
 }
 
-// Sets (or, with no value, removes) an environment variable until the end of the scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        apply(value);
-    }
-    ~ScopedEnvironment() { apply(old_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using ::ScopedEnvironment;
 
 } // namespace MusicTest
