@@ -1,0 +1,113 @@
+// The cost of loading a project file per node, in both encodings, for generated projects of
+// 10,000 and 100,000 nodes: effects of 1,000 nodes each, every node below the root hanging from
+// the sink of a node four times nearer the root, each node with one animatable float. Reported
+// as ns_per_node; the loads must grow linearly with the node count (no quadratic step) and the
+// binary encoding must load faster than the text one.
+//
+// Run it alone: "ky_benchmarks --benchmark_filter=ProjectLoad".
+
+#include "base/file_system.h"
+#include "effect/core/draw_source.h"
+#include "effect/core/float_property.h"
+#include "effect/core/input_impl.h"
+#include "effect/core/node_impl.h"
+#include "effect/core/node_registry.h"
+#include "effect/core/unique_tag.h"
+#include "player/effect_group.h"
+#include "player/project.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kyed::Effect;
+
+struct Tag {};
+
+class BenchNode : public NodeImpl<DrawSource, InputTypes<DrawSink>, Detail::EmptyTypes<void>,
+                                  DynamicPropTypes<FloatPropImpl<Kyen::Unique<0, Tag>>>> {
+public:
+    BenchNode() {
+        typedInput<0>()->configure("in", 0, 0, 0);
+        typedDynamicProp<0>()->init("value", 0.5f);
+    }
+    const char* label() const override { return "bench.node"; }
+    void feedFrom(Node* source) {
+        auto& in = *typedInput<0>();
+        in.addSink();
+        in.typedSink(in.sinkCount() - 1).attach(source);
+    }
+};
+
+class MemoryFileSystem : public Kyen::FileSystem {
+public:
+    std::unique_ptr<std::istream> openRead(const char*, std::size_t*) override {
+        return std::make_unique<std::istringstream>(bytes);
+    }
+    std::unique_ptr<std::ostream> openWrite(const char*) override {
+        written.str(std::string());
+        return std::make_unique<std::ostream>(written.rdbuf());
+    }
+    std::int64_t modifiedTime(const char*) override { return 1; }
+
+    std::string bytes;
+    std::ostringstream written;
+};
+
+constexpr int nodesPerEffect = 1000;
+
+std::string generatedProject(int nodeCount, int format) {
+    static std::map<std::pair<int, int>, std::string> made;
+    std::string& bytes = made[{nodeCount, format}];
+    if (!bytes.empty())
+        return bytes;
+    NodeRegistry& registry = NodeRegistry::instance();
+    if (!registry.contains("bench.node"))
+        registry.registerNode("bench.node", [] { return new BenchNode; });
+    Kyed::Project project;
+    for (int first = 0; first < nodeCount; first += nodesPerEffect) {
+        std::vector<BenchNode*> nodes;
+        for (int i = 0; i < nodesPerEffect && first + i < nodeCount; ++i) {
+            nodes.push_back(new BenchNode);
+            if (i > 0)
+                nodes[static_cast<std::size_t>((i - 1) / 4)]->feedFrom(nodes.back());
+        }
+        auto* effect = new Kyed::EffectGroup(&project, "effect " + std::to_string(first));
+        effect->setOutput(nodes.front());
+        effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(nodes.front(), 0, 0));
+        project.addEffect(effect);
+    }
+    MemoryFileSystem fs;
+    Kyed::Project::save(project, "/bench/demo.demo", format, "/bench", fs);
+    bytes = fs.written.str();
+    return bytes;
+}
+
+void ProjectLoad(benchmark::State& state) {
+    const int nodeCount = static_cast<int>(state.range(0));
+    const int format = static_cast<int>(state.range(1));
+    MemoryFileSystem fs;
+    fs.bytes = generatedProject(nodeCount, format);
+    for (auto _ : state) {
+        Kyed::Project project;
+        Kyed::Project::load(project, "/bench/demo.demo", false, fs, {});
+        benchmark::DoNotOptimize(project.effects().size());
+    }
+    state.SetLabel(format == 1 ? "text" : "binary");
+    state.counters["ns_per_node"] = benchmark::Counter(
+        static_cast<double>(nodeCount) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(ProjectLoad)
+    ->ArgsProduct({{10000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+} // namespace

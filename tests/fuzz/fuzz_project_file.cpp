@@ -1,0 +1,187 @@
+// Loads arbitrary bytes as a KYED project file (the fifth byte picks the encoding, as in real
+// files). The registry holds every node family and two node classes of this target: a drawing
+// node with inputs and properties, and a colour source. A file that loads (with or without a
+// warning) is saved in both encodings and the saved bytes are loaded again. Damaged files must end
+// in an exception, never in a fault, a hang, an unbounded allocation or a node deleted twice.
+//
+// At start-up the target writes a few valid projects of its own into the corpus directory, so
+// that the search starts beyond the header.
+
+#include "base/file_system.h"
+#include "effect/core/bool_property.h"
+#include "effect/core/color_source.h"
+#include "effect/core/draw_source.h"
+#include "effect/core/float_property.h"
+#include "effect/core/input_impl.h"
+#include "effect/core/int_property.h"
+#include "effect/core/node_impl.h"
+#include "effect/core/node_registry.h"
+#include "effect/core/unique_tag.h"
+#include "effect/nodes/all/register_all_nodes.h"
+#include "player/effect_group.h"
+#include "player/main_channel.h"
+#include "player/main_time_block.h"
+#include "player/project.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace Kyed::Effect;
+
+struct Tag {};
+template <int N> using U = Kyen::Unique<N, Tag>;
+
+using FuzzDrawBase =
+    NodeImpl<DrawSource, InputTypes<DrawSink, SinkImpl<StreamType_color, ColorSource>>,
+             StaticPropTypes<IntPropImpl<U<0>>>,
+             DynamicPropTypes<FloatPropImpl<U<1>>, BoolPropImpl<U<2>>>>;
+
+class FuzzDraw : public FuzzDrawBase {
+public:
+    FuzzDraw() {
+        typedInput<0>()->configure("draw", 0, 0, 1);
+        typedInput<1>()->configure("colour", 1, 2, 1);
+        typedStaticProp<0>()->init("count", 3);
+        typedDynamicProp<0>()->init("speed", 0.5f);
+        typedDynamicProp<1>()->init("on", true);
+    }
+    const char* label() const override { return "fuzz.draw"; }
+    void setColour(Node* source) { typedInput<1>()->typedSink(0).attach(source); }
+    // Appends a drawing sink holding source.
+    void feedFrom(Node* source) {
+        auto& in = *typedInput<0>();
+        in.addSink();
+        in.typedSink(in.sinkCount() - 1).attach(source);
+    }
+};
+
+class FuzzColour : public NodeImpl<ColorSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                                   Detail::EmptyTypes<void>> {
+public:
+    const char* label() const override { return "fuzz.colour"; }
+    Kyen::Rgba color() override { return {0.5f, 0.5f, 0.5f, 1.0f}; }
+};
+
+void registerFuzzNodes(NodeRegistry& registry) {
+    registerAllNodes(registry);
+    registry.registerNode("fuzz.draw", [] { return new FuzzDraw; });
+    registry.registerNode("fuzz.colour", [] { return new FuzzColour; });
+}
+
+// One file held in memory: reading gives the bytes set last, writing replaces them.
+class MemoryFileSystem : public Kyen::FileSystem {
+public:
+    std::unique_ptr<std::istream> openRead(const char*, std::size_t* sizeOut) override {
+        if (sizeOut != nullptr)
+            *sizeOut = bytes.size();
+        return std::make_unique<std::istringstream>(bytes);
+    }
+    std::unique_ptr<std::ostream> openWrite(const char*) override {
+        written.str(std::string());
+        written.clear();
+        return std::make_unique<std::ostream>(written.rdbuf());
+    }
+    std::int64_t modifiedTime(const char*) override { return 1; }
+
+    std::string bytes;
+    std::ostringstream written;
+};
+
+// Loads fs's file into project; false when it failed (warnings count as loaded).
+bool load(Kyed::Project& project, MemoryFileSystem& fs) {
+    try {
+        Kyed::Project::load(project, "/p/demo.demo", false, fs, {});
+    } catch (const Kyed::Project::Warning&) {
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// A project with connections, a link, two effects and an animated channel.
+void buildSeedProject(Kyed::Project& project) {
+    NodeRegistry& registry = NodeRegistry::instance();
+    auto top = std::unique_ptr<FuzzDraw>(
+        static_cast<FuzzDraw*>(registry.create("fuzz.draw").release()));
+    Node* colour = registry.create("fuzz.colour").release();
+    top->setColour(colour);
+    Node* link = registry.create("link-draw").release();
+    top->feedFrom(link);
+    Node* target = registry.create("fuzz.draw").release();
+    link->setLink(target);
+
+    auto* first = new Kyed::EffectGroup(&project, "first");
+    first->setOutput(top.get());
+    first->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(top.release(), 1, 2));
+    project.addEffect(first);
+    auto* second = new Kyed::EffectGroup(&project, "second");
+    second->setOutput(target);
+    second->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(target, 3, 4));
+    project.addEffect(second);
+
+    auto channel = std::make_unique<Kyed::MainChannel>();
+    auto block = std::make_unique<Kyed::MainTimeBlock>(0, 1000, first);
+    Node* animated = first->output();
+    for (std::uint32_t i = 0; i < animated->dynamicPropCount(); ++i) {
+        std::unique_ptr<TimeBlock> inner = animated->dynamicProp(i)->newBlock(100, 200);
+        block->track(animated, i).insert(inner);
+    }
+    std::unique_ptr<TimeBlock> placed = std::move(block);
+    channel->blocks().insert(placed);
+    project.channels().push_back(std::move(channel));
+}
+
+void writeSeeds(const std::string& directory) {
+    Kyed::Project project;
+    buildSeedProject(project);
+    MemoryFileSystem fs;
+    for (int format : {0, 1}) {
+        Kyed::Project::save(project, "/p/demo.demo", format, "/p", fs);
+        std::ofstream(directory + "/seed-" + std::to_string(format), std::ios::binary)
+            << fs.written.str();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    NodeRegistry::setRegisterAllHook(&registerFuzzNodes);
+    for (int i = 1; i < *argc; ++i) {
+        const char* argument = (*argv)[i];
+        std::error_code error;
+        if (argument[0] != '-' && std::filesystem::is_directory(argument, error)) {
+            writeSeeds(argument);
+            break;
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MemoryFileSystem fs;
+    fs.bytes.assign(reinterpret_cast<const char*>(data), size);
+    Kyed::Project project;
+    if (!load(project, fs))
+        return 0;
+    for (int format : {0, 1}) {
+        try {
+            Kyed::Project::save(project, "/p/demo.demo", format, "/p", fs);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
+        MemoryFileSystem again;
+        again.bytes = fs.written.str();
+        Kyed::Project reloaded;
+        load(reloaded, again);
+    }
+    return 0;
+}
