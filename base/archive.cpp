@@ -1,8 +1,10 @@
 #include "base/archive.h"
 
+#include "base/archive_bytes.h"
 #include "base/archive_directory.h"
 #include "base/archive_stream.h"
 #include "base/memory_stream.h"
+#include "base/stored_entry_stream.h"
 
 #include <sys/stat.h>
 
@@ -91,9 +93,25 @@ struct Archive::Impl {
         return entry.unpackedSize <= entry.size * maxInflationRatio + inflationSlack;
     }
 
+    // The archive's bytes for a stored entry's stream, which reads them at its own positions.
+    std::unique_ptr<ArchiveBytes> openArchiveBytes() const {
+        if (inMemory()) {
+            return archiveMemoryBytes(data, static_cast<std::size_t>(length), buffer);
+        }
+        return openArchiveFileBytes(path);
+    }
+
     std::unique_ptr<std::istream> openEntryStream(const Entry& entry) const {
         if (!isReadable(entry)) {
             return nullptr;
+        }
+        if (entry.unpackedSize == 0) {
+            std::unique_ptr<ArchiveBytes> bytes = openArchiveBytes();
+            if (!bytes) {
+                return nullptr;
+            }
+            return openStoredEntryStream(std::move(bytes), entry.offset, entry.size,
+                                         static_cast<std::uint32_t>(entry.size));
         }
         std::shared_ptr<std::istream> archiveStream = openArchiveStream(entry.size);
         if (!archiveStream) {
@@ -103,9 +121,8 @@ struct Archive::Impl {
         if (!archiveStream->good()) {
             return nullptr;
         }
-        const bool compressed = entry.unpackedSize != 0;
         return openRangeStream(std::move(archiveStream), entry.size,
-                               static_cast<std::uint32_t>(entryLength(entry)), compressed);
+                               static_cast<std::uint32_t>(entry.unpackedSize), true);
     }
 
     const Entry* find(const char* name) const {

@@ -1,9 +1,10 @@
 #include "base/archive_format/swizzle.h"
 
 #include <array>
-#include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// Blocks go through SSE2 (and AVX2 where the processor has it, chosen at run time); the byte loop
+// handles what is left and every other processor. All paths give the same bytes.
+#if defined(__SSE2__) && defined(__GNUC__)
 #include <immintrin.h>
 #define KYAR_SWIZZLE_X86 1
 #endif
