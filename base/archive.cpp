@@ -36,7 +36,7 @@ struct FileReadBuffer {
 
 // A binary input file stream whose buffer suits the range it reads: large entries are fetched from
 // the host in few large reads (each read is a system call), small ones do not pay for a large
-// buffer. The entry stream above it still works in 4096-byte blocks.
+// buffer. The entry stream above it works in blocks of archiveBlockSize.
 class HostFileStream : private FileReadBuffer, public std::ifstream {
 public:
     HostFileStream(const std::string& path, std::uint64_t rangeLength)

@@ -8,7 +8,8 @@ namespace Kyar {
 
 // A stream over the length bytes that follow archiveStream's current position: descrambled
 // (seeded from seedLength) and, when compressed, inflated from a zlib or gzip stream (the kind is
-// detected from its header). The archive is read, and inflated, in blocks of 4096 bytes.
+// detected from its header). The archive is read, and inflated, in blocks of
+// archiveBlockSize bytes.
 //
 // The returned stream shares archiveStream, which nothing else may move afterwards. A stream over
 // stored bytes can seek within the range; a seek on a compressed one fails that stream. Damaged

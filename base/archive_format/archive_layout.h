@@ -23,8 +23,10 @@ namespace Kyar {
 inline constexpr char archiveMagic[4] = {'K', 'Y', 'A', 'R'};
 inline constexpr std::uint32_t maxNameLength = 4096;
 
-// Size of the blocks in which the archive is read and inflated.
-inline constexpr std::size_t archiveBlockSize = 4096;
+// Size of the blocks in which compressed entries and the packed directory are read and inflated.
+// zlib runs markedly slower when it is fed and emptied a few KiB at a time, so the blocks are large;
+// an open entry stream holds three of them.
+inline constexpr std::size_t archiveBlockSize = 64 * 1024;
 
 struct DirectoryRecord {
     std::uint32_t offset = 0;
