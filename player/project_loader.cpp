@@ -223,6 +223,9 @@ void ProjectLoader::readNodes() {
 
 void ProjectLoader::readConnections() {
     DemoReader& reader = *reader_;
+    // Every node read so far exists, so the tables can be sized for all of them at once.
+    owned_.reserve(created_.size());
+    parentOf_.reserve(created_.size());
     for (std::uint32_t i = 0; i < nodeCount_; ++i) {
         std::uint32_t count = 0;
         reader.read(count);
