@@ -2,13 +2,25 @@
 
 #include "effect/core/link_nodes.h"
 #include "effect/core/node_registry.h"
+#include "effect/nodes/color/color_source_nodes.h"
+#include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/no_op_node.h"
+#include "effect/nodes/flow/note_node.h"
+#include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/flow/simple_progress_node.h"
 
 namespace Kyed::Effect {
 
 // The families' registration functions in their fixed order; a family that does not exist yet
 // is not in the list.
 void registerAllNodes(NodeRegistry& registry) {
+    registerColorSourceNodes(registry);
+    registerSeqNodes(registry);
     registerLinkNodes(registry);
+    registerOldClearNode(registry);
+    registerSimpleProgressNode(registry);
+    registerNoteNode(registry);
+    registerNoOpNode(registry);
 }
 
 void installAllNodes() {

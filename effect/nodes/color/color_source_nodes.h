@@ -1,0 +1,13 @@
+#pragma once
+// The colour source nodes: each offers one animatable colour on the colour stream, stored linear
+// and handed out in the working colour space.
+
+namespace Kyed::Effect {
+
+class NodeRegistry;
+
+// Registers "color", "color.a", "rgb", "hsv", "rgba" and "hsva", in this order, outside the
+// category tree.
+void registerColorSourceNodes(NodeRegistry& registry);
+
+} // namespace Kyed::Effect

@@ -1,0 +1,51 @@
+#include "effect/nodes/color/old_clear_node.h"
+
+#include "effect/core/node_factory.h"
+#include "effect/core/node_registry.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+
+namespace Kyed::Effect {
+
+OldClearNode::OldClearNode() {
+    // The colour input may stay unconnected and starts without a sink.
+    InputImpl<ColorSink>& input = colorInput();
+    input.setName("");
+    input.setMinSinks(0);
+    input.setMaxSinks(1);
+    clearsColor().init("", true);
+    clearsDepth().init("", true);
+    clearsAccum().init("", false);
+    clearsStencil().init("", false);
+}
+
+void OldClearNode::render() {
+    GLbitfield mask = 0;
+    if (clearsColor().value()) {
+        InputImpl<ColorSink>& input = colorInput();
+        ColorSource* source = input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
+        if (source != nullptr) {
+            // Unlike a colour source drawn on its own, the source's alpha is kept.
+            const Kyen::Rgba c = source->color();
+            const float rgba[4] = {c.r, c.g, c.b, c.a};
+            glStateCache.setClearColor(rgba);
+        } else {
+            glStateCache.setClearColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearsDepth().value())
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if (clearsAccum().value())
+        mask |= GL_ACCUM_BUFFER_BIT;
+    if (clearsStencil().value())
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask != 0)
+        glClear(mask);
+}
+
+void registerOldClearNode(NodeRegistry& registry) {
+    registry.registerNode("clear", Kyen::Factory<OldClearNode>());
+}
+
+} // namespace Kyed::Effect

@@ -1,0 +1,33 @@
+#pragma once
+// The note node: a drawing node that draws nothing and carries a text, so that a project can hold
+// comments among its nodes. The text is the node's label, and so the name of a note that has no
+// name of its own.
+
+#include "effect/core/draw_source.h"
+#include "effect/core/node_impl.h"
+#include "effect/core/string_property.h"
+#include "effect/core/unique_tag.h"
+
+namespace Kyed::Effect {
+
+class NodeRegistry;
+struct NoteNodeProps;
+
+class NoteNode : public NodeImpl<DrawSource, Detail::EmptyTypes<void>,
+                                 StaticPropTypes<StringPropImpl<Kyen::Unique<0, NoteNodeProps>>>,
+                                 Detail::EmptyTypes<void>> {
+public:
+    // An empty text.
+    NoteNode();
+
+    // The text itself while it is not empty (a pointer into the text property, valid until the
+    // text changes), else "note".
+    const char* label() const override;
+    // Saved under its registered key, not its label: a note named by its text must load back.
+    const char* typeKey() const override { return "note"; }
+};
+
+// Registers NoteNode under "note", listed in no category.
+void registerNoteNode(NodeRegistry& registry);
+
+} // namespace Kyed::Effect

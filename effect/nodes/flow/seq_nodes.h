@@ -1,0 +1,80 @@
+#pragma once
+// Sequence nodes: one per stream type (draw, scene, matrix, pixel, pixel scene). Each passes its
+// stream operation on to every source connected to its one input, one after the other in sink
+// order, so that any number of drawing passes, scene parts, matrix operations or pixel stages sit
+// behind one connection. They have no properties and change no GL state themselves.
+
+#include "effect/core/draw_source.h"
+#include "effect/core/input_impl.h"
+#include "effect/core/matrix_source.h"
+#include "effect/core/node_impl.h"
+#include "effect/core/pixel_scene_source.h"
+#include "effect/core/pixel_source.h"
+#include "effect/core/scene_source.h"
+#include "effect/core/sink.h"
+
+#include <memory>
+
+namespace Kyed::Effect {
+
+class NodeRegistry;
+
+// What the sequence classes share: one unnamed input of the sink class, without sinks at first
+// and without a limit on their number; no properties; the label "seq".
+template <class SourceType, class SinkType>
+class SeqNodeBase : public NodeImpl<SourceType, InputTypes<SinkType>, Detail::EmptyTypes<void>,
+                                    Detail::EmptyTypes<void>> {
+public:
+    SeqNodeBase() { sequence().configure("", 0, 0, 0); }
+
+    const char* label() const override { return "seq"; }
+
+protected:
+    InputImpl<SinkType>& sequence() { return *this->template typedInput<0>(); }
+};
+
+// Renders every connected node, whatever its stream.
+class DrawSeqNode : public SeqNodeBase<DrawSource, DrawSink> {
+public:
+    const char* typeKey() const override { return "draw-seq"; }
+    void render() override;
+};
+
+// Draws every connected scene with the caller's state object, so that what one input changes in
+// the state is seen by the inputs after it.
+class SgSeqNode : public SeqNodeBase<SceneSource, SinkImpl<StreamType_scene, SceneSource>> {
+public:
+    const char* typeKey() const override { return "sg-seq"; }
+    void drawScene(SceneState& state) override;
+};
+
+// The product of the connected matrices in sink order: m x M1 x ... x Mn, so the last input's
+// matrix reaches a vertex first. The matrix hook is not passed on.
+class MatrixSeqNode : public SeqNodeBase<MatrixSource, SinkImpl<StreamType_matrix, MatrixSource>> {
+public:
+    const char* typeKey() const override { return "matrix-op-seq"; }
+    void apply() override;
+    void transform(float matrix[16]) override;
+};
+
+// A pixel pipeline: the first input gets the caller's buffer, every later one the buffer the
+// previous one returned, and the caller gets the last result (its own buffer without inputs).
+class PixelSeqNode : public SeqNodeBase<PixelSource, SinkImpl<StreamType_pixel, PixelSource>> {
+public:
+    const char* typeKey() const override { return "seq.pixel"; }
+    std::shared_ptr<PixelBuffer> pixels(std::shared_ptr<PixelBuffer> buffer) override;
+};
+
+// Passes the caller's two arguments unchanged to every connected source.
+class PixelSceneSeqNode
+    : public SeqNodeBase<PixelSceneSource, SinkImpl<StreamType_pixel_scene, PixelSceneSource>> {
+public:
+    const char* typeKey() const override { return "seq.pixelscene"; }
+    void pixels(void* first, void* second) override;
+};
+
+// Registers the five sequence classes under "draw-seq", "sg-seq", "matrix-op-seq", "seq.pixel"
+// and "seq.pixelscene"; they are creatable by key and listed in no category.
+void registerSeqNodes(NodeRegistry& registry);
+
+} // namespace Kyed::Effect

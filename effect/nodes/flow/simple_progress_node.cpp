@@ -1,0 +1,73 @@
+#include "effect/nodes/flow/simple_progress_node.h"
+
+#include "effect/core/node_factory.h"
+#include "effect/core/node_registry.h"
+#include "effect/nodes/flow/flat_draw_state.h"
+#include "effect/nodes/flow/progress_bar_geometry.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+
+namespace Kyed::Effect {
+
+namespace {
+
+// Projection: x from -r to r and y from -1 to 1, r the viewport's aspect; model-view identity.
+// A viewport without height counts as square, so the projection stays finite.
+void loadAspectProjection() {
+    const GlStateCache::Box& viewport = glStateCache.viewport;
+    const float aspect =
+        viewport.height > 0 ? float(viewport.width) / float(viewport.height) : 1.0f;
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-aspect, aspect, -1, 1, -1, 1);
+    glStateCache.setMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void setDrawingColor(const AbstractColorProp& color) {
+    const Kyen::Rgba rgba = color.outputRgba();
+    glStateCache.setColor4f(rgba.r, rgba.g, rgba.b, rgba.a);
+}
+
+// The corners counter-clockwise from the lower left.
+void drawRect(GLenum mode, const ProgressBarRect& rect) {
+    glBegin(mode);
+    glVertex2f(rect.left, rect.bottom);
+    glVertex2f(rect.right, rect.bottom);
+    glVertex2f(rect.right, rect.top);
+    glVertex2f(rect.left, rect.top);
+    glEnd();
+}
+
+} // namespace
+
+SimpleProgressNode::SimpleProgressNode() {
+    typedDynamicProp<0>()->init("", {0.8f, 0.1f});
+    typedDynamicProp<1>()->init("", 0.2f);
+    typedDynamicProp<2>()->init("", {0.0f, 0.0f});
+    typedDynamicProp<3>()->init("", Hsv{0, 0, 1});
+    typedDynamicProp<4>()->init("", Hsv{0, 0, 1});
+    typedDynamicProp<5>()->init("", 0.0f);
+}
+
+void SimpleProgressNode::render() {
+    const auto& halfSize = typedDynamicProp<0>()->value();
+    const auto& centre = typedDynamicProp<2>()->value();
+    const ProgressBarRects rects =
+        progressBarRects(halfSize[0], halfSize[1], centre[0], centre[1],
+                         typedDynamicProp<1>()->value(), typedDynamicProp<5>()->value());
+
+    loadAspectProjection();
+    FlatDrawState flat;
+    setDrawingColor(*typedDynamicProp<3>());
+    drawRect(GL_LINE_LOOP, rects.outline);
+    setDrawingColor(*typedDynamicProp<4>());
+    drawRect(GL_QUADS, rects.fill);
+}
+
+void registerSimpleProgressNode(NodeRegistry& registry) {
+    registry.registerNode("progress.simple", Kyen::Factory<SimpleProgressNode>());
+    registry.addToCategory("", "progress.simple");
+}
+
+} // namespace Kyed::Effect

@@ -1,0 +1,299 @@
+// The sequence nodes: registration, the walk over the sinks of their input in sink order for each
+// stream type, matrix order, the pixel chain and what is not passed on.
+
+#include "recording_sources.h"
+
+#include "effect/core/input.h"
+#include "effect/core/node_registry.h"
+#include "effect/core/sink.h"
+#include "effect/nodes/flow/seq_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace FlowTest;
+
+namespace {
+
+struct SeqKind {
+    const char* key;
+    StreamType stream;
+};
+
+const SeqKind seqKinds[] = {
+    {"draw-seq", streamTypeOf<StreamType_draw>()},
+    {"sg-seq", streamTypeOf<StreamType_scene>()},
+    {"matrix-op-seq", streamTypeOf<StreamType_matrix>()},
+    {"seq.pixel", streamTypeOf<StreamType_pixel>()},
+    {"seq.pixelscene", streamTypeOf<StreamType_pixel_scene>()},
+};
+
+std::unique_ptr<NodeRegistry> seqRegistry() {
+    auto registry = std::make_unique<NodeRegistry>();
+    registerSeqNodes(*registry);
+    return registry;
+}
+
+// Appends a sink to the sequence's input and connects source into it; null leaves it empty.
+void appendSink(Node& seq, Node* source) {
+    Input& input = *seq.input(0);
+    ASSERT_TRUE(input.addSink());
+    if (source != nullptr)
+        ASSERT_TRUE(source->connect(input.sink(input.sinkCount() - 1)));
+}
+
+TEST(SeqNodes, RegisterFiveUnlistedKeysWithAnOpenUnnamedInput) {
+    const auto registry = seqRegistry();
+    EXPECT_EQ(registry->size(), std::size(seqKinds));
+    EXPECT_TRUE(registry->categories().empty());
+    for (const SeqKind& kind : seqKinds) {
+        SCOPED_TRACE(kind.key);
+        const auto node = registry->create(kind.key);
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->typeKey(), kind.key);
+        EXPECT_STREQ(node->label(), "seq");
+        EXPECT_STREQ(node->name(), "seq");
+        EXPECT_EQ(node->streamType(), kind.stream);
+        EXPECT_EQ(node->formatVersion(), 0);
+        EXPECT_EQ(node->staticPropCount(), 0u);
+        EXPECT_EQ(node->dynamicPropCount(), 0u);
+        ASSERT_EQ(node->inputCount(), 1u);
+        const Input& input = *node->input(0);
+        EXPECT_STREQ(input.name(), "");
+        EXPECT_EQ(input.streamType(), kind.stream);
+        EXPECT_EQ(input.minSinks(), 0);
+        EXPECT_EQ(input.maxSinks(), 0);
+        EXPECT_EQ(input.sinkCount(), 0u);
+    }
+}
+
+// One way of driving a sequence of a stream type with recording sources of that type.
+struct StreamDrive {
+    const char* name;
+    const char* key;
+    std::function<std::unique_ptr<Node>(const std::string& id, Log& log)> makeSource;
+    std::function<void(Node& seq)> evaluate;
+};
+
+const StreamDrive streamDrives[] = {
+    {"render", "draw-seq",
+     [](const std::string& id, Log& log) { return std::make_unique<RecordingDraw>(id, log); },
+     [](Node& seq) { seq.render(); }},
+    {"drawScene", "sg-seq",
+     [](const std::string& id, Log& log) { return std::make_unique<RecordingScene>(id, log); },
+     [](Node& seq) {
+         SceneState state;
+         dynamic_cast<SceneSource&>(seq).drawScene(state);
+     }},
+    {"transform", "matrix-op-seq",
+     [](const std::string& id, Log& log) { return std::make_unique<RecordingMatrix>(id, log); },
+     [](Node& seq) {
+         auto m = RecordingMatrix::identity;
+         dynamic_cast<MatrixSource&>(seq).transform(m.data());
+     }},
+    {"apply", "matrix-op-seq",
+     [](const std::string& id, Log& log) {
+         // The apply of a recording matrix logs "id.apply"; keep the id alone for the table.
+         class ApplyOnly : public RecordingMatrix {
+         public:
+             using RecordingMatrix::RecordingMatrix;
+             void apply() override { note(); }
+         };
+         return std::make_unique<ApplyOnly>(id, log);
+     },
+     [](Node& seq) { dynamic_cast<MatrixSource&>(seq).apply(); }},
+    {"pixels", "seq.pixel",
+     [](const std::string& id, Log& log) { return std::make_unique<RecordingPixels>(id, log); },
+     [](Node& seq) {
+         dynamic_cast<PixelSource&>(seq).pixels(std::make_shared<PixelSource::PixelBuffer>());
+     }},
+    {"pixel scene", "seq.pixelscene",
+     [](const std::string& id, Log& log) {
+         return std::make_unique<RecordingPixelScene>(id, log);
+     },
+     [](Node& seq) { dynamic_cast<PixelSceneSource&>(seq).pixels(nullptr, nullptr); }},
+};
+
+// Sinks of the input: a source id, or "" for an empty sink. A repeated id is the same node in
+// two sinks.
+struct SinkLayout {
+    std::vector<std::string> sinks;
+    Log expected;
+};
+
+const SinkLayout sinkLayouts[] = {
+    {{}, {}},
+    {{"", ""}, {}},
+    {{"a"}, {"a"}},
+    {{"b", "a"}, {"b", "a"}},
+    {{"", "a", "", "b", ""}, {"a", "b"}},
+    {{"a", "b", "a"}, {"a", "b", "a"}},
+};
+
+TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
+    const auto registry = seqRegistry();
+    for (const StreamDrive& drive : streamDrives) {
+        for (const SinkLayout& layout : sinkLayouts) {
+            SCOPED_TRACE(std::string(drive.name) + " with " +
+                         std::to_string(layout.sinks.size()) + " sinks");
+            Log log;
+            std::vector<std::unique_ptr<Node>> sources;
+            std::vector<std::string> ids;
+            const auto seq = registry->create(drive.key);
+            for (const std::string& id : layout.sinks) {
+                Node* source = nullptr;
+                for (std::size_t i = 0; i < ids.size(); ++i) {
+                    if (ids[i] == id)
+                        source = sources[i].get();
+                }
+                if (!id.empty() && source == nullptr) {
+                    sources.push_back(drive.makeSource(id, log));
+                    ids.push_back(id);
+                    source = sources.back().get();
+                }
+                appendSink(*seq, source);
+            }
+            drive.evaluate(*seq);
+            EXPECT_EQ(log, layout.expected);
+        }
+    }
+}
+
+TEST(SeqNodes, MatrixSequenceMultipliesInSinkOrder) {
+    const auto registry = seqRegistry();
+    Log log;
+    RecordingMatrix translate("translate", log,
+                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1});
+    RecordingMatrix scale("scale", log, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1});
+    const auto seq = registry->create("matrix-op-seq");
+    auto& matrices = dynamic_cast<MatrixSource&>(*seq);
+
+    // Without inputs the matrix stays as it is.
+    RecordingMatrix::Matrix m{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const auto unchanged = m;
+    matrices.transform(m.data());
+    EXPECT_EQ(m, unchanged);
+
+    appendSink(*seq, &translate);
+    appendSink(*seq, nullptr);
+    appendSink(*seq, &scale);
+    m = RecordingMatrix::identity;
+    matrices.transform(m.data());
+    // Translation (1, 0, 0) with scale 2: the point (1, 0, 0) goes to (3, 0, 0).
+    const RecordingMatrix::Matrix expected{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1};
+    EXPECT_EQ(m, expected);
+    const float point[4] = {1, 0, 0, 1};
+    float mapped[4] = {};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c)
+            mapped[r] += m[4 * c + r] * point[c];
+    }
+    EXPECT_FLOAT_EQ(mapped[0], 3);
+    EXPECT_FLOAT_EQ(mapped[1], 0);
+    EXPECT_FLOAT_EQ(mapped[2], 0);
+    EXPECT_FLOAT_EQ(mapped[3], 1);
+    EXPECT_EQ(log, (Log{"translate", "scale"}));
+}
+
+TEST(SeqNodes, MatrixHookIsNotPassedOn) {
+    const auto registry = seqRegistry();
+    Log log;
+    RecordingMatrix input("m", log);
+    const auto seq = registry->create("matrix-op-seq");
+    appendSink(*seq, &input);
+    dynamic_cast<MatrixSource&>(*seq).matrixHook();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(SeqNodes, SceneSequenceHandsOnTheCallersStateObject) {
+    const auto registry = seqRegistry();
+    Log log;
+    RecordingScene first("first", log), second("second", log);
+    first.newMode = SceneState::DepthPass;
+    const auto seq = registry->create("sg-seq");
+    auto& scene = dynamic_cast<SceneSource&>(*seq);
+
+    SceneState state;
+    scene.drawScene(state);
+    EXPECT_EQ(state.mode, SceneState::NormalPass);
+
+    appendSink(*seq, &first);
+    appendSink(*seq, &second);
+    scene.drawScene(state);
+    ASSERT_EQ(second.seen.size(), 1u);
+    EXPECT_EQ(first.seen[0], &state);
+    EXPECT_EQ(second.seen[0], &state);
+    EXPECT_EQ(second.seenModes[0], SceneState::DepthPass); // what the first input changed
+    EXPECT_EQ(state.mode, SceneState::DepthPass);
+}
+
+TEST(SeqNodes, PixelSequenceChainsTheBuffers) {
+    const auto registry = seqRegistry();
+    Log log;
+    const auto seq = registry->create("seq.pixel");
+    auto& chain = dynamic_cast<PixelSource&>(*seq);
+    const auto callers = std::make_shared<PixelSource::PixelBuffer>();
+
+    // Without inputs (or with empty sinks only) the caller's buffer comes back.
+    EXPECT_EQ(chain.pixels(callers), callers);
+    appendSink(*seq, nullptr);
+    EXPECT_EQ(chain.pixels(callers), callers);
+
+    RecordingPixels replacing("replacing", log), passing("passing", log);
+    replacing.replacement = std::make_shared<PixelSource::PixelBuffer>();
+    appendSink(*seq, &replacing);
+    appendSink(*seq, &passing);
+    EXPECT_EQ(chain.pixels(callers), replacing.replacement);
+    EXPECT_EQ(replacing.received, (std::vector<const PixelSource::PixelBuffer*>{callers.get()}));
+    EXPECT_EQ(passing.received,
+              (std::vector<const PixelSource::PixelBuffer*>{replacing.replacement.get()}));
+}
+
+TEST(SeqNodes, PixelSceneSequencePassesBothArgumentsUnchanged) {
+    const auto registry = seqRegistry();
+    Log log;
+    RecordingPixelScene first("first", log), second("second", log);
+    const auto seq = registry->create("seq.pixelscene");
+    appendSink(*seq, &first);
+    appendSink(*seq, &second);
+    int a = 0, b = 0;
+    dynamic_cast<PixelSceneSource&>(*seq).pixels(&a, &b);
+    const std::vector<std::pair<void*, void*>> expected{{&a, &b}};
+    EXPECT_EQ(first.received, expected);
+    EXPECT_EQ(second.received, expected);
+}
+
+TEST(SeqNodes, DrawSequenceRendersNodesOfEveryStream) {
+    const auto registry = seqRegistry();
+    Log log;
+    RecordingMatrix matrix("matrix", log);
+    RecordingScene scene("scene", log);
+    const auto inner = registry->create("sg-seq");
+    const auto seq = registry->create("draw-seq");
+    appendSink(*seq, &matrix);
+    appendSink(*seq, &scene);
+    appendSink(*seq, inner.get()); // a sequence without a render of its own draws nothing
+    seq->render();
+    EXPECT_EQ(log, (Log{"matrix.render", "scene.render"}));
+}
+
+TEST(SeqNodes, TypedSequencesTakeOnlyTheirOwnStream) {
+    const auto registry = seqRegistry();
+    Log log;
+    RecordingDraw draw("draw", log);
+    RecordingMatrix matrix("matrix", log);
+    for (const char* key : {"sg-seq", "matrix-op-seq", "seq.pixel", "seq.pixelscene"}) {
+        SCOPED_TRACE(key);
+        const auto seq = registry->create(key);
+        ASSERT_TRUE(seq->input(0)->addSink());
+        EXPECT_FALSE(draw.connect(seq->input(0)->sink(0)));
+        EXPECT_EQ(matrix.connect(seq->input(0)->sink(0)), std::string(key) == "matrix-op-seq");
+    }
+}
+
+} // namespace
