@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_system.h"
+#include "player/music_output.h"
 #include "player/vorbis_decoder.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@
 // bounded: a device that stops calling back gives a std::runtime_error instead of a frozen thread.
 //
 // All operations except the callback belong to one thread (the main thread).
-class AudioOutput {
+class AudioOutput : public MusicOutput {
 public:
     // Frames per device buffer asked for when the device is opened.
     static constexpr int samplesPerBuffer = 8192;
@@ -42,7 +43,7 @@ public:
 
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
-    ~AudioOutput();
+    ~AudioOutput() override;
 
     // Opens and starts the device (nothing when it is open) and returns once the callback has run
     // twice. Throws std::runtime_error: "unsupported audio sample format", "SDL: " with SDL's text
@@ -51,21 +52,21 @@ public:
     // stays open).
     void openDevice();
     // Opens the device when needed and lets the callback decode.
-    void play();
+    void play() override;
     // Lets the callback fill silence. Does not open a closed device.
-    void stop();
+    void stop() override;
     // Moves the music to ms and returns once the callback has run since: the buffer after the seek
     // comes from the new position. A seek the decoder refuses is ignored (the music stays where it
     // was) but the position still reads ms. Throws "audio: the device does not call back" when the
     // callback does not run in time. On a closed device only the decoder moves.
-    void seek(std::uint64_t ms);
+    void seek(std::uint64_t ms) override;
 
-    bool isPlaying() const { return opened_ && playing_; }
-    std::uint64_t lengthMs() const { return lengthMs_; }
+    bool isPlaying() const override { return opened_ && playing_; }
+    std::uint64_t lengthMs() const override { return lengthMs_; }
     // The output delay of the device (two buffers), in ms; opens the device first.
-    std::uint32_t latencyMs();
+    std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
-    std::uint64_t position() const { return positionMs_.load(); }
+    std::uint64_t position() const override { return positionMs_.load(); }
     // How many times the callback has run.
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // SDL's id of the open device; 0 while it is closed.

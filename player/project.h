@@ -8,6 +8,8 @@
 //
 // Main thread only (the progress function of load is called synchronously).
 
+#include "player/node_set.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -159,8 +161,8 @@ public:
     std::uint64_t evaluatedTimeMs() const { return evaluatedTimeMs_; }
     void setEvaluatedTime(std::uint64_t ms) { evaluatedTimeMs_ = ms; }
     // Nodes the renderer has activated (not owned).
-    std::unordered_set<Effect::Node*>& activeNodes() { return activeNodes_; }
-    const std::unordered_set<Effect::Node*>& activeNodes() const { return activeNodes_; }
+    NodeSet& activeNodes() { return activeNodes_; }
+    const NodeSet& activeNodes() const { return activeNodes_; }
     // Deactivates node and forgets it as active.
     void deactivateNode(Effect::Node* node);
 
@@ -191,7 +193,7 @@ private:
     std::string fileName_;
     std::uint32_t textFormat_ = 1;
     std::uint64_t evaluatedTimeMs_ = 0;
-    std::unordered_set<Effect::Node*> activeNodes_;
+    NodeSet activeNodes_;
     // Nodes of a loaded file that no effect root reaches: neither placed nor initialised, kept
     // alive (links may point at them) and deleted with the project, each graph once.
     std::vector<Effect::Node*> unplacedNodes_;

@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<std::uint64_t> liveCount{0};
+std::atomic<std::uint64_t> totalCount{0};
 
 constexpr std::size_t minimumAlignment = 16;
 
@@ -25,6 +26,7 @@ void* tryAllocate(std::size_t size, std::size_t alignment) noexcept {
     if (posix_memalign(&block, alignment, size ? size : 1) != 0)
         return nullptr;
     liveCount.fetch_add(1, std::memory_order_relaxed);
+    totalCount.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 
@@ -45,6 +47,7 @@ void release(void* block) noexcept {
 } // namespace
 
 std::uint64_t liveAllocationCount() { return liveCount.load(std::memory_order_relaxed); }
+std::uint64_t totalAllocationCount() { return totalCount.load(std::memory_order_relaxed); }
 
 void* operator new(std::size_t size) { return allocate(size, minimumAlignment); }
 void* operator new[](std::size_t size) { return allocate(size, minimumAlignment); }
@@ -75,5 +78,6 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releas
 #else
 
 std::uint64_t liveAllocationCount() { return 0; }
+std::uint64_t totalAllocationCount() { return 0; }
 
 #endif // !KY_SYSTEM_ALLOCATOR

@@ -1,0 +1,216 @@
+// The CPU cost of one frame of Kyed::Renderer::render per node, for generated projects of 1,000
+// and 10,000 trivial drawing nodes at a 64 x 64 viewport. Two channels each place one effect over
+// the whole run; each effect is a tree of half the nodes: the output draws 10 group nodes, each
+// group draws its leaves (every tenth of them through a link), and every node has one animatable
+// float. With "animated" set, every node's float has a track in its block, so each frame also
+// evaluates one property block per node. The frame time advances by 16 ms per frame inside the
+// blocks (no catch-up). Reported as ns_per_node; the cost per node must not grow with the size
+// (10,000 nodes at most 11 times 1,000).
+//
+// The frame needs an OpenGL context: a hidden SDL window (under Xvfb without a display).
+// Run it alone: "ky_benchmarks --benchmark_filter=Renderer".
+
+#include "effect/core/draw_source.h"
+#include "effect/core/float_block.h"
+#include "effect/core/float_property.h"
+#include "effect/core/input_impl.h"
+#include "effect/core/node_impl.h"
+#include "effect/core/unique_tag.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/graphics.h"
+#include "player/effect_group.h"
+#include "player/main_channel.h"
+#include "player/main_time_block.h"
+#include "player/project.h"
+#include "player/renderer.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Kyed::Effect;
+
+struct Tag {};
+
+class TrivialDrawNode
+    : public NodeImpl<DrawSource, InputTypes<DrawSink>, Detail::EmptyTypes<void>,
+                      DynamicPropTypes<FloatPropImpl<Kyen::Unique<0, Tag>>>> {
+public:
+    TrivialDrawNode() {
+        typedInput<0>()->configure("in", 0, 0, 0);
+        typedDynamicProp<0>()->init("value", 0.5f);
+    }
+    const char* label() const override { return "bench.draw"; }
+    // Draws its sources, and nothing of its own.
+    void render() override {
+        auto& in = *typedInput<0>();
+        for (std::uint32_t i = 0; i < in.sinkCount(); ++i) {
+            if (Node* source = in.sink(i)->source())
+                source->render();
+        }
+    }
+    void feedFrom(Node* source) {
+        auto& in = *typedInput<0>();
+        in.addSink();
+        in.typedSink(in.sinkCount() - 1).attach(source);
+    }
+};
+
+class Link : public NodeImpl<DrawSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                             Detail::EmptyTypes<void>> {
+public:
+    explicit Link(Node* target) : target_(target) {}
+    const char* label() const override { return "bench.link"; }
+    bool isLink() const override { return true; }
+    Node* linkedNode() const override { return target_; }
+    void render() override { target_->render(); }
+
+private:
+    Node* target_;
+};
+
+// A hidden 64 x 64 window with a current OpenGL context and the graphics layer started, kept
+// for the whole run.
+class GlWindow {
+public:
+    GlWindow() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error_ = std::string("no display: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window_ = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64,
+                                   64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_ == nullptr) {
+            error_ = std::string("no window: ") + SDL_GetError();
+            return;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) {
+            error_ = std::string("no OpenGL context: ") + SDL_GetError();
+            return;
+        }
+        try {
+            initGraphics();
+            started_ = true;
+        } catch (const std::exception& failure) {
+            error_ = std::string("initGraphics: ") + failure.what();
+        }
+    }
+    ~GlWindow() {
+        if (started_)
+            shutdownGraphics();
+        if (context_ != nullptr)
+            SDL_GL_DeleteContext(context_);
+        if (window_ != nullptr)
+            SDL_DestroyWindow(window_);
+    }
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    bool ok() const { return started_; }
+    const std::string& error() const { return error_; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool started_ = false;
+    std::string error_;
+};
+
+GlWindow& glWindow() {
+    static GlWindow window;
+    return window;
+}
+
+constexpr std::uint64_t blockLength = 100000000;
+
+// Adds an effect of `count` nodes on a channel of its own, covering [0, blockLength).
+void addEffect(Kyed::Project& project, int count, bool animated) {
+    constexpr int groups = 10;
+    auto* output = new TrivialDrawNode;
+    std::vector<TrivialDrawNode*> nodes{output};
+    const int leavesPerGroup = (count - 1 - groups) / groups;
+    int placed = 1;
+    for (int g = 0; g < groups; ++g) {
+        auto* group = new TrivialDrawNode;
+        output->feedFrom(group);
+        nodes.push_back(group);
+        ++placed;
+        const int leaves = g + 1 == groups ? count - placed : leavesPerGroup;
+        for (int i = 0; i < leaves; ++i) {
+            auto* leaf = new TrivialDrawNode;
+            nodes.push_back(leaf);
+            group->feedFrom(leaf);
+            if (i % 10 == 0)
+                output->feedFrom(new Link(leaf));
+        }
+        placed += leaves;
+    }
+
+    auto* effect = new Kyed::EffectGroup(&project, "bench");
+    effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(output, 0, 0));
+    effect->setOutput(output);
+    project.addEffect(effect);
+
+    auto* block = new Kyed::MainTimeBlock(0, blockLength, effect);
+    if (animated) {
+        for (TrivialDrawNode* node : nodes) {
+            std::unique_ptr<TimeBlock> keys =
+                std::make_unique<FloatBlock>(0, blockLength, -100.0f, 100.0f);
+            block->track(node, 0).insert(keys);
+        }
+    }
+    auto channel = std::make_unique<Kyed::MainChannel>();
+    std::unique_ptr<TimeBlock> owned(block);
+    channel->blocks().insert(owned);
+    project.channels().push_back(std::move(channel));
+}
+
+void BM_RendererFrame(benchmark::State& state) {
+    GlWindow& window = glWindow();
+    if (!window.ok()) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    const int nodes = static_cast<int>(state.range(0));
+    const bool animated = state.range(1) != 0;
+    Kyed::Project project;
+    addEffect(project, nodes / 2, animated);
+    addEffect(project, nodes - nodes / 2, animated);
+    Kyed::Renderer renderer(project);
+    glStateCache.bindFramebuffer(0);
+    glStateCache.setViewport(0, 0, 64, 64);
+
+    std::uint64_t time = 1000;
+    renderer.render(time, time);
+    glFinish();
+    for (auto _ : state) {
+        time += 16;
+        benchmark::DoNotOptimize(renderer.render(time, time));
+        glFinish();
+    }
+    state.counters["ns_per_node"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * nodes * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_RendererFrame)
+    ->ArgNames({"nodes", "animated"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,500 @@
+#include "player/player.h"
+
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "player/letterbox.h"
+#include "player/main_channel.h"
+#include "player/main_time_block.h"
+#include "player/music_output.h"
+#include "player/project.h"
+#include "tests/player/project_test_support.h"
+#include "tests/support/gl_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A music output that logs play, stop and seek, plays or fails as told, and reports the decoder
+// position a test sets.
+class FakeMusic : public MusicOutput {
+public:
+    std::uint64_t length = 100000;
+    std::uint32_t latency = 371;
+    std::uint64_t decoderPosition = 0;
+    // Operations that throw: "latency", "play", "stop", "seek".
+    std::set<std::string> failing;
+    std::vector<std::string> calls;
+    bool playing = false;
+
+    void play() override {
+        fail("play");
+        calls.push_back("play");
+        playing = true;
+    }
+    void stop() override {
+        fail("stop");
+        calls.push_back("stop");
+        playing = false;
+    }
+    void seek(std::uint64_t ms) override {
+        fail("seek");
+        calls.push_back("seek:" + std::to_string(ms));
+        decoderPosition = ms;
+    }
+    bool isPlaying() const override { return playing; }
+    std::uint64_t lengthMs() const override { return length; }
+    std::uint32_t latencyMs() override {
+        fail("latency");
+        return latency;
+    }
+    std::uint64_t position() const override { return decoderPosition; }
+
+    // The calls since the last take, joined by spaces.
+    std::string take() {
+        std::string joined;
+        for (const std::string& call : calls)
+            joined += (joined.empty() ? "" : " ") + call;
+        calls.clear();
+        return joined;
+    }
+
+private:
+    void fail(const char* operation) const {
+        if (failing.count(operation) != 0)
+            throw std::runtime_error("audio: the device does not call back");
+    }
+};
+
+enum class Op {
+    Play,
+    Pause,
+    Tick,         // the clock moves by arg ms, then tick
+    SeekTo,       // to arg
+    Advance,      // by arg; the clock moves by 1000 ms first, which advance must not count
+    Seek,         // to arg
+    SeekRelative, // by arg
+    DecoderAt,    // the music's decoder stands at arg (the audio thread moved it on)
+};
+
+struct Step {
+    Op op;
+    std::int64_t arg;
+    std::uint64_t time;    // the project time after the step
+    const char* calls;     // the music calls of the step
+    bool playing;          // Player::isPlaying after the step
+    bool result = true;    // the result of tick, seekTo and advance
+};
+
+struct Case {
+    const char* name;
+    std::uint64_t lengthMs;
+    std::uint64_t startMs; // the project time before the first step
+    bool music;
+    std::uint64_t musicStartMs;
+    std::uint64_t musicLengthMs;
+    std::set<std::string> failing;
+    std::vector<Step> steps;
+};
+
+const char* opName(Op op) {
+    switch (op) {
+    case Op::Play: return "play";
+    case Op::Pause: return "pause";
+    case Op::Tick: return "tick";
+    case Op::SeekTo: return "seekTo";
+    case Op::Advance: return "advance";
+    case Op::Seek: return "seek";
+    case Op::SeekRelative: return "seekRelative";
+    case Op::DecoderAt: return "decoderAt";
+    }
+    return "?";
+}
+
+void runCase(const Case& c) {
+    SCOPED_TRACE(c.name);
+    Kyed::Project project;
+    project.setLength(c.lengthMs);
+    project.setMusicStart(c.musicStartMs);
+    project.setCurrentTime(c.startMs);
+    FakeMusic music;
+    music.length = c.musicLengthMs;
+    music.failing = c.failing;
+    std::uint64_t now = 50000; // any clock origin will do
+    Player player(project, c.music ? &music : nullptr, [&now] { return now; });
+
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + opName(step.op) + " " +
+                     std::to_string(step.arg));
+        bool result = true;
+        switch (step.op) {
+        case Op::Play: player.play(); break;
+        case Op::Pause: player.pause(); break;
+        case Op::Tick:
+            now += std::uint64_t(step.arg);
+            result = player.tick();
+            break;
+        case Op::SeekTo: result = player.seekTo(std::uint64_t(step.arg)); break;
+        case Op::Advance:
+            now += 1000;
+            result = player.advance(std::uint64_t(step.arg));
+            break;
+        case Op::Seek: player.seek(std::uint64_t(step.arg)); break;
+        case Op::SeekRelative: player.seekRelative(step.arg); break;
+        case Op::DecoderAt: music.decoderPosition = std::uint64_t(step.arg); break;
+        }
+        EXPECT_EQ(project.currentTimeMs(), step.time);
+        EXPECT_EQ(music.take(), step.calls);
+        EXPECT_EQ(player.isPlaying(), step.playing);
+        EXPECT_EQ(result, step.result);
+    }
+}
+
+constexpr bool P = true;  // playing
+constexpr bool S = false; // stopped
+
+TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
+    const std::vector<Case> cases = {
+        {"without music the clock alone moves the time; a pause keeps it",
+         60000, 0, false, 0, 0, {},
+         {{Op::Tick, 500, 0, "", S},
+          {Op::Play, 0, 0, "", P},
+          {Op::Tick, 100, 100, "", P},
+          {Op::Tick, 250, 350, "", P},
+          {Op::Pause, 0, 350, "", S},
+          {Op::Tick, 5000, 350, "", S},
+          {Op::Play, 0, 350, "", P},
+          {Op::Tick, 40, 390, "", P}}},
+        {"from 0 with the music at 0 the time holds for the output delay, then goes on from the "
+         "excess",
+         60000, 0, true, 0, 100000, {},
+         {{Op::Play, 0, 0, "play", P},
+          {Op::Tick, 200, 0, "", P},
+          {Op::Tick, 170, 0, "", P},
+          {Op::Tick, 30, 29, "", P},
+          {Op::Tick, 1000, 1029, "", P}}},
+        {"a wait that ends exactly at the output delay moves on from there",
+         60000, 0, true, 0, 100000, {},
+         {{Op::Play, 0, 0, "play", P},
+          {Op::Tick, 371, 0, "", P},
+          {Op::Tick, 10, 10, "", P}}},
+        {"from 5000 the music is positioned ahead by the delay and the time moves at once",
+         60000, 5000, true, 0, 100000, {},
+         {{Op::Play, 0, 5000, "play seek:5371", P},
+          {Op::Tick, 100, 5100, "", P},
+          {Op::Tick, 16, 5116, "", P}}},
+        {"music starting at 20000 stays silent until time + delay reaches it",
+         60000, 19000, true, 20000, 100000, {},
+         {{Op::Play, 0, 19000, "", P},
+          {Op::Tick, 500, 19500, "stop", P},
+          {Op::Tick, 129, 19629, "play seek:0", P},
+          {Op::Tick, 100, 19729, "", P},
+          {Op::Pause, 0, 19729, "stop", S},
+          {Op::Play, 0, 19729, "play seek:100", P}}},
+        {"the music is stopped when the time leaves its range",
+         60000, 2000, true, 0, 3000, {},
+         {{Op::Play, 0, 2000, "play seek:2371", P},
+          {Op::Tick, 600, 2600, "", P},
+          {Op::Tick, 29, 2629, "stop", P},
+          {Op::Tick, 100, 2729, "stop", P}}},
+        {"reaching length - 1 ends playback and stops the music",
+         10000, 9000, true, 0, 100000, {},
+         {{Op::Play, 0, 9000, "play seek:9371", P},
+          {Op::Tick, 998, 9998, "", P},
+          {Op::Tick, 1, 9999, "stop", S, false},
+          {Op::Tick, 10, 9999, "", S},
+          {Op::SeekTo, 9999, 9999, "", S, false},
+          {Op::Play, 0, 9999, "play seek:10370", P},
+          {Op::Tick, 10, 9999, "", P, false}}},
+        {"a step beyond the end lands on length - 1",
+         10000, 9000, false, 0, 0, {},
+         {{Op::Play, 0, 9000, "", P},
+          {Op::Tick, 5000, 9999, "", S, false}}},
+        {"seekTo moves only forward",
+         60000, 4000, false, 0, 0, {},
+         {{Op::SeekTo, 3000, 4000, "", S},
+          {Op::SeekTo, 4000, 4000, "", S},
+          {Op::SeekTo, 4500, 4500, "", S},
+          {Op::SeekTo, 60000, 59999, "", S, false},
+          {Op::SeekTo, 70000, 59999, "", S, false}}},
+        {"advance counts from the moment it is called, not from the last tick",
+         60000, 1000, false, 0, 0, {},
+         {{Op::Play, 0, 1000, "", P},
+          {Op::Advance, 250, 1250, "", P},
+          {Op::Tick, 10, 1260, "", P}}},
+        {"seekRelative stops at 0 going back and ignores targets at or past the end",
+         60000, 4000, false, 0, 0, {},
+         {{Op::SeekRelative, -10000, 0, "", S},
+          {Op::SeekRelative, 4000, 4000, "", S},
+          {Op::SeekRelative, -2000, 2000, "", S},
+          {Op::SeekRelative, -2000, 0, "", S},
+          {Op::SeekRelative, 40000, 40000, "", S},
+          {Op::SeekRelative, 30000, 40000, "", S},
+          {Op::SeekRelative, 19999, 40000, "", S},
+          {Op::SeekRelative, 19998, 59998, "", S},
+          {Op::SeekRelative, 0, 59998, "", S}}},
+        {"a seek while stopped moves the time only; play starts the music there",
+         60000, 0, true, 0, 100000, {},
+         {{Op::Seek, 8000, 8000, "", S},
+          {Op::Play, 0, 8000, "play seek:8371", P},
+          {Op::Tick, 50, 8050, "", P}}},
+        {"a seek while playing repositions the music and restarts the clock",
+         60000, 5000, true, 0, 30000, {},
+         {{Op::Play, 0, 5000, "play seek:5371", P},
+          {Op::Tick, 100, 5100, "", P},
+          {Op::Seek, 12000, 12000, "play seek:12371", P},
+          {Op::Tick, 20, 12020, "", P},
+          {Op::SeekRelative, 30000, 42020, "stop", P},
+          {Op::Tick, 20, 42040, "stop", P},
+          {Op::Seek, 60000, 42040, "", P}}},
+        {"a seek clears a pending wait for the music",
+         60000, 0, true, 0, 100000, {},
+         {{Op::Play, 0, 0, "play", P},
+          {Op::Seek, 0, 0, "play seek:371", P},
+          {Op::Tick, 5, 5, "", P}}},
+        {"playing again from 0 puts a music that moved on back to its beginning",
+         60000, 0, true, 0, 100000, {},
+         {{Op::Play, 0, 0, "play", P},
+          {Op::Tick, 1000, 629, "", P},
+          {Op::DecoderAt, 1100, 629, "", P},
+          {Op::Pause, 0, 629, "stop", S},
+          {Op::SeekRelative, -2000, 0, "", S},
+          {Op::Play, 0, 0, "seek:0 play", P},
+          {Op::Tick, 300, 0, "", P},
+          {Op::Tick, 100, 29, "", P}}},
+        {"a device that cannot be opened leaves the picture running by the clock",
+         60000, 0, true, 0, 100000, {"latency", "play", "stop", "seek"},
+         {{Op::Play, 0, 0, "", P},
+          {Op::Tick, 100, 100, "", P},
+          {Op::Seek, 5000, 5000, "", P},
+          {Op::Tick, 100, 5100, "", P},
+          {Op::Pause, 0, 5100, "", S},
+          {Op::Play, 0, 5100, "", P},
+          {Op::Tick, 54898, 59998, "", P},
+          {Op::Tick, 1, 59999, "", S, false}}},
+        {"a failing music seek leaves the music playing where it was",
+         60000, 5000, true, 0, 100000, {"seek"},
+         {{Op::Play, 0, 5000, "play", P},
+          {Op::Tick, 100, 5100, "", P},
+          {Op::Seek, 20000, 20000, "play", P},
+          {Op::Tick, 100, 20100, "", P}}},
+    };
+    for (const Case& c : cases)
+        runCase(c);
+}
+
+TEST(PlayerTiming, DestructionStopsTheMusic) {
+    Kyed::Project project;
+    project.setCurrentTime(1000);
+    FakeMusic music;
+    {
+        Player player(project, &music, [] { return std::uint64_t(0); });
+        player.play();
+        EXPECT_TRUE(music.playing);
+    }
+    EXPECT_FALSE(music.playing);
+
+    music.failing = {"stop"};
+    {
+        Player player(project, &music, [] { return std::uint64_t(0); });
+        player.play();
+    } // the failing stop does not escape the destructor
+}
+
+TEST(PlayerTiming, UsesTheProjectsMusicByDefault) {
+    Kyed::Project project; // no music
+    std::uint64_t now = 0;
+    Player player(project, [&now] { return now; });
+    player.play();
+    now += 40;
+    EXPECT_TRUE(player.tick());
+    EXPECT_EQ(project.currentTimeMs(), 40u);
+    EXPECT_EQ(&player.project(), &project);
+}
+
+TEST(Letterbox, BoxOfTheAspectCentredInTheViewport) {
+    struct BoxCase {
+        GlStateCache::Box viewport;
+        std::int32_t aspectWidth, aspectHeight;
+        GlStateCache::Box box;
+    };
+    const BoxCase cases[] = {
+        {{0, 0, 1000, 1000}, 16, 9, {0, 219, 1000, 562}},   // bars above and below
+        {{0, 0, 1920, 1080}, 16, 9, {0, 0, 1920, 1080}},    // same shape
+        {{0, 0, 1920, 1080}, 4, 3, {240, 0, 1440, 1080}},   // bars left and right
+        {{10, 20, 1000, 1000}, 16, 9, {10, 239, 1000, 562}}, // offset viewport
+        {{0, 0, 1001, 500}, 1, 1, {250, 0, 500, 500}},       // odd bar width halves down
+        {{0, 0, 16, 9}, 16, 9, {0, 0, 16, 9}},               // size equal to the aspect numbers
+        {{0, 0, 0, 0}, 16, 9, {0, 0, 0, 0}},                 // minimised window
+        {{0, 0, 1, 1}, 16, 9, {0, 0, 1, 0}},                 // too small to hold a box
+        {{0, 0, 640, 0}, 16, 9, {0, 0, 640, 0}},
+        {{0, 0, 640, 480}, 0, 9, {0, 0, 640, 480}},          // no usable aspect
+    };
+    for (const BoxCase& c : cases) {
+        const GlStateCache::Box box = Kyed::letterboxBox(c.viewport, c.aspectWidth, c.aspectHeight);
+        EXPECT_EQ(box, c.box) << c.viewport.width << "x" << c.viewport.height << " at "
+                              << c.aspectWidth << ":" << c.aspectHeight << " gives (" << box.x
+                              << ", " << box.y << ", " << box.width << ", " << box.height << ")";
+    }
+}
+
+TEST(Letterbox, LargestSizeOfTheAspectThatFits) {
+    struct SizeCase {
+        std::int32_t width, height, aspectWidth, aspectHeight;
+        std::int32_t fitWidth, fitHeight;
+    };
+    const SizeCase cases[] = {
+        {800, 600, 16, 9, 800, 450},
+        {1920, 1080, 16, 9, 1920, 1080},
+        {1920, 1200, 4, 3, 1600, 1200},
+        {0, 0, 16, 9, 16, 9},   // raised to the aspect numbers
+        {10, 100, 16, 9, 16, 9}, // width raised to 16, then the height fits it
+        {100, 5, 16, 9, 16, 9},
+        {640, 480, 0, 0, 640, 480},
+    };
+    for (const SizeCase& c : cases) {
+        const Kyed::FrameSize size =
+            Kyed::fitToAspect(c.width, c.height, c.aspectWidth, c.aspectHeight);
+        EXPECT_EQ(size.width, c.fitWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(size.height, c.fitHeight) << c.width << "x" << c.height;
+    }
+}
+
+// ---- Drawing. ----
+
+// Clears what it draws into to green.
+class GreenNode : public NodeTest::DrawNode {
+public:
+    void render() override {
+        glStateCache.setClearColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+class FailingNode : public NodeTest::DrawNode {
+public:
+    void render() override { throw std::runtime_error("node failed"); }
+};
+
+// A 16:9 project whose one channel shows an effect with root as its output for its first 10 s.
+std::unique_ptr<Kyed::Project> projectShowing(Kyed::Effect::Node* root) {
+    auto project = std::make_unique<Kyed::Project>();
+    Kyed::EffectGroup* effect = ProjectTest::addEffect(*project, "shown", root);
+    auto channel = std::make_unique<Kyed::MainChannel>();
+    std::unique_ptr<Kyed::Effect::TimeBlock> block =
+        std::make_unique<Kyed::MainTimeBlock>(0, 10000, effect);
+    EXPECT_NE(channel->blocks().insert(block), channel->blocks().end());
+    project->channels().push_back(std::move(channel));
+    return project;
+}
+
+class PlayerDrawing : public KyTest::GlTest {
+protected:
+    void SetUp() override {
+        KyTest::GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        windowBox = {0, 0, window().width(), window().height()};
+        glStateCache.setViewport(windowBox);
+        glStateCache.clearScissorStack();
+        glStateCache.setScissorTestEnabled(false);
+        glStateCache.setClearColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override {
+        glStateCache.setViewport(windowBox);
+        glStateCache.clearScissorStack();
+        glStateCache.setScissorTestEnabled(false);
+    }
+
+    // GL's own viewport and scissor test agree with the cache.
+    static void expectGlMatchesCache() {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ((GlStateCache::Box{viewport[0], viewport[1], viewport[2], viewport[3]}),
+                  glStateCache.viewport);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, glStateCache.isScissorTestEnabled());
+    }
+
+    GlStateCache::Box windowBox;
+};
+
+TEST_F(PlayerDrawing, DrawsInsideTheLetterboxOnlyAndPutsTheStateBack) {
+    const KyTest::Rgba8 red{255, 0, 0, 255};
+    const KyTest::Rgba8 green{0, 255, 0, 255};
+    // Drawn at the viewport's size, and off-screen at a size of its own scaled into the box.
+    for (const bool ownSize : {false, true}) {
+        SCOPED_TRACE(ownSize ? "own render size" : "viewport size");
+        glStateCache.setClearColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        auto project = projectShowing(new GreenNode);
+        Player player(*project);
+        if (ownSize)
+            player.setRenderSize(800, 600);
+        player.render();
+
+        EXPECT_EQ(glStateCache.viewport, windowBox);
+        EXPECT_FALSE(glStateCache.isScissorTestEnabled());
+        EXPECT_EQ(glStateCache.scissorCount, 0u);
+        expectGlMatchesCache();
+
+        // The bars above and below the 16:9 box keep what the window held.
+        const GlStateCache::Box box = Kyed::letterboxBox(windowBox, 16, 9);
+        ASSERT_GT(box.y, 0);
+        const int x = windowBox.width / 2;
+        EXPECT_EQ(KyTest::readPixel(x, 0), red);
+        EXPECT_EQ(KyTest::readPixel(x, box.y - 1), red);
+        EXPECT_EQ(KyTest::readPixel(x, box.y), green);
+        EXPECT_EQ(KyTest::readPixel(0, box.y + box.height / 2), green);
+        EXPECT_EQ(KyTest::readPixel(windowBox.width - 1, box.y + box.height - 1), green);
+        EXPECT_EQ(KyTest::readPixel(x, box.y + box.height), red);
+        EXPECT_EQ(KyTest::readPixel(x, windowBox.height - 1), red);
+    }
+}
+
+TEST_F(PlayerDrawing, AnExceptionFromDrawingPassesOnAfterTheStateIsPutBack) {
+    // The caller draws inside a scissor box of its own.
+    const GlStateCache::Box callerScissor{0, 0, windowBox.width / 2, windowBox.height};
+    glStateCache.pushScissor(callerScissor);
+    glStateCache.setScissorTestEnabled(true);
+
+    auto project = projectShowing(new FailingNode);
+    Player player(*project);
+    try {
+        player.render();
+        ADD_FAILURE() << "render did not throw";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "node failed");
+    }
+
+    EXPECT_EQ(glStateCache.viewport, windowBox);
+    EXPECT_TRUE(glStateCache.isScissorTestEnabled());
+    ASSERT_EQ(glStateCache.scissorCount, 1u);
+    EXPECT_EQ(glStateCache.currentScissor(), callerScissor);
+    expectGlMatchesCache();
+}
+
+TEST_F(PlayerDrawing, AViewportWithoutRoomForTheBoxDrawsNothing) {
+    const KyTest::Rgba8 red{255, 0, 0, 255};
+    for (const GlStateCache::Box viewport :
+         {GlStateCache::Box{0, 0, 0, 0}, GlStateCache::Box{0, 0, 1, 1}}) {
+        glStateCache.setViewport(viewport);
+        // Drawing would throw: nothing is drawn.
+        auto project = projectShowing(new FailingNode);
+        Player player(*project);
+        EXPECT_NO_THROW(player.render());
+        EXPECT_EQ(glStateCache.viewport, viewport);
+        EXPECT_FALSE(glStateCache.isScissorTestEnabled());
+        EXPECT_EQ(glStateCache.scissorCount, 0u);
+    }
+    glStateCache.setViewport(windowBox);
+    EXPECT_EQ(KyTest::readPixel(0, 0), red);
+}
+
+} // namespace
