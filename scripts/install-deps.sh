@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils
   # test fixtures are made at test time by these tools
   vorbis-tools sox imagemagick ffmpeg
+  # the player program's tests press keys in its window
+  xdotool
 )
 
 missing=()

@@ -8,9 +8,5 @@ build=${KY_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$build"
 
-player="$build/player/player"
-if [ ! -x "$player" ]; then
-  echo "The libraries are built; the player program is not part of this version yet."
-  exit 0
-fi
+# The player reads data.ky from its working directory: the sample production is built there.
 cd "$build/data" && exec "../player/player" "$@"

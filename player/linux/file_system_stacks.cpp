@@ -1,0 +1,29 @@
+#include "player/linux/file_system_stacks.h"
+
+#include "base/archive.h"
+#include "base/global_file_system.h"
+#include "base/prefetch_file_system.h"
+#include "player/linux/startup_failure.h"
+
+std::shared_ptr<Kyen::FileSystemStack> makeFirstStack() {
+    auto stack = std::make_shared<Kyen::FileSystemStack>();
+    // The host's files through the prefetching file system; its cache is never switched on.
+    stack->push_back(std::make_shared<Kyar::PrefetchFileSystem>());
+    Kyen::setGlobalFileSystem(stack);
+
+    std::shared_ptr<Kyar::Archive> data;
+    try {
+        data = std::make_shared<Kyar::Archive>("data.ky");
+    } catch (...) {
+    }
+    if (data == nullptr)
+        throw StartupFailure("failed to load data.ky");
+    stack->push_back(std::move(data));
+    return stack;
+}
+
+std::shared_ptr<Kyen::FileSystemStack> makeLoadingStack(const Kyen::FileSystemStack& first) {
+    auto loading = std::make_shared<Kyen::FileSystemStack>(first);
+    Kyen::setGlobalFileSystem(loading);
+    return loading;
+}

@@ -1,0 +1,199 @@
+#include "player/linux/options.h"
+
+#include "player/linux/keyboard_seeks.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// Reads one unsigned number the way scanf's "%u" does: white space skipped, an optional sign, at
+// least one decimal digit; a value beyond the range of unsigned long saturates, a minus sign negates
+// modulo 2^n, and the result is cut to 32 bits. Advances text past what was read; false (text
+// unchanged) when no digit follows.
+bool readUnsigned(const char*& text, std::uint32_t& value) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*p)))
+        return false;
+    unsigned long number = 0;
+    bool overflow = false;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        const unsigned long digit = static_cast<unsigned long>(*p - '0');
+        if (number > (ULONG_MAX - digit) / 10)
+            overflow = true;
+        else
+            number = number * 10 + digit;
+    }
+    if (overflow)
+        number = ULONG_MAX;
+    else if (negative)
+        number = 0ul - number;
+    value = static_cast<std::uint32_t>(number);
+    text = p;
+    return true;
+}
+
+// "%u" at the start of the argument; trailing characters are ignored.
+bool readNumber(const char* argument, std::uint32_t& value) {
+    return readUnsigned(argument, value);
+}
+
+// "%ux%u" at the start of the argument; trailing characters are ignored.
+bool readSize(const char* argument, std::uint32_t& width, std::uint32_t& height) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (!readUnsigned(argument, w) || *argument != 'x')
+        return false;
+    ++argument;
+    if (!readUnsigned(argument, h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// A size of two numbers, neither of them 0.
+bool readNonZeroSize(const char* argument, std::uint32_t& width, std::uint32_t& height) {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    if (argument == nullptr || !readSize(argument, w, h) || w == 0 || h == 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool is(const char* argument, const char* shortForm, const char* longForm) {
+    return std::strcmp(argument, shortForm) == 0 || std::strcmp(argument, longForm) == 0;
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    ParsedCommandLine result;
+    PlayerOptions& options = result.options;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (is(argument, "-h", "--help")) {
+            result.helpRequested = true;
+            return result;
+        }
+        if (is(argument, "-m", "--msaa")) {
+            std::uint32_t samples = 0;
+            if (next != nullptr && readNumber(next, samples)) {
+                ++i;
+                const auto asSigned = static_cast<std::int32_t>(samples);
+                options.samples = asSigned < 0                   ? 0
+                                  : asSigned > maximumSampleCount ? maximumSampleCount
+                                                                  : asSigned;
+            } else {
+                result.errors.emplace_back("--msaa requires a numerical argument");
+            }
+        } else if (is(argument, "-s", "--srgb-shader")) {
+            options.srgbShader = true;
+        } else if (is(argument, "-w", "--window")) {
+            options.mode = DisplayMode::Window;
+            if (readNonZeroSize(next, options.width, options.height)) {
+                ++i;
+            } else {
+                options.width = defaultWindowWidth;
+                options.height = defaultWindowHeight;
+            }
+        } else if (is(argument, "-f", "--fullscreen")) {
+            options.mode = DisplayMode::FullscreenDesktop;
+            if (readNonZeroSize(next, options.width, options.height))
+                ++i;
+        } else if (is(argument, "-v", "--vidmode")) {
+            if (readNonZeroSize(next, options.width, options.height)) {
+                ++i;
+                options.mode = DisplayMode::FullscreenVideo;
+            } else {
+                result.errors.emplace_back("--vidmode requires a WIDTHxHEIGHT argument");
+            }
+        } else {
+            result.errors.push_back(std::string("Unrecognized option: ") + argument);
+        }
+    }
+    if (options.width == 0 || options.height == 0) {
+        options.mode = DisplayMode::FullscreenDesktop;
+        options.width = 0;
+        options.height = 0;
+    }
+    return result;
+}
+
+namespace {
+
+// "  left   Seek -2s": the key name padded to seven characters, the signed step in seconds.
+std::string seekLine(const char* key, std::int64_t stepMs) {
+    std::string line = "  ";
+    line += key;
+    line.resize(9, ' ');
+    line += "Seek ";
+    line += stepMs < 0 ? '-' : '+';
+    line += std::to_string((stepMs < 0 ? -stepMs : stepMs) / 1000);
+    line += "s";
+    return line;
+}
+
+} // namespace
+
+std::string helpText() {
+    using namespace KeyboardSeeks;
+    std::ostringstream text;
+    text << "Options:\n"
+            "  -h, --help\n"
+            "\n"
+            "      Print this message.\n"
+            "\n"
+            "  -m <samples>, --msaa <samples> (0-"
+         << maximumSampleCount << ", default: " << defaultSampleCount
+         << ")\n"
+            "\n"
+            "      Specify number of samples per pixel for multisample anti-aliasing.\n"
+            "      0 disables multisample anti-aliasing.\n"
+            "\n"
+            "  -s, --srgb-shader\n"
+            "\n"
+            "      Disable GL_EXT_framebuffer_sRGB (use a shader instead).\n"
+            "\n"
+            "  -w [WIDTHxHEIGHT], --window [WIDTHxHEIGHT]\n"
+            "\n"
+            "      Display in a window of the specified size (or "
+         << defaultWindowWidth << "x" << defaultWindowHeight
+         << " if unspecified)\n"
+            "      instead of fullscreen.\n"
+            "\n"
+            "  -f [WIDTHxHEIGHT], --fullscreen [WIDTHxHEIGHT]\n"
+            "\n"
+            "      Draw at the specified resolution and scale image to fullscreen size.\n"
+            "      If size is unspecified, draw at native screen resolution (the default).\n"
+            "\n"
+            "  -v <WIDTHxHEIGHT>, --vidmode <WIDTHxHEIGHT>\n"
+            "\n"
+            "     Switch display to specified video mode and draw fullscreen.\n"
+            "     May not work on all systems.\n"
+            "\n"
+            "Keyboard controls:\n"
+            "  esc    Quit\n"
+            "  f      Toggle fullscreen/window mode\n"
+            "  space  Pause/resume\n";
+    text << seekLine("left", -arrowStepMs) << "\n"
+         << seekLine("right", arrowStepMs) << "\n"
+         << seekLine("up", upDownStepMs) << "\n"
+         << seekLine("down", -upDownStepMs) << "\n"
+         << seekLine("pgup", pageStepMs) << "\n"
+         << seekLine("pgdn", -pageStepMs) << "\n"
+         << "\n";
+    return text.str();
+}

@@ -1,0 +1,37 @@
+#include "player/linux/player_graphics.h"
+
+#include "base/timer.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_features.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/graphics.h"
+
+#include <algorithm>
+#include <cstdint>
+
+void initPlayer() {
+    Timer::init();
+    // initGraphics undoes its own finished steps before the exception leaves it, so nothing of
+    // the layer is left running here.
+    initGraphics();
+    if (hasSrgbFramebuffer())
+        glStateCache.setFramebufferSrgbEnabled(true);
+    clearColorBuffers();
+}
+
+void shutdownPlayer() {
+    shutdownGraphics();
+    Timer::shutdown();
+}
+
+void clearColorBuffers() {
+    float oldClearColor[4];
+    std::copy(std::begin(glStateCache.clearColor), std::end(glStateCache.clearColor),
+              oldClearColor);
+    const std::uint32_t oldDrawBuffer = glStateCache.drawBuffer;
+    glStateCache.setDrawBuffer(GL_FRONT_AND_BACK);
+    glStateCache.setClearColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glStateCache.setClearColor(oldClearColor);
+    glStateCache.setDrawBuffer(oldDrawBuffer);
+}

@@ -1,0 +1,129 @@
+#include "player/linux/run_player.h"
+
+#include "base/file_system.h"
+#include "base/global_file_system.h"
+#include "effect/nodes/all/register_all_nodes.h"
+#include "gfx/gl_features.h"
+#include "player/linux/error_report.h"
+#include "player/linux/events.h"
+#include "player/linux/file_system_stacks.h"
+#include "player/linux/loading_screen.h"
+#include "player/linux/options.h"
+#include "player/linux/project_loading.h"
+#include "player/linux/sdl_session.h"
+#include "player/linux/startup_failure.h"
+#include "player/linux/title.h"
+#include "player/player.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The demo's load ended by the user: the program ends quietly.
+struct LoadAborted {};
+
+// Frames are drawn off-screen at the requested size only in desktop-sized full screen.
+void applyRenderSize(Player& player, const PlayerOptions& options) {
+    if (options.mode == DisplayMode::FullscreenDesktop && options.width != 0 &&
+        options.height != 0)
+        player.setRenderSize(static_cast<std::int32_t>(options.width),
+                             static_cast<std::int32_t>(options.height));
+}
+
+// Loads "demo.demo" with the loading screen on the loading project (when there is one) and plays
+// the outro. Throws StartupFailure for a failed load and LoadAborted for a quit during it.
+std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject,
+                                        const PlayerOptions& options) {
+    std::optional<Player> loadingPlayer;
+    Kyed::Project::Progress progress;
+    if (loadingProject != nullptr) {
+        loadingPlayer.emplace(*loadingProject);
+        applyRenderSize(*loadingPlayer, options);
+        showFirstLoadingFrame(*loadingPlayer);
+        progress = DrawProgress(*loadingPlayer);
+    }
+    std::unique_ptr<Kyed::Project> demo;
+    try {
+        demo = loadProject("demo.demo", progress);
+    } catch (const Kyed::Project::LoadInterrupted&) {
+        throw LoadAborted();
+    } catch (...) {
+        throw failureOfCurrentException("load failed");
+    }
+    if (loadingPlayer)
+        playOutro(*loadingPlayer);
+    return demo;
+}
+
+void playDemo(Kyed::Project& demo, const PlayerOptions& options) {
+    Player player(demo);
+    applyRenderSize(player, options);
+    // A frame at the project's start before the clock runs.
+    player.render();
+    presentFrame();
+    player.play();
+    do {
+        player.render();
+        presentFrame();
+    } while (pollEvents(&player) && player.tick());
+}
+
+int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
+    session.startAudio();
+    session.openWindow(options);
+    session.startGraphics();
+    session.applyDisplayMode(options);
+
+    const std::shared_ptr<Kyen::FileSystemStack> firstStack = makeFirstStack();
+    SDL_SetWindowTitle(playerWindow, readTitle().c_str());
+
+    std::unique_ptr<Kyed::Project> demo;
+    {
+        std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
+        LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive());
+        try {
+            demo = loadDemo(loading.project.get(), options);
+        } catch (const LoadAborted&) {
+            return 0;
+        }
+        // The loading project goes first; nodes that read data lazily during playback read
+        // through the first stack.
+        loading.project.reset();
+        Kyen::setGlobalFileSystem(firstStack);
+    }
+    try {
+        playDemo(*demo, options);
+    } catch (...) {
+        throw failureOfCurrentException("playback failed");
+    }
+    return 0;
+}
+
+} // namespace
+
+int runPlayer(int argc, char** argv, std::string& errorText) {
+    const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
+    for (const std::string& error : commandLine.errors)
+        reportError(error);
+    const PlayerOptions& options = commandLine.options;
+    if (options.srgbShader)
+        setSrgbFramebufferAllowed(false);
+    if (commandLine.helpRequested) {
+        std::cout << helpText() << std::flush;
+        return 0;
+    }
+
+    Kyed::Effect::installAllNodes();
+    SdlSession session;
+    try {
+        return runStartedPlayer(session, options);
+    } catch (const StartupFailure& failure) {
+        errorText = failure.what();
+    } catch (...) {
+        // Anything else escaping the frames of the loading screen or the outro.
+        errorText = failureOfCurrentException("playback failed").what();
+    }
+    return 1;
+}

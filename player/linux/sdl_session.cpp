@@ -1,0 +1,115 @@
+#include "player/linux/sdl_session.h"
+
+#include "player/audio_output.h"
+#include "player/linux/player_graphics.h"
+#include "player/linux/startup_failure.h"
+
+#include <string>
+
+SDL_Window* playerWindow = nullptr;
+SDL_GLContext playerContext = nullptr;
+
+namespace {
+
+StartupFailure sdlFailure(const char* stage) {
+    return StartupFailure(std::string(stage) + SDL_GetError());
+}
+
+SDL_Window* createWindow(const PlayerOptions& options) {
+    const int width = static_cast<int>(options.width != 0 ? options.width : defaultWindowWidth);
+    const int height = static_cast<int>(options.height != 0 ? options.height : defaultWindowHeight);
+    return SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
+Uint32 fullscreenFlags(DisplayMode mode) {
+    switch (mode) {
+    case DisplayMode::FullscreenDesktop:
+        return SDL_WINDOW_FULLSCREEN_DESKTOP;
+    case DisplayMode::FullscreenVideo:
+        return SDL_WINDOW_FULLSCREEN;
+    case DisplayMode::Window:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+SdlSession::~SdlSession() {
+    if (playerWindow != nullptr)
+        SDL_SetWindowFullscreen(playerWindow, 0);
+    if (graphicsStarted_)
+        shutdownPlayer();
+    if (playerContext != nullptr) {
+        SDL_GL_DeleteContext(playerContext);
+        playerContext = nullptr;
+    }
+    if (playerWindow != nullptr) {
+        SDL_DestroyWindow(playerWindow);
+        playerWindow = nullptr;
+    }
+    if (videoStarted_)
+        SDL_Quit();
+    if (audioStarted_)
+        AudioOutput::quitAudio();
+}
+
+void SdlSession::startAudio() {
+    try {
+        AudioOutput::initAudio();
+    } catch (...) {
+        throw failureOfCurrentException("audio init failed");
+    }
+    audioStarted_ = true;
+    AudioOutput::selectDevice(0);
+}
+
+void SdlSession::openWindow(const PlayerOptions& options) {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        throw sdlFailure("SDL: init failed:\n");
+    videoStarted_ = true;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    if (options.samples > 0) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.samples);
+    }
+    playerWindow = createWindow(options);
+    if (playerWindow == nullptr && options.samples > 0) {
+        // Drivers offer only some sample counts; a window without multisampling is better than
+        // none.
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        playerWindow = createWindow(options);
+    }
+    if (playerWindow == nullptr)
+        throw sdlFailure("SDL: window creation failed:\n");
+
+    playerContext = SDL_GL_CreateContext(playerWindow);
+    if (playerContext == nullptr)
+        throw sdlFailure("SDL: OpenGL context creation failed:\n");
+    if (SDL_GL_MakeCurrent(playerWindow, playerContext) < 0)
+        throw sdlFailure("SDL: Failed to set OpenGL context:\n");
+
+    SDL_GL_SetSwapInterval(1);
+    SDL_ShowCursor(0);
+}
+
+void SdlSession::startGraphics() {
+    try {
+        initPlayer();
+    } catch (...) {
+        throw failureOfCurrentException("player init failed");
+    }
+    graphicsStarted_ = true;
+}
+
+void SdlSession::applyDisplayMode(const PlayerOptions& options) {
+    SDL_SetWindowFullscreen(playerWindow, fullscreenFlags(options.mode));
+}
+
+void presentFrame() {
+    SDL_GL_SwapWindow(playerWindow);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The SDL side of the player: audio and video, the window and its OpenGL context, the display
+// mode, and the ordered teardown of whatever of it exists.
+
+#include "player/linux/options.h"
+
+#include <SDL.h>
+
+// The player's window and its OpenGL context; null while absent.
+extern SDL_Window* playerWindow;
+extern SDL_GLContext playerContext;
+
+// Owns what SDL and the graphics layer started for the player. Each start step throws
+// StartupFailure with the user's message; the destructor runs the shutdown steps for what exists,
+// so a failed start leaves exactly its own cleanup behind.
+class SdlSession {
+public:
+    SdlSession() = default;
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+    ~SdlSession();
+
+    // The audio subsystem, with output device 0 selected.
+    void startAudio();
+    // SDL video, the window ("demo", centred) and its current OpenGL 2.1 context with vsync and
+    // no cursor. A window that cannot be made with multisampling is tried once more without.
+    void openWindow(const PlayerOptions& options);
+    // initPlayer.
+    void startGraphics();
+    // The display mode of the options: a window, desktop-sized full screen or a video mode change.
+    void applyDisplayMode(const PlayerOptions& options);
+
+private:
+    bool audioStarted_ = false;
+    bool videoStarted_ = false;
+    bool graphicsStarted_ = false;
+};
+
+// Swaps the window's buffers.
+void presentFrame();

@@ -1,0 +1,14 @@
+#pragma once
+// A start-up step that failed: its text is the message the user is shown.
+
+#include <stdexcept>
+#include <string>
+
+class StartupFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "<stage>:\n" followed by the exception's text for a standard exception, the bare stage text
+// for anything else. Call it inside a catch block.
+StartupFailure failureOfCurrentException(const std::string& stage);

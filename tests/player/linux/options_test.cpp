@@ -1,0 +1,152 @@
+#include "player/linux/loading_screen.h"
+#include "player/linux/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionCase {
+    const char* name;
+    std::vector<const char*> arguments; // after the program name
+    std::int32_t samples;
+    std::uint32_t width;
+    std::uint32_t height;
+    DisplayMode mode;
+    bool srgbShader;
+    std::vector<std::string> errors;
+    bool help = false;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const DisplayMode window = DisplayMode::Window;
+const DisplayMode desktop = DisplayMode::FullscreenDesktop;
+const DisplayMode video = DisplayMode::FullscreenVideo;
+const char* const msaaError = "--msaa requires a numerical argument";
+const char* const vidmodeError = "--vidmode requires a WIDTHxHEIGHT argument";
+
+const OptionCase optionCases[] = {
+    {"NoArguments", {}, 4, 0, 0, desktop, false, {}},
+    {"MsaaCappedAt32", {"-m", "64"}, 32, 0, 0, desktop, false, {}},
+    {"MsaaNegativeGivesZero", {"--msaa", "-1"}, 0, 0, 0, desktop, false, {}},
+    {"MsaaTrailingCharactersIgnored", {"-m", "8x"}, 8, 0, 0, desktop, false, {}},
+    {"MsaaPlusSignAndSpaces", {"-m", "  +2"}, 2, 0, 0, desktop, false, {}},
+    {"MsaaHugeNumberSaturatesToNegative", {"-m", "99999999999999999999999"}, 0, 0, 0, desktop,
+     false, {}},
+    {"MsaaLastArgument", {"-m"}, 4, 0, 0, desktop, false, {msaaError}},
+    {"MsaaNotANumberConsumesNothing", {"-m", "-s"}, 4, 0, 0, desktop, true, {msaaError}},
+    {"SrgbShaderLongForm", {"--srgb-shader"}, 4, 0, 0, desktop, true, {}},
+    {"WindowWithSize", {"-w", "800x600"}, 4, 800, 600, window, false, {}},
+    {"WindowTrailingCharactersIgnored", {"--window", "800x600x"}, 4, 800, 600, window, false, {}},
+    {"WindowAlone", {"-w"}, 4, 1280, 720, window, false, {}},
+    {"WindowWithWordLeavesItAsOption", {"-w", "foo"}, 4, 1280, 720, window, false,
+     {"Unrecognized option: foo"}},
+    {"WindowWithZeroWidth", {"-w", "0x600"}, 4, 1280, 720, window, false,
+     {"Unrecognized option: 0x600"}},
+    {"WindowWithOneNumber", {"-w", "800"}, 4, 1280, 720, window, false,
+     {"Unrecognized option: 800"}},
+    {"FullscreenWithSize", {"-f", "800x600"}, 4, 800, 600, desktop, false, {}},
+    {"FullscreenKeepsEarlierSize", {"-w", "800x600", "-f"}, 4, 800, 600, desktop, false, {}},
+    {"FullscreenAloneIsDesktopSized", {"--fullscreen"}, 4, 0, 0, desktop, false, {}},
+    {"WindowAfterFullscreen", {"-f", "-w", "640x360"}, 4, 640, 360, window, false, {}},
+    {"Vidmode", {"-v", "1024x768"}, 4, 1024, 768, video, false, {}},
+    {"VidmodeAlone", {"--vidmode"}, 4, 0, 0, desktop, false, {vidmodeError}},
+    {"VidmodeBadSizeKeepsModeAndConsumesNothing", {"-w", "-v", "1x0"}, 4, 1280, 720, window,
+     false, {vidmodeError, "Unrecognized option: 1x0"}},
+    {"UnknownOptionsReportedInOrder", {"-x", "--msaa=2", "-m", "0"}, 0, 0, 0, desktop, false,
+     {"Unrecognized option: -x", "Unrecognized option: --msaa=2"}},
+    {"HelpStopsAfterEarlierErrors", {"-x", "-h", "-y"}, 4, 0, 0, window, false,
+     {"Unrecognized option: -x"}, true},
+    {"HelpLongFormKeepsEarlierOptions", {"-m", "2", "--help", "-w"}, 2, 0, 0, window, false, {},
+     true},
+    {"HelpAsValueOfWindowIsHelp", {"-w", "-h"}, 4, 1280, 720, window, false, {}, true},
+};
+
+class OptionParsing : public ::testing::TestWithParam<OptionCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionParsing, ::testing::ValuesIn(optionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(OptionParsing, GivesTheOptionsAndErrors) {
+    const OptionCase& c = GetParam();
+    std::vector<const char*> argv = {"player"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ParsedCommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.options.samples, c.samples);
+    EXPECT_EQ(parsed.options.width, c.width);
+    EXPECT_EQ(parsed.options.height, c.height);
+    EXPECT_EQ(parsed.options.mode, c.mode);
+    EXPECT_EQ(parsed.options.srgbShader, c.srgbShader);
+    EXPECT_EQ(parsed.errors, c.errors);
+    EXPECT_EQ(parsed.helpRequested, c.help);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+TEST(HelpText, EveryLineEndsWithALineFeed) {
+    const std::string text = helpText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.substr(0, 9), "Options:\n");
+    EXPECT_EQ(text.substr(text.size() - 3), "s\n\n") << "ends with the key table and a blank line";
+}
+
+TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
+    const std::vector<std::string> text = lines(helpText());
+    ASSERT_EQ(text.size(), 40u);
+    EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
+    EXPECT_EQ(text[16],
+              "      Display in a window of the specified size (or 1280x720 if unspecified)");
+    EXPECT_EQ(text[17], "      instead of fullscreen.");
+    EXPECT_EQ(text[26], "     Switch display to specified video mode and draw fullscreen.");
+    EXPECT_EQ(text[27], "     May not work on all systems.");
+}
+
+TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
+    const std::vector<std::string> text = lines(helpText());
+    const std::vector<std::string> keys(text.begin() + 29, text.end());
+    const std::vector<std::string> expected = {
+        "Keyboard controls:",
+        "  esc    Quit",
+        "  f      Toggle fullscreen/window mode",
+        "  space  Pause/resume",
+        "  left   Seek -2s",
+        "  right  Seek +2s",
+        "  up     Seek +10s",
+        "  down   Seek -10s",
+        "  pgup   Seek +30s",
+        "  pgdn   Seek -30s",
+        "",
+    };
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(LoadingScreenTime, SpreadsTheProgressOverTheFirstMinute) {
+    struct Case {
+        std::uint64_t length;
+        float fraction;
+        std::uint64_t time;
+    };
+    const Case cases[] = {
+        {120000, 0.0f, 0},     {120000, 0.5f, 29999}, {120000, 1.0f, 59999},
+        {60000, 1.0f, 59999},  {10000, 1.0f, 9999},   {10000, 0.25f, 2499},
+        {1, 1.0f, 0},          {10000, 2.0f, 9999},   {10000, -1.0f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loadingScreenTime(c.length, c.fraction), c.time)
+            << c.length << " " << c.fraction;
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#pragma once
+// Test support for running the player program: a virtual X display of its own (so tests running at
+// the same time never see each other's windows), the program as a child process with a deadline,
+// screen pixels and key presses through the X tools.
+
+#include "tests/player/linux/front_end_test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace FrontEndTest {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Waits for the child to end until the deadline; its wait status, or nothing when it still runs.
+inline std::optional<int> waitUntil(pid_t pid, Clock::time_point deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        if (done < 0)
+            return -1;
+        if (Clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
+// Ends the child: SIGTERM, then SIGKILL when it has not gone within a second.
+inline void endChild(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    if (!waitUntil(pid, Clock::now() + std::chrono::seconds(1))) {
+        ::kill(pid, SIGKILL);
+        waitUntil(pid, Clock::now() + std::chrono::seconds(5));
+    }
+}
+
+// An Xvfb server of its own, on the first free display number (chosen by the server).
+class VirtualDisplay {
+public:
+    VirtualDisplay(int width, int height) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe failed");
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test program that was killed
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            // Only the server's built-in fonts: SDL's error box finds no font to draw with and
+            // fails at once, so a failing player reports on standard error and never waits for
+            // a click, whatever fonts the machine has.
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                     "-nolisten", "tcp", "-fp", "built-ins", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            endChild(pid_);
+            throw std::runtime_error("Xvfb did not start");
+        }
+        name_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~VirtualDisplay() { endChild(pid_); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // A command line run with this display.
+    std::string command(const std::string& line) const {
+        return "DISPLAY=" + name_ + " " + line;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Colour {
+    int red = -1, green = -1, blue = -1; // -1: not read
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Colour& c) {
+    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+inline bool near(const Colour& a, const Colour& b, int tolerance = 8) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+// The screen's pixel at (x, y) (ImageMagick's import); unread when the screen cannot be read.
+inline Colour screenPixel(const VirtualDisplay& display, int x, int y) {
+    const std::string command = display.command(
+        "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+        " -depth 8 rgb:- 2>/dev/null");
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    unsigned char rgb[3];
+    const std::size_t got = std::fread(rgb, 1, 3, pipe);
+    ::pclose(pipe);
+    if (got != 3)
+        return {};
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+// The player program run in a directory with extra environment variables; its output goes to
+// files in that directory. It is ended when the object goes.
+class PlayerProcess {
+public:
+    PlayerProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment)
+        : directory_(directory) {
+        std::vector<std::string> args = {KY_PLAYER_PROGRAM};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        // Entries "NAME=value" set a variable, a bare "NAME" removes it.
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            bool replaced = false;
+            for (const std::string& change : environment) {
+                const std::string name = change.substr(0, change.find('='));
+                replaced |= entry.compare(0, name.size() + 1, name + "=") == 0;
+            }
+            if (!replaced)
+                env.push_back(entry);
+        }
+        for (const std::string& change : environment) {
+            if (change.find('=') != std::string::npos)
+                env.push_back(change);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out = directory + "/player.out";
+        const std::string err = directory + "/player.err";
+
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int inFd = ::open("/dev/null", O_RDONLY);
+            if (outFd < 0 || errFd < 0 || inFd < 0 || ::chdir(directory.c_str()) != 0)
+                ::_exit(126);
+            ::dup2(inFd, 0);
+            ::dup2(outFd, 1);
+            ::dup2(errFd, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (pid_ < 0)
+            throw std::runtime_error("fork failed");
+    }
+    ~PlayerProcess() {
+        if (!status_)
+            endChild(pid_);
+    }
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    // The exit code once the program has ended by itself within timeout; -1 when it was ended
+    // for taking too long, -2 when a signal ended it.
+    int exitCode(milliseconds timeout) {
+        if (!status_) {
+            status_ = waitUntil(pid_, Clock::now() + timeout);
+            if (!status_) {
+                endChild(pid_);
+                status_ = -1;
+                return -1;
+            }
+        }
+        if (*status_ == -1)
+            return -1;
+        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -2;
+    }
+
+    bool running() {
+        if (status_)
+            return false;
+        status_ = waitUntil(pid_, Clock::now());
+        return !status_;
+    }
+
+    std::string standardError() const { return fileText(directory_ + "/player.err"); }
+    std::string standardOutput() const { return fileText(directory_ + "/player.out"); }
+
+    static std::string fileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string directory_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+} // namespace FrontEndTest

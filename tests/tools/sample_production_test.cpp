@@ -1,0 +1,152 @@
+#include "base/archive.h"
+#include "base/direct_file_system.h"
+#include "base/file_system.h"
+#include "base/global_file_system.h"
+#include "effect/core/node_registry.h"
+#include "effect/nodes/all/register_all_nodes.h"
+#include "player/audio_output.h"
+#include "player/main_channel.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/tools/project_walk.h"
+#include "tools/make_sample/node_slots.h"
+#include "tools/make_sample/sample_projects.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace ShippedProjects;
+using Kyed::MainTimeBlock;
+using Kyed::Project;
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return readAll(in);
+}
+
+std::unique_ptr<Project> built() {
+    Kyed::Effect::installAllNodes();
+    auto project = std::make_unique<Project>();
+    SampleProduction::buildSampleProject(*project, "");
+    return project;
+}
+
+std::unique_ptr<Project> loadFrom(const std::string& path, Kyen::FileSystem& fs) {
+    Kyed::Effect::installAllNodes();
+    auto project = std::make_unique<Project>();
+    Project::load(*project, path, true, fs, {});
+    return project;
+}
+
+// (start, length, effect name) of every block of a channel.
+std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::string>>
+placements(const Kyed::MainChannel& channel) {
+    std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::string>> result;
+    for (const auto& block : channel.blocks()) {
+        const auto& placed = static_cast<const MainTimeBlock&>(*block);
+        result.push_back({{placed.start(), placed.length()},
+                          placed.effect() == nullptr ? "" : placed.effect()->name()});
+    }
+    return result;
+}
+
+void expectSampleShape(const Project& project) {
+    EXPECT_EQ(project.lengthMs(), SampleProduction::sampleLengthMs);
+    EXPECT_EQ(project.aspectWidth(), 16u);
+    EXPECT_EQ(project.aspectHeight(), 9u);
+    EXPECT_EQ(project.musicStartMs(), 0u);
+    ASSERT_EQ(project.channels().size(), 2u);
+    EXPECT_STREQ(project.channels()[0]->name(), "scenes");
+    EXPECT_STREQ(project.channels()[1]->name(), "overlay");
+    using Placements = decltype(placements(*project.channels()[0]));
+    EXPECT_EQ(placements(*project.channels()[0]),
+              (Placements{{{0, 6000}, "dawn"},
+                          {{6000, 6000}, "pulse"},
+                          {{12000, 6000}, "bands"},
+                          {{18000, 6000}, "dusk"}}));
+    EXPECT_EQ(placements(*project.channels()[1]),
+              (Placements{{{0, 6000}, "song progress"},
+                          {{6000, 6000}, "song progress"},
+                          {{12000, 6000}, "song progress"},
+                          {{18000, 6000}, "song progress"}}));
+
+    std::set<std::string> keys;
+    for (Node* node : allNodes(project)) {
+        keys.insert(node->typeKey());
+        if (node->isLink())
+            EXPECT_NE(node->linkedNode(), nullptr) << node->name();
+    }
+    const std::vector<std::string>& intended = SampleProduction::sampleNodeKeys();
+    EXPECT_EQ(keys, std::set<std::string>(intended.begin(), intended.end()));
+}
+
+class SampleProductionFile : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Encodings, SampleProductionFile, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? "Text" : "Binary"; });
+
+TEST(SampleProduction, UsesEveryIntendedRegisteredKey) {
+    Kyed::Effect::installAllNodes();
+    for (const std::string& key : SampleProduction::sampleNodeKeys())
+        EXPECT_TRUE(Kyed::Effect::NodeRegistry::instance().contains(key)) << key;
+    expectSampleShape(*built());
+}
+
+TEST_P(SampleProductionFile, SaveLoadSaveGivesTheSameBytes) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem fs;
+    {
+        std::unique_ptr<Project> project = built();
+        Project::save(*project, dir.file("first.demo"), GetParam(), "", fs);
+    }
+    std::unique_ptr<Project> loaded = loadFrom(dir.file("first.demo"), fs);
+    expectSampleShape(*loaded);
+    Project::save(*loaded, dir.file("second.demo"), GetParam(), "", fs);
+    EXPECT_EQ(fileBytes(dir.file("second.demo")), fileBytes(dir.file("first.demo")));
+}
+
+TEST(SampleProduction, ProgressBarFollowsTheSongAcrossItsBlocks) {
+    std::unique_ptr<Project> project = built();
+    Node* bar = nodeNamed(*project, "song progress");
+    ASSERT_NE(bar, nullptr);
+    for (std::uint64_t t : {0u, 5999u, 6000u, 12345u, 18000u, 23999u}) {
+        const auto* placed = project->channels()[1]->blockCovering(t);
+        ASSERT_NE(placed, nullptr) << t;
+        const auto shown =
+            animatedFloat(*placed, bar, SampleProduction::Slots::Progress::fraction, t);
+        ASSERT_TRUE(shown.has_value()) << t;
+        EXPECT_NEAR(*shown, static_cast<float>(t) / 23999.0f, 1e-4) << t;
+    }
+}
+
+// The data.ky that the build packs, read as the player reads it: the project and the music
+// through the archive.
+TEST(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
+    auto archive = std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE);
+    const auto title = readFile("title.txt", *archive);
+    ASSERT_NE(title, nullptr) << KY_DATA_ARCHIVE;
+    EXPECT_FALSE(title->empty());
+
+    Kyen::setGlobalFileSystem(archive);
+    std::unique_ptr<Project> project;
+    try {
+        project = loadFrom("demo.demo", *archive);
+    } catch (...) {
+        Kyen::setGlobalFileSystem(nullptr);
+        throw;
+    }
+    Kyen::setGlobalFileSystem(nullptr);
+    expectSampleShape(*project);
+    EXPECT_EQ(project->musicFile(), "music.ogg");
+    ASSERT_NE(project->musicOutput(), nullptr);
+    EXPECT_GE(project->musicOutput()->lengthMs(), SampleProduction::sampleLengthMs - 100);
+}
+
+} // namespace

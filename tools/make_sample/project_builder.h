@@ -1,0 +1,113 @@
+#pragma once
+// Builds a project by hand: nodes made by type key through the node registry, connected, grouped
+// into effects, placed on main channels and animated by property blocks. Properties are addressed
+// by their index in the node's record, so the builder needs no node class.
+//
+// The builder holds everything it makes until finish hands it to the project; a builder destroyed
+// before that (a failed build) deletes what it made and leaves the project untouched.
+//
+// Every refusal (an unknown key, a refused connection, a key outside its block or range, a block
+// its track refuses) throws std::runtime_error naming the node.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kyed {
+class EffectGroup;
+class MainChannel;
+class MainTimeBlock;
+class Project;
+
+namespace Effect {
+class DynamicProperty;
+class Node;
+class TimeBlock;
+} // namespace Effect
+} // namespace Kyed
+
+namespace SampleProduction {
+
+using Kyed::Effect::Node;
+
+// One key of an animation: the absolute project time and one value per component.
+struct Key {
+    std::uint64_t time;
+    std::vector<float> values;
+};
+
+// The span [start, start + length) of a property block, in project milliseconds.
+struct Span {
+    std::uint64_t start;
+    std::uint64_t length;
+};
+
+// How float curves pass from key to key (the values of the simple curve's record).
+enum class Curve : std::int32_t { Hold = 0, Linear = 1, Smooth = 2 };
+
+class ProjectBuilder {
+public:
+    explicit ProjectBuilder(Kyed::Project& project);
+    ProjectBuilder(const ProjectBuilder&) = delete;
+    ProjectBuilder& operator=(const ProjectBuilder&) = delete;
+    ~ProjectBuilder();
+
+    // ---- Nodes. ----
+
+    // A new node of the registered key, carrying name as its instance name (none when empty).
+    Node* node(const std::string& key, const std::string& name = "");
+    // Appends a sink to the parent's input and connects source to it.
+    void connect(Node* parent, std::uint32_t input, Node* source);
+    // Points the link node at target.
+    void link(Node* linkNode, Node* target);
+
+    // ---- Property values. ----
+
+    // A float or bounded float property (the bounded kind clamps).
+    void setFloat(Node* node, std::uint32_t index, float value);
+    // A vector property, one value per component.
+    void setVector(Node* node, std::uint32_t index, const std::vector<float>& values);
+    // A colour property, stored as hue, saturation and value (and alpha when it has one).
+    void setHsv(Node* node, std::uint32_t index, const std::vector<float>& hsva);
+    void setBool(Node* node, std::uint32_t index, bool value);
+    // A static text property.
+    void setText(Node* node, std::uint32_t staticIndex, const std::string& text);
+
+    // ---- Effects and channels. ----
+
+    // An effect holding the graph under root (one root, at the canvas origin) and drawing output.
+    Kyed::EffectGroup* effect(const std::string& name, Node* root, Node* output);
+    // A new main channel, after the ones made before.
+    Kyed::MainChannel* channel(const std::string& name);
+    // A main time block placing effect on channel over [start, start + length).
+    Kyed::MainTimeBlock& place(Kyed::MainChannel* channel, Kyed::EffectGroup* effect,
+                               std::uint64_t start, std::uint64_t length);
+
+    // ---- Animation: one property block of the node's dynamic property index inside block. ----
+
+    // A float curve (float, bounded float, vector or colour properties: one value per component
+    // in each key).
+    void animate(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+                 Curve curve, const std::vector<Key>& keys);
+    // Points of a bool property, each in force until the next.
+    void animateBool(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+                     const std::vector<std::pair<std::uint64_t, bool>>& points);
+
+    // Hands every effect and channel to the project. Fails when a node made here is not reachable
+    // from an effect's root (such a node would not be written).
+    void finish();
+
+private:
+    Kyed::Effect::DynamicProperty& dynamicProp(Node* node, std::uint32_t index) const;
+    void insert(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
+                std::unique_ptr<Kyed::Effect::TimeBlock> propertyBlock);
+
+    Kyed::Project& project_;
+    std::vector<std::unique_ptr<Node>> nodes_;
+    std::vector<std::unique_ptr<Kyed::EffectGroup>> effects_;
+    std::vector<std::unique_ptr<Kyed::MainChannel>> channels_;
+};
+
+} // namespace SampleProduction

@@ -1,0 +1,296 @@
+// The sample production: 24 seconds at 120 beats per minute over eight chords of three seconds
+// (A minor, F, C, G, twice), matching the music that the build makes.
+//
+// Channel "scenes" places four effects of six seconds each:
+//   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
+//   pulse  an rgb colour drawn as a pass of its own, pulsing on every beat, under four meters;
+//   bands  an hsva clear turning through every hue, a white flash (a clear whose colour flag is
+//          switched on for 120 ms) on the chord change at 15 s, and the meters again through a
+//          link;
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 21 s, the strips of
+//          dawn shrinking again through a link, and the sequences of the other streams waiting
+//          for stages.
+// Channel "overlay" places the song's progress bar four times, each block filling its quarter.
+
+#include "tools/make_sample/node_slots.h"
+#include "tools/make_sample/project_builder.h"
+#include "tools/make_sample/sample_projects.h"
+
+#include "player/project.h"
+
+#include <array>
+
+namespace SampleProduction {
+
+namespace {
+
+constexpr std::uint64_t sceneMs = 6000;
+constexpr std::uint64_t beatMs = 500;
+constexpr std::uint32_t beatsPerScene = sceneMs / beatMs;
+
+constexpr std::uint64_t dawnStart = 0;
+constexpr std::uint64_t pulseStart = 6000;
+constexpr std::uint64_t bandsStart = 12000;
+constexpr std::uint64_t duskStart = 18000;
+
+constexpr Span scene(std::uint64_t start) {
+    return {start, sceneMs};
+}
+
+// Meter levels per meter (rows) and beat of the bar (columns).
+constexpr std::array<std::array<float, 4>, 4> meterLevels = {{
+    {1.0f, 0.55f, 0.8f, 0.45f},
+    {0.6f, 0.9f, 0.5f, 0.75f},
+    {0.85f, 0.4f, 1.0f, 0.6f},
+    {0.5f, 0.7f, 0.65f, 0.95f},
+}};
+
+Node* note(ProjectBuilder& build, const std::string& text) {
+    Node* made = build.node("note");
+    build.setText(made, Slots::noteText, text);
+    return made;
+}
+
+void styleBar(ProjectBuilder& build, Node* bar, std::vector<float> halfSize, float inset,
+              std::vector<float> centre, std::vector<float> outline, std::vector<float> fill) {
+    build.setVector(bar, Slots::Progress::halfSize, halfSize);
+    build.setFloat(bar, Slots::Progress::inset, inset);
+    build.setVector(bar, Slots::Progress::centre, centre);
+    build.setHsv(bar, Slots::Progress::outline, outline);
+    build.setHsv(bar, Slots::Progress::fill, fill);
+}
+
+// A clear whose colour comes from source.
+Node* clearWith(ProjectBuilder& build, const std::string& name, Node* source) {
+    Node* made = build.node("clear", name);
+    build.connect(made, Slots::Clear::colourInput, source);
+    return made;
+}
+
+// A clear that draws nothing until its colour flag is switched on at flashAt for lengthMs.
+Node* flashWith(ProjectBuilder& build, const std::string& name, Node* source) {
+    Node* made = clearWith(build, name, source);
+    build.setBool(made, Slots::Clear::colour, false);
+    build.setBool(made, Slots::Clear::depth, false);
+    return made;
+}
+
+void animateFlash(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node* flash,
+                  std::uint64_t sceneStart, std::uint64_t flashAt, std::uint64_t lengthMs) {
+    build.animateBool(placed, flash, Slots::Clear::colour, scene(sceneStart),
+                      {{sceneStart, false}, {flashAt, true}, {flashAt + lengthMs, false}});
+}
+
+// Each meter jumps to its level on every beat and falls back before the next one; shift picks
+// another pattern for a second appearance.
+void animateMeters(ProjectBuilder& build, Kyed::MainTimeBlock& placed,
+                   const std::vector<Node*>& meters, std::uint64_t sceneStart,
+                   std::uint32_t shift) {
+    for (std::uint32_t m = 0; m < meters.size(); ++m) {
+        std::vector<Key> keys;
+        for (std::uint32_t beat = 0; beat < beatsPerScene; ++beat) {
+            const float level = meterLevels[(m + shift) % 4][beat % 4];
+            const std::uint64_t t = sceneStart + beat * beatMs;
+            keys.push_back({t, {level}});
+            keys.push_back({t + 400, {level * 0.25f}});
+        }
+        build.animate(placed, meters[m], Slots::Progress::fraction, scene(sceneStart),
+                      Curve::Linear, keys);
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& sampleNodeKeys() {
+    static const std::vector<std::string> keys = {
+        "color",  "color.a", "rgb",           "rgba",      "hsv",            "hsva",
+        "clear",  "draw-seq", "sg-seq",       "matrix-op-seq", "seq.pixel", "seq.pixelscene",
+        "no-op",  "note",    "progress.simple", "link.draw",
+    };
+    return keys;
+}
+
+void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
+    project.setAspectRatio(16, 9);
+    project.setLength(sampleLengthMs);
+    project.setMusicStart(0);
+    if (!musicFile.empty())
+        project.setMusic(musicFile);
+
+    ProjectBuilder build(project);
+
+    // ---- dawn ----
+    Node* dawnPass = build.node("draw-seq", "dawn");
+    Node* sky = build.node("hsv", "sky");
+    build.setFloat(sky, Slots::hue, 0.66f);
+    build.setFloat(sky, Slots::saturation, 0.8f);
+    build.connect(dawnPass, Slots::sequenceInput, clearWith(build, "sky clear", sky));
+    Node* strips = build.node("draw-seq", "strips");
+    std::vector<Node*> stripBars;
+    for (int k = 0; k < 3; ++k) {
+        Node* strip = build.node("progress.simple", "strip " + std::to_string(k + 1));
+        const float hue = 0.07f + 0.03f * static_cast<float>(k);
+        styleBar(build, strip, {1.5f, 0.02f}, 0, {0, -0.45f - 0.1f * static_cast<float>(k)},
+                 {hue, 0.85f, 0.35f}, {hue, 0.8f, 0.95f});
+        build.connect(strips, Slots::sequenceInput, strip);
+        stripBars.push_back(strip);
+    }
+    build.connect(dawnPass, Slots::sequenceInput, strips);
+    build.connect(dawnPass, Slots::sequenceInput,
+                  note(build, "dawn: an hsv sky clears the frame while three strips of light "
+                              "grow one after the other"));
+    Kyed::EffectGroup* dawn = build.effect("dawn", dawnPass, dawnPass);
+
+    // ---- pulse ----
+    Node* pulsePass = build.node("draw-seq", "pulse");
+    Node* beatColour = build.node("rgb", "beat colour");
+    build.setFloat(beatColour, Slots::red, 0.1f);
+    build.setFloat(beatColour, Slots::green, 0.05f);
+    build.setFloat(beatColour, Slots::blue, 0.2f);
+    build.connect(pulsePass, Slots::sequenceInput, beatColour); // drawn as a pass: a full clear
+    Node* meterPass = build.node("draw-seq", "meters");
+    std::vector<Node*> meters;
+    const std::array<float, 4> meterHues = {0.0f, 0.12f, 0.5f, 0.75f};
+    for (int k = 0; k < 4; ++k) {
+        Node* meter = build.node("progress.simple", "meter " + std::to_string(k + 1));
+        styleBar(build, meter, {0.3f, 0.06f}, 0.25f, {-1.05f + 0.7f * static_cast<float>(k), -0.1f},
+                 {0, 0, 0.85f}, {meterHues[k], 0.7f, 0.95f});
+        build.connect(meterPass, Slots::sequenceInput, meter);
+        meters.push_back(meter);
+    }
+    build.connect(pulsePass, Slots::sequenceInput, meterPass);
+    build.connect(pulsePass, Slots::sequenceInput, build.node("no-op", "spare pass"));
+    Kyed::EffectGroup* pulse = build.effect("pulse", pulsePass, pulsePass);
+
+    // ---- bands ----
+    Node* bandsPass = build.node("draw-seq", "bands");
+    Node* bandHue = build.node("hsva", "band hue");
+    build.setFloat(bandHue, Slots::saturation, 0.75f);
+    build.setFloat(bandHue, Slots::value, 0.25f);
+    build.setFloat(bandHue, Slots::alpha, 1);
+    build.connect(bandsPass, Slots::sequenceInput, clearWith(build, "band clear", bandHue));
+    Node* flashColour = build.node("color", "flash colour");
+    build.setHsv(flashColour, Slots::colour, {0.12f, 0.15f, 1});
+    Node* chordFlash = flashWith(build, "chord flash", flashColour);
+    build.connect(bandsPass, Slots::sequenceInput, chordFlash);
+    Node* metersAgain = build.node("link.draw", "meters again");
+    build.link(metersAgain, meterPass);
+    build.connect(bandsPass, Slots::sequenceInput, metersAgain);
+    build.connect(bandsPass, Slots::sequenceInput,
+                  note(build, "bands: the hue turns once around the circle; the meters of pulse "
+                              "come back through a link"));
+    Kyed::EffectGroup* bands = build.effect("bands", bandsPass, bandsPass);
+
+    // ---- dusk ----
+    Node* duskPass = build.node("draw-seq", "dusk");
+    Node* duskColour = build.node("rgba", "dusk colour");
+    build.setFloat(duskColour, Slots::red, 0.6f);
+    build.setFloat(duskColour, Slots::green, 0.25f);
+    build.setFloat(duskColour, Slots::blue, 0.1f);
+    build.setFloat(duskColour, Slots::alpha, 1);
+    build.connect(duskPass, Slots::sequenceInput, clearWith(build, "dusk clear", duskColour));
+    Node* tint = build.node("color.a", "flash tint");
+    build.setHsv(tint, Slots::colour, {0.95f, 0.5f, 0.9f, 1});
+    Node* duskFlash = flashWith(build, "dusk flash", tint);
+    build.connect(duskPass, Slots::sequenceInput, duskFlash);
+    Node* stripsAgain = build.node("link.draw", "strips again");
+    build.link(stripsAgain, strips);
+    build.connect(duskPass, Slots::sequenceInput, stripsAgain);
+    Node* stages = build.node("draw-seq", "stages");
+    const std::array<const char*, 4> stageKeys = {"sg-seq", "matrix-op-seq", "seq.pixel",
+                                                  "seq.pixelscene"};
+    for (const char* key : stageKeys) {
+        Node* outer = build.node(key, std::string(key) + " stages");
+        build.connect(outer, Slots::sequenceInput, build.node(key, std::string(key) + " part"));
+        build.connect(stages, Slots::sequenceInput, outer);
+    }
+    build.connect(stages, Slots::sequenceInput,
+                  note(build, "stages: the scene, matrix and pixel sequences draw nothing until "
+                              "their streams get nodes"));
+    build.connect(duskPass, Slots::sequenceInput, stages);
+    Kyed::EffectGroup* dusk = build.effect("dusk", duskPass, duskPass);
+
+    // ---- overlay ----
+    Node* overlayPass = build.node("draw-seq", "overlay");
+    Node* songBar = build.node("progress.simple", "song progress");
+    styleBar(build, songBar, {0.5f, 0.015f}, 0.35f, {0, -0.9f}, {0, 0, 0.6f}, {0, 0, 0.95f});
+    build.connect(overlayPass, Slots::sequenceInput, songBar);
+    build.connect(overlayPass, Slots::sequenceInput,
+                  note(build, "overlay: the bar follows the song, one block per scene"));
+    Kyed::EffectGroup* overlay = build.effect("song progress", overlayPass, overlayPass);
+
+    // ---- timeline ----
+    Kyed::MainChannel* scenes = build.channel("scenes");
+    Kyed::MainChannel* overlayChannel = build.channel("overlay");
+
+    Kyed::MainTimeBlock& dawnBlock = build.place(scenes, dawn, dawnStart, sceneMs);
+    const Span dawnSpan = scene(dawnStart);
+    build.animate(dawnBlock, sky, Slots::hue, dawnSpan, Curve::Smooth,
+                  {{0, {0.66f}}, {5999, {0.58f}}});
+    build.animate(dawnBlock, sky, Slots::saturation, dawnSpan, Curve::Smooth,
+                  {{0, {0.8f}}, {5999, {0.55f}}});
+    build.animate(dawnBlock, sky, Slots::value, dawnSpan, Curve::Smooth,
+                  {{0, {0}}, {2500, {0.2f}}, {5999, {0.3f}}});
+    for (std::uint64_t k = 0; k < stripBars.size(); ++k) {
+        build.animate(dawnBlock, stripBars[k], Slots::Progress::fraction, dawnSpan, Curve::Smooth,
+                      {{1000 + 600 * k, {0}}, {4000 + 600 * k, {1}}});
+    }
+
+    Kyed::MainTimeBlock& pulseBlock = build.place(scenes, pulse, pulseStart, sceneMs);
+    // A bright colour on every beat, fading to a dim one; warmer over C, colder over G.
+    std::vector<Key> reds, greens, blues;
+    for (std::uint32_t beat = 0; beat < beatsPerScene; ++beat) {
+        const std::uint64_t t = pulseStart + beat * beatMs;
+        const bool overC = beat < beatsPerScene / 2;
+        reds.push_back({t, {overC ? 0.55f : 0.25f}});
+        reds.push_back({t + 250, {overC ? 0.2f : 0.1f}});
+        greens.push_back({t, {overC ? 0.15f : 0.2f}});
+        greens.push_back({t + 250, {overC ? 0.05f : 0.08f}});
+        blues.push_back({t, {overC ? 0.35f : 0.6f}});
+        blues.push_back({t + 250, {overC ? 0.15f : 0.25f}});
+    }
+    build.animate(pulseBlock, beatColour, Slots::red, scene(pulseStart), Curve::Linear, reds);
+    build.animate(pulseBlock, beatColour, Slots::green, scene(pulseStart), Curve::Linear, greens);
+    build.animate(pulseBlock, beatColour, Slots::blue, scene(pulseStart), Curve::Linear, blues);
+    animateMeters(build, pulseBlock, meters, pulseStart, 0);
+
+    Kyed::MainTimeBlock& bandsBlock = build.place(scenes, bands, bandsStart, sceneMs);
+    build.animate(bandsBlock, bandHue, Slots::hue, scene(bandsStart), Curve::Linear,
+                  {{bandsStart, {0}}, {bandsStart + sceneMs - 1, {1}}});
+    build.animate(bandsBlock, bandHue, Slots::value, scene(bandsStart), Curve::Smooth,
+                  {{bandsStart, {0.25f}}, {15000, {0.35f}}, {bandsStart + sceneMs - 1, {0.22f}}});
+    build.animate(bandsBlock, flashColour, Slots::colour, scene(bandsStart), Curve::Smooth,
+                  {{bandsStart, {0.12f, 0.15f, 1}}, {bandsStart + sceneMs - 1, {0.55f, 0.2f, 1}}});
+    animateFlash(build, bandsBlock, chordFlash, bandsStart, 15000, 120);
+    animateMeters(build, bandsBlock, meters, bandsStart, 2);
+
+    Kyed::MainTimeBlock& duskBlock = build.place(scenes, dusk, duskStart, sceneMs);
+    const Span duskSpan = scene(duskStart);
+    const std::uint64_t duskEnd = duskStart + sceneMs - 1;
+    build.animate(duskBlock, duskColour, Slots::red, duskSpan, Curve::Smooth,
+                  {{duskStart, {0.6f}}, {21000, {0.45f}}, {duskEnd, {0}}});
+    build.animate(duskBlock, duskColour, Slots::green, duskSpan, Curve::Smooth,
+                  {{duskStart, {0.25f}}, {21000, {0.12f}}, {duskEnd, {0}}});
+    build.animate(duskBlock, duskColour, Slots::blue, duskSpan, Curve::Smooth,
+                  {{duskStart, {0.1f}}, {21000, {0.2f}}, {duskEnd, {0}}});
+    build.animate(duskBlock, tint, Slots::colour, duskSpan, Curve::Smooth,
+                  {{duskStart, {0.95f, 0.5f, 0.9f, 1}}, {duskEnd, {0.75f, 0.6f, 0.9f, 1}}});
+    animateFlash(build, duskBlock, duskFlash, duskStart, 21000, 100);
+    for (std::uint64_t k = 0; k < stripBars.size(); ++k) {
+        build.animate(duskBlock, stripBars[k], Slots::Progress::fraction, duskSpan, Curve::Smooth,
+                      {{duskStart + 500 + 400 * k, {1}}, {duskStart + 4500 + 400 * k, {0}}});
+    }
+
+    for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
+        Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);
+        const std::uint64_t last = start + sceneMs - 1;
+        const float whole = static_cast<float>(sampleLengthMs - 1);
+        build.animate(placed, songBar, Slots::Progress::fraction, scene(start), Curve::Linear,
+                      {{start, {static_cast<float>(start) / whole}},
+                       {last, {static_cast<float>(last) / whole}}});
+    }
+
+    build.finish();
+}
+
+} // namespace SampleProduction
