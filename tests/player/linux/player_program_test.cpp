@@ -107,10 +107,22 @@ protected:
                << player_->standardError();
     }
 
-    // Presses keys (X key names) in the player's window, found by its title.
+    // Presses keys (X key names) in the player's window, found by its title. Each attempt is
+    // bounded: a search that never finds the window must fail the test, not hang it.
     void press(const std::string& keys) {
-        run(display_.command("xdotool search --sync --name '^" + std::string(title) +
-                             "$' key --window %1 --delay 30 " + keys));
+        const std::string command =
+            display_.command("timeout 15 xdotool search --sync --name '^" + std::string(title) +
+                             "$' key --window %1 --delay 30 " + keys);
+        for (int attempt = 0; attempt < 3 && player_->running(); ++attempt) {
+            if (std::system(command.c_str()) == 0)
+                return;
+        }
+        // A key that ends the program can take the window away while xdotool still uses it.
+        if (!player_->running() && keys == "Escape")
+            return;
+        FAIL() << "could not press " << keys << "; program "
+               << (player_->running() ? "running" : "ended") << ", stderr:\n"
+               << player_->standardError();
     }
 
     ScratchDirectory dir_;
