@@ -20,13 +20,14 @@
 #include "player/effect_group.h"
 #include "player/main_channel.h"
 #include "player/project_graph_walks.h"
+#include "player/project_loader_node_table.h"
+#include "player/project_loader_positions.h"
 #include "player/typed_object_ids.h"
 
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -63,8 +64,10 @@ private:
     // Connects source to the parent's input slot; the reason when that cannot be done.
     const char* connect(Effect::Node* parent, std::uint32_t inputIndex, std::uint32_t sinkIndex,
                         Effect::Node* source);
-    void makeOrphan(Effect::Node* source);
+    void makeOrphan(std::uint32_t source);
     void refuseConnectionCycles() const;
+    // Marks the effect's roots as owned; fails when one is owned already.
+    void claimRoots(const EffectGroup& effect);
     void readLinks();
     void readEffects();
     void initialise();
@@ -83,14 +86,22 @@ private:
     // Declared in this order so that the reader goes before its stream.
     std::unique_ptr<std::istream> stream_;
     std::optional<DemoReader> reader_;
+    // Every node created so far, entered in the reader's id table once read; effects are entered
+    // through ids_.
+    std::optional<LoadedNodeTable> nodes_;
     std::optional<TypedObjectIds> ids_;
     std::uint32_t version_ = 0;
     std::uint32_t nodeCount_ = 0;
-    std::vector<Effect::Node*> created_;
-    // Nodes that have an owner: a sink, an effect root or an orphan effect.
-    std::unordered_set<Effect::Node*> owned_;
-    // The node whose sink holds each connected node.
-    std::unordered_map<Effect::Node*, Effect::Node*> parentOf_;
+    // The facts below are indexed by a node's position in the file's node list (see
+    // LoadedNodeTable), and sized once when all nodes have been read.
+    // Whether each node has an owner: a sink, an effect root or an orphan effect.
+    std::vector<bool> owned_;
+    // The position of the node whose sink holds each connected node; none for the others.
+    std::vector<std::uint32_t> parentOf_;
+    // Positions of the nodes left without an owner by the connections: the only ones that may
+    // become effect roots. Filled when the first effect is read.
+    PositionTable rootCandidates_;
+    bool rootCandidatesFilled_ = false;
     std::unordered_set<std::string> effectNames_;
     std::uint32_t orphanCount_ = 0;
     bool partialAnimation_ = false;
@@ -118,6 +129,7 @@ void ProjectLoader::run(Kyen::FileSystem& fs) {
     reader_.emplace(*stream_, parentPath(fileName_), 0);
     reader_->setObjectIds(true);
     reader_->setTextMode(text);
+    nodes_.emplace(*reader_);
     ids_.emplace(*reader_);
 
     readHeader();
@@ -189,7 +201,6 @@ void ProjectLoader::readNodes() {
     DemoReader& reader = *reader_;
     reader.read(nodeCount_);
     reader.check();
-    Effect::reserveForRecord(created_, nodeCount_);
     const Effect::NodeRegistry& registry = Effect::NodeRegistry::instance();
     std::string key;
     std::string name;
@@ -211,48 +222,49 @@ void ProjectLoader::readNodes() {
         std::unique_ptr<Effect::Node> made = registry.create(key);
         if (made == nullptr)
             fail("node unsupported/unavailable: " + key);
-        created_.push_back(made.get());
+        const std::uint32_t position = nodes_->append(made.get());
         Effect::Node* node = made.release();
         node->readHeader(reader);
         reader.check();
         if (!name.empty())
             node->setName(name.c_str());
-        ids_->registerNode(id, node);
+        nodes_->enter(position, id);
     }
 }
 
 void ProjectLoader::readConnections() {
     DemoReader& reader = *reader_;
+    LoadedNodeTable& nodes = *nodes_;
     // Every node read so far exists, so the tables can be sized for all of them at once.
-    owned_.reserve(created_.size());
-    parentOf_.reserve(created_.size());
+    nodes.mapIds();
+    owned_.assign(nodes.size(), false);
+    parentOf_.assign(nodes.size(), LoadedNodeTable::none);
     for (std::uint32_t i = 0; i < nodeCount_; ++i) {
         std::uint32_t count = 0;
         reader.read(count);
         reader.check();
         if (count == 0)
             continue;
-        Effect::Node* parent = readNodeRef(reader);
-        reader.check();
-        if (parent == nullptr)
+        const std::uint32_t parent = nodes.readPosition();
+        if (parent == LoadedNodeTable::none)
             fail("invalid parent index");
         for (std::uint32_t j = 0; j < count; ++j) {
             std::uint32_t inputIndex = 0;
             std::uint32_t sinkIndex = 0;
             reader.read(inputIndex);
             reader.read(sinkIndex);
-            Effect::Node* source = readNodeRef(reader);
-            reader.check();
-            if (source == nullptr)
+            const std::uint32_t source = nodes.readPosition();
+            if (source == LoadedNodeTable::none)
                 fail("invalid child index");
             // A node has one owner: a second connection would make two graphs delete it.
-            if (owned_.count(source) != 0)
+            if (owned_[source])
                 fail("node connected twice");
-            if (connect(parent, inputIndex, sinkIndex, source) != nullptr) {
+            if (connect(nodes.node(parent), inputIndex, sinkIndex, nodes.node(source)) !=
+                nullptr) {
                 makeOrphan(source);
             } else {
-                owned_.insert(source);
-                parentOf_.emplace(source, parent);
+                owned_[source] = true;
+                parentOf_[source] = parent;
             }
         }
     }
@@ -278,42 +290,57 @@ const char* ProjectLoader::connect(Effect::Node* parent, std::uint32_t inputInde
     return nullptr;
 }
 
-void ProjectLoader::makeOrphan(Effect::Node* source) {
+void ProjectLoader::makeOrphan(std::uint32_t source) {
+    Effect::Node* node = nodes_->node(source);
     ++orphanCount_;
     auto effect =
         std::make_unique<EffectGroup>(&project_, "orphan " + std::to_string(orphanCount_));
-    effect->addRoot(std::make_unique<EffectGroup::NodeRef>(source, 0, 0));
-    effect->setOutput(source);
+    effect->addRoot(std::make_unique<EffectGroup::NodeRef>(node, 0, 0));
+    effect->setOutput(node);
     effectNames_.insert(effect->name());
-    owned_.insert(source);
+    owned_[source] = true;
     project_.effects_.push_back(std::move(effect));
 }
 
 void ProjectLoader::refuseConnectionCycles() const {
     // Every connected node has one parent, so a cycle shows as a parent chain that returns to a
-    // node of the same chain. Each node is followed once: a chain that meets a finished node
-    // ends there.
-    enum class State : std::uint8_t { Open, Finished };
-    std::unordered_map<Effect::Node*, State> state;
-    state.reserve(parentOf_.size());
-    std::vector<Effect::Node*> chain;
-    for (const auto& entry : parentOf_) {
-        chain.clear();
-        Effect::Node* node = entry.first;
-        while (node != nullptr) {
-            const auto found = state.find(node);
-            if (found != state.end()) {
-                if (found->second == State::Open)
+    // node of the same chain. Each node is followed once: a chain that meets a node of an earlier
+    // chain ends there. The chain of the current start is the run of positions marked with it.
+    constexpr std::uint32_t unvisited = LoadedNodeTable::none;
+    std::vector<std::uint32_t> chainOf(parentOf_.size(), unvisited);
+    for (std::uint32_t start = 0; start < parentOf_.size(); ++start) {
+        if (parentOf_[start] == LoadedNodeTable::none)
+            continue;
+        for (std::uint32_t node = start; node != LoadedNodeTable::none; node = parentOf_[node]) {
+            if (chainOf[node] != unvisited) {
+                if (chainOf[node] == start)
                     fail("node connections form a cycle");
                 break;
             }
-            state.emplace(node, State::Open);
-            chain.push_back(node);
-            const auto parent = parentOf_.find(node);
-            node = parent == parentOf_.end() ? nullptr : parent->second;
+            chainOf[node] = start;
         }
-        for (Effect::Node* done : chain)
-            state[done] = State::Finished;
+    }
+}
+
+void ProjectLoader::claimRoots(const EffectGroup& effect) {
+    if (!rootCandidatesFilled_) {
+        std::size_t count = 0;
+        for (std::uint32_t position = 0; position < owned_.size(); ++position)
+            count += owned_[position] ? 0 : 1;
+        rootCandidates_.reset(count);
+        for (std::uint32_t position = 0; position < owned_.size(); ++position) {
+            if (!owned_[position])
+                rootCandidates_.add(PositionTable::keyOf(nodes_->node(position)), position);
+        }
+        rootCandidatesFilled_ = true;
+    }
+    // A root must be owned by nothing else: not a sink, not another effect. Every root is a node
+    // of the file, so one that is no candidate has an owner already.
+    for (const auto& root : effect.roots()) {
+        const std::uint32_t position = rootCandidates_.find(PositionTable::keyOf(root->node()));
+        if (position == PositionTable::none || owned_[position])
+            fail("invalid root index");
+        owned_[position] = true;
     }
 }
 
@@ -355,11 +382,7 @@ void ProjectLoader::readEffects() {
         try {
             effect->read(reader);
             reader.check();
-            // A root must be owned by nothing else: not a sink, not another effect.
-            for (const auto& root : effect->roots()) {
-                if (!owned_.insert(root->node()).second)
-                    fail("invalid root index");
-            }
+            claimRoots(*effect);
         } catch (...) {
             // Every node is deleted from the list of created nodes; the effect must not.
             effect->releaseRoots();
@@ -404,11 +427,10 @@ void ProjectLoader::initialise() {
 void ProjectLoader::keepUnplacedNodes() {
     // The graph walks cannot reach a node that no effect root owns; the project keeps it so that
     // it is deleted once, with the project.
-    for (Effect::Node* node : created_) {
-        if (owned_.count(node) == 0)
-            project_.unplacedNodes_.push_back(node);
+    for (std::uint32_t position = 0; position < nodes_->size(); ++position) {
+        if (!owned_[position])
+            project_.unplacedNodes_.push_back(nodes_->node(position));
     }
-    created_.clear();
 }
 
 void ProjectLoader::readChannels() {
@@ -449,9 +471,8 @@ void ProjectLoader::discardNodes() {
     for (auto& effect : project_.effects_)
         effect->releaseRoots();
     project_.effects_.clear();
-    for (Effect::Node* node : created_)
-        delete node;
-    created_.clear();
+    for (std::uint32_t position = 0; position < nodes_->size(); ++position)
+        delete nodes_->node(position);
 }
 
 } // namespace Kyed

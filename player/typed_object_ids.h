@@ -5,9 +5,10 @@
 // in the reader's id table through TypedObjectIds, which keeps its kind beside it; the reference
 // readers below answer null for an id of another kind, exactly as for an unknown id.
 //
-// The reader's id table then holds pointers to TypedObjectIds entries, never bare objects: a
-// reader used for project records gets its objects through a TypedObjectIds only, which must
-// outlive the reading of references.
+// The reader's id table then holds pointers to TypedObject entries, never bare objects: a reader
+// used for project records gets its objects through a TypedObjectIds (or another table of
+// TypedObject entries, such as the project loader's node table), which must outlive the reading
+// of references.
 //
 // Main thread only.
 

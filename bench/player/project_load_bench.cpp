@@ -1,10 +1,14 @@
 // The cost of loading a project file per node, in both encodings, for generated projects of
 // 10,000 and 100,000 nodes: effects of 1,000 nodes each, every node below the root hanging from
 // the sink of a node four times nearer the root, each node with one animatable float. Reported
-// as ns_per_node; the loads must grow linearly with the node count (no quadratic step) and the
-// binary encoding must load faster than the text one.
+// as ns_per_node, for the whole iteration (the load and the deletion of the loaded project); the
+// loads must grow linearly with the node count (no quadratic step) and the binary encoding must
+// load faster than the text one. load_ns_per_node is the CPU time of Project::load alone, which
+// tells the loader's share from the deletion's.
 //
-// Run it alone: "ky_benchmarks --benchmark_filter=ProjectLoad".
+// Run it alone: "ky_benchmarks --benchmark_filter=ProjectLoad". For the growth from 10,000 to
+// 100,000 nodes, add "--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true" and
+// compare medians: on a shared machine the speed drifts between the sizes' runs otherwise.
 
 #include "base/file_system.h"
 #include "effect/core/draw_source.h"
@@ -18,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -89,20 +94,32 @@ std::string generatedProject(int nodeCount, int format) {
     return bytes;
 }
 
+// CPU time of the calling thread, in seconds.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void ProjectLoad(benchmark::State& state) {
     const int nodeCount = static_cast<int>(state.range(0));
     const int format = static_cast<int>(state.range(1));
     MemoryFileSystem fs;
     fs.bytes = generatedProject(nodeCount, format);
+    double loadSeconds = 0.0;
     for (auto _ : state) {
         Kyed::Project project;
+        const double start = threadSeconds();
         Kyed::Project::load(project, "/bench/demo.demo", false, fs, {});
+        loadSeconds += threadSeconds() - start;
         benchmark::DoNotOptimize(project.effects().size());
     }
     state.SetLabel(format == 1 ? "text" : "binary");
     state.counters["ns_per_node"] = benchmark::Counter(
         static_cast<double>(nodeCount) * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["load_ns_per_node"] =
+        loadSeconds * 1e9 / (static_cast<double>(state.iterations()) * nodeCount);
 }
 
 BENCHMARK(ProjectLoad)
