@@ -124,6 +124,12 @@ protected:
         glStateCache.setViewport(viewport);
     }
 
+public:
+    static Rgba8 roundTripForChild(SrgbFramebuffer& stage, float r, float g, float b) {
+        return roundTrip(stage, r, g, b);
+    }
+
+protected:
     // One full frame through the stage into the whole window; the window's centre pixel.
     static Rgba8 roundTrip(SrgbFramebuffer& stage, float r, float g, float b) {
         drawFrame(stage, r, g, b);
@@ -405,7 +411,8 @@ TEST_F(SrgbFramebufferTest, DoesNothingWithoutOpenGl21OrFrameBufferObjects) {
     }
 }
 
-TEST_F(SrgbFramebufferTest, AnIncompleteFrameBufferThrowsAndLeavesTheStageNotReady) {
+// The body of the test below, run in a child process.
+void checkIncompleteFrameBuffer(SrgbFramebufferTest& test) {
     SrgbFramebuffer stage;
     stage.prepare(16, 16);
     ASSERT_TRUE(stage.isReady());
@@ -429,7 +436,21 @@ TEST_F(SrgbFramebufferTest, AnIncompleteFrameBufferThrowsAndLeavesTheStageNotRea
     // A later usable size recovers.
     stage.prepare(16, 16);
     ASSERT_TRUE(stage.isReady());
-    EXPECT_EQ(roundTrip(stage, 0.0f, 1.0f, 1.0f), (Rgba8{0, 255, 255, 255}));
+    EXPECT_EQ(test.roundTripForChild(stage, 0.0f, 1.0f, 1.0f), (Rgba8{0, 255, 255, 255}));
+}
+
+TEST_F(SrgbFramebufferTest, AnIncompleteFrameBufferThrowsAndLeavesTheStageNotReady) {
+    // Once the driver has refused an over-size texture, the leak checker's exit-time thread
+    // tracer sometimes crashes in the driver's thread-local storage, though nothing leaks. The
+    // case therefore runs in a child process of its own that ends without that check; its
+    // failures print there and fail the exit status.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            checkIncompleteFrameBuffer(*this);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Multisampling ----

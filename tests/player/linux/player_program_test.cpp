@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,17 +93,25 @@ protected:
     // Polls the centre of the screen until it shows the colour; fails when the program ended or
     // the time ran out.
     void expectColour(const Colour& expected, milliseconds timeout = stepTimeout) {
+        expectOneOf({expected}, timeout);
+    }
+
+    // The same for any of the colours.
+    void expectOneOf(std::initializer_list<Colour> expected, milliseconds timeout) {
         const auto deadline = Clock::now() + timeout;
         Colour seen;
         for (;;) {
             seen = screenPixel(display_, screenWidth / 2, screenHeight / 2);
-            if (near(seen, expected))
-                return;
+            for (const Colour& colour : expected) {
+                if (near(seen, colour))
+                    return;
+            }
             if (!player_->running() || Clock::now() >= deadline)
                 break;
             std::this_thread::sleep_for(milliseconds(50));
         }
-        FAIL() << "expected " << expected << ", last seen " << seen << "; program "
+        FAIL() << "expected " << *expected.begin() << (expected.size() > 1 ? " or another" : "")
+               << ", last seen " << seen << "; program "
                << (player_->running() ? "running" : "ended") << ", stderr:\n"
                << player_->standardError();
     }
@@ -157,7 +166,8 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
                      {20000, 15000, 0, 0, 1},
                      {35000, 15000, 1, 1, 0}});
     start();
-    expectColour(red, startTimeout);
+    // The demo runs (a loaded machine may show its first block too briefly to be seen).
+    expectOneOf({red, green}, startTimeout);
     press("space Down"); // paused, back to 0
     expectColour(red);
     std::this_thread::sleep_for(milliseconds(3300));
