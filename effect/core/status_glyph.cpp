@@ -1,9 +1,8 @@
 #include "effect/core/status_glyph.h"
 
+#include "effect/core/flat_draw_state.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
-
-#include <algorithm>
 
 namespace Kyed::Effect {
 
@@ -42,12 +41,7 @@ void drawCross() {
 } // namespace
 
 void drawStatusGlyph(bool ok) {
-    const bool depthTest = glStateCache.isDepthTestEnabled();
-    const bool cullFace = glStateCache.isCullFaceEnabled();
-    float color[4];
-    std::copy(glStateCache.color, glStateCache.color + 4, color);
-    glStateCache.setDepthTestEnabled(false);
-    glStateCache.setCullFaceEnabled(false);
+    FlatDrawState flat;
 
     const GlStateCache::Box& viewport = glStateCache.viewport;
     const double aspect =
@@ -61,10 +55,6 @@ void drawStatusGlyph(bool ok) {
         drawCheckMark();
     else
         drawCross();
-
-    glStateCache.setColor(color);
-    glStateCache.setCullFaceEnabled(cullFace);
-    glStateCache.setDepthTestEnabled(depthTest);
 }
 
 } // namespace Kyed::Effect

@@ -2,7 +2,7 @@
 
 #include "effect/core/node_factory.h"
 #include "effect/core/node_registry.h"
-#include "effect/nodes/flow/flat_draw_state.h"
+#include "effect/core/flat_draw_state.h"
 #include "effect/nodes/flow/progress_bar_geometry.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"

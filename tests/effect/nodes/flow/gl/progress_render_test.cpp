@@ -4,7 +4,7 @@
 #include "effect/core/abstract_color_property.h"
 #include "effect/core/float_property.h"
 #include "effect/core/node_registry.h"
-#include "effect/nodes/flow/flat_draw_state.h"
+#include "effect/core/flat_draw_state.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"

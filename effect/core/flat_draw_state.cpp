@@ -1,4 +1,4 @@
-#include "effect/nodes/flow/flat_draw_state.h"
+#include "effect/core/flat_draw_state.h"
 
 #include "gfx/gl_state_cache.h"
 
