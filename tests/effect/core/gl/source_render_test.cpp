@@ -18,6 +18,7 @@
 #include "gfx/program.h"
 #include "gfx/texture.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>
 
@@ -30,47 +31,19 @@ using KyTest::Rgba8;
 
 namespace {
 
-Ky::TextureParams nearest() {
-    Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = GL_NEAREST;
-    params.magFilter = GL_NEAREST;
-    params.wrapS = params.wrapT = params.wrapR = GL_CLAMP_TO_EDGE;
-    params.srgb = false;
-    return params;
-}
-
 std::shared_ptr<Ky::Texture> solid2d(int width, int height, Rgba8 color) {
     std::vector<Rgba8> pixels(std::size_t(width) * height, color);
     return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(pixels.data(), GL_RGBA8, width, height,
-                                                           GL_RGBA, GL_UNSIGNED_BYTE, nearest()));
+                                                           GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
 }
 
-// Draws into an RGBA texture of the given size, bound with its viewport while the target lives.
-class Target {
+// A target of the given size cleared to transparent black.
+class Target : public KyTest::TextureTarget {
 public:
-    Target(int width, int height)
-        : texture_(Ky::Texture::create2d(GL_RGBA8, width, height, nearest(), false)),
-          fbo_(Ky::FrameBuffer::create()), previousViewport_(glStateCache.viewport),
-          previousFramebuffer_(glStateCache.drawFramebuffer) {
-        fbo_->attachColorTexture(0, texture_, 0, 0);
-        glStateCache.bindFramebuffer(fbo_->id());
-        glStateCache.setViewport(0, 0, width, height);
+    Target(int width, int height) : TextureTarget(width, height) {
         glStateCache.setClearColor4f(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    ~Target() {
-        glStateCache.bindFramebuffer(previousFramebuffer_);
-        glStateCache.setViewport(previousViewport_);
-    }
-    bool complete() const {
-        return glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    }
-
-private:
-    std::shared_ptr<Ky::Texture> texture_;
-    std::shared_ptr<Ky::FrameBuffer> fbo_;
-    GlStateCache::Box previousViewport_;
-    std::uint32_t previousFramebuffer_;
 };
 
 bool near(const Rgba8& pixel, int r, int g, int b, int a) {
@@ -212,7 +185,7 @@ TEST_F(SourceRender, TheOneDimensionalPreviewStretchesOverTheViewport) {
     TestTexture<Texture1dSource> node;
     const Rgba8 texels[2] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
     node.texture_ = Ky::Texture::fromDesc(
-        Ky::TextureDesc::create1d(texels, GL_RGBA8, 2, GL_RGBA, GL_UNSIGNED_BYTE, nearest()));
+        Ky::TextureDesc::create1d(texels, GL_RGBA8, 2, GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
     ASSERT_NE(node.texture_, nullptr);
     node.render();
     EXPECT_EQ(KyTest::readPixel(5, 10), (Rgba8{255, 0, 0, 255}));
@@ -232,7 +205,7 @@ TEST_F(SourceRender, TheVolumePreviewDrawsSixSpheresAndCleansUp) {
     std::vector<Rgba8> texels(4 * 4 * 4, Rgba8{200, 100, 50, 255});
     TestTexture<Texture3dSource> node;
     node.texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create3d(
-        texels.data(), GL_RGBA8, 4, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nearest()));
+        texels.data(), GL_RGBA8, 4, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
     ASSERT_NE(node.texture_, nullptr);
     const GlStateCache before = glStateCache;
     node.render();
@@ -255,7 +228,7 @@ TEST_F(SourceRender, TheVolumePreviewDrawsSixSpheresAndCleansUp) {
 TEST_F(SourceRender, TheCubePreviewDrawsTheCrossAndTheSpheres) {
     Target target(160, 90);
     TestTexture<TextureCubeSource> node;
-    node.texture_ = Ky::Texture::createCube(GL_RGBA8, 4, 4, nearest(), false);
+    node.texture_ = Ky::Texture::createCube(GL_RGBA8, 4, 4, KyTest::nearestTextureParams(), false);
     ASSERT_NE(node.texture_, nullptr);
     const std::uint32_t previous = glStateCache.textureBinding(GL_TEXTURE_CUBE_MAP);
     glStateCache.bindTexture(GL_TEXTURE_CUBE_MAP, node.texture_->id());
@@ -377,7 +350,7 @@ public:
 
 TEST_F(SourceRender, TheDefaultDepthIntervalIsHalfATexel) {
     DepthMapped light;
-    light.map = Ky::Texture::create2d(GL_RGBA8, 1024, 4, nearest(), false);
+    light.map = Ky::Texture::create2d(GL_RGBA8, 1024, 4, KyTest::nearestTextureParams(), false);
     ASSERT_NE(light.map, nullptr);
     EXPECT_EQ(light.depthInterval(), 0.00048828125f);
     light.blur = 0;

@@ -12,6 +12,7 @@
 #include "gfx/texture.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>
 
@@ -24,43 +25,15 @@ namespace {
 
 constexpr int size = 8;
 
-Ky::TextureParams nearest() {
-    Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = GL_NEAREST;
-    params.magFilter = GL_NEAREST;
-    params.wrapS = params.wrapT = params.wrapR = GL_CLAMP_TO_EDGE;
-    params.srgb = false;
-    return params;
-}
-
-// An RGBA colour texture with a depth and stencil buffer, bound with its viewport while it lives.
-class Target {
+// A colour target with a depth and stencil buffer; GL's clear depth and stencil go back to their
+// defaults when it ends.
+class Target : public KyTest::TextureTarget {
 public:
-    Target()
-        : colour_(Ky::Texture::create2d(GL_RGBA8, size, size, nearest(), false)),
-          depthStencil_(Ky::RenderBuffer::create(GL_DEPTH24_STENCIL8_EXT, size, size, 0)),
-          fbo_(Ky::FrameBuffer::create()), previousViewport_(glStateCache.viewport),
-          previousFramebuffer_(glStateCache.drawFramebuffer) {
-        fbo_->attachColorTexture(0, colour_, 0, 0);
-        fbo_->attachDepthRenderBuffer(depthStencil_);
-        fbo_->attachStencilRenderBuffer(depthStencil_);
-        glStateCache.bindFramebuffer(fbo_->id());
-        glStateCache.setViewport(0, 0, size, size);
-    }
+    Target() : TextureTarget(size, size, true) {}
     ~Target() {
         glClearDepth(1);
         glClearStencil(0);
-        glStateCache.bindFramebuffer(previousFramebuffer_);
-        glStateCache.setViewport(previousViewport_);
     }
-    bool complete() const { return fbo_->isComplete(); }
-
-private:
-    std::shared_ptr<Ky::Texture> colour_;
-    std::shared_ptr<Ky::RenderBuffer> depthStencil_;
-    std::shared_ptr<Ky::FrameBuffer> fbo_;
-    GlStateCache::Box previousViewport_;
-    std::uint32_t previousFramebuffer_;
 };
 
 // Values the buffers hold before a node clears them, and the clear values GL holds then.

@@ -3,16 +3,15 @@
 
 #include "effect/core/abstract_color_property.h"
 #include "effect/core/float_property.h"
-#include "effect/core/node_registry.h"
 #include "effect/core/flat_draw_state.h"
+#include "effect/core/node_registry.h"
 #include "effect/nodes/flow/simple_progress_node.h"
-#include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
+#include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>
 
@@ -32,39 +31,13 @@ constexpr int width = 640;
 constexpr int height = 360;
 constexpr float aspect = 16.0f / 9.0f;
 
-// A 640x360 RGBA8 colour target, bound with its viewport and cleared to black while it lives.
-class Target {
+// A 640x360 target cleared to opaque black.
+class Target : public KyTest::TextureTarget {
 public:
-    Target()
-        : previousViewport_(glStateCache.viewport),
-          previousFramebuffer_(glStateCache.drawFramebuffer) {
-        Ky::TextureParams params = Ky::TextureParams::defaults;
-        params.minFilter = params.magFilter = GL_NEAREST;
-        params.srgb = false;
-        texture_ = Ky::Texture::create2d(GL_RGBA8, width, height, params, false);
-        fbo_ = Ky::FrameBuffer::create();
-        fbo_->attachColorTexture(0, texture_, 0, 0);
-        glStateCache.bindFramebuffer(fbo_->id());
-        glStateCache.setViewport(0, 0, width, height);
+    Target() : TextureTarget(width, height) {
         glStateCache.setClearColor4f(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    ~Target() {
-        glStateCache.bindFramebuffer(previousFramebuffer_);
-        glStateCache.setViewport(previousViewport_);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-
-    bool complete() const {
-        return glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
-    }
-
-private:
-    GlStateCache::Box previousViewport_;
-    std::uint32_t previousFramebuffer_;
-    std::shared_ptr<Ky::Texture> texture_;
-    std::shared_ptr<Ky::FrameBuffer> fbo_;
 };
 
 // Window pixel edges of bar coordinates.
