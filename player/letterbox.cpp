@@ -17,6 +17,18 @@ std::int32_t truncateSize(float value) {
     return static_cast<std::int32_t>(value);
 }
 
+// The largest size of the ratio inside width x height (both above 0): one side kept, the other
+// truncated and never beyond its bound.
+FrameSize fitInside(std::int32_t width, std::int32_t height, float ratio) {
+    if (ratio > float(width) / float(height))
+        return FrameSize{width, std::min(truncateSize(float(width) / ratio), height)};
+    return FrameSize{std::min(truncateSize(float(height) * ratio), width), height};
+}
+
+float aspectRatio(std::int32_t aspectWidth, std::int32_t aspectHeight) {
+    return float(aspectWidth) / float(aspectHeight);
+}
+
 } // namespace
 
 GlStateCache::Box letterboxBox(const GlStateCache::Box& viewport, std::int32_t aspectWidth,
@@ -28,13 +40,9 @@ GlStateCache::Box letterboxBox(const GlStateCache::Box& viewport, std::int32_t a
     if (w <= 0 || h <= 0)
         return GlStateCache::Box{viewport.x, viewport.y, std::max(w, 0), std::max(h, 0)};
 
-    const float ratio = float(aspectWidth) / float(aspectHeight);
-    if (ratio > float(w) / float(h)) {
-        const std::int32_t boxHeight = std::min(truncateSize(float(w) / ratio), h);
-        return GlStateCache::Box{viewport.x, viewport.y + (h - boxHeight) / 2, w, boxHeight};
-    }
-    const std::int32_t boxWidth = std::min(truncateSize(float(h) * ratio), w);
-    return GlStateCache::Box{viewport.x + (w - boxWidth) / 2, viewport.y, boxWidth, h};
+    const FrameSize box = fitInside(w, h, aspectRatio(aspectWidth, aspectHeight));
+    return GlStateCache::Box{viewport.x + (w - box.width) / 2, viewport.y + (h - box.height) / 2,
+                             box.width, box.height};
 }
 
 FrameSize fitToAspect(std::int32_t width, std::int32_t height, std::int32_t aspectWidth,
@@ -45,12 +53,7 @@ FrameSize fitToAspect(std::int32_t width, std::int32_t height, std::int32_t aspe
     if (size.width == aspectWidth && size.height == aspectHeight)
         return size;
 
-    const float ratio = float(aspectWidth) / float(aspectHeight);
-    if (ratio > float(size.width) / float(size.height))
-        size.height = truncateSize(float(size.width) / ratio);
-    else
-        size.width = truncateSize(float(size.height) * ratio);
-    return size;
+    return fitInside(size.width, size.height, aspectRatio(aspectWidth, aspectHeight));
 }
 
 } // namespace Kyed
