@@ -1,7 +1,22 @@
 #include "base/log.h"
 
+#include <atomic>
+
 namespace Kyed {
 
-void logMessage(const std::string&) {}
+namespace {
+
+std::atomic<LogSink*> installedSink{nullptr};
+
+} // namespace
+
+void logMessage(const std::string& text) {
+    if (LogSink* sink = installedSink.load(std::memory_order_acquire))
+        sink->write(text);
+}
+
+LogSink* setLogSink(LogSink* sink) {
+    return installedSink.exchange(sink, std::memory_order_acq_rel);
+}
 
 } // namespace Kyed

@@ -5,7 +5,21 @@
 namespace Kyed {
 
 // The sink of diagnostic texts (exceptions that nodes catch while they load resources, the
-// shader bank's messages). The player keeps no log, so the text is dropped.
+// shader bank's messages). The player keeps no log, so the text is dropped unless a LogSink is
+// installed; only tests install one, to check what was reported.
 void logMessage(const std::string& text);
+
+// A receiver of the texts given to logMessage.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    // Called with each text; may be called from any thread that logs.
+    virtual void write(const std::string& text) = 0;
+};
+
+// Makes sink (null: none) the receiver of logMessage and returns the one it replaces. Replace
+// sinks on one thread, and only while no other thread logs; logMessage itself may run on any
+// thread while the sink stays in place.
+LogSink* setLogSink(LogSink* sink);
 
 } // namespace Kyed

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace Ky {
 
@@ -78,21 +79,26 @@ GLfloat queryGlFloat(GLenum name) {
     return value;
 }
 
+void exchangeGlLimits(GlLimits& limits) {
+    std::swap(glTextureUnitCount, limits.textureUnitCount);
+    std::swap(glVertexAttribCount, limits.vertexAttribCount);
+    std::swap(glLightCount, limits.lightCount);
+    std::swap(glStencilBits, limits.stencilBits);
+    std::swap(glSampleCount, limits.sampleCount);
+    std::swap(glMaxVertexTextureImageUnits, limits.maxVertexTextureImageUnits);
+    std::swap(glMaxVertexUniformComponents, limits.maxVertexUniformComponents);
+    std::swap(glMaxFragmentUniformComponents, limits.maxFragmentUniformComponents);
+    std::swap(glMaxVaryingFloats, limits.maxVaryingFloats);
+    std::swap(glMaxColorAttachments, limits.maxColorAttachments);
+    std::swap(glMaxAnisotropy, limits.maxAnisotropy);
+    std::swap(glMaxProjectionStackDepth, limits.maxProjectionStackDepth);
+    std::swap(glMaxModelviewStackDepth, limits.maxModelviewStackDepth);
+    std::swap(glMaxTextureStackDepth, limits.maxTextureStackDepth);
+}
+
 void storeGlLimits(const GlLimits& limits) {
-    glTextureUnitCount = limits.textureUnitCount;
-    glVertexAttribCount = limits.vertexAttribCount;
-    glLightCount = limits.lightCount;
-    glStencilBits = limits.stencilBits;
-    glSampleCount = limits.sampleCount;
-    glMaxVertexTextureImageUnits = limits.maxVertexTextureImageUnits;
-    glMaxVertexUniformComponents = limits.maxVertexUniformComponents;
-    glMaxFragmentUniformComponents = limits.maxFragmentUniformComponents;
-    glMaxVaryingFloats = limits.maxVaryingFloats;
-    glMaxColorAttachments = limits.maxColorAttachments;
-    glMaxAnisotropy = limits.maxAnisotropy;
-    glMaxProjectionStackDepth = limits.maxProjectionStackDepth;
-    glMaxModelviewStackDepth = limits.maxModelviewStackDepth;
-    glMaxTextureStackDepth = limits.maxTextureStackDepth;
+    GlLimits stored = limits;
+    exchangeGlLimits(stored);
 }
 
 } // namespace Ky

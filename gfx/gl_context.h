@@ -44,6 +44,9 @@ GLfloat queryGlFloat(GLenum name);
 
 // Writes the limits of gfx/gl_limits.h.
 void storeGlLimits(const GlLimits& limits);
+// Swaps the limits of gfx/gl_limits.h with `limits`: they take its values and it takes theirs, so
+// that a second exchange with the same record puts the first values back.
+void exchangeGlLimits(GlLimits& limits);
 
 } // namespace Ky
 

@@ -1,6 +1,7 @@
 #pragma once
 // The implementation limits of the current OpenGL context. initGlContext (gfx/gl_context.h) writes
-// them once per start of the graphics layer; they are zero before that (glMaxAnisotropy 1.0).
+// them once per start of the graphics layer; they are zero before that (glMaxAnisotropy 1.0). Code
+// without a context poses as the reference driver's limits (Ky::ReferenceDriverPose).
 // Loops over texture units, vertex attributes and lights run below glTextureUnitCount,
 // glVertexAttribCount and glLightCount, which are bounded by the sizes of the state cache's
 // per-unit, per-attribute and per-light arrays.

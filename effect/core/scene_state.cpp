@@ -29,7 +29,9 @@ void SceneState::reset() {
     std::fill(std::begin(lights), std::end(lights), nullptr);
     lightSetup = ShaderBank::LightSetup{};
     hdr = 0;
-    fog = 0;
+    fogEnabled = 0;
+    reflectionPass = 0;
+    environmentPass = 0;
     set4(ambientColor, 0, 0, 0, 1);
     set4(ambientMapScale, 1, 1, 1, 1);
     set4(fogColor, 1, 1, 1, 1);

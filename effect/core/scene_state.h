@@ -1,6 +1,7 @@
 #pragma once
 // The value passed down a scene draw: the pass being drawn, the matrices, the eight light slots
-// with the descriptors of their lights, the HDR and fog flags and the ambient and fog values.
+// with the descriptors of their lights, the HDR, fog, reflection and environment flags and the
+// ambient and fog values.
 // Each scene node changes its part, draws its scene input and restores its change. A state is a
 // plain value; it never owns the light states its slots point to.
 
@@ -24,7 +25,7 @@ struct SceneState {
     SceneState() { reset(); }
 
     // Every field to its initial value: the normal pass, identity matrices, no view matrices, no
-    // lights, HDR and fog off, ambient (0, 0, 0, 1), ambient-map scale and fog colour (1, 1, 1,
+    // lights, every flag off, ambient (0, 0, 0, 1), ambient-map scale and fog colour (1, 1, 1,
     // 1), fog density 1 and offset 0.
     void reset();
 
@@ -41,8 +42,14 @@ struct SceneState {
     const float* inverseViewMatrix; // its inverse, else null
     const SceneSource::LightState* lights[lightSlotCount]; // null = free; not owned
     ShaderBank::LightSetup lightSetup; // descriptor i belongs to light slot i
-    std::uint8_t hdr;
-    std::uint8_t fog;
+    // The light setup and these two flags choose the bank programs (see SceneStateKey).
+    std::uint8_t hdr;        // set by the HDR nodes while they draw their input
+    std::uint8_t fogEnabled; // set by the fog node while it draws its input
+    // The pass flags below tell barrier nodes what is being drawn; they choose no program.
+    // Set by the mirror-reflection nodes while they draw the mirrored scene.
+    std::uint8_t reflectionPass;
+    // Set by the environment-map node while it renders its cube map.
+    std::uint8_t environmentPass;
     float ambientColor[4];
     float ambientMapScale[4]; // three components are used
     float fogColor[4];

@@ -4,7 +4,8 @@
 //   the rest: the node record, then a block record.
 // The node has inputs, static and dynamic properties and class data of its own. A record that
 // reads must write back and read back to the same bytes; damaged records and refused block indices
-// must end in std::runtime_error, never in a fault, a hang or an unbounded allocation.
+// must end in std::runtime_error, never in a fault, a hang or an unbounded allocation. There is no
+// GL context: the target poses as the reference driver for what properties and nodes ask.
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
@@ -19,6 +20,7 @@
 #include "effect/core/time_block.h"
 #include "effect/core/unique_tag.h"
 #include "effect/core/vector_property.h"
+#include "gfx/reference_driver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +137,11 @@ std::string emptyNameField(bool text) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const Ky::ReferenceDriverPose referenceDriver;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)

@@ -3,6 +3,8 @@
 // node with inputs and properties, and a colour source. A file that loads (with or without a
 // warning) is saved in both encodings and the saved bytes are loaded again. Damaged files must end
 // in an exception, never in a fault, a hang, an unbounded allocation or a node deleted twice.
+// There is no GL context: the target poses as the reference driver, so that nodes that require
+// features can be created.
 //
 // At start-up the target writes a few valid projects of its own into the corpus directory, so
 // that the search starts beyond the header.
@@ -18,6 +20,7 @@
 #include "effect/core/node_registry.h"
 #include "effect/core/unique_tag.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "gfx/reference_driver.h"
 #include "player/effect_group.h"
 #include "player/main_channel.h"
 #include "player/main_time_block.h"
@@ -154,6 +157,7 @@ void writeSeeds(const std::string& directory) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static const Ky::ReferenceDriverPose referenceDriver;
     NodeRegistry::setRegisterAllHook(&registerFuzzNodes);
     for (int i = 1; i < *argc; ++i) {
         const char* argument = (*argv)[i];

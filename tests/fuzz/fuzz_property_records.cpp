@@ -29,6 +29,7 @@
 #include "effect/core/unique_tag.h"
 #include "effect/core/vector_property.h"
 #include "gfx/gl_features.h"
+#include "gfx/reference_driver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -221,9 +222,15 @@ void evaluateBlock(DynamicProperty& property, Kyed::DemoReader& reader) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // There is no context: pose as the reference driver without sRGB textures, so that the colour
+    // views take their conversion path.
+    static Ky::ReferenceDriverPose pose;
+    pose.features().extensions[Ky::GlExtension::ExtTextureSrgb] = false;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Pose as a driver without sRGB textures: the colour views ask, and there is no context.
-    static Ky::GlFeatureOverride pose(Ky::GlStrings{"2.1", "Vendor", "1.20", "", true});
     if (size < 1) {
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_limits.h"
+#include "gfx/reference_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -173,42 +174,29 @@ TEST(GlLimits, SampleCountOnlyFromAMultisampledFrameBuffer) {
     EXPECT_EQ(driver.read(3).sampleCount, 4);
 }
 
-TEST(GlLimits, StoreWritesTheProcessWideLimits) {
-    const GlLimits saved = [] {
-        GlLimits l;
-        l.textureUnitCount = glTextureUnitCount;
-        l.vertexAttribCount = glVertexAttribCount;
-        l.lightCount = glLightCount;
-        l.stencilBits = glStencilBits;
-        l.sampleCount = glSampleCount;
-        l.maxVertexTextureImageUnits = glMaxVertexTextureImageUnits;
-        l.maxVertexUniformComponents = glMaxVertexUniformComponents;
-        l.maxFragmentUniformComponents = glMaxFragmentUniformComponents;
-        l.maxVaryingFloats = glMaxVaryingFloats;
-        l.maxColorAttachments = glMaxColorAttachments;
-        l.maxAnisotropy = glMaxAnisotropy;
-        l.maxProjectionStackDepth = glMaxProjectionStackDepth;
-        l.maxModelviewStackDepth = glMaxModelviewStackDepth;
-        l.maxTextureStackDepth = glMaxTextureStackDepth;
-        return l;
-    }();
-    GlLimits limits;
+TEST(GlLimits, ExchangeAndStoreWriteTheProcessWideLimits) {
+    GlLimits limits = Ky::referenceDriverLimits();
     limits.textureUnitCount = 3;
-    limits.vertexAttribCount = 17;
     limits.lightCount = 5;
     limits.sampleCount = 2;
-    limits.maxAnisotropy = 4.0f;
-    limits.maxTextureStackDepth = 9;
-    Ky::storeGlLimits(limits);
+    GlLimits previous = limits;
+    Ky::exchangeGlLimits(previous); // ours in force; previous holds the program's
     EXPECT_EQ(glTextureUnitCount, 3u);
-    EXPECT_EQ(glVertexAttribCount, 17u);
+    EXPECT_EQ(glVertexAttribCount, 16u);
     EXPECT_EQ(glLightCount, 5u);
     EXPECT_EQ(glSampleCount, 2);
-    EXPECT_EQ(glMaxAnisotropy, 4.0f);
-    EXPECT_EQ(glMaxTextureStackDepth, 9u);
+    EXPECT_EQ(glMaxAnisotropy, 16.0f);
     setGlSampleCount(-1);
     EXPECT_EQ(glSampleCount, -1);
-    Ky::storeGlLimits(saved);
+
+    limits.lightCount = 6;
+    Ky::storeGlLimits(limits);
+    EXPECT_EQ(glLightCount, 6u);
+    EXPECT_EQ(glSampleCount, 2);
+
+    Ky::exchangeGlLimits(previous); // the program's back; previous takes ours
+    EXPECT_EQ(previous.lightCount, 6u);
+    EXPECT_EQ(previous.textureUnitCount, 3u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "gfx/reference_driver.h"
 #include "player/project.h"
 #include "tools/make_sample/sample_projects.h"
 
@@ -105,6 +106,9 @@ void writeSample(const Options& options) {
 int main(int argc, char** argv) {
     try {
         const Options options = parseOptions(argc, argv);
+        // There is no GL context here: node creators and constructors that test features see
+        // the driver the sample is played on in the tests.
+        const Ky::ReferenceDriverPose referenceDriver;
         Kyed::Effect::installAllNodes();
         if (!options.loading.empty())
             writeLoading(options.loading);

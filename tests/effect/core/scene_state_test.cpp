@@ -2,8 +2,11 @@
 #include "effect/core/pixel_scene_source.h"
 #include "effect/core/scene_programs.h"
 #include "effect/core/scene_state.h"
+#include "effect/core/scene_state_key.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Kyed::Effect;
 using LightState = SceneSource::LightState;
@@ -39,7 +42,9 @@ TEST(SceneState, ResetGivesTheInitialValues) {
     state.lights[4] = &light;
     state.lightSetup[4].type = ShaderBank::LightDesc::Spot;
     state.hdr = 1;
-    state.fog = 1;
+    state.fogEnabled = 1;
+    state.reflectionPass = 1;
+    state.environmentPass = 1;
     state.ambientColor[0] = 0.5f;
     state.ambientMapScale[1] = 3;
     state.fogColor[2] = 0;
@@ -57,7 +62,9 @@ TEST(SceneState, ResetGivesTheInitialValues) {
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(state.lightSetup, ShaderBank::LightSetup{});
     EXPECT_EQ(state.hdr, 0);
-    EXPECT_EQ(state.fog, 0);
+    EXPECT_EQ(state.fogEnabled, 0);
+    EXPECT_EQ(state.reflectionPass, 0);
+    EXPECT_EQ(state.environmentPass, 0);
     EXPECT_EQ(std::vector<float>(state.ambientColor, state.ambientColor + 4),
               (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ(std::vector<float>(state.ambientMapScale, state.ambientMapScale + 4),
@@ -116,6 +123,77 @@ TEST(SceneState, AnEmptySlotReadsTheNeutralLight) {
     EXPECT_EQ(&state.light(1), &light);
     EXPECT_EQ(state.light(1).position().x, 7.0f);
     EXPECT_EQ(state.light(7).energy(), 1.0f);
+}
+
+TEST(SceneStateKey, OnlyTheLightSetupAndTheHdrAndFogFlagsChooseTheKey) {
+    IdentifiedLight light(nullptr);
+    float view[16] = {};
+    struct Case {
+        const char* change;
+        std::function<void(SceneState&)> apply;
+        bool changesKey;
+    };
+    const Case cases[] = {
+        {"hdr", [](SceneState& s) { s.hdr = 1; }, true},
+        {"fog", [](SceneState& s) { s.fogEnabled = 1; }, true},
+        {"light type", [](SceneState& s) { s.lightSetup[3].type = ShaderBank::LightDesc::Point; },
+         true},
+        {"light flags", [](SceneState& s) { s.lightSetup[7].flags = 1; }, true},
+        {"depth blur", [](SceneState& s) { s.lightSetup[0].depthBlur = 2; }, true},
+        {"reflection pass", [](SceneState& s) { s.reflectionPass = 1; }, false},
+        {"environment pass", [](SceneState& s) { s.environmentPass = 1; }, false},
+        {"both passes",
+         [](SceneState& s) {
+             s.reflectionPass = 1;
+             s.environmentPass = 1;
+         },
+         false},
+        {"mode", [](SceneState& s) { s.mode = SceneState::DepthPass; }, false},
+        {"matrices and lights",
+         [&](SceneState& s) {
+             s.modelview[12] = 3;
+             s.projection[0] = 2;
+             s.viewMatrix = view;
+             s.lights[0] = &light;
+             s.ambientColor[1] = 0.5f;
+             s.fogDensity = 0.25f;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SceneState base;
+        SceneState changed;
+        c.apply(changed);
+        SceneStateKey baseKey, changedKey;
+        baseKey.assign(base);
+        changedKey.assign(changed);
+        EXPECT_EQ(baseKey != changedKey, c.changesKey) << c.change;
+        EXPECT_EQ(baseKey.differs(changed), c.changesKey) << c.change;
+
+        // update takes a differing state once.
+        EXPECT_EQ(baseKey.update(changed), c.changesKey) << c.change;
+        EXPECT_FALSE(baseKey.update(changed)) << c.change;
+        EXPECT_EQ(baseKey, changedKey) << c.change;
+    }
+}
+
+TEST(SceneStateKey, FlagBitsAndReset) {
+    SceneState state;
+    state.hdr = 1;
+    state.fogEnabled = 7; // any non-zero byte counts as set
+    state.lightSetup[2].type = ShaderBank::LightDesc::Spot;
+    SceneStateKey key;
+    EXPECT_TRUE(key.differs(state));
+    key.assign(state);
+    EXPECT_EQ(key.flags, SceneStateKey::Hdr | SceneStateKey::Fog);
+    EXPECT_EQ(key.lightSetup, state.lightSetup);
+    EXPECT_FALSE(key.differs(state));
+
+    key.reset();
+    EXPECT_EQ(key, SceneStateKey{});
+    EXPECT_EQ(key.flags, 0);
+    EXPECT_EQ(key.lightSetup, ShaderBank::LightSetup{});
+    EXPECT_FALSE(key.differs(SceneState{}));
 }
 
 TEST(LightState, TheBaseAnswersItsDefaults) {

@@ -1,0 +1,116 @@
+#include "gfx/gl_context.h"
+#include "gfx/gl_features.h"
+#include "gfx/gl_limits.h"
+#include "gfx/reference_driver.h"
+#include "tests/gfx/feature_pose.h"
+#include "tests/support/gl_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Ky::GlVersionNumber;
+namespace Ext = Ky::GlExtension;
+
+void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& expected) {
+    EXPECT_EQ(actual.textureUnitCount, expected.textureUnitCount);
+    EXPECT_EQ(actual.vertexAttribCount, expected.vertexAttribCount);
+    EXPECT_EQ(actual.lightCount, expected.lightCount);
+    EXPECT_EQ(actual.stencilBits, expected.stencilBits);
+    EXPECT_EQ(actual.sampleCount, expected.sampleCount);
+    EXPECT_EQ(actual.maxVertexTextureImageUnits, expected.maxVertexTextureImageUnits);
+    EXPECT_EQ(actual.maxVertexUniformComponents, expected.maxVertexUniformComponents);
+    EXPECT_EQ(actual.maxFragmentUniformComponents, expected.maxFragmentUniformComponents);
+    EXPECT_EQ(actual.maxVaryingFloats, expected.maxVaryingFloats);
+    EXPECT_EQ(actual.maxColorAttachments, expected.maxColorAttachments);
+    EXPECT_EQ(actual.maxAnisotropy, expected.maxAnisotropy);
+    EXPECT_EQ(actual.maxProjectionStackDepth, expected.maxProjectionStackDepth);
+    EXPECT_EQ(actual.maxModelviewStackDepth, expected.maxModelviewStackDepth);
+    EXPECT_EQ(actual.maxTextureStackDepth, expected.maxTextureStackDepth);
+}
+
+// The limits as the process-wide values hold them now.
+Ky::GlLimits limitsInForce() {
+    Ky::GlLimits limits;
+    Ky::exchangeGlLimits(limits);
+    Ky::storeGlLimits(limits);
+    return limits;
+}
+
+// These tests make no context: every answer comes from the pose.
+TEST(ReferenceDriverPose, AnswersAsTheReferenceDriverWithoutAContext) {
+    Ky::ReferenceDriverPose pose;
+    EXPECT_EQ(glVersion(), (GlVersionNumber{4, 5, 0}));
+    EXPECT_EQ(glslVersion(), (GlVersionNumber{4, 50, 0}));
+    EXPECT_TRUE(glVersion().atLeast(2, 1));
+    EXPECT_EQ(glDriverQuirk(), 1); // Mesa
+    EXPECT_TRUE(hasBufferObjects());
+    EXPECT_TRUE(hasPixelBufferObjects());
+    EXPECT_TRUE(hasFramebufferObjects());
+    EXPECT_TRUE(hasSrgbTextures());
+    EXPECT_FALSE(hasSrgbFramebuffer()); // the Mesa quirk
+    for (unsigned feature : {Ext::ArbTextureFloat, Ext::ArbInstancedArrays, Ext::ArbMultisample,
+                             Ext::ExtFramebufferObject, Ext::ExtFramebufferBlit,
+                             Ext::ExtFramebufferMultisample, Ext::ExtPackedDepthStencil,
+                             Ext::ExtTextureFilterAnisotropic, Ext::ArbTextureStorage})
+        EXPECT_TRUE(hasGlExtension(feature)) << glExtensionName(feature);
+    // Only names of a GL context: no GLX or GLU entries, nor vendors' extensions Mesa lacks.
+    for (unsigned feature : {398u, 392u, 321u, 0u})
+        EXPECT_FALSE(hasGlExtension(feature)) << glExtensionName(feature);
+
+    EXPECT_EQ(glTextureUnitCount, 8u);
+    EXPECT_EQ(glVertexAttribCount, 16u);
+    EXPECT_EQ(glLightCount, 8u);
+    EXPECT_EQ(glMaxVertexTextureImageUnits, 32u);
+    EXPECT_EQ(glMaxAnisotropy, 16.0f);
+    EXPECT_EQ(glSampleCount, 4);
+}
+
+TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {
+    Ky::GlFeatureOverride outer(Ky::GlStrings{"1.3", "Vendor", "", "", true});
+    Ky::GlLimits weak;
+    weak.textureUnitCount = 2;
+    weak.lightCount = 8;
+    Ky::GlLimits programs = weak;
+    Ky::exchangeGlLimits(programs); // weak in force; programs holds what the program had
+
+    {
+        Ky::ReferenceDriverPose first;
+        {
+            Ky::ReferenceDriverPose second;
+            second.features().extensions[Ext::ArbTextureFloat] = false;
+            EXPECT_FALSE(hasGlExtension(Ext::ArbTextureFloat));
+            EXPECT_EQ(glVersion(), (GlVersionNumber{4, 5, 0}));
+        }
+        EXPECT_TRUE(hasGlExtension(Ext::ArbTextureFloat));
+        expectSameLimits(limitsInForce(), Ky::referenceDriverLimits());
+    }
+    EXPECT_EQ(glVersion(), (GlVersionNumber{1, 3, 0}));
+    EXPECT_FALSE(hasFramebufferObjects());
+    expectSameLimits(limitsInForce(), weak);
+    Ky::exchangeGlLimits(programs);
+}
+
+// On the test machine the fixture's context is the reference driver itself: the pose must answer
+// exactly what that context answers (when the driver is updated, the pose follows it).
+using ReferenceDriverOnMesa = KyTest::GlTest;
+
+TEST_F(ReferenceDriverOnMesa, PoseMatchesTheContextOfThisMachine) {
+    const Ky::GlFeatures context = KyTest::currentGlFeatures();
+    Ky::GlLimits contextLimits =
+        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, glSampleCount);
+    // The window values are those of the player's default window, not of the fixture's.
+    const Ky::GlLimits reference = Ky::referenceDriverLimits();
+    contextLimits.stencilBits = reference.stencilBits;
+    contextLimits.sampleCount = reference.sampleCount;
+
+    Ky::ReferenceDriverPose pose;
+    EXPECT_EQ(glVersion(), context.version);
+    EXPECT_EQ(glslVersion(), context.glslVersion);
+    EXPECT_EQ(glDriverQuirk(), context.driverQuirk);
+    for (unsigned i = 0; i < glExtensionCount; ++i)
+        EXPECT_EQ(hasGlExtension(i), context.extensions[i]) << glExtensionName(i);
+    expectSameLimits(limitsInForce(), contextLimits);
+}
+
+} // namespace
