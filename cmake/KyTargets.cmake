@@ -1,4 +1,4 @@
-# ky_library(name DIR dir DEPS ...): one static library per subsystem, built from every source file
+# ky_library(name DEPS ...): one static library per subsystem, built from every source file
 # of its folder. Dependencies only point down the layers.
 function(ky_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -8,29 +8,93 @@ function(ky_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# ky_test(name DEPS ... [LABELS ...]): one GoogleTest program per subsystem from the test sources of
-# its folder; each test case becomes its own CTest test, carrying the given labels ("gl" for tests
-# that need an OpenGL context). Sources named *_threads_test.cpp form a second program, name_threads,
-# labelled "threads": the test command also builds and runs those under ThreadSanitizer.
-# Out-of-memory paths are tested, so the sanitizer's allocator returns null instead of aborting on an
-# impossible size.
+# ky_node_family(name [DEPS ...] [TEST_DEPS ...]): one node family, called by the CMakeLists.txt of
+# the family's folder (every folder of effect/nodes is found and added by the top level; a family
+# elsewhere, such as effect/shader, is added by name before effect/nodes/all). It builds
+# ky_<name>_nodes from the folder's sources over ky_effect_core and DEPS, and ky_all_nodes links it.
+# Its tests lie in the mirrored folder tests/<the family's folder>: *_test.cpp there form
+# <name>_nodes_tests, gl/*_test.cpp form <name>_nodes_gl_tests (labelled "gl", with the GL test
+# support), both over the family's library and TEST_DEPS, threaded tests split off as ky_test does.
+# A family with tests needs no CMakeLists.txt in its test folders: tests/CMakeLists.txt makes the
+# programs of every family (ky_node_family_tests), after GoogleTest is found.
+#
+#   ky_node_family(color)
+function(ky_node_family name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  set(library ky_${name}_nodes)
+  ky_library(${library} DEPS ky_effect_core ${ARG_DEPS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY KY_NODE_FAMILIES ${name})
+  set_property(GLOBAL PROPERTY KY_NODE_FAMILY_${name}_TESTS tests/${folder})
+  set_property(GLOBAL PROPERTY KY_NODE_FAMILY_${name}_TEST_DEPS ${library} ${ARG_TEST_DEPS})
+endfunction()
+
+# ky_add_node_families(dir): adds every folder of dir (relative to the source root) that has a
+# CMakeLists.txt, in name order, except all, which links the families and comes after them.
+function(ky_add_node_families dir)
+  file(GLOB lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    get_filename_component(folder ${list} DIRECTORY)
+    get_filename_component(name ${folder} NAME)
+    if(NOT name STREQUAL "all")
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
+
+# ky_node_family_libraries(variable): the libraries of every node family added so far.
+function(ky_node_family_libraries variable)
+  get_property(libraries GLOBAL PROPERTY KY_NODE_FAMILIES)
+  list(TRANSFORM libraries PREPEND ky_)
+  list(TRANSFORM libraries APPEND _nodes)
+  set(${variable} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# ky_node_family_tests(): the test programs of every node family (see ky_node_family), each
+# family's in its mirrored folder of the build tree.
+function(ky_node_family_tests)
+  get_property(families GLOBAL PROPERTY KY_NODE_FAMILIES)
+  foreach(ky_family IN LISTS families)
+    get_property(folder GLOBAL PROPERTY KY_NODE_FAMILY_${ky_family}_TESTS)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/cmake/node_family_tests ${PROJECT_BINARY_DIR}/${folder})
+  endforeach()
+endfunction()
+
+# ky_test(name [DIR dir] DEPS ... [LABELS ...]): one GoogleTest program per subsystem from the test
+# sources of its folder (dir, relative to the source root; the current folder by default; no
+# program when it has none); each test case becomes its own CTest test, carrying the given labels
+# ("gl" for tests that need an OpenGL context). Sources named *_threads_test.cpp form a second
+# program, name_threads, labelled "threads": the test command also builds and runs those under
+# ThreadSanitizer. Out-of-memory paths are tested, so the sanitizer's allocator returns null
+# instead of aborting on an impossible size.
 function(ky_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
+  if(ARG_DIR)
+    set(source_dir ${PROJECT_SOURCE_DIR}/${ARG_DIR})
+    set(binary_dir ${PROJECT_BINARY_DIR}/${ARG_DIR})
+  else()
+    set(source_dir ${CMAKE_CURRENT_SOURCE_DIR})
+    set(binary_dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${source_dir}/*_test.cpp)
   set(threaded ${sources})
   list(FILTER sources EXCLUDE REGEX "_threads_test\\.cpp$")
   list(FILTER threaded INCLUDE REGEX "_threads_test\\.cpp$")
-  ky_test_program(${name} "${sources}" "${ARG_DEPS}" "${ARG_LABELS}")
+  if(sources)
+    ky_test_program(${name} "${sources}" "${ARG_DEPS}" "${ARG_LABELS}" ${binary_dir})
+  endif()
   if(threaded)
-    ky_test_program(${name}_threads "${threaded}" "${ARG_DEPS}" "threads;${ARG_LABELS}")
+    ky_test_program(${name}_threads "${threaded}" "${ARG_DEPS}" "threads;${ARG_LABELS}"
+                    ${binary_dir})
     add_dependencies(threads_tests ${name}_threads)
   endif()
 endfunction()
 
-function(ky_test_program name sources deps labels)
+function(ky_test_program name sources deps labels binary_dir)
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
   target_link_libraries(${name} PRIVATE ${deps} ky_allocation GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${binary_dir}
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1" LABELS "${labels}")
 endfunction()
 

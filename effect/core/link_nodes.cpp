@@ -5,8 +5,7 @@
 #include "effect/core/draw_source.h"
 #include "effect/core/matrix_source.h"
 #include "effect/core/mesh_source.h"
-#include "effect/core/node_factory.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/node_registration.h"
 #include "effect/core/pixel_scene_source.h"
 #include "effect/core/pixel_source.h"
 #include "effect/core/scene_fbo_source.h"
@@ -24,10 +23,11 @@ namespace Kyed::Effect {
 namespace {
 
 // What every link shares: no inputs, no properties, no instance name; a target of the link's
-// Source type (not owned) to which rendering is passed on.
-template <class SourceType> class LinkBase : public SourceType {
+// Source type (not owned) to which rendering is passed on; the key that Self states.
+template <class SourceType, class Self> class LinkBase : public SourceType {
 public:
     const char* label() const override { return "link"; }
+    const char* typeKey() const override { return Self::key; }
 
     // Without a target the Source type's own preview runs on the link, which sees the link's
     // neutral answers.
@@ -80,46 +80,54 @@ private:
     Node* target_ = nullptr;
 };
 
-class DrawLink : public LinkBase<DrawSource> {
+class DrawLink : public LinkBase<DrawSource, DrawLink> {
 public:
-    const char* typeKey() const override { return "link.draw"; }
+    static constexpr const char* key = "link.draw";
+    static constexpr const char* olderKeys[] = {"link-draw"};
     // A drawing link stands for any node.
     bool canLink(Node*) const override { return true; }
 };
 
-class TextureLink : public LinkBase<TextureSource> {
+class TextureLink : public LinkBase<TextureSource, TextureLink> {
 public:
-    const char* typeKey() const override { return "link.tex"; }
+    static constexpr const char* key = "link.tex";
+    static constexpr const char* olderKeys[] = {"link-tex"};
     std::shared_ptr<Ky::Texture> texture() override {
         return target() ? target()->texture() : nullptr;
     }
 };
 
-class ColorLink : public LinkBase<ColorSource> {
+class ColorLink : public LinkBase<ColorSource, ColorLink> {
 public:
-    const char* typeKey() const override { return "link-color"; }
+    static constexpr const char* key = "link-color";
     Kyen::Rgba color() override { return target() ? target()->color() : Kyen::Rgba{0, 0, 0, 1}; }
 };
 
-class VertexShaderLink : public LinkBase<VertexShaderSource> {
+// The link of one shader stage.
+template <class StageSource, class Self>
+class ShaderStageLink : public LinkBase<StageSource, Self> {
 public:
-    const char* typeKey() const override { return "link.shader.vertex"; }
     std::shared_ptr<Ky::Shader> shader() override {
-        return target() ? target()->shader() : nullptr;
+        return this->target() ? this->target()->shader() : nullptr;
     }
 };
 
-class FragmentShaderLink : public LinkBase<FragmentShaderSource> {
+class VertexShaderLink : public ShaderStageLink<VertexShaderSource, VertexShaderLink> {
 public:
-    const char* typeKey() const override { return "link.shader.fragment"; }
-    std::shared_ptr<Ky::Shader> shader() override {
-        return target() ? target()->shader() : nullptr;
-    }
+    static constexpr const char* key = "link.shader.vertex";
+    static constexpr const char* olderKeys[] = {"link-v-shader"};
 };
 
-class ShaderProgramLink : public LinkBase<ShaderProgramSource> {
+class FragmentShaderLink : public ShaderStageLink<FragmentShaderSource, FragmentShaderLink> {
 public:
-    const char* typeKey() const override { return "link.shader.program"; }
+    static constexpr const char* key = "link.shader.fragment";
+    static constexpr const char* olderKeys[] = {"link-f-shader"};
+};
+
+class ShaderProgramLink : public LinkBase<ShaderProgramSource, ShaderProgramLink> {
+public:
+    static constexpr const char* key = "link.shader.program";
+    static constexpr const char* olderKeys[] = {"link-shader", "link-program"};
     // Without a target the next unit is left as it is.
     std::shared_ptr<Ky::Program> bind(std::uint32_t firstUnit, std::uint32_t* nextUnit) override {
         return target() ? target()->bind(firstUnit, nextUnit) : nullptr;
@@ -129,9 +137,10 @@ public:
     }
 };
 
-class MatrixLink : public LinkBase<MatrixSource> {
+class MatrixLink : public LinkBase<MatrixSource, MatrixLink> {
 public:
-    const char* typeKey() const override { return "link.matrix"; }
+    static constexpr const char* key = "link.matrix";
+    static constexpr const char* olderKeys[] = {"link-matrix-op"};
     void apply() override {
         if (target())
             target()->apply();
@@ -146,35 +155,38 @@ public:
     }
 };
 
-class SceneLink : public LinkBase<SceneSource> {
+class SceneLink : public LinkBase<SceneSource, SceneLink> {
 public:
-    const char* typeKey() const override { return "link.scene"; }
+    static constexpr const char* key = "link.scene";
+    static constexpr const char* olderKeys[] = {"link-scene"};
     void drawScene(SceneState& state) override {
         if (target())
             target()->drawScene(state);
     }
 };
 
-class MeshLink : public LinkBase<MeshSource> {
+class MeshLink : public LinkBase<MeshSource, MeshLink> {
 public:
-    const char* typeKey() const override { return "link-mesh"; }
+    static constexpr const char* key = "link-mesh";
     void drawMesh() override {
         if (target())
             target()->drawMesh();
     }
 };
 
-class ColorFuncLink : public LinkBase<ColorFuncSource> {
+class ColorFuncLink : public LinkBase<ColorFuncSource, ColorFuncLink> {
 public:
-    const char* typeKey() const override { return "link.colorfn"; }
+    static constexpr const char* key = "link.colorfn";
+    static constexpr const char* olderKeys[] = {"link-colorfn"};
     Kyen::Rgba apply(const Kyen::Rgba& color) override {
         return target() ? target()->apply(color) : color;
     }
 };
 
-class SceneShaderLink : public LinkBase<SceneShaderSource> {
+class SceneShaderLink : public LinkBase<SceneShaderSource, SceneShaderLink> {
 public:
-    const char* typeKey() const override { return "link.shader.scene"; }
+    static constexpr const char* key = "link.shader.scene";
+    static constexpr const char* olderKeys[] = {"link-sceneshader"};
     std::uint16_t revision() override { return target() ? target()->revision() : 0; }
     ShaderBank::Options requirements(const SceneState& state) override {
         if (target())
@@ -193,9 +205,10 @@ public:
     }
 };
 
-class SceneFboLink : public LinkBase<SceneFboSource> {
+class SceneFboLink : public LinkBase<SceneFboSource, SceneFboLink> {
 public:
-    const char* typeKey() const override { return "link.scenefbo"; }
+    static constexpr const char* key = "link.scenefbo";
+    static constexpr const char* olderKeys[] = {"link-scenefbo"};
     std::shared_ptr<Ky::FrameBuffer> fbo() override {
         return target() ? target()->fbo() : nullptr;
     }
@@ -205,17 +218,19 @@ public:
     }
 };
 
-class PixelLink : public LinkBase<PixelSource> {
+class PixelLink : public LinkBase<PixelSource, PixelLink> {
 public:
-    const char* typeKey() const override { return "link.pixel"; }
+    static constexpr const char* key = "link.pixel";
+    static constexpr const char* olderKeys[] = {"link-pixel"};
     std::shared_ptr<PixelBuffer> pixels(std::shared_ptr<PixelBuffer> buffer) override {
         return target() ? target()->pixels(std::move(buffer)) : buffer;
     }
 };
 
-class PixelSceneLink : public LinkBase<PixelSceneSource> {
+class PixelSceneLink : public LinkBase<PixelSceneSource, PixelSceneLink> {
 public:
-    const char* typeKey() const override { return "link.pixelscene"; }
+    static constexpr const char* key = "link.pixelscene";
+    static constexpr const char* olderKeys[] = {"link-pixelscene"};
     void pixels(void* first, void* second) override {
         if (target())
             target()->pixels(first, second);
@@ -223,21 +238,23 @@ public:
 };
 
 // The link of one texture kind: stands only for a source of that kind.
-template <class KindSource> class TextureKindLink : public LinkBase<KindSource> {
+template <class KindSource, class Self> class TextureKindLink : public LinkBase<KindSource, Self> {
 public:
     std::shared_ptr<Ky::Texture> texture() override {
         return this->target() ? this->target()->texture() : nullptr;
     }
 };
 
-class Texture1dLink : public TextureKindLink<Texture1dSource> {
+class Texture1dLink : public TextureKindLink<Texture1dSource, Texture1dLink> {
 public:
-    const char* typeKey() const override { return "link.tex.1d"; }
+    static constexpr const char* key = "link.tex.1d";
+    static constexpr const char* olderKeys[] = {"link-tex-1d"};
 };
 
-class Texture2dLink : public TextureKindLink<Texture2dSource> {
+class Texture2dLink : public TextureKindLink<Texture2dSource, Texture2dLink> {
 public:
-    const char* typeKey() const override { return "link.tex.2d"; }
+    static constexpr const char* key = "link.tex.2d";
+    static constexpr const char* olderKeys[] = {"link-tex-2d"};
     std::shared_ptr<Ky::Texture> auxTexture(std::uint32_t index) override {
         return target() ? target()->auxTexture(index) : nullptr;
     }
@@ -251,56 +268,42 @@ public:
     }
 };
 
-class Texture3dLink : public TextureKindLink<Texture3dSource> {
+class Texture3dLink : public TextureKindLink<Texture3dSource, Texture3dLink> {
 public:
-    const char* typeKey() const override { return "link.tex.3d"; }
+    static constexpr const char* key = "link.tex.3d";
+    static constexpr const char* olderKeys[] = {"link-tex-3d"};
 };
 
-class TextureCubeLink : public TextureKindLink<TextureCubeSource> {
+class TextureCubeLink : public TextureKindLink<TextureCubeSource, TextureCubeLink> {
 public:
-    const char* typeKey() const override { return "link.tex.Cube"; }
+    static constexpr const char* key = "link.tex.Cube";
+    static constexpr const char* olderKeys[] = {"link-tex-Cube"};
 };
+
+// Each texture kind's link in list order: its older key, then its current one.
+template <class... Links> void registerTextureKindLinks(NodeRegistry& registry) {
+    ((registerOlderNodeKeys<Links>(registry), registerNodeKeys<Links>(registry)), ...);
+}
 
 } // namespace
 
 void registerLinkNodes(NodeRegistry& registry) {
-    registry.registerNode("link-draw", Kyen::Factory<DrawLink>());
-    registry.registerNode("link-tex", Kyen::Factory<TextureLink>());
-    registry.registerNode("link-color", Kyen::Factory<ColorLink>());
-    registry.registerNode("link-v-shader", Kyen::Factory<VertexShaderLink>());
-    registry.registerNode("link-f-shader", Kyen::Factory<FragmentShaderLink>());
-    registry.registerNode("link-shader", Kyen::Factory<ShaderProgramLink>());
-    registry.registerNode("link-program", Kyen::Factory<ShaderProgramLink>());
-    registry.registerNode("link-matrix-op", Kyen::Factory<MatrixLink>());
-    registry.registerNode("link-scene", Kyen::Factory<SceneLink>());
-    registry.registerNode("link-mesh", Kyen::Factory<MeshLink>());
-    registry.registerNode("link-colorfn", Kyen::Factory<ColorFuncLink>());
-    registry.registerNode("link-sceneshader", Kyen::Factory<SceneShaderLink>());
-    registry.registerNode("link-scenefbo", Kyen::Factory<SceneFboLink>());
-    registry.registerNode("link-pixel", Kyen::Factory<PixelLink>());
-    registry.registerNode("link-pixelscene", Kyen::Factory<PixelSceneLink>());
-
-    registry.registerInCategory("", "link.draw", Kyen::Factory<DrawLink>());
-    registry.registerInCategory("", "link.tex", Kyen::Factory<TextureLink>());
-    registry.registerInCategory("", "link.shader.vertex", Kyen::Factory<VertexShaderLink>());
-    registry.registerInCategory("", "link.shader.fragment", Kyen::Factory<FragmentShaderLink>());
-    registry.registerInCategory("", "link.shader.program", Kyen::Factory<ShaderProgramLink>());
-    registry.registerInCategory("", "link.matrix", Kyen::Factory<MatrixLink>());
-    registry.registerInCategory("", "link.scene", Kyen::Factory<SceneLink>());
-    registry.registerInCategory("", "link.colorfn", Kyen::Factory<ColorFuncLink>());
-    registry.registerInCategory("", "link.shader.scene", Kyen::Factory<SceneShaderLink>());
-    registry.registerInCategory("", "link.scenefbo", Kyen::Factory<SceneFboLink>());
-    registry.registerInCategory("", "link.pixel", Kyen::Factory<PixelLink>());
-    registry.registerInCategory("", "link.pixelscene", Kyen::Factory<PixelSceneLink>());
-
-    registry.registerNode("link-tex-1d", Kyen::Factory<Texture1dLink>());
-    registry.registerInCategory("", "link.tex.1d", Kyen::Factory<Texture1dLink>());
-    registry.registerNode("link-tex-2d", Kyen::Factory<Texture2dLink>());
-    registry.registerInCategory("", "link.tex.2d", Kyen::Factory<Texture2dLink>());
-    registry.registerNode("link-tex-3d", Kyen::Factory<Texture3dLink>());
-    registry.registerInCategory("", "link.tex.3d", Kyen::Factory<Texture3dLink>());
-    registry.registerNode("link-tex-Cube", Kyen::Factory<TextureCubeLink>());
-    registry.registerInCategory("", "link.tex.Cube", Kyen::Factory<TextureCubeLink>());
+    // The dashed keys first: the older keys of most links, the only keys of the colour and mesh
+    // links.
+    registerOlderNodeKeys<DrawLink, TextureLink>(registry);
+    registerNodeKeys<ColorLink>(registry);
+    registerOlderNodeKeys<VertexShaderLink, FragmentShaderLink, ShaderProgramLink, MatrixLink,
+                          SceneLink>(registry);
+    registerNodeKeys<MeshLink>(registry);
+    registerOlderNodeKeys<ColorFuncLink, SceneShaderLink, SceneFboLink, PixelLink,
+                          PixelSceneLink>(registry);
+    // Then the dotted keys; the links of the texture kinds come last, each with its dashed key
+    // first.
+    registerNodeKeys<DrawLink, TextureLink, VertexShaderLink, FragmentShaderLink,
+                     ShaderProgramLink, MatrixLink, SceneLink, ColorFuncLink, SceneShaderLink,
+                     SceneFboLink, PixelLink, PixelSceneLink>(registry);
+    registerTextureKindLinks<Texture1dLink, Texture2dLink, Texture3dLink, TextureCubeLink>(
+        registry);
 }
 
 } // namespace Kyed::Effect

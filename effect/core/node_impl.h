@@ -2,18 +2,25 @@
 // NodeImpl: the generic implementation through which a concrete node class declares its Source
 // type, its inputs and its properties:
 //
-//   class OrthoNode : public NodeImpl<MatrixSource,
-//                                     InputTypes<SinkImpl<StreamType_matrix, MatrixSource>>,
-//                                     Detail::EmptyTypes<void>,
-//                                     DynamicPropTypes<FloatPropImpl<Kyen::Unique<0, OrthoNode>>>>
+//   struct OrthoNodeSlots {
+//       enum Inputs : std::uint32_t { matrixInput };
+//       enum DynamicProps : std::uint32_t { width };
+//   };
+//
+//   class OrthoNode
+//       : public NodeImpl<MatrixSource, InputTypes<SinkImpl<StreamType_matrix, MatrixSource>>,
+//                         Detail::EmptyTypes<void>,
+//                         DynamicPropTypes<FloatPropImpl<SlotTag<OrthoNodeSlots::width>>>>
 //
 // InputTypes lists the sink class of each input, StaticPropTypes and DynamicPropTypes the
 // property classes, each in index order; a list the node does not need is
 // Detail::EmptyTypes<void>. The ...TypesI forms name the same lists (the position of each entry
-// is its index). NodeImpl owns one object per entry and the instance name, answers the counts
-// (the lengths of the lists) and the index operations (no range check; null for an empty list),
-// and gives typed access to its objects for the concrete class's constructor, which names the
-// inputs, sets their bounds and initial sinks, and initialises the properties.
+// is its index). The node names those positions in its own header, one enumeration per list
+// (unique_tag.h), so that neither the node nor its users write bare indices. NodeImpl owns one
+// object per entry and the instance name, answers the counts (the lengths of the lists) and the
+// index operations (no range check; null for an empty list), and gives typed access to its
+// objects (typedInput<OrthoNodeSlots::matrixInput>()) for the concrete class's constructor,
+// which names the inputs, sets their bounds and initial sinks, and initialises the properties.
 
 #include "effect/core/input_impl.h"
 #include "effect/core/node.h"

@@ -46,7 +46,8 @@ std::unique_ptr<Node> NodeRegistry::create(const std::string& key) const {
 }
 
 void NodeRegistry::registerNode(const std::string& key, Creator creator) {
-    creators_[key] = std::move(creator);
+    if (creators_.insert_or_assign(key, std::move(creator)).second)
+        keys_.push_back(key);
 }
 
 void NodeRegistry::addToCategory(const std::string& path, const std::string& key) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Kyed::Effect {
 
@@ -51,8 +52,11 @@ public:
     std::unique_ptr<Node> create(const std::string& key) const;
     bool contains(const std::string& key) const { return creators_.count(key) != 0; }
     std::size_t size() const { return creators_.size(); }
+    // Every registered key, in the order of its first registration.
+    const std::vector<std::string>& keys() const { return keys_; }
 
-    // Stores the creator under the key; a later registration of a key replaces the earlier.
+    // Stores the creator under the key; a later registration of a key replaces the earlier and
+    // keeps its place among the keys.
     void registerNode(const std::string& key, Creator creator);
     // Puts the key into the category tree under path ("Color/Curve/4 Points"); an empty path
     // does nothing.
@@ -65,6 +69,7 @@ public:
 
 private:
     std::unordered_map<std::string, Creator> creators_;
+    std::vector<std::string> keys_; // in the order of first registration
     std::map<std::string, Category> categories_;
 };
 

@@ -1,9 +1,9 @@
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/flow/simple_progress_node.h"
 #include "player/main_channel.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
-#include "tools/make_sample/node_slots.h"
 #include "tools/make_sample/sample_projects.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ TEST(LoadingProject, IsSixtySecondsOfAFillingBarWithoutOutroOrMusic) {
     for (float fraction : {0.0f, 0.25f, 0.5f, 0.999f, 1.0f}) {
         const auto t = static_cast<std::uint64_t>(59999.0f * fraction);
         const auto shown =
-            animatedFloat(placed, bar, SampleProduction::Slots::Progress::fraction, t);
+            animatedFloat(placed, bar, Kyed::Effect::SimpleProgressNodeSlots::fraction, t);
         ASSERT_TRUE(shown.has_value()) << t;
         EXPECT_NEAR(*shown, fraction, 1e-4) << t;
     }

@@ -4,11 +4,11 @@
 #include "base/global_file_system.h"
 #include "effect/core/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/flow/simple_progress_node.h"
 #include "player/audio_output.h"
 #include "player/main_channel.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
-#include "tools/make_sample/node_slots.h"
 #include "tools/make_sample/sample_projects.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ TEST(SampleProduction, ProgressBarFollowsTheSongAcrossItsBlocks) {
         const auto* placed = project->channels()[1]->blockCovering(t);
         ASSERT_NE(placed, nullptr) << t;
         const auto shown =
-            animatedFloat(*placed, bar, SampleProduction::Slots::Progress::fraction, t);
+            animatedFloat(*placed, bar, Kyed::Effect::SimpleProgressNodeSlots::fraction, t);
         ASSERT_TRUE(shown.has_value()) << t;
         EXPECT_NEAR(*shown, static_cast<float>(t) / 23999.0f, 1e-4) << t;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Builds a project by hand: nodes made by type key through the node registry, connected, grouped
-// into effects, placed on main channels and animated by property blocks. Properties are addressed
-// by their index in the node's record, so the builder needs no node class.
+// into effects, placed on main channels and animated by property blocks. Inputs and properties
+// are addressed by their index in the node's record (the slot names that each node class
+// declares), so the builder needs no node class.
 //
 // The builder holds everything it makes until finish hands it to the project; a builder destroyed
 // before that (a failed build) deletes what it made and leaves the project untouched.

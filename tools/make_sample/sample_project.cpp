@@ -12,15 +12,24 @@
 //          for stages.
 // Channel "overlay" places the song's progress bar four times, each block filling its quarter.
 
-#include "tools/make_sample/node_slots.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 
+#include "effect/nodes/color/color_property_nodes.h"
+#include "effect/nodes/color/hsv_nodes.h"
+#include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/color/rgb_nodes.h"
+#include "effect/nodes/flow/note_node.h"
+#include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/flow/simple_progress_node.h"
 #include "player/project.h"
 
 #include <array>
 
 namespace SampleProduction {
+
+// For the slot names that the node classes declare.
+using namespace Kyed::Effect;
 
 namespace {
 
@@ -47,37 +56,37 @@ constexpr std::array<std::array<float, 4>, 4> meterLevels = {{
 
 Node* note(ProjectBuilder& build, const std::string& text) {
     Node* made = build.node("note");
-    build.setText(made, Slots::noteText, text);
+    build.setText(made, NoteNodeSlots::text, text);
     return made;
 }
 
 void styleBar(ProjectBuilder& build, Node* bar, std::vector<float> halfSize, float inset,
               std::vector<float> centre, std::vector<float> outline, std::vector<float> fill) {
-    build.setVector(bar, Slots::Progress::halfSize, halfSize);
-    build.setFloat(bar, Slots::Progress::inset, inset);
-    build.setVector(bar, Slots::Progress::centre, centre);
-    build.setHsv(bar, Slots::Progress::outline, outline);
-    build.setHsv(bar, Slots::Progress::fill, fill);
+    build.setVector(bar, SimpleProgressNodeSlots::halfSize, halfSize);
+    build.setFloat(bar, SimpleProgressNodeSlots::inset, inset);
+    build.setVector(bar, SimpleProgressNodeSlots::centre, centre);
+    build.setHsv(bar, SimpleProgressNodeSlots::outline, outline);
+    build.setHsv(bar, SimpleProgressNodeSlots::fill, fill);
 }
 
 // A clear whose colour comes from source.
 Node* clearWith(ProjectBuilder& build, const std::string& name, Node* source) {
     Node* made = build.node("clear", name);
-    build.connect(made, Slots::Clear::colourInput, source);
+    build.connect(made, OldClearNodeSlots::colorInput, source);
     return made;
 }
 
 // A clear that draws nothing until its colour flag is switched on at flashAt for lengthMs.
 Node* flashWith(ProjectBuilder& build, const std::string& name, Node* source) {
     Node* made = clearWith(build, name, source);
-    build.setBool(made, Slots::Clear::colour, false);
-    build.setBool(made, Slots::Clear::depth, false);
+    build.setBool(made, OldClearNodeSlots::clearsColor, false);
+    build.setBool(made, OldClearNodeSlots::clearsDepth, false);
     return made;
 }
 
 void animateFlash(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node* flash,
                   std::uint64_t sceneStart, std::uint64_t flashAt, std::uint64_t lengthMs) {
-    build.animateBool(placed, flash, Slots::Clear::colour, scene(sceneStart),
+    build.animateBool(placed, flash, OldClearNodeSlots::clearsColor, scene(sceneStart),
                       {{sceneStart, false}, {flashAt, true}, {flashAt + lengthMs, false}});
 }
 
@@ -94,7 +103,7 @@ void animateMeters(ProjectBuilder& build, Kyed::MainTimeBlock& placed,
             keys.push_back({t, {level}});
             keys.push_back({t + 400, {level * 0.25f}});
         }
-        build.animate(placed, meters[m], Slots::Progress::fraction, scene(sceneStart),
+        build.animate(placed, meters[m], SimpleProgressNodeSlots::fraction, scene(sceneStart),
                       Curve::Linear, keys);
     }
 }
@@ -122,9 +131,9 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     // ---- dawn ----
     Node* dawnPass = build.node("draw-seq", "dawn");
     Node* sky = build.node("hsv", "sky");
-    build.setFloat(sky, Slots::hue, 0.66f);
-    build.setFloat(sky, Slots::saturation, 0.8f);
-    build.connect(dawnPass, Slots::sequenceInput, clearWith(build, "sky clear", sky));
+    build.setFloat(sky, HsvNodeSlots::hue, 0.66f);
+    build.setFloat(sky, HsvNodeSlots::saturation, 0.8f);
+    build.connect(dawnPass, SeqNodeSlots::sequence, clearWith(build, "sky clear", sky));
     Node* strips = build.node("draw-seq", "strips");
     std::vector<Node*> stripBars;
     for (int k = 0; k < 3; ++k) {
@@ -132,11 +141,11 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
         const float hue = 0.07f + 0.03f * static_cast<float>(k);
         styleBar(build, strip, {1.5f, 0.02f}, 0, {0, -0.45f - 0.1f * static_cast<float>(k)},
                  {hue, 0.85f, 0.35f}, {hue, 0.8f, 0.95f});
-        build.connect(strips, Slots::sequenceInput, strip);
+        build.connect(strips, SeqNodeSlots::sequence, strip);
         stripBars.push_back(strip);
     }
-    build.connect(dawnPass, Slots::sequenceInput, strips);
-    build.connect(dawnPass, Slots::sequenceInput,
+    build.connect(dawnPass, SeqNodeSlots::sequence, strips);
+    build.connect(dawnPass, SeqNodeSlots::sequence,
                   note(build, "dawn: an hsv sky clears the frame while three strips of light "
                               "grow one after the other"));
     Kyed::EffectGroup* dawn = build.effect("dawn", dawnPass, dawnPass);
@@ -144,10 +153,10 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     // ---- pulse ----
     Node* pulsePass = build.node("draw-seq", "pulse");
     Node* beatColour = build.node("rgb", "beat colour");
-    build.setFloat(beatColour, Slots::red, 0.1f);
-    build.setFloat(beatColour, Slots::green, 0.05f);
-    build.setFloat(beatColour, Slots::blue, 0.2f);
-    build.connect(pulsePass, Slots::sequenceInput, beatColour); // drawn as a pass: a full clear
+    build.setFloat(beatColour, RgbNodeSlots::red, 0.1f);
+    build.setFloat(beatColour, RgbNodeSlots::green, 0.05f);
+    build.setFloat(beatColour, RgbNodeSlots::blue, 0.2f);
+    build.connect(pulsePass, SeqNodeSlots::sequence, beatColour); // drawn as a pass: a full clear
     Node* meterPass = build.node("draw-seq", "meters");
     std::vector<Node*> meters;
     const std::array<float, 4> meterHues = {0.0f, 0.12f, 0.5f, 0.75f};
@@ -155,28 +164,28 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
         Node* meter = build.node("progress.simple", "meter " + std::to_string(k + 1));
         styleBar(build, meter, {0.3f, 0.06f}, 0.25f, {-1.05f + 0.7f * static_cast<float>(k), -0.1f},
                  {0, 0, 0.85f}, {meterHues[k], 0.7f, 0.95f});
-        build.connect(meterPass, Slots::sequenceInput, meter);
+        build.connect(meterPass, SeqNodeSlots::sequence, meter);
         meters.push_back(meter);
     }
-    build.connect(pulsePass, Slots::sequenceInput, meterPass);
-    build.connect(pulsePass, Slots::sequenceInput, build.node("no-op", "spare pass"));
+    build.connect(pulsePass, SeqNodeSlots::sequence, meterPass);
+    build.connect(pulsePass, SeqNodeSlots::sequence, build.node("no-op", "spare pass"));
     Kyed::EffectGroup* pulse = build.effect("pulse", pulsePass, pulsePass);
 
     // ---- bands ----
     Node* bandsPass = build.node("draw-seq", "bands");
     Node* bandHue = build.node("hsva", "band hue");
-    build.setFloat(bandHue, Slots::saturation, 0.75f);
-    build.setFloat(bandHue, Slots::value, 0.25f);
-    build.setFloat(bandHue, Slots::alpha, 1);
-    build.connect(bandsPass, Slots::sequenceInput, clearWith(build, "band clear", bandHue));
+    build.setFloat(bandHue, HsvaNodeSlots::saturation, 0.75f);
+    build.setFloat(bandHue, HsvaNodeSlots::value, 0.25f);
+    build.setFloat(bandHue, HsvaNodeSlots::alpha, 1);
+    build.connect(bandsPass, SeqNodeSlots::sequence, clearWith(build, "band clear", bandHue));
     Node* flashColour = build.node("color", "flash colour");
-    build.setHsv(flashColour, Slots::colour, {0.12f, 0.15f, 1});
+    build.setHsv(flashColour, ColorNodeSlots::color, {0.12f, 0.15f, 1});
     Node* chordFlash = flashWith(build, "chord flash", flashColour);
-    build.connect(bandsPass, Slots::sequenceInput, chordFlash);
+    build.connect(bandsPass, SeqNodeSlots::sequence, chordFlash);
     Node* metersAgain = build.node("link.draw", "meters again");
     build.link(metersAgain, meterPass);
-    build.connect(bandsPass, Slots::sequenceInput, metersAgain);
-    build.connect(bandsPass, Slots::sequenceInput,
+    build.connect(bandsPass, SeqNodeSlots::sequence, metersAgain);
+    build.connect(bandsPass, SeqNodeSlots::sequence,
                   note(build, "bands: the hue turns once around the circle; the meters of pulse "
                               "come back through a link"));
     Kyed::EffectGroup* bands = build.effect("bands", bandsPass, bandsPass);
@@ -184,38 +193,38 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     // ---- dusk ----
     Node* duskPass = build.node("draw-seq", "dusk");
     Node* duskColour = build.node("rgba", "dusk colour");
-    build.setFloat(duskColour, Slots::red, 0.6f);
-    build.setFloat(duskColour, Slots::green, 0.25f);
-    build.setFloat(duskColour, Slots::blue, 0.1f);
-    build.setFloat(duskColour, Slots::alpha, 1);
-    build.connect(duskPass, Slots::sequenceInput, clearWith(build, "dusk clear", duskColour));
+    build.setFloat(duskColour, RgbaNodeSlots::red, 0.6f);
+    build.setFloat(duskColour, RgbaNodeSlots::green, 0.25f);
+    build.setFloat(duskColour, RgbaNodeSlots::blue, 0.1f);
+    build.setFloat(duskColour, RgbaNodeSlots::alpha, 1);
+    build.connect(duskPass, SeqNodeSlots::sequence, clearWith(build, "dusk clear", duskColour));
     Node* tint = build.node("color.a", "flash tint");
-    build.setHsv(tint, Slots::colour, {0.95f, 0.5f, 0.9f, 1});
+    build.setHsv(tint, ColorAlphaNodeSlots::color, {0.95f, 0.5f, 0.9f, 1});
     Node* duskFlash = flashWith(build, "dusk flash", tint);
-    build.connect(duskPass, Slots::sequenceInput, duskFlash);
+    build.connect(duskPass, SeqNodeSlots::sequence, duskFlash);
     Node* stripsAgain = build.node("link.draw", "strips again");
     build.link(stripsAgain, strips);
-    build.connect(duskPass, Slots::sequenceInput, stripsAgain);
+    build.connect(duskPass, SeqNodeSlots::sequence, stripsAgain);
     Node* stages = build.node("draw-seq", "stages");
     const std::array<const char*, 4> stageKeys = {"sg-seq", "matrix-op-seq", "seq.pixel",
                                                   "seq.pixelscene"};
     for (const char* key : stageKeys) {
         Node* outer = build.node(key, std::string(key) + " stages");
-        build.connect(outer, Slots::sequenceInput, build.node(key, std::string(key) + " part"));
-        build.connect(stages, Slots::sequenceInput, outer);
+        build.connect(outer, SeqNodeSlots::sequence, build.node(key, std::string(key) + " part"));
+        build.connect(stages, SeqNodeSlots::sequence, outer);
     }
-    build.connect(stages, Slots::sequenceInput,
+    build.connect(stages, SeqNodeSlots::sequence,
                   note(build, "stages: the scene, matrix and pixel sequences draw nothing until "
                               "their streams get nodes"));
-    build.connect(duskPass, Slots::sequenceInput, stages);
+    build.connect(duskPass, SeqNodeSlots::sequence, stages);
     Kyed::EffectGroup* dusk = build.effect("dusk", duskPass, duskPass);
 
     // ---- overlay ----
     Node* overlayPass = build.node("draw-seq", "overlay");
     Node* songBar = build.node("progress.simple", "song progress");
     styleBar(build, songBar, {0.5f, 0.015f}, 0.35f, {0, -0.9f}, {0, 0, 0.6f}, {0, 0, 0.95f});
-    build.connect(overlayPass, Slots::sequenceInput, songBar);
-    build.connect(overlayPass, Slots::sequenceInput,
+    build.connect(overlayPass, SeqNodeSlots::sequence, songBar);
+    build.connect(overlayPass, SeqNodeSlots::sequence,
                   note(build, "overlay: the bar follows the song, one block per scene"));
     Kyed::EffectGroup* overlay = build.effect("song progress", overlayPass, overlayPass);
 
@@ -225,15 +234,15 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
 
     Kyed::MainTimeBlock& dawnBlock = build.place(scenes, dawn, dawnStart, sceneMs);
     const Span dawnSpan = scene(dawnStart);
-    build.animate(dawnBlock, sky, Slots::hue, dawnSpan, Curve::Smooth,
+    build.animate(dawnBlock, sky, HsvNodeSlots::hue, dawnSpan, Curve::Smooth,
                   {{0, {0.66f}}, {5999, {0.58f}}});
-    build.animate(dawnBlock, sky, Slots::saturation, dawnSpan, Curve::Smooth,
+    build.animate(dawnBlock, sky, HsvNodeSlots::saturation, dawnSpan, Curve::Smooth,
                   {{0, {0.8f}}, {5999, {0.55f}}});
-    build.animate(dawnBlock, sky, Slots::value, dawnSpan, Curve::Smooth,
+    build.animate(dawnBlock, sky, HsvNodeSlots::value, dawnSpan, Curve::Smooth,
                   {{0, {0}}, {2500, {0.2f}}, {5999, {0.3f}}});
     for (std::uint64_t k = 0; k < stripBars.size(); ++k) {
-        build.animate(dawnBlock, stripBars[k], Slots::Progress::fraction, dawnSpan, Curve::Smooth,
-                      {{1000 + 600 * k, {0}}, {4000 + 600 * k, {1}}});
+        build.animate(dawnBlock, stripBars[k], SimpleProgressNodeSlots::fraction, dawnSpan,
+                      Curve::Smooth, {{1000 + 600 * k, {0}}, {4000 + 600 * k, {1}}});
     }
 
     Kyed::MainTimeBlock& pulseBlock = build.place(scenes, pulse, pulseStart, sceneMs);
@@ -249,17 +258,18 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
         blues.push_back({t, {overC ? 0.35f : 0.6f}});
         blues.push_back({t + 250, {overC ? 0.15f : 0.25f}});
     }
-    build.animate(pulseBlock, beatColour, Slots::red, scene(pulseStart), Curve::Linear, reds);
-    build.animate(pulseBlock, beatColour, Slots::green, scene(pulseStart), Curve::Linear, greens);
-    build.animate(pulseBlock, beatColour, Slots::blue, scene(pulseStart), Curve::Linear, blues);
+    const Span pulseSpan = scene(pulseStart);
+    build.animate(pulseBlock, beatColour, RgbNodeSlots::red, pulseSpan, Curve::Linear, reds);
+    build.animate(pulseBlock, beatColour, RgbNodeSlots::green, pulseSpan, Curve::Linear, greens);
+    build.animate(pulseBlock, beatColour, RgbNodeSlots::blue, pulseSpan, Curve::Linear, blues);
     animateMeters(build, pulseBlock, meters, pulseStart, 0);
 
     Kyed::MainTimeBlock& bandsBlock = build.place(scenes, bands, bandsStart, sceneMs);
-    build.animate(bandsBlock, bandHue, Slots::hue, scene(bandsStart), Curve::Linear,
+    build.animate(bandsBlock, bandHue, HsvaNodeSlots::hue, scene(bandsStart), Curve::Linear,
                   {{bandsStart, {0}}, {bandsStart + sceneMs - 1, {1}}});
-    build.animate(bandsBlock, bandHue, Slots::value, scene(bandsStart), Curve::Smooth,
+    build.animate(bandsBlock, bandHue, HsvaNodeSlots::value, scene(bandsStart), Curve::Smooth,
                   {{bandsStart, {0.25f}}, {15000, {0.35f}}, {bandsStart + sceneMs - 1, {0.22f}}});
-    build.animate(bandsBlock, flashColour, Slots::colour, scene(bandsStart), Curve::Smooth,
+    build.animate(bandsBlock, flashColour, ColorNodeSlots::color, scene(bandsStart), Curve::Smooth,
                   {{bandsStart, {0.12f, 0.15f, 1}}, {bandsStart + sceneMs - 1, {0.55f, 0.2f, 1}}});
     animateFlash(build, bandsBlock, chordFlash, bandsStart, 15000, 120);
     animateMeters(build, bandsBlock, meters, bandsStart, 2);
@@ -267,17 +277,18 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     Kyed::MainTimeBlock& duskBlock = build.place(scenes, dusk, duskStart, sceneMs);
     const Span duskSpan = scene(duskStart);
     const std::uint64_t duskEnd = duskStart + sceneMs - 1;
-    build.animate(duskBlock, duskColour, Slots::red, duskSpan, Curve::Smooth,
+    build.animate(duskBlock, duskColour, RgbaNodeSlots::red, duskSpan, Curve::Smooth,
                   {{duskStart, {0.6f}}, {21000, {0.45f}}, {duskEnd, {0}}});
-    build.animate(duskBlock, duskColour, Slots::green, duskSpan, Curve::Smooth,
+    build.animate(duskBlock, duskColour, RgbaNodeSlots::green, duskSpan, Curve::Smooth,
                   {{duskStart, {0.25f}}, {21000, {0.12f}}, {duskEnd, {0}}});
-    build.animate(duskBlock, duskColour, Slots::blue, duskSpan, Curve::Smooth,
+    build.animate(duskBlock, duskColour, RgbaNodeSlots::blue, duskSpan, Curve::Smooth,
                   {{duskStart, {0.1f}}, {21000, {0.2f}}, {duskEnd, {0}}});
-    build.animate(duskBlock, tint, Slots::colour, duskSpan, Curve::Smooth,
+    build.animate(duskBlock, tint, ColorAlphaNodeSlots::color, duskSpan, Curve::Smooth,
                   {{duskStart, {0.95f, 0.5f, 0.9f, 1}}, {duskEnd, {0.75f, 0.6f, 0.9f, 1}}});
     animateFlash(build, duskBlock, duskFlash, duskStart, 21000, 100);
     for (std::uint64_t k = 0; k < stripBars.size(); ++k) {
-        build.animate(duskBlock, stripBars[k], Slots::Progress::fraction, duskSpan, Curve::Smooth,
+        build.animate(duskBlock, stripBars[k], SimpleProgressNodeSlots::fraction, duskSpan,
+                      Curve::Smooth,
                       {{duskStart + 500 + 400 * k, {1}}, {duskStart + 4500 + 400 * k, {0}}});
     }
 
@@ -285,7 +296,8 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);
         const std::uint64_t last = start + sceneMs - 1;
         const float whole = static_cast<float>(sampleLengthMs - 1);
-        build.animate(placed, songBar, Slots::Progress::fraction, scene(start), Curve::Linear,
+        build.animate(placed, songBar, SimpleProgressNodeSlots::fraction, scene(start),
+                      Curve::Linear,
                       {{start, {static_cast<float>(start) / whole}},
                        {last, {static_cast<float>(last) / whole}}});
     }

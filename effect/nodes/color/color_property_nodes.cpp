@@ -3,7 +3,7 @@
 namespace Kyed::Effect {
 
 ColorNode::ColorNode() {
-    typedDynamicProp<0>()->init("", Hsv{0, 0, 0});
+    typedDynamicProp<ColorNodeSlots::color>()->init("", Hsv{0, 0, 0});
 }
 
 Kyen::Rgba ColorNode::color() {
@@ -12,7 +12,7 @@ Kyen::Rgba ColorNode::color() {
 }
 
 ColorAlphaNode::ColorAlphaNode() {
-    typedDynamicProp<0>()->init("", Hsva{0, 0, 0, 1});
+    typedDynamicProp<ColorAlphaNodeSlots::color>()->init("", Hsva{0, 0, 0, 1});
 }
 
 Kyen::Rgba ColorAlphaNode::color() {

@@ -1,7 +1,7 @@
 #pragma once
-// Colour sources over one colour property: "color" (RGB, alpha 1) and "color.a" (RGBA). Both
-// start black (alpha 1) and hold their colour as hue, saturation and value. "color.a" shares the
-// label "color", so an unnamed node of either kind is named "color".
+// Colour sources over one colour property: ColorNode (RGB, alpha 1) and ColorAlphaNode (RGBA).
+// Both start black (alpha 1) and hold their colour as hue, saturation and value. ColorAlphaNode
+// shares ColorNode's label, so an unnamed node of either kind carries that label as its name.
 
 #include "effect/core/color_alpha_property.h"
 #include "effect/core/color_property.h"
@@ -9,37 +9,48 @@
 #include "effect/core/node_impl.h"
 #include "effect/core/unique_tag.h"
 
+#include <cstdint>
+
 namespace Kyed::Effect {
 
-struct ColorNodeTag;
-struct ColorAlphaNodeTag;
+struct ColorNodeSlots {
+    enum DynamicProps : std::uint32_t { color };
+};
+
+struct ColorAlphaNodeSlots {
+    enum DynamicProps : std::uint32_t { color };
+};
 
 using ColorNodeBase = NodeImpl<ColorSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-                               DynamicPropTypes<ColorPropImpl<Kyen::Unique<0, ColorNodeTag>>>>;
+                               DynamicPropTypes<ColorPropImpl<SlotTag<ColorNodeSlots::color>>>>;
 
 class ColorNode : public ColorNodeBase {
 public:
+    static constexpr const char* key = "color";
+
     ColorNode();
-    const char* label() const override { return "color"; }
+    const char* label() const override { return key; }
     // The property's colour with alpha 1, in the working colour space.
     Kyen::Rgba color() override;
 
-    AbstractColorProp& colorProp() { return *typedDynamicProp<0>(); }
+    AbstractColorProp& colorProp() { return *typedDynamicProp<ColorNodeSlots::color>(); }
 };
 
 using ColorAlphaNodeBase =
     NodeImpl<ColorSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-             DynamicPropTypes<ColorAlphaPropImpl<Kyen::Unique<0, ColorAlphaNodeTag>>>>;
+             DynamicPropTypes<ColorAlphaPropImpl<SlotTag<ColorAlphaNodeSlots::color>>>>;
 
 class ColorAlphaNode : public ColorAlphaNodeBase {
 public:
+    static constexpr const char* key = "color.a";
+
     ColorAlphaNode();
     const char* label() const override { return "color"; }
-    const char* typeKey() const override { return "color.a"; }
+    const char* typeKey() const override { return key; }
     // The property's colour with its own alpha, in the working colour space.
     Kyen::Rgba color() override;
 
-    AbstractColorProp& colorProp() { return *typedDynamicProp<0>(); }
+    AbstractColorProp& colorProp() { return *typedDynamicProp<ColorAlphaNodeSlots::color>(); }
 };
 
 } // namespace Kyed::Effect

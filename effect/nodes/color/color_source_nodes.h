@@ -6,8 +6,8 @@ namespace Kyed::Effect {
 
 class NodeRegistry;
 
-// Registers "color", "color.a", "rgb", "hsv", "rgba" and "hsva", in this order, outside the
-// category tree.
+// Registers ColorNode, ColorAlphaNode, RgbNode, HsvNode, RgbaNode and HsvaNode under their keys,
+// in this order, outside the category tree.
 void registerColorSourceNodes(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

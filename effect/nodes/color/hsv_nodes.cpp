@@ -28,32 +28,24 @@ void readDegreesHsv(DemoReader& reader, BoundedFloatPropBase& hue,
 
 } // namespace
 
-HsvNode::HsvNode() {
-    hue().init("", 0.0f, 1.0f);
-    saturation().init("", 0.0f, 1.0f);
-    value().init("", 0.0f, 1.0f);
-}
-
 std::uint16_t HsvNode::formatVersion() const {
     return hueAsTurnVersion;
 }
 
 void HsvNode::readProps(DemoReader& reader, std::uint16_t version) {
+    using Slots = HsvNodeSlots;
     if (version >= hueAsTurnVersion)
         HsvNodeBase::readProps(reader, version);
     else
-        readDegreesHsv(reader, hue(), saturation(), value());
+        readDegreesHsv(reader, channel<Slots::hue>(), channel<Slots::saturation>(),
+                       channel<Slots::value>());
 }
 
 Kyen::Rgba HsvNode::color() {
-    return toWorkingColor(hsvToRgb(hue().value(), saturation().value(), value().value()));
-}
-
-HsvaNode::HsvaNode() {
-    hue().init("", 0.0f, 1.0f);
-    saturation().init("", 0.0f, 1.0f);
-    value().init("", 0.0f, 1.0f);
-    alpha().init("", 0.0f, 1.0f);
+    using Slots = HsvNodeSlots;
+    return toWorkingColor(hsvToRgb(channel<Slots::hue>().value(),
+                                   channel<Slots::saturation>().value(),
+                                   channel<Slots::value>().value()));
 }
 
 std::uint16_t HsvaNode::formatVersion() const {
@@ -61,15 +53,21 @@ std::uint16_t HsvaNode::formatVersion() const {
 }
 
 void HsvaNode::readProps(DemoReader& reader, std::uint16_t version) {
-    if (version >= hueAsTurnVersion)
+    using Slots = HsvaNodeSlots;
+    if (version >= hueAsTurnVersion) {
         HsvaNodeBase::readProps(reader, version);
-    else
-        readDegreesHsv(reader, hue(), saturation(), value()); // the alpha was not stored yet
+    } else {
+        // The alpha was not stored yet.
+        readDegreesHsv(reader, channel<Slots::hue>(), channel<Slots::saturation>(),
+                       channel<Slots::value>());
+    }
 }
 
 Kyen::Rgba HsvaNode::color() {
+    using Slots = HsvaNodeSlots;
     return toWorkingColor(
-        hsvToRgb(hue().value(), saturation().value(), value().value(), alpha().value()));
+        hsvToRgb(channel<Slots::hue>().value(), channel<Slots::saturation>().value(),
+                 channel<Slots::value>().value(), channel<Slots::alpha>().value()));
 }
 
 } // namespace Kyed::Effect

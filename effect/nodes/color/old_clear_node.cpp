@@ -1,7 +1,6 @@
 #include "effect/nodes/color/old_clear_node.h"
 
-#include "effect/core/node_factory.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/node_registration.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 
@@ -45,7 +44,7 @@ void OldClearNode::render() {
 }
 
 void registerOldClearNode(NodeRegistry& registry) {
-    registry.registerNode("clear", Kyen::Factory<OldClearNode>());
+    registerNodeClasses<OldClearNode>(registry);
 }
 
 } // namespace Kyed::Effect

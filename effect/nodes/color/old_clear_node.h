@@ -1,5 +1,5 @@
 #pragma once
-// The old clear node ("clear"): a drawing node that clears buffers of the current frame buffer
+// The old clear node: a drawing node that clears buffers of the current frame buffer
 // with one glClear. Four switches choose the colour buffer (on), the depth buffer (on), the
 // accumulation buffer (off) and the stencil buffer (off). The clear colour comes from the colour
 // source on its optional colour input, alpha included, and is opaque black without one; the clear
@@ -13,37 +13,47 @@
 #include "effect/core/sink.h"
 #include "effect/core/unique_tag.h"
 
+#include <cstdint>
+
 namespace Kyed::Effect {
 
 class NodeRegistry;
 
-struct OldClearNodeTag;
+struct OldClearNodeSlots {
+    enum Inputs : std::uint32_t { colorInput };
+    enum DynamicProps : std::uint32_t { clearsColor, clearsDepth, clearsAccum, clearsStencil };
+};
 
-template <int N> using OldClearSwitch = BoolPropImpl<Kyen::Unique<N, OldClearNodeTag>>;
+template <auto Slot> using OldClearSwitch = BoolPropImpl<SlotTag<Slot>>;
 
 using OldClearNodeBase =
-    NodeImpl<DrawSource, InputTypes<SinkImpl<StreamType_color, ColorSource>>, Detail::EmptyTypes<void>,
-             DynamicPropTypes<OldClearSwitch<0>, OldClearSwitch<1>, OldClearSwitch<2>,
-                              OldClearSwitch<3>>>;
+    NodeImpl<DrawSource, InputTypes<SinkImpl<StreamType_color, ColorSource>>,
+             Detail::EmptyTypes<void>,
+             DynamicPropTypes<OldClearSwitch<OldClearNodeSlots::clearsColor>,
+                              OldClearSwitch<OldClearNodeSlots::clearsDepth>,
+                              OldClearSwitch<OldClearNodeSlots::clearsAccum>,
+                              OldClearSwitch<OldClearNodeSlots::clearsStencil>>>;
 
 class OldClearNode : public OldClearNodeBase {
 public:
     using ColorSink = SinkImpl<StreamType_color, ColorSource>;
 
+    static constexpr const char* key = "clear";
+
     OldClearNode();
-    const char* label() const override { return "clear"; }
+    const char* label() const override { return key; }
     // Sets the clear colour when the colour buffer is cleared, then clears the chosen buffers
     // with one glClear; no GL call at all when none is chosen.
     void render() override;
 
-    InputImpl<ColorSink>& colorInput() { return *typedInput<0>(); }
-    BoolPropBase& clearsColor() { return *typedDynamicProp<0>(); }
-    BoolPropBase& clearsDepth() { return *typedDynamicProp<1>(); }
-    BoolPropBase& clearsAccum() { return *typedDynamicProp<2>(); }
-    BoolPropBase& clearsStencil() { return *typedDynamicProp<3>(); }
+    InputImpl<ColorSink>& colorInput() { return *typedInput<OldClearNodeSlots::colorInput>(); }
+    BoolPropBase& clearsColor() { return *typedDynamicProp<OldClearNodeSlots::clearsColor>(); }
+    BoolPropBase& clearsDepth() { return *typedDynamicProp<OldClearNodeSlots::clearsDepth>(); }
+    BoolPropBase& clearsAccum() { return *typedDynamicProp<OldClearNodeSlots::clearsAccum>(); }
+    BoolPropBase& clearsStencil() { return *typedDynamicProp<OldClearNodeSlots::clearsStencil>(); }
 };
 
-// Registers "clear", outside the category tree.
+// Registers OldClearNode under its key, outside the category tree.
 void registerOldClearNode(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

@@ -1,12 +1,11 @@
 #include "effect/nodes/flow/no_op_node.h"
 
-#include "effect/core/node_factory.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/node_registration.h"
 
 namespace Kyed::Effect {
 
 void registerNoOpNode(NodeRegistry& registry) {
-    registry.registerInCategory("", "no-op", Kyen::Factory<NoOpNode>());
+    registerNodeClasses<NoOpNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -12,10 +12,12 @@ class NodeRegistry;
 class NoOpNode : public NodeImpl<DrawSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
                                  Detail::EmptyTypes<void>> {
 public:
-    const char* label() const override { return "no-op"; }
+    static constexpr const char* key = "no-op";
+
+    const char* label() const override { return key; }
 };
 
-// Registers NoOpNode under "no-op", listed in no category.
+// Registers NoOpNode under its key, listed in no category.
 void registerNoOpNode(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

@@ -1,23 +1,22 @@
 #include "effect/nodes/flow/note_node.h"
 
-#include "effect/core/node_factory.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/node_registration.h"
 
 #include <string>
 
 namespace Kyed::Effect {
 
 NoteNode::NoteNode() {
-    typedStaticProp<0>()->init("", "");
+    typedStaticProp<NoteNodeSlots::text>()->init("", "");
 }
 
 const char* NoteNode::label() const {
-    const std::string& text = typedStaticProp<0>()->value();
-    return text.empty() ? "note" : text.c_str();
+    const std::string& text = typedStaticProp<NoteNodeSlots::text>()->value();
+    return text.empty() ? key : text.c_str();
 }
 
 void registerNoteNode(NodeRegistry& registry) {
-    registry.registerNode("note", Kyen::Factory<NoteNode>());
+    registerNodeClasses<NoteNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -8,26 +8,33 @@
 #include "effect/core/string_property.h"
 #include "effect/core/unique_tag.h"
 
+#include <cstdint>
+
 namespace Kyed::Effect {
 
 class NodeRegistry;
-struct NoteNodeProps;
+
+struct NoteNodeSlots {
+    enum StaticProps : std::uint32_t { text };
+};
 
 class NoteNode : public NodeImpl<DrawSource, Detail::EmptyTypes<void>,
-                                 StaticPropTypes<StringPropImpl<Kyen::Unique<0, NoteNodeProps>>>,
+                                 StaticPropTypes<StringPropImpl<SlotTag<NoteNodeSlots::text>>>,
                                  Detail::EmptyTypes<void>> {
 public:
+    static constexpr const char* key = "note";
+
     // An empty text.
     NoteNode();
 
     // The text itself while it is not empty (a pointer into the text property, valid until the
-    // text changes), else "note".
+    // text changes), else the key.
     const char* label() const override;
     // Saved under its registered key, not its label: a note named by its text must load back.
-    const char* typeKey() const override { return "note"; }
+    const char* typeKey() const override { return key; }
 };
 
-// Registers NoteNode under "note", listed in no category.
+// Registers NoteNode under its key, listed in no category.
 void registerNoteNode(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

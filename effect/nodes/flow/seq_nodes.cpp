@@ -1,7 +1,6 @@
 #include "effect/nodes/flow/seq_nodes.h"
 
-#include "effect/core/node_factory.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/node_registration.h"
 #include "effect/nodes/flow/connected_sources.h"
 
 #include <utility>
@@ -40,13 +39,8 @@ void PixelSceneSeqNode::pixels(void* first, void* second) {
 }
 
 void registerSeqNodes(NodeRegistry& registry) {
-    registry.registerNode("draw-seq", Kyen::Factory<DrawSeqNode>());
-    registry.registerNode("sg-seq", Kyen::Factory<SgSeqNode>());
-    registry.registerNode("matrix-op-seq", Kyen::Factory<MatrixSeqNode>());
-    registry.registerNode("seq.pixel", Kyen::Factory<PixelSeqNode>());
-    registry.registerNode("seq.pixelscene", Kyen::Factory<PixelSceneSeqNode>());
-    for (const char* key : {"draw-seq", "sg-seq", "matrix-op-seq", "seq.pixel", "seq.pixelscene"})
-        registry.addToCategory("", key);
+    registerNodeClasses<DrawSeqNode, SgSeqNode, MatrixSeqNode, PixelSeqNode, PixelSceneSeqNode>(
+        registry);
 }
 
 } // namespace Kyed::Effect

@@ -13,11 +13,16 @@
 #include "effect/core/scene_source.h"
 #include "effect/core/sink.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Kyed::Effect {
 
 class NodeRegistry;
+
+struct SeqNodeSlots {
+    enum Inputs : std::uint32_t { sequence };
+};
 
 // What the sequence classes share: one unnamed input of the sink class, without sinks at first
 // and without a limit on their number; no properties; the label "seq".
@@ -30,13 +35,14 @@ public:
     const char* label() const override { return "seq"; }
 
 protected:
-    InputImpl<SinkType>& sequence() { return *this->template typedInput<0>(); }
+    InputImpl<SinkType>& sequence() { return *this->template typedInput<SeqNodeSlots::sequence>(); }
 };
 
 // Renders every connected node, whatever its stream.
 class DrawSeqNode : public SeqNodeBase<DrawSource, DrawSink> {
 public:
-    const char* typeKey() const override { return "draw-seq"; }
+    static constexpr const char* key = "draw-seq";
+    const char* typeKey() const override { return key; }
     void render() override;
 };
 
@@ -44,7 +50,8 @@ public:
 // the state is seen by the inputs after it.
 class SgSeqNode : public SeqNodeBase<SceneSource, SinkImpl<StreamType_scene, SceneSource>> {
 public:
-    const char* typeKey() const override { return "sg-seq"; }
+    static constexpr const char* key = "sg-seq";
+    const char* typeKey() const override { return key; }
     void drawScene(SceneState& state) override;
 };
 
@@ -52,7 +59,8 @@ public:
 // matrix reaches a vertex first. The matrix hook is not passed on.
 class MatrixSeqNode : public SeqNodeBase<MatrixSource, SinkImpl<StreamType_matrix, MatrixSource>> {
 public:
-    const char* typeKey() const override { return "matrix-op-seq"; }
+    static constexpr const char* key = "matrix-op-seq";
+    const char* typeKey() const override { return key; }
     void apply() override;
     void transform(float matrix[16]) override;
 };
@@ -61,7 +69,8 @@ public:
 // previous one returned, and the caller gets the last result (its own buffer without inputs).
 class PixelSeqNode : public SeqNodeBase<PixelSource, SinkImpl<StreamType_pixel, PixelSource>> {
 public:
-    const char* typeKey() const override { return "seq.pixel"; }
+    static constexpr const char* key = "seq.pixel";
+    const char* typeKey() const override { return key; }
     std::shared_ptr<PixelBuffer> pixels(std::shared_ptr<PixelBuffer> buffer) override;
 };
 
@@ -69,12 +78,13 @@ public:
 class PixelSceneSeqNode
     : public SeqNodeBase<PixelSceneSource, SinkImpl<StreamType_pixel_scene, PixelSceneSource>> {
 public:
-    const char* typeKey() const override { return "seq.pixelscene"; }
+    static constexpr const char* key = "seq.pixelscene";
+    const char* typeKey() const override { return key; }
     void pixels(void* first, void* second) override;
 };
 
-// Registers the five sequence classes under "draw-seq", "sg-seq", "matrix-op-seq", "seq.pixel"
-// and "seq.pixelscene"; they are creatable by key and listed in no category.
+// Registers the five sequence classes under their keys, in the order declared here; they are
+// listed in no category.
 void registerSeqNodes(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

@@ -1,8 +1,7 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 
-#include "effect/core/node_factory.h"
-#include "effect/core/node_registry.h"
 #include "effect/core/flat_draw_state.h"
+#include "effect/core/node_registration.h"
 #include "effect/nodes/flow/progress_bar_geometry.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -42,32 +41,33 @@ void drawRect(GLenum mode, const ProgressBarRect& rect) {
 } // namespace
 
 SimpleProgressNode::SimpleProgressNode() {
-    typedDynamicProp<0>()->init("", {0.8f, 0.1f});
-    typedDynamicProp<1>()->init("", 0.2f);
-    typedDynamicProp<2>()->init("", {0.0f, 0.0f});
-    typedDynamicProp<3>()->init("", Hsv{0, 0, 1});
-    typedDynamicProp<4>()->init("", Hsv{0, 0, 1});
-    typedDynamicProp<5>()->init("", 0.0f);
+    using Slots = SimpleProgressNodeSlots;
+    typedDynamicProp<Slots::halfSize>()->init("", {0.8f, 0.1f});
+    typedDynamicProp<Slots::inset>()->init("", 0.2f);
+    typedDynamicProp<Slots::centre>()->init("", {0.0f, 0.0f});
+    typedDynamicProp<Slots::outline>()->init("", Hsv{0, 0, 1});
+    typedDynamicProp<Slots::fill>()->init("", Hsv{0, 0, 1});
+    typedDynamicProp<Slots::fraction>()->init("", 0.0f);
 }
 
 void SimpleProgressNode::render() {
-    const auto& halfSize = typedDynamicProp<0>()->value();
-    const auto& centre = typedDynamicProp<2>()->value();
-    const ProgressBarRects rects =
-        progressBarRects(halfSize[0], halfSize[1], centre[0], centre[1],
-                         typedDynamicProp<1>()->value(), typedDynamicProp<5>()->value());
+    using Slots = SimpleProgressNodeSlots;
+    const auto& halfSize = typedDynamicProp<Slots::halfSize>()->value();
+    const auto& centre = typedDynamicProp<Slots::centre>()->value();
+    const ProgressBarRects rects = progressBarRects(
+        halfSize[0], halfSize[1], centre[0], centre[1], typedDynamicProp<Slots::inset>()->value(),
+        typedDynamicProp<Slots::fraction>()->value());
 
     loadAspectProjection();
     FlatDrawState flat;
-    setDrawingColor(*typedDynamicProp<3>());
+    setDrawingColor(*typedDynamicProp<Slots::outline>());
     drawRect(GL_LINE_LOOP, rects.outline);
-    setDrawingColor(*typedDynamicProp<4>());
+    setDrawingColor(*typedDynamicProp<Slots::fill>());
     drawRect(GL_QUADS, rects.fill);
 }
 
 void registerSimpleProgressNode(NodeRegistry& registry) {
-    registry.registerNode("progress.simple", Kyen::Factory<SimpleProgressNode>());
-    registry.addToCategory("", "progress.simple");
+    registerNodeClasses<SimpleProgressNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -1,7 +1,7 @@
 #pragma once
-// The simple progress bar ("progress.simple"): an outlined rectangle and a filled inner part
-// whose length follows an animatable fraction, drawn in a space where y runs from -1 (bottom) to
-// 1 (top) and x from -r to r, r being the viewport's width over its height.
+// The simple progress bar: an outlined rectangle and a filled inner part whose length follows an
+// animatable fraction, drawn in a space where y runs from -1 (bottom) to 1 (top) and x from -r to
+// r, r being the viewport's width over its height.
 
 #include "effect/core/color_property.h"
 #include "effect/core/draw_source.h"
@@ -11,36 +11,43 @@
 #include "effect/core/unique_tag.h"
 #include "effect/core/vector_property.h"
 
+#include <cstdint>
+
 namespace Kyed::Effect {
 
 class NodeRegistry;
-struct SimpleProgressNodeProps;
+
+struct SimpleProgressNodeSlots {
+    enum DynamicProps : std::uint32_t {
+        halfSize, // half width and half height
+        inset,    // the inset of the fill, as a fraction of the half height
+        centre,   // the centre of the bar
+        outline,  // outline colour
+        fill,     // fill colour
+        fraction, // the progress fraction
+    };
+};
 
 class SimpleProgressNode
     : public NodeImpl<
           DrawSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
           DynamicPropTypes<
-              // Half width and half height.
-              VectorPropImpl<Kyen::Unique<0, SimpleProgressNodeProps>, 2>,
-              // The inset of the fill, as a fraction of the half height.
-              PropFilter<FloatPropImpl<Kyen::Unique<1, SimpleProgressNodeProps>>,
+              VectorPropImpl<SlotTag<SimpleProgressNodeSlots::halfSize>, 2>,
+              PropFilter<FloatPropImpl<SlotTag<SimpleProgressNodeSlots::inset>>,
                          Util::Filter::Clamp<0, 1>>,
-              // Centre.
-              VectorPropImpl<Kyen::Unique<2, SimpleProgressNodeProps>, 2>,
-              // Outline colour.
-              ColorPropImpl<Kyen::Unique<3, SimpleProgressNodeProps>>,
-              // Fill colour.
-              ColorPropImpl<Kyen::Unique<4, SimpleProgressNodeProps>>,
-              // The progress fraction.
-              PropFilter<FloatPropImpl<Kyen::Unique<5, SimpleProgressNodeProps>>,
+              VectorPropImpl<SlotTag<SimpleProgressNodeSlots::centre>, 2>,
+              ColorPropImpl<SlotTag<SimpleProgressNodeSlots::outline>>,
+              ColorPropImpl<SlotTag<SimpleProgressNodeSlots::fill>>,
+              PropFilter<FloatPropImpl<SlotTag<SimpleProgressNodeSlots::fraction>>,
                          Util::Filter::Clamp<0, 1>>>> {
 public:
+    static constexpr const char* key = "progress.simple";
+
     // Half size (0.8, 0.1), inset 0.2, centre (0, 0), white outline and fill, progress 0.
     SimpleProgressNode();
 
     const char* label() const override { return "progress"; }
-    // Saved under its registered key, which differs from the label.
-    const char* typeKey() const override { return "progress.simple"; }
+    const char* typeKey() const override { return key; }
 
     // Loads an orthographic projection over the viewport's aspect and an identity model-view
     // (both left loaded, with the model-view selected), then draws the outline as a line loop and
@@ -49,7 +56,7 @@ public:
     void render() override;
 };
 
-// Registers SimpleProgressNode under "progress.simple", listed in no category.
+// Registers SimpleProgressNode under its key, listed in no category.
 void registerSimpleProgressNode(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

@@ -48,6 +48,14 @@ TEST(NodeRegistry, ALaterRegistrationOfAKeyWins) {
     EXPECT_STREQ(registry.create("key")->label(), "other");
 }
 
+TEST(NodeRegistry, KeysKeepTheOrderOfTheirFirstRegistration) {
+    NodeRegistry registry;
+    for (const char* key : {"b", "a", "c", "a", "b"})
+        registry.registerNode(key, Kyen::Factory<Counted>());
+    EXPECT_EQ(registry.keys(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(registry.size(), 3u);
+}
+
 TEST(NodeRegistry, VariantCreatorsPassTheirNumber) {
     NodeRegistry registry;
     for (unsigned n = 2; n <= 9; ++n) {

@@ -1,18 +1,120 @@
+#include "effect/core/link_nodes.h"
 #include "effect/core/node.h"
 #include "effect/core/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/color/color_source_nodes.h"
+#include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/no_op_node.h"
+#include "effect/nodes/flow/note_node.h"
+#include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/flow/simple_progress_node.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace Kyed::Effect;
 
 namespace {
 
-TEST(RegisterAllNodes, RegistersTheBuiltFamilies) {
+// A registered key and the key its node is saved under: the key itself unless given (an older
+// key, or a class whose current key differs).
+struct Key {
+    Key(const char* key, const char* typeKey = nullptr)
+        : key(key), typeKey(typeKey != nullptr ? typeKey : key) {}
+    std::string key;
+    std::string typeKey;
+};
+
+struct Family {
+    void (*registerNodes)(NodeRegistry&);
+    std::vector<Key> keys; // in registration order
+};
+
+// Every registration function in the order registerAllNodes calls it, with the keys it registers
+// in its own order.
+const std::vector<Family> families = {
+    {registerColorSourceNodes, {"color", "color.a", "rgb", "hsv", "rgba", "hsva"}},
+    {registerSeqNodes, {"draw-seq", "sg-seq", "matrix-op-seq", "seq.pixel", "seq.pixelscene"}},
+    {registerLinkNodes,
+     {{"link-draw", "link.draw"},
+      {"link-tex", "link.tex"},
+      "link-color",
+      {"link-v-shader", "link.shader.vertex"},
+      {"link-f-shader", "link.shader.fragment"},
+      {"link-shader", "link.shader.program"},
+      {"link-program", "link.shader.program"},
+      {"link-matrix-op", "link.matrix"},
+      {"link-scene", "link.scene"},
+      "link-mesh",
+      {"link-colorfn", "link.colorfn"},
+      {"link-sceneshader", "link.shader.scene"},
+      {"link-scenefbo", "link.scenefbo"},
+      {"link-pixel", "link.pixel"},
+      {"link-pixelscene", "link.pixelscene"},
+      "link.draw",
+      "link.tex",
+      "link.shader.vertex",
+      "link.shader.fragment",
+      "link.shader.program",
+      "link.matrix",
+      "link.scene",
+      "link.colorfn",
+      "link.shader.scene",
+      "link.scenefbo",
+      "link.pixel",
+      "link.pixelscene",
+      {"link-tex-1d", "link.tex.1d"},
+      "link.tex.1d",
+      {"link-tex-2d", "link.tex.2d"},
+      "link.tex.2d",
+      {"link-tex-3d", "link.tex.3d"},
+      "link.tex.3d",
+      {"link-tex-Cube", "link.tex.Cube"},
+      "link.tex.Cube"}},
+    {registerOldClearNode, {"clear"}},
+    {registerSimpleProgressNode, {"progress.simple"}},
+    {registerNoteNode, {"note"}},
+    {registerNoOpNode, {"no-op"}},
+};
+
+std::vector<std::string> keysOf(const std::vector<Key>& keys) {
+    std::vector<std::string> result;
+    for (const Key& key : keys)
+        result.push_back(key.key);
+    return result;
+}
+
+TEST(RegisterAllNodes, EachFamilyRegistersItsKeysInItsOrder) {
+    for (std::size_t i = 0; i < families.size(); ++i) {
+        NodeRegistry registry;
+        families[i].registerNodes(registry);
+        EXPECT_EQ(registry.keys(), keysOf(families[i].keys)) << "family " << i;
+    }
+}
+
+TEST(RegisterAllNodes, RegistersTheFamiliesInTheirOrder) {
+    std::vector<std::string> expected;
+    for (const Family& family : families) {
+        const std::vector<std::string> keys = keysOf(family.keys);
+        expected.insert(expected.end(), keys.begin(), keys.end());
+    }
     NodeRegistry registry;
     registerAllNodes(registry);
-    for (const char* key : {"link.tex", "link-tex", "link-color", "link-mesh", "link.tex.Cube"})
-        EXPECT_TRUE(registry.contains(key)) << key;
+    EXPECT_EQ(registry.keys(), expected);
+}
+
+TEST(RegisterAllNodes, EveryKeyMakesANodeSavedUnderItsClassKey) {
+    NodeRegistry registry;
+    registerAllNodes(registry);
+    for (const Family& family : families) {
+        for (const Key& key : family.keys) {
+            const auto node = registry.create(key.key);
+            ASSERT_NE(node, nullptr) << key.key;
+            EXPECT_EQ(node->typeKey(), key.typeKey) << key.key;
+        }
+    }
 }
 
 TEST(RegisterAllNodes, InstalledItFillsTheProcessRegistry) {
@@ -20,11 +122,8 @@ TEST(RegisterAllNodes, InstalledItFillsTheProcessRegistry) {
     EXPECT_EQ(NodeRegistry::registerAllHook(), &registerAllNodes);
     NodeRegistry& registry = NodeRegistry::instance();
     EXPECT_EQ(&registry, &NodeRegistry::instance());
-    auto link = registry.create("link-tex-2d");
-    ASSERT_NE(link, nullptr);
-    EXPECT_STREQ(link->typeKey(), "link.tex.2d");
     EXPECT_EQ(registry.create("no such node"), nullptr);
-    EXPECT_EQ(NodeRegistry::make()->size(), registry.size());
+    EXPECT_EQ(NodeRegistry::make()->keys(), registry.keys());
 }
 
 } // namespace

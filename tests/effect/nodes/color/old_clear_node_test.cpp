@@ -35,7 +35,7 @@ TEST(OldClearNode, ANewNodeClearsColourAndDepthWithAnEmptyColourInput) {
     EXPECT_EQ(node->staticPropCount(), 0u);
 
     ASSERT_EQ(node->inputCount(), 1u);
-    Input& input = *node->input(0);
+    Input& input = *node->input(OldClearNodeSlots::colorInput);
     EXPECT_STREQ(input.name(), "");
     EXPECT_EQ(input.streamType(), streamTypeOf<StreamType_color>());
     EXPECT_EQ(input.minSinks(), 0);
@@ -52,7 +52,7 @@ TEST(OldClearNode, ANewNodeClearsColourAndDepthWithAnEmptyColourInput) {
 
 TEST(OldClearNode, TheColourInputTakesOneColourSource) {
     auto node = makeClear();
-    Input& input = *node->input(0);
+    Input& input = *node->input(OldClearNodeSlots::colorInput);
     ASSERT_TRUE(input.addSink());
     EXPECT_FALSE(input.addSink());
 

@@ -41,7 +41,7 @@ std::unique_ptr<NodeRegistry> seqRegistry() {
 
 // Appends a sink to the sequence's input and connects source into it; null leaves it empty.
 void appendSink(Node& seq, Node* source) {
-    Input& input = *seq.input(0);
+    Input& input = *seq.input(SeqNodeSlots::sequence);
     ASSERT_TRUE(input.addSink());
     if (source != nullptr)
         ASSERT_TRUE(source->connect(input.sink(input.sinkCount() - 1)));
@@ -63,7 +63,7 @@ TEST(SeqNodes, RegisterFiveUnlistedKeysWithAnOpenUnnamedInput) {
         EXPECT_EQ(node->staticPropCount(), 0u);
         EXPECT_EQ(node->dynamicPropCount(), 0u);
         ASSERT_EQ(node->inputCount(), 1u);
-        const Input& input = *node->input(0);
+        const Input& input = *node->input(SeqNodeSlots::sequence);
         EXPECT_STREQ(input.name(), "");
         EXPECT_EQ(input.streamType(), kind.stream);
         EXPECT_EQ(input.minSinks(), 0);
@@ -290,9 +290,10 @@ TEST(SeqNodes, TypedSequencesTakeOnlyTheirOwnStream) {
     for (const char* key : {"sg-seq", "matrix-op-seq", "seq.pixel", "seq.pixelscene"}) {
         SCOPED_TRACE(key);
         const auto seq = registry->create(key);
-        ASSERT_TRUE(seq->input(0)->addSink());
-        EXPECT_FALSE(draw.connect(seq->input(0)->sink(0)));
-        EXPECT_EQ(matrix.connect(seq->input(0)->sink(0)), std::string(key) == "matrix-op-seq");
+        Input& sequence = *seq->input(SeqNodeSlots::sequence);
+        ASSERT_TRUE(sequence.addSink());
+        EXPECT_FALSE(draw.connect(sequence.sink(0)));
+        EXPECT_EQ(matrix.connect(sequence.sink(0)), std::string(key) == "matrix-op-seq");
     }
 }
 

@@ -60,7 +60,7 @@ TEST(SmallNodes, RegisterUnlistedDrawingNodesWithoutInputs) {
 
 TEST(NoteNode, IsLabelledByItsText) {
     NoteNode note;
-    auto& text = dynamic_cast<StringProp&>(*note.staticProp(0));
+    auto& text = dynamic_cast<StringProp&>(*note.staticProp(NoteNodeSlots::text));
     EXPECT_EQ(text.value(), "");
     for (const char* value : {"mind the gap", " ", "note", "x", "two\nlines \xc3\xa9"}) {
         text.setValue(value);

@@ -25,11 +25,12 @@ TEST_F(QuietNodes, PlaceholdersAndTheirSequencesMakeNoGlCalls) {
     registerSeqNodes(registry);
     const auto noOp = registry.create("no-op");
     const auto note = registry.create("note");
-    dynamic_cast<StringProp&>(*note->staticProp(0)).setValue("a comment");
+    dynamic_cast<StringProp&>(*note->staticProp(NoteNodeSlots::text)).setValue("a comment");
     const auto seq = registry.create("draw-seq");
+    Input& sequence = *seq->input(SeqNodeSlots::sequence);
     for (Node* source : {noOp.get(), note.get()}) {
-        ASSERT_TRUE(seq->input(0)->addSink());
-        ASSERT_TRUE(source->connect(seq->input(0)->sink(seq->input(0)->sinkCount() - 1)));
+        ASSERT_TRUE(sequence.addSink());
+        ASSERT_TRUE(source->connect(sequence.sink(sequence.sinkCount() - 1)));
     }
     for (Node* node : {noOp.get(), note.get(), seq.get()}) {
         SCOPED_TRACE(node->typeKey());
