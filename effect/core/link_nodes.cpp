@@ -209,12 +209,12 @@ class SceneFboLink : public LinkBase<SceneFboSource, SceneFboLink> {
 public:
     static constexpr const char* key = "link.scenefbo";
     static constexpr const char* olderKeys[] = {"link-scenefbo"};
-    std::shared_ptr<Ky::FrameBuffer> fbo() override {
-        return target() ? target()->fbo() : nullptr;
+    std::shared_ptr<Ky::Texture> fbo(SceneState& state) override {
+        return target() ? target()->fbo(state) : nullptr;
     }
-    void renderInto() override {
+    void renderInto(SceneState& state) override {
         if (target())
-            target()->renderInto();
+            target()->renderInto(state);
     }
 };
 

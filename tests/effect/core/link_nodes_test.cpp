@@ -132,8 +132,9 @@ const NeutralCase neutralCases[] = {
      [](Node&) {}},
     {"link-scenefbo", "link.scenefbo", streamTypeOf<StreamType_scene_fbo>(),
      [](Node& n) {
-         EXPECT_EQ(as<SceneFboSource>(n).fbo(), nullptr);
-         as<SceneFboSource>(n).renderInto();
+         SceneState state;
+         EXPECT_EQ(as<SceneFboSource>(n).fbo(state), nullptr);
+         as<SceneFboSource>(n).renderInto(state);
      }},
     {"link.scenefbo", "link.scenefbo", streamTypeOf<StreamType_scene_fbo>(), [](Node&) {}},
     {"link-pixel", "link.pixel", streamTypeOf<StreamType_pixel>(),
@@ -234,6 +235,20 @@ public:
     Kyen::Rgba apply(const Kyen::Rgba& c) override { return {1 - c.r, 1 - c.g, 1 - c.b, c.a}; }
 };
 
+// Remembers the state each call was given.
+class SceneFbo : public NodeImpl<SceneFboSource, Detail::EmptyTypes<void>,
+                                 Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+public:
+    const char* label() const override { return "fbo.scene"; }
+    std::shared_ptr<Ky::Texture> fbo(SceneState& state) override {
+        fboState = &state;
+        return nullptr;
+    }
+    void renderInto(SceneState& state) override { renderState = &state; }
+    SceneState* fboState = nullptr;
+    SceneState* renderState = nullptr;
+};
+
 TEST_F(Links, PassEveryOperationToTheirTarget) {
     Matrix matrix;
     auto link = make("link.matrix");
@@ -259,6 +274,15 @@ TEST_F(Links, PassEveryOperationToTheirTarget) {
     ASSERT_TRUE(chained->setLink(funcLink.get()));
     EXPECT_EQ(as<ColorFuncSource>(*chained).apply({0.25f, 0, 1, 1}).r, 0.75f);
     EXPECT_EQ(resolveLink(chained.get()), &invert);
+
+    SceneFbo sceneFbo;
+    auto fboLink = make("link.scenefbo");
+    ASSERT_TRUE(fboLink->setLink(&sceneFbo));
+    SceneState state;
+    as<SceneFboSource>(*fboLink).fbo(state);
+    as<SceneFboSource>(*fboLink).renderInto(state);
+    EXPECT_EQ(sceneFbo.fboState, &state);
+    EXPECT_EQ(sceneFbo.renderState, &state);
 }
 
 TEST_F(Links, AcceptTargetsOfTheirSourceTypeOnly) {
