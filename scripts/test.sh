@@ -19,21 +19,26 @@ configure "$tsan_build" thread
 cmake --build "$tsan_build" --target threads_tests
 
 export SDL_AUDIODRIVER=dummy
-export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-# A failed test runs once more: LeakSanitizer's exit-time check now and then crashes in its own
-# thread tracer while Mesa's driver threads wind down, after every test of the program passed. A
-# real fault fails both runs.
+# A GL test that cannot make a context fails here instead of skipping (it skips in runs by hand),
+# and SDL opens the virtual X display or nothing: it would otherwise fall back to another video
+# driver whose GL stack the leak suppressions do not cover.
+export KY_TEST_REQUIRE_GL=1
+export SDL_VIDEODRIVER=x11
+# Every test runs once: a test that fails, fails the command. No retry: a fault that shows half
+# the time, a fuzz crash found once or a data race must not pass on a second try.
 run_ctest() {
   xvfb-run -a -s "-screen 0 1280x720x24" \
-    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 900 --repeat until-pass:2 \
-    "${@:2}" </dev/null
+    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 900 "${@:2}" </dev/null
 }
 
 echo "== ThreadSanitizer: threaded tests"
-run_ctest "$tsan_build" -L threads
+LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest "$tsan_build" -L threads
+# llvmpipe rasterises in the calling thread (LP_NUM_THREADS=0): with its driver threads winding
+# down at exit, LeakSanitizer's exit-time check could crash in its own thread tracer after every
+# test of the program had passed.
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all tests"
-run_ctest "$build"
+LP_NUM_THREADS=0 run_ctest "$build"

@@ -10,22 +10,17 @@
 // 100,000 nodes, add "--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true" and
 // compare medians: on a shared machine the speed drifts between the sizes' runs otherwise.
 
-#include "base/file_system.h"
-#include "effect/core/draw_source.h"
-#include "effect/core/float_property.h"
-#include "effect/core/input_impl.h"
-#include "effect/core/node_impl.h"
+#include "bench/player/bench_draw_node.h"
 #include "effect/core/node_registry.h"
-#include "effect/core/unique_tag.h"
 #include "player/effect_group.h"
 #include "player/project.h"
+#include "tests/support/one_file_system.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,37 +28,7 @@ namespace {
 
 using namespace Kyed::Effect;
 
-struct Tag {};
-
-class BenchNode : public NodeImpl<DrawSource, InputTypes<DrawSink>, Detail::EmptyTypes<void>,
-                                  DynamicPropTypes<FloatPropImpl<Kyen::Unique<0, Tag>>>> {
-public:
-    BenchNode() {
-        typedInput<0>()->configure("in", 0, 0, 0);
-        typedDynamicProp<0>()->init("value", 0.5f);
-    }
-    const char* label() const override { return "bench.node"; }
-    void feedFrom(Node* source) {
-        auto& in = *typedInput<0>();
-        in.addSink();
-        in.typedSink(in.sinkCount() - 1).attach(source);
-    }
-};
-
-class MemoryFileSystem : public Kyen::FileSystem {
-public:
-    std::unique_ptr<std::istream> openRead(const char*, std::size_t*) override {
-        return std::make_unique<std::istringstream>(bytes);
-    }
-    std::unique_ptr<std::ostream> openWrite(const char*) override {
-        written.str(std::string());
-        return std::make_unique<std::ostream>(written.rdbuf());
-    }
-    std::int64_t modifiedTime(const char*) override { return 1; }
-
-    std::string bytes;
-    std::ostringstream written;
-};
+using Bench::DrawNode;
 
 constexpr int nodesPerEffect = 1000;
 
@@ -73,13 +38,13 @@ std::string generatedProject(int nodeCount, int format) {
     if (!bytes.empty())
         return bytes;
     NodeRegistry& registry = NodeRegistry::instance();
-    if (!registry.contains("bench.node"))
-        registry.registerNode("bench.node", [] { return new BenchNode; });
+    if (!registry.contains("bench.draw"))
+        registry.registerNode("bench.draw", [] { return new DrawNode; });
     Kyed::Project project;
     for (int first = 0; first < nodeCount; first += nodesPerEffect) {
-        std::vector<BenchNode*> nodes;
+        std::vector<DrawNode*> nodes;
         for (int i = 0; i < nodesPerEffect && first + i < nodeCount; ++i) {
-            nodes.push_back(new BenchNode);
+            nodes.push_back(new DrawNode);
             if (i > 0)
                 nodes[static_cast<std::size_t>((i - 1) / 4)]->feedFrom(nodes.back());
         }
@@ -88,7 +53,7 @@ std::string generatedProject(int nodeCount, int format) {
         effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(nodes.front(), 0, 0));
         project.addEffect(effect);
     }
-    MemoryFileSystem fs;
+    KyTest::OneFileSystem fs;
     Kyed::Project::save(project, "/bench/demo.demo", format, "/bench", fs);
     bytes = fs.written.str();
     return bytes;
@@ -104,7 +69,7 @@ double threadSeconds() {
 void ProjectLoad(benchmark::State& state) {
     const int nodeCount = static_cast<int>(state.range(0));
     const int format = static_cast<int>(state.range(1));
-    MemoryFileSystem fs;
+    KyTest::OneFileSystem fs;
     fs.bytes = generatedProject(nodeCount, format);
     double loadSeconds = 0.0;
     for (auto _ : state) {

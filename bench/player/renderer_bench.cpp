@@ -10,12 +10,8 @@
 // The frame needs an OpenGL context: a hidden SDL window (under Xvfb without a display).
 // Run it alone: "ky_benchmarks --benchmark_filter=Renderer".
 
-#include "effect/core/draw_source.h"
+#include "bench/player/bench_draw_node.h"
 #include "effect/core/float_block.h"
-#include "effect/core/float_property.h"
-#include "effect/core/input_impl.h"
-#include "effect/core/node_impl.h"
-#include "effect/core/unique_tag.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/graphics.h"
@@ -24,6 +20,7 @@
 #include "player/main_time_block.h"
 #include "player/project.h"
 #include "player/renderer.h"
+#include "tests/support/draw_link.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -36,44 +33,8 @@ namespace {
 
 using namespace Kyed::Effect;
 
-struct Tag {};
-
-class TrivialDrawNode
-    : public NodeImpl<DrawSource, InputTypes<DrawSink>, Detail::EmptyTypes<void>,
-                      DynamicPropTypes<FloatPropImpl<Kyen::Unique<0, Tag>>>> {
-public:
-    TrivialDrawNode() {
-        typedInput<0>()->configure("in", 0, 0, 0);
-        typedDynamicProp<0>()->init("value", 0.5f);
-    }
-    const char* label() const override { return "bench.draw"; }
-    // Draws its sources, and nothing of its own.
-    void render() override {
-        auto& in = *typedInput<0>();
-        for (std::uint32_t i = 0; i < in.sinkCount(); ++i) {
-            if (Node* source = in.sink(i)->source())
-                source->render();
-        }
-    }
-    void feedFrom(Node* source) {
-        auto& in = *typedInput<0>();
-        in.addSink();
-        in.typedSink(in.sinkCount() - 1).attach(source);
-    }
-};
-
-class Link : public NodeImpl<DrawSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-                             Detail::EmptyTypes<void>> {
-public:
-    explicit Link(Node* target) : target_(target) {}
-    const char* label() const override { return "bench.link"; }
-    bool isLink() const override { return true; }
-    Node* linkedNode() const override { return target_; }
-    void render() override { target_->render(); }
-
-private:
-    Node* target_;
-};
+using TrivialDrawNode = Bench::DrawNode;
+using Link = KyTest::DrawLink;
 
 // A hidden 64 x 64 window with a current OpenGL context and the graphics layer started, kept
 // for the whole run.

@@ -3,14 +3,12 @@
 // name each other (also through "sub/", "./" and "../"). Names are looked up exactly.
 
 #include "base/dependency_scanner.h"
+#include "tests/support/memory_file_system.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -18,29 +16,11 @@ namespace {
 const std::array<const char*, 5> kFileNames = {"a.glsl", "b.glsl", "sub/c.glsl", "p.mf",
                                                "sub/q.mf"};
 
-class MemoryFileSystem : public Kyen::FileSystem {
-public:
-    std::unique_ptr<std::istream> openRead(const char* name, std::size_t* sizeOut) override {
-        auto file = files.find(name);
-        if (file == files.end()) {
-            return nullptr;
-        }
-        if (sizeOut) {
-            *sizeOut = file->second.size();
-        }
-        return std::make_unique<std::istringstream>(file->second);
-    }
-    std::unique_ptr<std::ostream> openWrite(const char*) override { return nullptr; }
-    std::int64_t modifiedTime(const char* name) override { return files.count(name) ? 1 : 0; }
-
-    std::map<std::string, std::string> files;
-};
-
 // Every recorded name is one of the files, so nothing missing was added and no file got a
 // second name.
-void checkNames(const std::set<std::string>& names, const MemoryFileSystem& fs) {
+void checkNames(const std::set<std::string>& names, const KyTest::MemoryFileSystem& fs) {
     for (const std::string& name : names) {
-        if (fs.files.count(name) == 0) {
+        if (!fs.holds(name)) {
             __builtin_trap();
         }
     }
@@ -49,7 +29,7 @@ void checkNames(const std::set<std::string>& names, const MemoryFileSystem& fs) 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    MemoryFileSystem fs;
+    KyTest::MemoryFileSystem fs;
     const char* text = reinterpret_cast<const char*>(data);
     std::size_t start = 0;
     for (const char* name : kFileNames) {
@@ -57,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (end < size && data[end] != 0xFF) {
             ++end;
         }
-        fs.files[name] = std::string(text + start, end - start);
+        fs.write(name, std::string(text + start, end - start));
         if (end >= size) {
             break;
         }

@@ -25,6 +25,7 @@
 #include "player/main_channel.h"
 #include "player/main_time_block.h"
 #include "player/project.h"
+#include "tests/support/one_file_system.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,27 +81,8 @@ void registerFuzzNodes(NodeRegistry& registry) {
     registry.registerNode("fuzz.colour", [] { return new FuzzColour; });
 }
 
-// One file held in memory: reading gives the bytes set last, writing replaces them.
-class MemoryFileSystem : public Kyen::FileSystem {
-public:
-    std::unique_ptr<std::istream> openRead(const char*, std::size_t* sizeOut) override {
-        if (sizeOut != nullptr)
-            *sizeOut = bytes.size();
-        return std::make_unique<std::istringstream>(bytes);
-    }
-    std::unique_ptr<std::ostream> openWrite(const char*) override {
-        written.str(std::string());
-        written.clear();
-        return std::make_unique<std::ostream>(written.rdbuf());
-    }
-    std::int64_t modifiedTime(const char*) override { return 1; }
-
-    std::string bytes;
-    std::ostringstream written;
-};
-
 // Loads fs's file into project; false when it failed (warnings count as loaded).
-bool load(Kyed::Project& project, MemoryFileSystem& fs) {
+bool load(Kyed::Project& project, KyTest::OneFileSystem& fs) {
     try {
         Kyed::Project::load(project, "/p/demo.demo", false, fs, {});
     } catch (const Kyed::Project::Warning&) {
@@ -146,7 +128,7 @@ void buildSeedProject(Kyed::Project& project) {
 void writeSeeds(const std::string& directory) {
     Kyed::Project project;
     buildSeedProject(project);
-    MemoryFileSystem fs;
+    KyTest::OneFileSystem fs;
     for (int format : {0, 1}) {
         Kyed::Project::save(project, "/p/demo.demo", format, "/p", fs);
         std::ofstream(directory + "/seed-" + std::to_string(format), std::ios::binary)
@@ -171,7 +153,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    MemoryFileSystem fs;
+    KyTest::OneFileSystem fs;
     fs.bytes.assign(reinterpret_cast<const char*>(data), size);
     Kyed::Project project;
     if (!load(project, fs))
@@ -182,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::runtime_error&) {
             continue;
         }
-        MemoryFileSystem again;
+        KyTest::OneFileSystem again;
         again.bytes = fs.written.str();
         Kyed::Project reloaded;
         load(reloaded, again);

@@ -5,38 +5,17 @@
 
 #include "gfx/shader_patch.h"
 #include "gfx/shader_source.h"
+#include "tests/support/memory_file_system.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 const std::array<const char*, 4> fileNames = {"a.glsl", "b.glsl", "sub/c.glsl", "sub/d.glsl"};
-
-class MemoryFileSystem : public Kyen::FileSystem {
-public:
-    std::unique_ptr<std::istream> openRead(const char* name, std::size_t* sizeOut) override {
-        const auto file = files.find(name);
-        if (file == files.end())
-            return nullptr;
-        if (sizeOut)
-            *sizeOut = file->second.size();
-        return std::make_unique<std::istringstream>(file->second);
-    }
-    std::unique_ptr<std::ostream> openWrite(const char*) override { return nullptr; }
-    std::int64_t modifiedTime(const char* name) override {
-        const auto file = files.find(name);
-        return file == files.end() ? 0 : std::int64_t(file->second.size());
-    }
-
-    std::map<std::string, std::string> files;
-};
 
 } // namespace
 
@@ -57,9 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
         return 0;
     }
-    MemoryFileSystem fs;
-    for (const char* name : fileNames)
-        fs.files[name] = nextPart();
+    KyTest::MemoryFileSystem fs;
+    for (const char* name : fileNames) {
+        // A file's size is its modification time, so that the files differ in age.
+        std::string contents = nextPart();
+        const auto time = std::int64_t(contents.size());
+        fs.write(name, std::move(contents), time);
+    }
 
     const Ky::ShaderPatch* const patches[] = {nullptr, &patch};
     for (const Ky::ShaderPatch* applied : patches) {

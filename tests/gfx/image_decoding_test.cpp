@@ -5,8 +5,7 @@
 #include "base/direct_file_system.h"
 #include "gfx/image.h"
 #include "gfx/image_decoders.h"
-#include "tests/gfx/image_fixtures.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/image_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -64,28 +63,12 @@ std::string withJpegSize(std::string jpeg, std::uint32_t width, std::uint32_t he
     return jpeg;
 }
 
-class ImageDecoding : public ::testing::Test {
+class ImageDecoding : public ImageFolderSuite<> {
 protected:
-    static void SetUpTestSuite() {
-        directory_ = new ScratchDirectory;
-        for (const PngVariant& variant : pngVariants())
-            makePng(*directory_, variant);
-        makeJpeg(*directory_, "colour", blockPicture(24, 16, false), false);
-        makeJpeg(*directory_, "grey", blockPicture(24, 16, true), true);
-    }
-    static void TearDownTestSuite() {
-        delete directory_;
-        directory_ = nullptr;
-    }
-
-    static std::string path(const std::string& name) { return directory_->file(name); }
     static std::string bytesOf(const std::string& name) { return readBytes(path(name)); }
 
-    static ScratchDirectory* directory_;
     Kyen::DirectFileSystem files_;
 };
-
-ScratchDirectory* ImageDecoding::directory_ = nullptr;
 
 TEST_F(ImageDecoding, FixturesHaveTheHeadersAskedFor) {
     for (const PngVariant& variant : pngVariants()) {
@@ -221,7 +204,7 @@ TEST_F(ImageDecoding, MisnamedFilesDecodeByTheirContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        directory_->write(c.name, bytesOf(c.content));
+        folder().write(c.name, bytesOf(c.content));
         Ky::Image image;
         ASSERT_TRUE(image.load(path(c.name).c_str(), files_, false, true, true));
         EXPECT_EQ(image.channels(), c.channels);
@@ -261,7 +244,7 @@ TEST_F(ImageDecoding, DamagedAndMissingInputFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        directory_->write(c.name, c.bytes);
+        folder().write(c.name, c.bytes);
         Ky::Image image;
         EXPECT_FALSE(image.load(path(c.name).c_str(), files_, false, false, true));
         EXPECT_EQ(Ky::Image::readInfo(path(c.name).c_str(), files_, true).isValid(),
@@ -285,7 +268,7 @@ TEST_F(ImageDecoding, JpegCutShortDecodesWithWhatRemains) {
     const std::size_t scan = jpeg.find("\xFF\xDA");
     ASSERT_NE(scan, std::string::npos);
     const std::string cut = jpeg.substr(0, scan + (jpeg.size() - scan) / 2);
-    directory_->write("cut.jpg", cut);
+    folder().write("cut.jpg", cut);
     Ky::Image fromFile;
     EXPECT_TRUE(decodeJpegFile(path("cut.jpg").c_str(), files_, &fromFile, false, false, false));
     EXPECT_EQ(fromFile.width(), 24u);
@@ -329,7 +312,7 @@ TEST_F(ImageDecoding, PicturesAboveTheSideLimitAreRefused) {
         const bool png = std::strstr(c.name, ".png") != nullptr;
         const std::string bytes = png ? withPngSize(bytesOf("grey.png"), c.width, c.height)
                                       : withJpegSize(bytesOf("grey.jpg"), c.width, c.height);
-        directory_->write(c.name, bytes);
+        folder().write(c.name, bytes);
         const Ky::ImageInfo info = Ky::Image::readInfo(path(c.name).c_str(), files_, false);
         EXPECT_EQ(info.width, std::uint16_t(c.width));
         EXPECT_EQ(info.height, std::uint16_t(c.height));

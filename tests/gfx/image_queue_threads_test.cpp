@@ -1,17 +1,15 @@
 // The image queue's workers against the main thread: many requests and takes at once, stops with
-// work in flight, a process-wide file system replaced while jobs wait for it, and textures made
-// from decoded pixel buffers. Also run under ThreadSanitizer.
+// work in flight, and a process-wide file system replaced while jobs wait for it (no OpenGL
+// context needed). Also run under ThreadSanitizer.
 
 #include "base/direct_file_system.h"
 #include "base/global_file_system.h"
-#include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/image.h"
 #include "gfx/image_queue.h"
 #include "gfx/texture.h"
-#include "tests/gfx/image_fixtures.h"
-#include "tests/gfx/texture_test_support.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/counting_file_system.h"
+#include "tests/support/image_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +28,14 @@ namespace {
 using namespace ImageFixtures;
 
 // The host's files; openRead waits until the test opens the gate, and counts.
-class GatedFileSystem : public Kyen::DirectFileSystem {
+class GatedFileSystem : public KyTest::CountingFileSystem {
 public:
     std::unique_ptr<std::istream> openRead(const char* name, std::size_t* size) override {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             opened_.wait(lock, [this] { return open_; });
         }
-        ++opened;
-        return DirectFileSystem::openRead(name, size);
+        return CountingFileSystem::openRead(name, size);
     }
     void open() {
         {
@@ -47,7 +44,6 @@ public:
         }
         opened_.notify_all();
     }
-    std::atomic<int> opened{0};
 
 private:
     std::mutex mutex_;
@@ -55,35 +51,10 @@ private:
     bool open_ = false;
 };
 
-class QueueThreads : public ::testing::Test {
+class QueueThreads : public ImageFolderSuite<> {
 protected:
-    static void SetUpTestSuite() {
-        directory_ = new ScratchDirectory;
-        for (const PngVariant& variant : pngVariants())
-            makePng(*directory_, variant);
-        makeJpeg(*directory_, "colour", blockPicture(24, 16, false), false);
-        makeJpeg(*directory_, "grey", blockPicture(24, 16, true), true);
-    }
-    static void TearDownTestSuite() {
-        delete directory_;
-        directory_ = nullptr;
-    }
-    static std::string path(const std::string& name) { return directory_->file(name); }
-    static std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const PngVariant& variant : pngVariants())
-            names.push_back(path(std::string(variant.name) + ".png"));
-        names.push_back(path("colour.jpg"));
-        names.push_back(path("grey.jpg"));
-        return names;
-    }
-
     void TearDown() override { Kyen::setGlobalFileSystem(nullptr); }
-
-    static ScratchDirectory* directory_;
 };
-
-ScratchDirectory* QueueThreads::directory_ = nullptr;
 
 // What the main thread decodes itself, to compare with.
 std::vector<std::uint8_t> decodedHere(const std::string& name, bool mirror, bool flip) {
@@ -96,7 +67,7 @@ std::vector<std::uint8_t> decodedHere(const std::string& name, bool mirror, bool
 TEST_F(QueueThreads, ManyRequestsAndTakesInAnyOrder) {
     Ky::ImageQueue queue;
     queue.start(4);
-    const std::vector<std::string> names = files();
+    const std::vector<std::string> names = folder().pictures();
     std::map<std::string, std::vector<std::uint8_t>> expected;
     for (const std::string& name : names)
         expected[name] = decodedHere(name, true, false);
@@ -148,7 +119,7 @@ TEST_F(QueueThreads, StopWaitsForEveryQueuedJob) {
         Ky::ImageQueue queue;
         queue.start(3);
         std::vector<int> tickets;
-        for (const std::string& name : files())
+        for (const std::string& name : folder().pictures())
             tickets.push_back(queue.requestImage(name.c_str(), false, true, false, false));
         queue.stop();
         for (const int ticket : tickets)
@@ -189,7 +160,7 @@ TEST_F(QueueThreads, TextureRequestsWithoutBuffersDecodeIntoMemory) {
     Ky::ImageQueue queue;
     queue.start(4);
     std::vector<int> tickets;
-    const std::vector<std::string> names = files();
+    const std::vector<std::string> names = folder().pictures();
     for (const std::string& name : names)
         tickets.push_back(
             queue.requestTexture2d(name.c_str(), Ky::TextureParams::defaults, 0, false));
@@ -204,40 +175,6 @@ TEST_F(QueueThreads, TextureRequestsWithoutBuffersDecodeIntoMemory) {
         EXPECT_EQ(image->bgr(), here.bgr());
     }
     queue.stop();
-}
-
-// Textures through the process-wide queue on the GL thread while the workers decode.
-class QueueThreadsWithGl : public KyTest::GlTest {};
-
-TEST_F(QueueThreadsWithGl, TexturesFromManyWorkers) {
-    ScratchDirectory directory;
-    std::vector<std::string> names;
-    for (const PngVariant& variant : pngVariants())
-        names.push_back(makePng(directory, variant));
-    Ky::ImageQueue& queue = Ky::ImageQueue::instance();
-    ASSERT_TRUE(queue.isRunning());
-    for (const bool buffers : {false, true}) {
-        SCOPED_TRACE(buffers ? "pixel buffer objects" : "memory");
-        std::unique_ptr<TextureTests::DriverPose> pose;
-        if (!buffers) {
-            pose = std::make_unique<TextureTests::DriverPose>();
-            pose->withoutPixelBufferObjects();
-        }
-        std::vector<int> tickets;
-        for (int round = 0; round < 3; ++round) {
-            for (const std::string& name : names)
-                tickets.push_back(
-                    queue.requestTexture2d(name.c_str(), TextureTests::linearParams(), 0, false));
-        }
-        for (std::size_t i = 0; i < tickets.size(); ++i) {
-            const PngVariant& variant = pngVariants()[i % names.size()];
-            SCOPED_TRACE(variant.name);
-            std::shared_ptr<Ky::Texture> texture = queue.takeTexture(tickets[i]);
-            ASSERT_TRUE(texture);
-            EXPECT_EQ(TextureTests::readBack(*texture),
-                      TextureTests::expectedTexels(pictureOf(variant), variant.kind, false, true));
-        }
-    }
 }
 
 } // namespace

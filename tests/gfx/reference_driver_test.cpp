@@ -2,40 +2,17 @@
 #include "gfx/gl_features.h"
 #include "gfx/gl_limits.h"
 #include "gfx/reference_driver.h"
-#include "tests/gfx/feature_pose.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/gfx/gl_limits_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using KyTest::expectSameLimits;
+using KyTest::limitsInForce;
+
 using Ky::GlVersionNumber;
 namespace Ext = Ky::GlExtension;
-
-void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& expected) {
-    EXPECT_EQ(actual.textureUnitCount, expected.textureUnitCount);
-    EXPECT_EQ(actual.vertexAttribCount, expected.vertexAttribCount);
-    EXPECT_EQ(actual.lightCount, expected.lightCount);
-    EXPECT_EQ(actual.stencilBits, expected.stencilBits);
-    EXPECT_EQ(actual.sampleCount, expected.sampleCount);
-    EXPECT_EQ(actual.maxVertexTextureImageUnits, expected.maxVertexTextureImageUnits);
-    EXPECT_EQ(actual.maxVertexUniformComponents, expected.maxVertexUniformComponents);
-    EXPECT_EQ(actual.maxFragmentUniformComponents, expected.maxFragmentUniformComponents);
-    EXPECT_EQ(actual.maxVaryingFloats, expected.maxVaryingFloats);
-    EXPECT_EQ(actual.maxColorAttachments, expected.maxColorAttachments);
-    EXPECT_EQ(actual.maxAnisotropy, expected.maxAnisotropy);
-    EXPECT_EQ(actual.maxProjectionStackDepth, expected.maxProjectionStackDepth);
-    EXPECT_EQ(actual.maxModelviewStackDepth, expected.maxModelviewStackDepth);
-    EXPECT_EQ(actual.maxTextureStackDepth, expected.maxTextureStackDepth);
-}
-
-// The limits as the process-wide values hold them now.
-Ky::GlLimits limitsInForce() {
-    Ky::GlLimits limits;
-    Ky::exchangeGlLimits(limits);
-    Ky::storeGlLimits(limits);
-    return limits;
-}
 
 // These tests make no context: every answer comes from the pose.
 TEST(ReferenceDriverPose, AnswersAsTheReferenceDriverWithoutAContext) {
@@ -89,28 +66,6 @@ TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {
     EXPECT_FALSE(hasFramebufferObjects());
     expectSameLimits(limitsInForce(), weak);
     Ky::exchangeGlLimits(programs);
-}
-
-// On the test machine the fixture's context is the reference driver itself: the pose must answer
-// exactly what that context answers (when the driver is updated, the pose follows it).
-using ReferenceDriverOnMesa = KyTest::GlTest;
-
-TEST_F(ReferenceDriverOnMesa, PoseMatchesTheContextOfThisMachine) {
-    const Ky::GlFeatures context = KyTest::currentGlFeatures();
-    Ky::GlLimits contextLimits =
-        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, glSampleCount);
-    // The window values are those of the player's default window, not of the fixture's.
-    const Ky::GlLimits reference = Ky::referenceDriverLimits();
-    contextLimits.stencilBits = reference.stencilBits;
-    contextLimits.sampleCount = reference.sampleCount;
-
-    Ky::ReferenceDriverPose pose;
-    EXPECT_EQ(glVersion(), context.version);
-    EXPECT_EQ(glslVersion(), context.glslVersion);
-    EXPECT_EQ(glDriverQuirk(), context.driverQuirk);
-    for (unsigned i = 0; i < glExtensionCount; ++i)
-        EXPECT_EQ(hasGlExtension(i), context.extensions[i]) << glExtensionName(i);
-    expectSameLimits(limitsInForce(), contextLimits);
 }
 
 } // namespace

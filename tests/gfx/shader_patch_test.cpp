@@ -1,6 +1,6 @@
 #include "gfx/shader_patch.h"
 
-#include "tests/gfx/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 
 #include <gtest/gtest.h>
 

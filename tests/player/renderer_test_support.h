@@ -13,6 +13,7 @@
 #include "player/main_time_block.h"
 #include "player/project.h"
 #include "tests/player/timeline_test_support.h"
+#include "tests/support/draw_link.h"
 #include "tests/support/gl_state_test_support.h"
 
 #include <cstdint>
@@ -129,23 +130,7 @@ private:
 };
 
 // A drawing link standing for another node.
-class LinkNode
-    : public Kyed::Effect::NodeImpl<Kyed::Effect::DrawSource, Kyed::Effect::Detail::EmptyTypes<void>,
-                                    Kyed::Effect::Detail::EmptyTypes<void>,
-                                    Kyed::Effect::Detail::EmptyTypes<void>> {
-public:
-    explicit LinkNode(Node* target) : target_(target) {}
-    const char* label() const override { return "link"; }
-    bool isLink() const override { return true; }
-    Node* linkedNode() const override { return target_; }
-    void render() override {
-        if (target_ != nullptr)
-            target_->render();
-    }
-
-private:
-    Node* target_;
-};
+using LinkNode = KyTest::DrawLink;
 
 // A project built in memory, with the journal its probe nodes write to. The journal outlives the
 // project, whose destruction releases the active nodes.

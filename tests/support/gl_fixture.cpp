@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +58,11 @@ GlWindow::~GlWindow() {
     // The video subsystem stays up until the process ends: closing it closes the X display,
     // which unloads Mesa's driver, and the leak checker could then no longer attribute the
     // driver's own leaks to the driver (and so not suppress them).
+}
+
+bool glRequired() {
+    const char* value = std::getenv("KY_TEST_REQUIRE_GL");
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
 void GlWindow::swap() {
@@ -172,8 +179,7 @@ void GlTest::SetUp() {
             }
         }
     }
-    if (!shared.window->ok())
-        GTEST_SKIP() << shared.window->error();
+    KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(*shared.window);
     ASSERT_TRUE(shared.graphicsStarted) << "initGraphics failed: " << shared.startError;
 }
 

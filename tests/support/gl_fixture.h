@@ -4,8 +4,9 @@
 // program, and pixel read-back helpers.
 //
 // Under Xvfb (the test command runs every test under xvfb-run) Mesa's llvmpipe gives an OpenGL 4.5
-// compatibility context. Without a display the fixture skips its tests with a message naming the
-// cause.
+// compatibility context. Run by hand without a display, the fixture skips its tests with a message
+// naming the cause; the test command sets KY_TEST_REQUIRE_GL=1, under which a missing context
+// fails the test instead.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,21 @@ private:
     int height_;
     std::string error_;
 };
+
+// Whether a test that cannot make an OpenGL context fails (KY_TEST_REQUIRE_GL set to anything but
+// "0" or empty) instead of being skipped.
+bool glRequired();
+
+// Ends the current test when the window has no context: a failure when glRequired(), else a skip;
+// both name the cause.
+#define KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(window)                                                    \
+    do {                                                                                           \
+        if (!(window).ok()) {                                                                      \
+            if (::KyTest::glRequired())                                                            \
+                GTEST_FAIL() << (window).error() << " (KY_TEST_REQUIRE_GL is set)";                \
+            GTEST_SKIP() << (window).error();                                                      \
+        }                                                                                          \
+    } while (false)
 
 // One pixel as 8-bit red, green, blue and alpha.
 struct Rgba8 {

@@ -21,8 +21,7 @@ namespace {
 class PosedContext : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!window.ok())
-            GTEST_SKIP() << window.error();
+        KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(window);
     }
 
     // The pose must really be in force, or the cases below would prove nothing.

@@ -17,7 +17,7 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/program.h"
 #include "gfx/texture.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/gl_render_test.h"
 #include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>
@@ -51,24 +51,7 @@ bool near(const Rgba8& pixel, int r, int g, int b, int a) {
            std::abs(pixel.b - b) <= 1 && std::abs(pixel.a - a) <= 1;
 }
 
-class SourceRender : public KyTest::GlTest {
-protected:
-    void SetUp() override {
-        KyTest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(hasFramebufferObjects());
-        glStateCache.setMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glStateCache.setColor4f(1, 1, 1, 1);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    void TearDown() override {
-        if (!IsSkipped())
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-};
+using SourceRender = KyTest::GlRenderTest;
 
 TEST_F(SourceRender, AColourSourceClearsWithAlphaOne) {
     Target target(16, 16);

@@ -11,7 +11,7 @@
 #include "gfx/render_buffer.h"
 #include "gfx/texture.h"
 #include "tests/support/gl_call_counter.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/gl_render_test.h"
 #include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>
@@ -84,21 +84,8 @@ public:
     int asked = 0;
 };
 
-class ColorNodesRender : public KyTest::GlTest {
+class ColorNodesRender : public KyTest::GlRenderTest {
 protected:
-    void SetUp() override {
-        KyTest::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(hasFramebufferObjects());
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    void TearDown() override {
-        if (!IsSkipped())
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-
     static void setSwitches(OldClearNode& node, const std::array<bool, 4>& on) {
         node.clearsColor().setValue(on[0]);
         node.clearsDepth().setValue(on[1]);

@@ -10,7 +10,7 @@
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
 #include "tests/support/gl_state_comparison.h"
-#include "tests/support/gl_state_test_support.h"
+#include "tests/support/gl_render_test.h"
 #include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>
@@ -84,24 +84,8 @@ void expectCovers(const std::optional<Span>& got, float a, float b, const char* 
     EXPECT_NEAR(got->last, std::lround(b) - 1, 1) << what;
 }
 
-class ProgressRender : public KyTest::GlStateTest {
+class ProgressRender : public KyTest::GlRenderTest {
 protected:
-    void SetUp() override {
-        KyTest::GlStateTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(hasFramebufferObjects());
-        glStateCache.setMatrixMode(GL_MODELVIEW);
-        glStateCache.useProgram(0);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-    void TearDown() override {
-        if (!IsSkipped())
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        KyTest::GlStateTest::TearDown();
-    }
-
     static void setFloat(Node& node, std::uint32_t i, float v) {
         dynamic_cast<FloatPropBase&>(*node.dynamicProp(i)).setValue(v);
     }

@@ -8,7 +8,7 @@
 #include "gfx/shader_cache_maps.h"
 #include "gfx/shader_caches.h"
 #include "gfx/shader_patch.h"
-#include "tests/gfx/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scratch_directory.h"
@@ -213,7 +213,10 @@ TEST_F(ProgramTest, LoaderErrorsNameTheFile) {
     EXPECT_EQ(linkError.rfind("p/two-mains.mf: ", 0), 0u) << linkError;
     EXPECT_GT(linkError.size(), std::string("p/two-mains.mf: ").size()) << "the driver's log";
 
-    fs.write("p/bad.mf", "v \"frag.glsl\"\nf \"bad.glsl\"");
+    // A good vertex stage before the bad one (the fragment stage as a vertex stage would fail
+    // too, unless the driver skips compiling a source it has compiled before).
+    fs.write("p/vert.glsl", vertexStage);
+    fs.write("p/bad.mf", "v \"vert.glsl\"\nf \"bad.glsl\"");
     try {
         Program::load("p/bad.mf", true, true, &fs);
         FAIL() << "no exception";

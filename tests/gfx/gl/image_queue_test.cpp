@@ -9,10 +9,11 @@
 #include "gfx/image_queue.h"
 #include "gfx/texture.h"
 #include "gfx/texture_cache.h"
-#include "tests/gfx/image_fixtures.h"
-#include "tests/gfx/texture_test_support.h"
+#include "tests/gfx/gl/texture_test_support.h"
+#include "tests/support/counting_file_system.h"
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
+#include "tests/support/image_fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,44 +29,26 @@ using namespace ImageFixtures;
 using namespace TextureTests;
 using ::testing::IsEmpty;
 
-// The host's files, counting the files opened (from any thread).
-class CountingFileSystem : public Kyen::DirectFileSystem {
-public:
-    std::unique_ptr<std::istream> openRead(const char* name, std::size_t* size) override {
-        ++opened;
-        return DirectFileSystem::openRead(name, size);
-    }
-    std::atomic<int> opened{0};
-};
-
-class QueueFiles : public KyTest::GlStateTest {
+class QueueFiles : public ImageFolderSuite<KyTest::GlStateTest> {
 protected:
     static void SetUpTestSuite() {
-        directory_ = new ScratchDirectory;
-        for (const PngVariant& variant : pngVariants())
-            makePng(*directory_, variant);
-        makeJpeg(*directory_, "colour", blockPicture(24, 16, false), false);
+        ImageFolderSuite::SetUpTestSuite();
+        const ImageFolder& folder = ImageFolderSuite::folder();
         for (int face = 0; face < 6; ++face) {
             const std::string name = "face" + std::to_string(face);
-            directory_->write(name + ".ppm", netpbm(colourPicture(8, 8, false), false, false));
-            convert(*directory_, name + ".ppm", "-roll +" + std::to_string(face) + "+0",
+            folder.write(name + ".ppm", netpbm(colourPicture(8, 8, false), false, false));
+            convert(folder, name + ".ppm", "-roll +" + std::to_string(face) + "+0",
                     name + ".png");
         }
-        directory_->write("oblong.ppm", netpbm(colourPicture(8, 4, false), false, false));
-        convert(*directory_, "oblong.ppm", "", "oblong.png");
-        directory_->write("huge.png",
-                          withPngSize(readBytes(directory_->file("grey.png")), 20000, 2));
-        directory_->write("not_an_image.png", std::string(100, 'z'));
+        folder.write("oblong.ppm", netpbm(colourPicture(8, 4, false), false, false));
+        convert(folder, "oblong.ppm", "", "oblong.png");
+        folder.write("huge.png", withPngSize(readBytes(folder.file("grey.png")), 20000, 2));
+        folder.write("not_an_image.png", std::string(100, 'z'));
     }
-    static void TearDownTestSuite() {
-        delete directory_;
-        directory_ = nullptr;
-    }
-    static std::string path(const std::string& name) { return directory_->file(name); }
 
     void SetUp() override {
         KyTest::GlStateTest::SetUp();
-        files_ = std::make_shared<CountingFileSystem>();
+        files_ = std::make_shared<KyTest::CountingFileSystem>();
         Kyen::setGlobalFileSystem(files_);
     }
     void TearDown() override {
@@ -75,12 +58,9 @@ protected:
         KyTest::GlStateTest::TearDown();
     }
 
-    static ScratchDirectory* directory_;
-    std::shared_ptr<CountingFileSystem> files_;
+    std::shared_ptr<KyTest::CountingFileSystem> files_;
     Ky::ImageQueue& queue_ = Ky::ImageQueue::instance();
 };
-
-ScratchDirectory* QueueFiles::directory_ = nullptr;
 
 TEST_F(QueueFiles, TheGraphicsLayerStartsOneWorkerMoreThanProcessors) {
     EXPECT_TRUE(queue_.isRunning());

@@ -8,10 +8,11 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "gfx/texture_cache.h"
-#include "tests/gfx/image_fixtures.h"
-#include "tests/gfx/texture_test_support.h"
+#include "tests/gfx/gl/texture_test_support.h"
+#include "tests/support/counting_file_system.h"
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
+#include "tests/support/image_fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,24 +30,11 @@ using namespace ImageFixtures;
 using namespace TextureTests;
 using ::testing::IsEmpty;
 
-// The host's files, counting the files opened.
-class CountingFileSystem : public Kyen::DirectFileSystem {
-public:
-    std::unique_ptr<std::istream> openRead(const char* name, std::size_t* size) override {
-        ++opened;
-        return DirectFileSystem::openRead(name, size);
-    }
-    int opened = 0;
-};
-
-class TextureFiles : public KyTest::GlStateTest {
+class TextureFiles : public ImageFolderSuite<KyTest::GlStateTest> {
 protected:
     static void SetUpTestSuite() {
-        directory_ = new ScratchDirectory;
-        for (const PngVariant& variant : pngVariants())
-            makePng(*directory_, variant);
-        makeJpeg(*directory_, "colour", blockPicture(24, 16, false), false);
-        makeJpeg(*directory_, "grey", blockPicture(24, 16, true), true);
+        ImageFolderSuite::SetUpTestSuite();
+        const ImageFolder& folder = ImageFolderSuite::folder();
         // Cube faces: six squares of one colour each, and one face of another shape.
         for (int face = 0; face < 6; ++face) {
             const auto c = colourAt(face, 0);
@@ -54,19 +42,14 @@ protected:
             Picture square = colourPicture(8, 8, false);
             for (auto& p : square.rgba)
                 p = {c[0], c[1], std::uint8_t(c[2] ^ 0x0F), 255};
-            directory_->write(name + ".ppm", netpbm(square, false, false));
-            convert(*directory_, name + ".ppm", "-define png:color-type=2", name);
+            folder.write(name + ".ppm", netpbm(square, false, false));
+            convert(folder, name + ".ppm", "-define png:color-type=2", name);
         }
-        directory_->write("oblong.ppm", netpbm(colourPicture(8, 4, false), false, false));
-        convert(*directory_, "oblong.ppm", "", "oblong.png");
-        directory_->write("grey_face.pgm", netpbm(greyPicture(8, 8, false), true, false));
-        convert(*directory_, "grey_face.pgm", "-define png:color-type=0", "grey_face.png");
+        folder.write("oblong.ppm", netpbm(colourPicture(8, 4, false), false, false));
+        convert(folder, "oblong.ppm", "", "oblong.png");
+        folder.write("grey_face.pgm", netpbm(greyPicture(8, 8, false), true, false));
+        convert(folder, "grey_face.pgm", "-define png:color-type=0", "grey_face.png");
     }
-    static void TearDownTestSuite() {
-        delete directory_;
-        directory_ = nullptr;
-    }
-    static std::string path(const std::string& name) { return directory_->file(name); }
 
     void TearDown() override {
         EXPECT_THAT(KyTest::differencesFromGl(glStateCache), IsEmpty());
@@ -74,11 +57,8 @@ protected:
         KyTest::GlStateTest::TearDown();
     }
 
-    static ScratchDirectory* directory_;
-    CountingFileSystem files_;
+    KyTest::CountingFileSystem files_;
 };
-
-ScratchDirectory* TextureFiles::directory_ = nullptr;
 
 // Pixel buffer objects on or off, direct state access on or off.
 class TextureFilesOnDrivers : public TextureFiles,
@@ -262,10 +242,10 @@ TEST_F(TextureFiles, TheCacheSharesATextureWhileItIsHeld) {
     EXPECT_NE(Ky::Texture::load2d(name, nan, 0, true, files_), nanTexture);
 
     // A changed file is decoded again.
-    directory_->write("changing.png", readBytes(name), 1000);
+    folder().write("changing.png", readBytes(name), 1000);
     std::shared_ptr<Ky::Texture> before =
         Ky::Texture::load2d(path("changing.png"), params, 0, true, files_);
-    directory_->write("changing.png", readBytes(name), 2000);
+    folder().write("changing.png", readBytes(name), 2000);
     EXPECT_NE(Ky::Texture::load2d(path("changing.png"), params, 0, true, files_), before);
 
     // Once every holder let go, the entry is gone and the file is decoded again.
@@ -456,28 +436,6 @@ TEST_F(TextureFiles, DestroyingATextureClearsItsCachedBindings) {
     EXPECT_EQ(glStateCache.textureBinding(GL_TEXTURE_2D), 0u);
     EXPECT_EQ(glIsTexture(id), GL_FALSE);
     glStateCache.bindTexture(GL_TEXTURE_2D, saved);
-}
-
-TEST(TextureParams, DefaultsAndEquality) {
-    const Ky::TextureParams& d = Ky::TextureParams::defaults;
-    EXPECT_EQ(d.minFilter, GLenum(GL_LINEAR_MIPMAP_NEAREST));
-    EXPECT_EQ(d.magFilter, GLenum(GL_LINEAR));
-    EXPECT_EQ(d.wrapS, GLenum(GL_REPEAT));
-    EXPECT_EQ(d.wrapR, GLenum(GL_REPEAT));
-    EXPECT_FALSE(d.compress);
-    EXPECT_EQ(d.priority, 0.5f);
-    EXPECT_TRUE(d.srgb);
-    EXPECT_EQ(d.maxAnisotropy, 1.0f);
-    Ky::TextureParams zero = d;
-    zero.priority = 0.0f;
-    Ky::TextureParams negativeZero = d;
-    negativeZero.priority = -0.0f;
-    EXPECT_EQ(zero, negativeZero);
-    EXPECT_EQ(TextureCacheKeyHash()({"a", 1, 0, GL_TEXTURE_2D, zero}),
-              TextureCacheKeyHash()({"a", 1, 0, GL_TEXTURE_2D, negativeZero}));
-    Ky::TextureParams nan = d;
-    nan.maxAnisotropy = std::nanf("");
-    EXPECT_NE(nan, nan);
 }
 
 } // namespace

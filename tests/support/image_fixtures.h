@@ -2,6 +2,7 @@
 // Test images made at test time: a small picture of known pixels is written as a Netpbm file and
 // turned by ImageMagick's convert into the PNG and JPEG variants the decoders must read. The
 // expected decoded bytes of every variant follow from the same picture, for any decode options.
+// ImageFolder holds the usual set of them, and ImageFolderSuite shares one folder per test suite.
 
 #include "tests/support/scratch_directory.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -328,5 +330,42 @@ inline std::string makeJpeg(const ScratchDirectory& directory, const std::string
                    "-quality 100 -sampling-factor 1x1 " + extra + (grey ? " -colorspace gray" : ""),
                    name + ".jpg");
 }
+
+// A scratch folder with every PNG variant ("<variant name>.png") and two JPEG block pictures of
+// 24 x 16, "colour.jpg" and "grey.jpg".
+class ImageFolder : public ScratchDirectory {
+public:
+    ImageFolder() {
+        for (const PngVariant& variant : pngVariants())
+            makePng(*this, variant);
+        makeJpeg(*this, "colour", blockPicture(24, 16, false), false);
+        makeJpeg(*this, "grey", blockPicture(24, 16, true), true);
+    }
+
+    // The paths of those pictures: the PNG variants in order, then the two JPEG files.
+    std::vector<std::string> pictures() const {
+        std::vector<std::string> paths;
+        for (const PngVariant& variant : pngVariants())
+            paths.push_back(file(std::string(variant.name) + ".png"));
+        paths.push_back(file("colour.jpg"));
+        paths.push_back(file("grey.jpg"));
+        return paths;
+    }
+};
+
+// A fixture whose test suite shares one ImageFolder: made before the suite's first test and
+// removed after its last. A suite that needs more files writes them into folder() in a
+// SetUpTestSuite of its own, after calling this one.
+template <class Base = ::testing::Test> class ImageFolderSuite : public Base {
+protected:
+    static void SetUpTestSuite() { folder_ = std::make_unique<ImageFolder>(); }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static const ImageFolder& folder() { return *folder_; }
+    static std::string path(const std::string& name) { return folder_->file(name); }
+
+private:
+    static inline std::unique_ptr<ImageFolder> folder_;
+};
 
 } // namespace ImageFixtures

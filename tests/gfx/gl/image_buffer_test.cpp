@@ -5,11 +5,11 @@
 #include "gfx/gl_api.h"
 #include "gfx/hw_buffer.h"
 #include "gfx/image.h"
-#include "tests/gfx/image_fixtures.h"
-#include "tests/gfx/texture_test_support.h"
+#include "tests/gfx/gl/texture_test_support.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
+#include "tests/support/image_fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

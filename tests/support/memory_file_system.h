@@ -1,6 +1,7 @@
 #pragma once
-// Test support for the shader and program loaders: files held in memory by exact name, each with
-// a modification time, and a record of every name the loaders asked to open.
+// Test support for the loaders that read files by name (shaders, programs, dependency scans): files
+// held in memory by exact name, each with a modification time, and a record of every name the
+// loaders asked to open.
 
 #include "base/file_system.h"
 
@@ -20,6 +21,7 @@ public:
         files_[name] = File{std::move(text), time};
     }
     void touch(const std::string& name, std::int64_t time) { files_.at(name).time = time; }
+    bool holds(const std::string& name) const { return files_.count(name) != 0; }
 
     std::unique_ptr<std::istream> openRead(const char* name, std::size_t* sizeOut) override {
         opened.push_back(name);

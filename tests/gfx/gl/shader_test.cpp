@@ -5,7 +5,7 @@
 #include "gfx/shader_caches.h"
 #include "gfx/shader_patch.h"
 #include "tests/gfx/feature_pose.h"
-#include "tests/gfx/memory_file_system.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 

@@ -110,24 +110,5 @@ TEST_F(GlStateTest, ForgettingTheCurrentProgramUnbindsIt) {
     EXPECT_THAT(differencesFromGl(glStateCache), IsEmpty());
 }
 
-TEST(GlStateCacheForget, NameZeroAndOtherNamesAreLeftAlone) {
-    GlStateCache cache;
-    cache.textureBindings[1][3] = 5;
-    cache.bufferBindings[2] = 5;
-    cache.drawFramebuffer = 5;
-    cache.readFramebuffer = 6;
-    const GlStateCache before = cache;
-    cache.forgetTexture(0);
-    cache.forgetTexture(4);
-    cache.forgetBuffer(0);
-    cache.forgetBuffer(4);
-    cache.forgetFramebuffer(0);
-    cache.forgetFramebuffer(4);
-    EXPECT_THAT(differencesBetween(cache, before), IsEmpty());
-    cache.forgetFramebuffer(6);
-    EXPECT_EQ(cache.drawFramebuffer, 5u);
-    EXPECT_EQ(cache.readFramebuffer, 0u);
-}
-
 } // namespace
 } // namespace KyTest
