@@ -29,9 +29,10 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export KY_TEST_REQUIRE_GL=1
 export SDL_VIDEODRIVER=x11
 # Every test runs once: a test that fails, fails the command. No retry: a fault that shows half
-# the time, a fuzz crash found once or a data race must not pass on a second try.
+# the time, a fuzz crash found once or a data race must not pass on a second try. The X server does
+# not reset when its last client leaves: a test connecting meanwhile would be refused.
 run_ctest() {
-  xvfb-run -a -s "-screen 0 1280x720x24" \
+  xvfb-run -a -s "-screen 0 1280x720x24 -noreset" \
     ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 900 "${@:2}" </dev/null
 }
 

@@ -75,9 +75,11 @@ public:
             ::dup2(null, 2);
             // Only the server's built-in fonts: SDL's error box finds no font to draw with and
             // fails at once, so a failing player reports on standard error and never waits for
-            // a click, whatever fonts the machine has.
+            // a click, whatever fonts the machine has. No reset when the last client leaves: a
+            // client connecting meanwhile (the player while a screen read ends) would be refused.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                     "-nolisten", "tcp", "-fp", "built-ins", static_cast<char*>(nullptr));
+                     "-nolisten", "tcp", "-fp", "built-ins", "-noreset",
+                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
