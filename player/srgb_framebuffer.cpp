@@ -2,8 +2,8 @@
 
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/hw_buffer.h"
 #include "gfx/link_program.h"
@@ -117,7 +117,7 @@ void SrgbFramebuffer::prepare(std::int32_t width, std::int32_t height) {
         makeProgram(srgbFramebuffer || !hasSrgbTextures());
     if (!quad_ || quad_->id() == 0)
         makeQuad();
-    const std::int32_t windowSamples = glSampleCount;
+    const std::int32_t windowSamples = Ky::glLimits().sampleCount;
     if (ready_ && samples_ == windowSamples && texture_ && texture_->width() == width &&
         texture_->height() == height)
         return;

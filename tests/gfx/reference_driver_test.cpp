@@ -1,6 +1,5 @@
 #include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/reference_driver.h"
 #include "tests/gfx/feature_pose.h"
 #include "tests/support/gl_fixture.h"
@@ -29,12 +28,9 @@ void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& expected) 
     EXPECT_EQ(actual.maxTextureStackDepth, expected.maxTextureStackDepth);
 }
 
-// The limits as the process-wide values hold them now.
+// The process-wide limits now.
 Ky::GlLimits limitsInForce() {
-    Ky::GlLimits limits;
-    Ky::exchangeGlLimits(limits);
-    Ky::storeGlLimits(limits);
-    return limits;
+    return Ky::glLimits();
 }
 
 // These tests make no context: every answer comes from the pose.
@@ -58,12 +54,12 @@ TEST(ReferenceDriverPose, AnswersAsTheReferenceDriverWithoutAContext) {
     for (unsigned feature : {398u, 392u, 321u, 0u})
         EXPECT_FALSE(hasGlExtension(feature)) << glExtensionName(feature);
 
-    EXPECT_EQ(glTextureUnitCount, 8u);
-    EXPECT_EQ(glVertexAttribCount, 16u);
-    EXPECT_EQ(glLightCount, 8u);
-    EXPECT_EQ(glMaxVertexTextureImageUnits, 32u);
-    EXPECT_EQ(glMaxAnisotropy, 16.0f);
-    EXPECT_EQ(glSampleCount, 4);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
+    EXPECT_EQ(Ky::glLimits().vertexAttribCount, 16u);
+    EXPECT_EQ(Ky::glLimits().lightCount, 8u);
+    EXPECT_EQ(Ky::glLimits().maxVertexTextureImageUnits, 32u);
+    EXPECT_EQ(Ky::glLimits().maxAnisotropy, 16.0f);
+    EXPECT_EQ(Ky::glLimits().sampleCount, 4);
 }
 
 TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {
@@ -98,7 +94,7 @@ using ReferenceDriverOnMesa = KyTest::GlTest;
 TEST_F(ReferenceDriverOnMesa, PoseMatchesTheContextOfThisMachine) {
     const Ky::GlFeatures context = KyTest::currentGlFeatures();
     Ky::GlLimits contextLimits =
-        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, glSampleCount);
+        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, Ky::glLimits().sampleCount);
     // The window values are those of the player's default window, not of the fixture's.
     const Ky::GlLimits reference = Ky::referenceDriverLimits();
     contextLimits.stencilBits = reference.stencilBits;

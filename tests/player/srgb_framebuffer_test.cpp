@@ -6,8 +6,8 @@
 
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/hw_buffer.h"
 #include "gfx/texture.h"
@@ -36,7 +36,9 @@ namespace Ext = Ky::GlExtension;
 // The window's sample count as the stage sees it, for the scope.
 class WindowSamples {
 public:
-    explicit WindowSamples(std::int32_t count) : saved_(glSampleCount) { setGlSampleCount(count); }
+    explicit WindowSamples(std::int32_t count) : saved_(Ky::glLimits().sampleCount) {
+        setGlSampleCount(count);
+    }
     ~WindowSamples() { setGlSampleCount(saved_); }
     WindowSamples(const WindowSamples&) = delete;
     WindowSamples& operator=(const WindowSamples&) = delete;
