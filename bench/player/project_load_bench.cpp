@@ -17,8 +17,8 @@
 #include "effect/core/node_impl.h"
 #include "effect/core/node_registry.h"
 #include "effect/core/unique_tag.h"
-#include "player/effect_group.h"
-#include "player/project.h"
+#include "player/project/effect_group.h"
+#include "player/project/project.h"
 
 #include <benchmark/benchmark.h>
 

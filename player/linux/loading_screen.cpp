@@ -3,7 +3,7 @@
 #include "player/linux/events.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
-#include "player/project.h"
+#include "player/project/project.h"
 
 #include <algorithm>
 

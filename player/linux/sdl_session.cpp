@@ -1,6 +1,6 @@
 #include "player/linux/sdl_session.h"
 
-#include "player/audio_output.h"
+#include "player/audio/audio_output.h"
 #include "player/linux/player_graphics.h"
 #include "player/linux/startup_failure.h"
 
