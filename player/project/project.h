@@ -9,7 +9,7 @@
 // Main thread only (the progress function of load is called synchronously).
 
 #include "player/project/music_output.h"
-#include "player/project/node_set.h"
+#include "player/project/ordered_node_set.h"
 
 #include <cstdint>
 #include <exception>
@@ -162,9 +162,9 @@ public:
     void setCurrentTime(std::uint64_t ms) { currentTimeMs_ = ms; }
     std::uint64_t evaluatedTimeMs() const { return evaluatedTimeMs_; }
     void setEvaluatedTime(std::uint64_t ms) { evaluatedTimeMs_ = ms; }
-    // Nodes the renderer has activated (not owned).
-    NodeSet& activeNodes() { return activeNodes_; }
-    const NodeSet& activeNodes() const { return activeNodes_; }
+    // Nodes the renderer has activated (not owned), in the order it listed them.
+    OrderedNodeSet& activeNodes() { return activeNodes_; }
+    const OrderedNodeSet& activeNodes() const { return activeNodes_; }
     // Deactivates node and forgets it as active.
     void deactivateNode(Effect::Node* node);
 
@@ -196,7 +196,7 @@ private:
     std::string fileName_;
     std::uint32_t textFormat_ = 1;
     std::uint64_t evaluatedTimeMs_ = 0;
-    NodeSet activeNodes_;
+    OrderedNodeSet activeNodes_;
     // Nodes of a loaded file that no effect root reaches: neither placed nor initialised, kept
     // alive (links may point at them) and deleted with the project, each graph once.
     std::vector<Effect::Node*> unplacedNodes_;

@@ -18,14 +18,17 @@
 // Every walk over a graph visits each node once, so graphs that share nodes along many paths cost
 // no more than their size.
 //
-// The node sets come from pooled memory (player/project/node_set.h) and the work lists keep their
-// capacity, so a frame of an unchanged project allocates nothing on the heap.
+// The nodes of a frame are preloaded, activated and released in the order in which the walks
+// listed them, so two runs of one project make the same requests in the same order. The node sets
+// come from pooled memory (player/project/node_set.h) and the work lists keep their capacity, so a
+// frame of an unchanged project allocates nothing on the heap.
 //
 // Main thread only, with the GL context current.
 
 #include "effect/core/graph_walks.h"
 #include "effect/core/render_statics.h"
 #include "player/project/node_set.h"
+#include "player/project/ordered_node_set.h"
 #include "player/project/track.h"
 #include "player/render/srgb_framebuffer.h"
 
@@ -173,7 +176,7 @@ private:
 
     Project* project_;
     // The nodes listed for the previous frame while a frame activates; empty between frames.
-    NodeSet previousNodes_;
+    OrderedNodeSet previousNodes_;
     // The marks of one walk.
     NodeSet visited_;
     // The nodes of the blocks covering the frame time, in the order of their activation.

@@ -21,7 +21,7 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
 } // namespace
 
 void Renderer::activate(std::uint64_t t, Effect::Node* root) {
-    NodeSet& active = project_->activeNodes();
+    OrderedNodeSet& active = project_->activeNodes();
     active.swap(previousNodes_);
 
     // List the nodes of this frame: root's graph, or the graphs of the blocks from the one at t
@@ -54,8 +54,10 @@ void Renderer::activate(std::uint64_t t, Effect::Node* root) {
         }
     }
 
+    // The requests go in listing order: the nodes the previous frame listed and this one does
+    // not are released, then this frame's nodes are preloaded and those to activate activated.
     for (Effect::Node* node : previousNodes_) {
-        if (active.find(node) == active.end())
+        if (!active.contains(node))
             node->setActive(false);
     }
     previousNodes_.clear();

@@ -22,6 +22,9 @@ inline const MainTimeBlock& mainBlockAt(Effect::Track::const_iterator position) 
 inline auto marksIn(NodeSet& set) {
     return [&set](Effect::Node* node) { return set.insert(node).second; };
 }
+inline auto marksIn(OrderedNodeSet& set) {
+    return [&set](Effect::Node* node) { return set.insert(node); };
+}
 
 template <class Enter, class Visit>
 void Renderer::walkPreOrder(Effect::Node* root, Enter&& enter, Visit&& visit) {

@@ -65,6 +65,69 @@ TEST_F(RendererGlTest, NodesLiveWhileAListedBlockUsesThemAndAreReleasedInTheNext
     EXPECT_TRUE(shared->hasResources());
 }
 
+// On channel 0 blocks over [0, 1000) and [2000, 3000), on channel 1 one over [0, 1000); the graph
+// of each is an output over two sources, the first with a source of its own.
+void placeThreeGraphs(Stage& stage) {
+    const auto graph = [&stage](const std::string& name) {
+        ProbeNode* first = stage.node(name + ".a", {stage.node(name + ".a.a")});
+        return stage.effect(stage.node(name, {first, stage.node(name + ".b")}));
+    };
+    stage.place(0, 0, 1000, graph("x"));
+    stage.place(0, 2000, 1000, graph("z"));
+    stage.place(1, 0, 1000, graph("y"));
+}
+
+// The preload, create and release entries of the journal, in order; the journal is emptied.
+Strings requests(Stage& stage) {
+    Strings kept;
+    for (const std::string& entry : stage.take()) {
+        const std::string event = entry.substr(entry.rfind(':') + 1);
+        if (event == "preload" || event == "create" || event == "release")
+            kept.push_back(entry);
+    }
+    return kept;
+}
+
+// Each name of graphs (see placeThreeGraphs) and its sources in the order of a walk from it,
+// with request appended.
+Strings walked(const Strings& graphs, const std::string& request) {
+    Strings entries;
+    for (const std::string& graph : graphs) {
+        for (const char* node : {"", ".a", ".a.a", ".b"})
+            entries.push_back(graph + node + ":" + request);
+    }
+    return entries;
+}
+
+TEST_F(RendererGlTest, RequestsFollowTheListingOrderTheSameInEveryRun) {
+    // Blocks covering the time, channel by channel, then the blocks ahead; each graph walked from
+    // its output, sources in order.
+    Strings atStart = walked({"x", "y", "z"}, "preload");
+    for (const std::string& entry : walked({"x", "y"}, "create"))
+        atStart.push_back(entry);
+    Strings later = walked({"x", "y"}, "release");
+    for (const std::string& entry : walked({"z"}, "create"))
+        later.push_back(entry);
+
+    // Two runs over each of two equal projects that live at once, so that their nodes lie at
+    // different addresses.
+    Stage stages[2];
+    for (Stage& stage : stages)
+        placeThreeGraphs(stage);
+    for (Stage& stage : stages) {
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            Kyed::Renderer renderer(stage.project);
+            renderer.render(500, 0);
+            EXPECT_EQ(requests(stage), atStart);
+            renderer.render(2500, 0);
+            EXPECT_EQ(requests(stage), later);
+            renderer.deactivateAll();
+            EXPECT_EQ(requests(stage), walked({"z"}, "release"));
+        }
+    }
+}
+
 TEST_F(RendererGlTest, PathsThatShareNodesVisitEachNodeOncePerWalk) {
     // Every level feeds from the next directly and through a link, so 2^40 paths reach the last
     // level: walked once per path, a frame would never end. (The nodes do not draw their sources,
