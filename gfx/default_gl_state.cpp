@@ -3,13 +3,15 @@
 #include "gfx/default_gl_state.h"
 
 #include "gfx/gl_api.h"
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 
 #include <algorithm>
 
 namespace {
 
-unsigned unitCount() { return std::min(glTextureUnitCount, GlStateCache::textureUnitCapacity); }
+unsigned unitCount() {
+    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
+}
 
 } // namespace
 

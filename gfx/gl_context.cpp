@@ -22,6 +22,9 @@ unsigned capped(GLint value, unsigned bound) {
     return std::min(count(value), bound);
 }
 
+// The process-wide limits, constant-initialised.
+GlLimits storedLimits;
+
 void clearUnreadBindings(GlStateCache& cache) {
     std::fill(std::begin(cache.bufferBindings), std::end(cache.bufferBindings), 0u);
     cache.drawFramebuffer = 0;
@@ -79,35 +82,30 @@ GLfloat queryGlFloat(GLenum name) {
     return value;
 }
 
+const GlLimits& glLimits() {
+    return storedLimits;
+}
+
 void exchangeGlLimits(GlLimits& limits) {
-    std::swap(glTextureUnitCount, limits.textureUnitCount);
-    std::swap(glVertexAttribCount, limits.vertexAttribCount);
-    std::swap(glLightCount, limits.lightCount);
-    std::swap(glStencilBits, limits.stencilBits);
-    std::swap(glSampleCount, limits.sampleCount);
-    std::swap(glMaxVertexTextureImageUnits, limits.maxVertexTextureImageUnits);
-    std::swap(glMaxVertexUniformComponents, limits.maxVertexUniformComponents);
-    std::swap(glMaxFragmentUniformComponents, limits.maxFragmentUniformComponents);
-    std::swap(glMaxVaryingFloats, limits.maxVaryingFloats);
-    std::swap(glMaxColorAttachments, limits.maxColorAttachments);
-    std::swap(glMaxAnisotropy, limits.maxAnisotropy);
-    std::swap(glMaxProjectionStackDepth, limits.maxProjectionStackDepth);
-    std::swap(glMaxModelviewStackDepth, limits.maxModelviewStackDepth);
-    std::swap(glMaxTextureStackDepth, limits.maxTextureStackDepth);
+    std::swap(storedLimits, limits);
 }
 
 void storeGlLimits(const GlLimits& limits) {
-    GlLimits stored = limits;
-    exchangeGlLimits(stored);
+    storedLimits = limits;
 }
 
 } // namespace Ky
+
+void setGlSampleCount(std::int32_t count) {
+    Ky::storedLimits.sampleCount = count;
+}
 
 void initGlContext() {
     if (glVersion() < Ky::GlVersionNumber{1, 3, 0})
         throw std::runtime_error("Ky: OpenGL version 1.3 or greater required");
 
-    Ky::storeGlLimits(Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, glSampleCount));
+    Ky::storeGlLimits(
+        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, Ky::glLimits().sampleCount));
 
     // readAll reads the buffer and frame-buffer bindings, the program and the divisors only where
     // the context has them; elsewhere the cache must hold 0, whatever an earlier context left

@@ -9,23 +9,40 @@
 
 namespace Ky {
 
-// The values that initGlContext writes into the limits of gfx/gl_limits.h.
+// The implementation limits of an OpenGL context. Loops over texture units, vertex attributes
+// and lights run below textureUnitCount, vertexAttribCount and lightCount, which are bounded by
+// the array sizes of gfx/gl_limits.h.
 struct GlLimits {
+    // The larger of GL_MAX_TEXTURE_COORDS and GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, at most 8.
     unsigned textureUnitCount = 0;
+    // GL_MAX_VERTEX_ATTRIBS, at most 32; 0 below OpenGL 2.0.
     unsigned vertexAttribCount = 0;
+    // GL_MAX_LIGHTS, at most 8.
     unsigned lightCount = 0;
+    // GL_STENCIL_BITS of the window's frame buffer.
     unsigned stencilBits = 0;
+    // GL_SAMPLES of the window's frame buffer when it is multisampled (GL_ARB_multisample and a
+    // non-zero GL_SAMPLE_BUFFERS), else 0; setGlSampleCount overwrites it.
     std::int32_t sampleCount = 0;
+    // The OpenGL 2.0 shader limits; 0 below OpenGL 2.0.
     unsigned maxVertexTextureImageUnits = 0;
     unsigned maxVertexUniformComponents = 0;
     unsigned maxFragmentUniformComponents = 0;
     unsigned maxVaryingFloats = 0;
+    // GL_MAX_COLOR_ATTACHMENTS_EXT; 0 without frame buffer objects.
     unsigned maxColorAttachments = 0;
+    // GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT; 1.0 without GL_EXT_texture_filter_anisotropic.
     float maxAnisotropy = 1.0f;
+    // The depths of the three matrix stacks.
     unsigned maxProjectionStackDepth = 0;
     unsigned maxModelviewStackDepth = 0;
     unsigned maxTextureStackDepth = 0;
 };
+
+// The limits of the current context: the process-wide record that initGlContext writes once per
+// start of the graphics layer; all zero before that (maxAnisotropy 1.0). Code without a context
+// poses as the reference driver's limits (Ky::ReferenceDriverPose).
+const GlLimits& glLimits();
 
 // Answers glGetIntegerv or glGetFloatv for one name; 0 for a name the context does not answer.
 using GlIntegerQuery = std::function<GLint(GLenum name)>;
@@ -42,13 +59,16 @@ GlLimits readGlLimits(const GlIntegerQuery& integer, const GlFloatQuery& real,
 GLint queryGlInteger(GLenum name);
 GLfloat queryGlFloat(GLenum name);
 
-// Writes the limits of gfx/gl_limits.h.
+// Replaces the process-wide limits.
 void storeGlLimits(const GlLimits& limits);
-// Swaps the limits of gfx/gl_limits.h with `limits`: they take its values and it takes theirs, so
-// that a second exchange with the same record puts the first values back.
+// Swaps the process-wide limits with `limits`: they take its values and it takes theirs, so that a
+// second exchange with the same record puts the first values back.
 void exchangeGlLimits(GlLimits& limits);
 
 } // namespace Ky
+
+// Overwrites the sample count of the process-wide limits.
+void setGlSampleCount(std::int32_t count);
 
 // Refuses a context below OpenGL 1.3 (std::runtime_error "Ky: OpenGL version 1.3 or greater
 // required", before anything else is read); reads the limits; enables seamless cube-map filtering

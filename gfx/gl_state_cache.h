@@ -12,8 +12,9 @@
 //
 // The cache is filled once by readAll when the context is initialised and stays true only while
 // every change of cached state goes through it. Main thread only. Operations that take a texture
-// unit, light or attribute index do not test it: callers keep units below glTextureUnitCount,
-// lights below glLightCount and attributes below 32 (gfx/gl_limits.h).
+// unit, light or attribute index do not test it: callers keep units below the context's texture
+// unit count, lights below its light count (Ky::glLimits) and attributes below 32
+// (gfx/gl_limits.h).
 //
 // This header is free of GL declarations; the values it holds are GL enums and names as unsigned
 // 32-bit integers.
@@ -529,9 +530,9 @@ public:
     // more, else 2 (spot).
     static int lightKind(const Light& light);
     int lightKind(unsigned light) const { return lightKind(lights[light]); }
-    // The number of leading enabled lights, from light 0, below glLightCount.
+    // The number of leading enabled lights, from light 0, below Ky::glLimits().lightCount.
     unsigned enabledLightCount() const;
-    // Every light below glLightCount.
+    // Every light below Ky::glLimits().lightCount.
     void readLights();
     void applyLights();
 
@@ -630,15 +631,15 @@ public:
     // Disables every enabled array from first to last inclusive (last is taken as 31 when it is
     // above) and clears their bits; nothing when last is less than first.
     void disableVertexAttribArrays(std::uint32_t first, std::uint32_t last);
-    // Every attribute below glVertexAttribCount.
+    // Every attribute below Ky::glLimits().vertexAttribCount.
     void readVertexAttribArrays();
     void applyVertexAttribArrays();
 
-    // Does nothing for an index at or above glVertexAttribCount.
+    // Does nothing for an index at or above Ky::glLimits().vertexAttribCount.
     void setVertexAttribDivisor(std::uint32_t index, std::uint16_t divisor);
-    // The cached divisor; 0 for an index at or above glVertexAttribCount.
+    // The cached divisor; 0 for an index at or above Ky::glLimits().vertexAttribCount.
     std::uint16_t vertexAttribDivisor(std::uint32_t index) const;
-    // Every attribute below glVertexAttribCount.
+    // Every attribute below Ky::glLimits().vertexAttribCount.
     void readVertexAttribDivisors();
     void applyVertexAttribDivisors();
 

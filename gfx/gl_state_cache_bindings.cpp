@@ -4,7 +4,7 @@
 
 #include "gfx/gl_state_cache.h"
 
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache_detail.h"
 
 #include <algorithm>
@@ -122,7 +122,7 @@ void GlStateCache::disableVertexAttribArrays(std::uint32_t first, std::uint32_t 
 
 void GlStateCache::readVertexAttribArrays() {
     vertexAttribArrays = 0;
-    const unsigned count = std::min(glVertexAttribCount, vertexAttribCapacity);
+    const unsigned count = std::min(Ky::glLimits().vertexAttribCount, vertexAttribCapacity);
     for (unsigned index = 0; index < count; ++index) {
         GLint enabled = 0;
         glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
@@ -132,7 +132,7 @@ void GlStateCache::readVertexAttribArrays() {
 }
 
 void GlStateCache::applyVertexAttribArrays() {
-    const unsigned count = std::min(glVertexAttribCount, vertexAttribCapacity);
+    const unsigned count = std::min(Ky::glLimits().vertexAttribCount, vertexAttribCapacity);
     for (unsigned index = 0; index < count; ++index) {
         if (isVertexAttribArrayEnabled(index))
             glEnableVertexAttribArray(index);
@@ -144,7 +144,7 @@ void GlStateCache::applyVertexAttribArrays() {
 // ---- Vertex-attribute divisors ----
 
 void GlStateCache::setVertexAttribDivisor(std::uint32_t index, std::uint16_t divisor) {
-    if (index >= glVertexAttribCount || index >= vertexAttribCapacity)
+    if (index >= Ky::glLimits().vertexAttribCount || index >= vertexAttribCapacity)
         return;
     if (vertexAttribDivisors[index] != divisor) {
         vertexAttribDivisors[index] = divisor;
@@ -153,13 +153,13 @@ void GlStateCache::setVertexAttribDivisor(std::uint32_t index, std::uint16_t div
 }
 
 std::uint16_t GlStateCache::vertexAttribDivisor(std::uint32_t index) const {
-    if (index >= glVertexAttribCount || index >= vertexAttribCapacity)
+    if (index >= Ky::glLimits().vertexAttribCount || index >= vertexAttribCapacity)
         return 0;
     return vertexAttribDivisors[index];
 }
 
 void GlStateCache::readVertexAttribDivisors() {
-    const unsigned count = std::min(glVertexAttribCount, vertexAttribCapacity);
+    const unsigned count = std::min(Ky::glLimits().vertexAttribCount, vertexAttribCapacity);
     for (unsigned index = 0; index < count; ++index) {
         GLint divisor = 0;
         glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_DIVISOR_ARB, &divisor);
@@ -168,7 +168,7 @@ void GlStateCache::readVertexAttribDivisors() {
 }
 
 void GlStateCache::applyVertexAttribDivisors() {
-    const unsigned count = std::min(glVertexAttribCount, vertexAttribCapacity);
+    const unsigned count = std::min(Ky::glLimits().vertexAttribCount, vertexAttribCapacity);
     for (unsigned index = 0; index < count; ++index)
         glVertexAttribDivisorARB(index, vertexAttribDivisors[index]);
 }

@@ -3,7 +3,7 @@
 
 #include "gfx/gl_state_cache.h"
 
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache_detail.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace {
 
 GLenum lightEnum(unsigned light) { return GLenum(GL_LIGHT0 + light); }
 
-unsigned lightCount() { return std::min(glLightCount, GlStateCache::lightCapacity); }
+unsigned lightCount() { return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity); }
 
 } // namespace
 

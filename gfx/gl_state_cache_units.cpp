@@ -4,7 +4,7 @@
 
 #include "gfx/gl_state_cache.h"
 
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache_detail.h"
 
 #include <algorithm>
@@ -13,7 +13,9 @@ using namespace GlStateCacheDetail;
 
 namespace {
 
-unsigned unitCount() { return std::min(glTextureUnitCount, GlStateCache::textureUnitCapacity); }
+unsigned unitCount() {
+    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
+}
 
 GLenum unitEnum(std::uint32_t unit) { return GLenum(GL_TEXTURE0 + unit); }
 

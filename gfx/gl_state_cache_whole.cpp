@@ -2,8 +2,8 @@
 
 #include "gfx/gl_state_cache.h"
 
+#include "gfx/gl_context.h"
 #include "gfx/gl_errors.h"
-#include "gfx/gl_limits.h"
 #include "gfx/gl_state_cache_detail.h"
 
 #include <algorithm>
@@ -12,9 +12,13 @@ using namespace GlStateCacheDetail;
 
 namespace {
 
-unsigned unitCount() { return std::min(glTextureUnitCount, GlStateCache::textureUnitCapacity); }
-unsigned lightCount() { return std::min(glLightCount, GlStateCache::lightCapacity); }
-unsigned attribCount() { return std::min(glVertexAttribCount, GlStateCache::vertexAttribCapacity); }
+unsigned unitCount() {
+    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
+}
+unsigned lightCount() { return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity); }
+unsigned attribCount() {
+    return std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
+}
 
 constexpr auto framebufferSrgb = GlStateCache::Capability::FramebufferSrgb;
 

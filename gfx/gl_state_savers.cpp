@@ -22,13 +22,15 @@ TexCoordArraysGuard::~TexCoordArraysGuard() {
 }
 
 VertexAttribDivisorsGuard::VertexAttribDivisorsGuard() {
-    const unsigned count = std::min(glVertexAttribCount, GlStateCache::vertexAttribCapacity);
+    const unsigned count =
+        std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
     for (unsigned index = 0; index < count; ++index)
         saved_[index] = glStateCache.vertexAttribDivisor(index);
 }
 
 VertexAttribDivisorsGuard::~VertexAttribDivisorsGuard() {
-    const unsigned count = std::min(glVertexAttribCount, GlStateCache::vertexAttribCapacity);
+    const unsigned count =
+        std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
     for (unsigned index = 0; index < count; ++index)
         glStateCache.setVertexAttribDivisor(index, saved_[index]);
 }

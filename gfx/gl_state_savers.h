@@ -5,11 +5,12 @@
 // never throws. Main thread only.
 //
 // The per-unit savers (capabilities, bindings, texture state, texture-coordinate arrays) cover the
-// units below glTextureUnitCount. When they end they restore each unit whose value differs
-// through the ...AtUnit form and then select again the unit that was active (client-active for
-// TexCoordArraysGuard) just before they ended — not the one active when they were made.
+// units below the context's texture unit count (Ky::glLimits). When they end they restore each
+// unit whose value differs through the ...AtUnit form and then select again the unit that was
+// active (client-active for TexCoordArraysGuard) just before they ended — not the one active when
+// they were made.
 
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 namespace GlStateSaverDetail {
 
 inline unsigned unitCount() {
-    return std::min(glTextureUnitCount, GlStateCache::textureUnitCapacity);
+    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
 }
 
 } // namespace GlStateSaverDetail
@@ -140,7 +141,7 @@ private:
     bool saved_[GlStateCache::textureUnitCapacity] = {};
 };
 
-// The instancing divisors of the attributes below glVertexAttribCount.
+// The instancing divisors of the attributes below Ky::glLimits().vertexAttribCount.
 class VertexAttribDivisorsGuard {
 public:
     VertexAttribDivisorsGuard();

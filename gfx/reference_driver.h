@@ -19,7 +19,7 @@ GlStrings referenceDriverStrings();
 GlLimits referenceDriverLimits();
 
 // While alive, the feature queries (gfx/gl_features.h) and the implementation limits
-// (gfx/gl_limits.h) answer as the reference driver, without any GL call. Poses nest with each
+// (Ky::glLimits) answer as the reference driver, without any GL call. Poses nest with each
 // other and with Ky::GlFeatureOverride; the destructor brings back the features and limits that
 // were in force before. Create and destroy it on the main thread while no other thread asks.
 class ReferenceDriverPose {

@@ -1,10 +1,10 @@
 #include "player/player.h"
 
 #include "gfx/gl_state_cache.h"
-#include "player/audio_output.h"
-#include "player/letterbox.h"
-#include "player/project.h"
-#include "player/renderer.h"
+#include "player/project/music_output.h"
+#include "player/project/project.h"
+#include "player/render/letterbox.h"
+#include "player/render/renderer.h"
 
 #include <utility>
 

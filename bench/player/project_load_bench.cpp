@@ -12,8 +12,9 @@
 
 #include "bench/player/bench_draw_node.h"
 #include "effect/core/node_registry.h"
-#include "player/effect_group.h"
-#include "player/project.h"
+#include "effect/core/unique_tag.h"
+#include "player/project/effect_group.h"
+#include "player/project/project.h"
 #include "tests/support/one_file_system.h"
 
 #include <benchmark/benchmark.h>

@@ -15,11 +15,11 @@
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/graphics.h"
-#include "player/effect_group.h"
-#include "player/main_channel.h"
-#include "player/main_time_block.h"
-#include "player/project.h"
-#include "player/renderer.h"
+#include "player/project/effect_group.h"
+#include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
+#include "player/project/project.h"
+#include "player/render/renderer.h"
 #include "tests/support/draw_link.h"
 
 #include <SDL.h>

@@ -3,29 +3,26 @@
 #include "gfx/gl_state_cache.h"
 #include "player/linux/keyboard_seeks.h"
 #include "player/linux/player_graphics.h"
-#include "player/linux/sdl_session.h"
 #include "player/player.h"
-
-#include <SDL.h>
 
 namespace {
 
-void toggleFullscreen() {
-    if (playerWindow == nullptr)
+void toggleFullscreen(SDL_Window* window) {
+    if (window == nullptr)
         return;
     const Uint32 fullscreenBits = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const bool fullscreen = (SDL_GetWindowFlags(playerWindow) & fullscreenBits) != 0;
-    SDL_SetWindowFullscreen(playerWindow, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool fullscreen = (SDL_GetWindowFlags(window) & fullscreenBits) != 0;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // Key repeats act like presses; modifiers are not looked at. False for the quit key.
-bool onKeyDown(SDL_Keycode key, Player* player) {
+bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player) {
     using namespace KeyboardSeeks;
     switch (key) {
     case SDLK_ESCAPE:
         return false;
     case SDLK_f:
-        toggleFullscreen();
+        toggleFullscreen(window);
         return true;
     default:
         break;
@@ -70,7 +67,7 @@ void onWindowResized(int width, int height) {
     clearColorBuffers();
 }
 
-bool pollEvents(Player* player) {
+bool pollEvents(SDL_Window* window, Player* player) {
     bool goOn = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -83,7 +80,7 @@ bool pollEvents(Player* player) {
                 onWindowResized(event.window.data1, event.window.data2);
             break;
         case SDL_KEYDOWN:
-            if (!onKeyDown(event.key.keysym.sym, player))
+            if (!onKeyDown(event.key.keysym.sym, window, player))
                 goOn = false;
             break;
         default:

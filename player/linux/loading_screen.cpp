@@ -3,7 +3,7 @@
 #include "player/linux/events.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
-#include "player/project.h"
+#include "player/project/project.h"
 
 #include <algorithm>
 
@@ -17,12 +17,13 @@ std::uint64_t loadingScreenTime(std::uint64_t loadingLengthMs, float fraction) {
     return std::min(static_cast<std::uint64_t>(time), span);
 }
 
-DrawProgress::DrawProgress(Player& loadingPlayer) : loadingPlayer_(&loadingPlayer) {
+DrawProgress::DrawProgress(Player& loadingPlayer, const SdlSession& session)
+    : loadingPlayer_(&loadingPlayer), session_(&session) {
     stopwatch_.reset();
 }
 
 bool DrawProgress::operator()(const char*, float fraction) {
-    if (!pollEvents(nullptr))
+    if (!pollEvents(session_->window(), nullptr))
         return false;
     const std::uint64_t now = Timer::now();
     stopwatch_.measure(now);
@@ -32,25 +33,25 @@ bool DrawProgress::operator()(const char*, float fraction) {
     stopwatch_.setStart(now);
     loadingPlayer_->seekTo(loadingScreenTime(loadingPlayer_->project().lengthMs(), fraction));
     loadingPlayer_->render();
-    presentFrame();
+    session_->presentFrame();
     return true;
 }
 
-void showFirstLoadingFrame(Player& loadingPlayer) {
+void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session) {
     loadingPlayer.play();
     loadingPlayer.render();
-    presentFrame();
+    session.presentFrame();
 }
 
-void playOutro(Player& loadingPlayer) {
+void playOutro(Player& loadingPlayer, const SdlSession& session) {
     if (loadingPlayer.project().lengthMs() <= loadingProgressSpanMs)
         return;
     loadingPlayer.seekTo(loadingProgressSpanMs);
     loadingPlayer.render();
-    presentFrame();
+    session.presentFrame();
     loadingPlayer.play();
     do {
         loadingPlayer.render();
-        presentFrame();
+        session.presentFrame();
     } while (loadingPlayer.tick());
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Player;
+class SdlSession;
 
 // Redraws at most once per this many milliseconds.
 constexpr std::uint64_t loadingRedrawIntervalMs = 32;
@@ -18,10 +19,10 @@ constexpr std::uint64_t loadingProgressSpanMs = 60000;
 std::uint64_t loadingScreenTime(std::uint64_t loadingLengthMs, float fraction);
 
 // The progress callback of the demo's load: polls events (the user may quit, which stops the load)
-// and shows the progress on the loading project.
+// and shows the progress on the loading project in the session's window.
 class DrawProgress {
 public:
-    explicit DrawProgress(Player& loadingPlayer);
+    DrawProgress(Player& loadingPlayer, const SdlSession& session);
 
     // The node name is not used. False asks the reader to stop.
     bool operator()(const char* name, float fraction);
@@ -29,12 +30,13 @@ public:
 private:
     Stopwatch stopwatch_;
     Player* loadingPlayer_;
+    const SdlSession* session_;
     bool beforeFirstDrawing_ = true;
 };
 
 // The loading project's first frame, before the load begins; the player starts playing.
-void showFirstLoadingFrame(Player& loadingPlayer);
+void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session);
 
 // When the loading project runs past its progress span: its remainder, played in real time from
 // the end of the span to the project's end. Events are not polled meanwhile.
-void playOutro(Player& loadingPlayer);
+void playOutro(Player& loadingPlayer, const SdlSession& session);

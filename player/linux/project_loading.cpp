@@ -2,6 +2,7 @@
 
 #include "base/archive.h"
 #include "base/global_file_system.h"
+#include "player/audio/audio_output.h"
 #include "player/linux/built_in_loading_archive.h"
 
 #include <vector>
@@ -55,7 +56,7 @@ std::shared_ptr<Kyen::FileSystem> openBuiltInArchive(BuiltInArchive builtIn) {
 
 std::unique_ptr<Kyed::Project> loadProject(const char* fileName,
                                            const Kyed::Project::Progress& progress) {
-    auto project = std::make_unique<Kyed::Project>();
+    auto project = std::make_unique<Kyed::Project>(AudioOutput::openProjectMusic);
     // Held for the whole load: the reader's file system cannot go away under it.
     const std::shared_ptr<Kyen::FileSystem> fileSystem = Kyen::globalFileSystem();
     Kyed::Project::load(*project, fileName, true, *fileSystem, progress);

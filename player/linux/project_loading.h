@@ -2,13 +2,14 @@
 // Reading the projects the player plays: the demo and the loading project with its fallbacks.
 
 #include "base/file_system.h"
-#include "player/project.h"
+#include "player/project/project.h"
 
 #include <cstddef>
 #include <memory>
 
-// Reads fileName into a new project through the process-wide file system, with its music, passing
-// progress on (it may be empty). Every exception passes on; the half-read project is freed.
+// Reads fileName into a new project through the process-wide file system, with its music (an audio
+// output streamed through the same file system), passing progress on (it may be empty). Every
+// exception passes on; the half-read project is freed.
 std::unique_ptr<Kyed::Project> loadProject(const char* fileName,
                                            const Kyed::Project::Progress& progress);
 

@@ -35,14 +35,14 @@ void applyRenderSize(Player& player, const PlayerOptions& options) {
 // Loads "demo.demo" with the loading screen on the loading project (when there is one) and plays
 // the outro. Throws StartupFailure for a failed load and LoadAborted for a quit during it.
 std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject,
-                                        const PlayerOptions& options) {
+                                        const PlayerOptions& options, const SdlSession& session) {
     std::optional<Player> loadingPlayer;
     Kyed::Project::Progress progress;
     if (loadingProject != nullptr) {
         loadingPlayer.emplace(*loadingProject);
         applyRenderSize(*loadingPlayer, options);
-        showFirstLoadingFrame(*loadingPlayer);
-        progress = DrawProgress(*loadingPlayer);
+        showFirstLoadingFrame(*loadingPlayer, session);
+        progress = DrawProgress(*loadingPlayer, session);
     }
     std::unique_ptr<Kyed::Project> demo;
     try {
@@ -53,21 +53,21 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject,
         throw failureOfCurrentException("load failed");
     }
     if (loadingPlayer)
-        playOutro(*loadingPlayer);
+        playOutro(*loadingPlayer, session);
     return demo;
 }
 
-void playDemo(Kyed::Project& demo, const PlayerOptions& options) {
+void playDemo(Kyed::Project& demo, const PlayerOptions& options, const SdlSession& session) {
     Player player(demo);
     applyRenderSize(player, options);
     // A frame at the project's start before the clock runs.
     player.render();
-    presentFrame();
+    session.presentFrame();
     player.play();
     do {
         player.render();
-        presentFrame();
-    } while (pollEvents(&player) && player.tick());
+        session.presentFrame();
+    } while (pollEvents(session.window(), &player) && player.tick());
 }
 
 int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
@@ -77,14 +77,14 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
     session.applyDisplayMode(options);
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack = makeFirstStack();
-    SDL_SetWindowTitle(playerWindow, readTitle().c_str());
+    SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
     std::unique_ptr<Kyed::Project> demo;
     {
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive());
         try {
-            demo = loadDemo(loading.project.get(), options);
+            demo = loadDemo(loading.project.get(), options, session);
         } catch (const LoadAborted&) {
             return 0;
         }
@@ -94,7 +94,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
         Kyen::setGlobalFileSystem(firstStack);
     }
     try {
-        playDemo(*demo, options);
+        playDemo(*demo, options, session);
     } catch (...) {
         throw failureOfCurrentException("playback failed");
     }

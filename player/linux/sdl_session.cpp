@@ -1,13 +1,10 @@
 #include "player/linux/sdl_session.h"
 
-#include "player/audio_output.h"
+#include "player/audio/audio_output.h"
 #include "player/linux/player_graphics.h"
 #include "player/linux/startup_failure.h"
 
 #include <string>
-
-SDL_Window* playerWindow = nullptr;
-SDL_GLContext playerContext = nullptr;
 
 namespace {
 
@@ -37,17 +34,17 @@ Uint32 fullscreenFlags(DisplayMode mode) {
 } // namespace
 
 SdlSession::~SdlSession() {
-    if (playerWindow != nullptr)
-        SDL_SetWindowFullscreen(playerWindow, 0);
+    if (window_ != nullptr)
+        SDL_SetWindowFullscreen(window_, 0);
     if (graphicsStarted_)
         shutdownPlayer();
-    if (playerContext != nullptr) {
-        SDL_GL_DeleteContext(playerContext);
-        playerContext = nullptr;
+    if (context_ != nullptr) {
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
     }
-    if (playerWindow != nullptr) {
-        SDL_DestroyWindow(playerWindow);
-        playerWindow = nullptr;
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
     }
     if (videoStarted_)
         SDL_Quit();
@@ -76,21 +73,21 @@ void SdlSession::openWindow(const PlayerOptions& options) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.samples);
     }
-    playerWindow = createWindow(options);
-    if (playerWindow == nullptr && options.samples > 0) {
+    window_ = createWindow(options);
+    if (window_ == nullptr && options.samples > 0) {
         // Drivers offer only some sample counts; a window without multisampling is better than
         // none.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        playerWindow = createWindow(options);
+        window_ = createWindow(options);
     }
-    if (playerWindow == nullptr)
+    if (window_ == nullptr)
         throw sdlFailure("SDL: window creation failed:\n");
 
-    playerContext = SDL_GL_CreateContext(playerWindow);
-    if (playerContext == nullptr)
+    context_ = SDL_GL_CreateContext(window_);
+    if (context_ == nullptr)
         throw sdlFailure("SDL: OpenGL context creation failed:\n");
-    if (SDL_GL_MakeCurrent(playerWindow, playerContext) < 0)
+    if (SDL_GL_MakeCurrent(window_, context_) < 0)
         throw sdlFailure("SDL: Failed to set OpenGL context:\n");
 
     SDL_GL_SetSwapInterval(1);
@@ -107,9 +104,9 @@ void SdlSession::startGraphics() {
 }
 
 void SdlSession::applyDisplayMode(const PlayerOptions& options) {
-    SDL_SetWindowFullscreen(playerWindow, fullscreenFlags(options.mode));
+    SDL_SetWindowFullscreen(window_, fullscreenFlags(options.mode));
 }
 
-void presentFrame() {
-    SDL_GL_SwapWindow(playerWindow);
+void SdlSession::presentFrame() const {
+    SDL_GL_SwapWindow(window_);
 }

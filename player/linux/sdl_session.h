@@ -6,10 +6,6 @@
 
 #include <SDL.h>
 
-// The player's window and its OpenGL context; null while absent.
-extern SDL_Window* playerWindow;
-extern SDL_GLContext playerContext;
-
 // Owns what SDL and the graphics layer started for the player. Each start step throws
 // StartupFailure with the user's message; the destructor runs the shutdown steps for what exists,
 // so a failed start leaves exactly its own cleanup behind.
@@ -30,11 +26,16 @@ public:
     // The display mode of the options: a window, desktop-sized full screen or a video mode change.
     void applyDisplayMode(const PlayerOptions& options);
 
+    // The player's window and its OpenGL context; null while absent.
+    SDL_Window* window() const { return window_; }
+    SDL_GLContext context() const { return context_; }
+    // Swaps the window's buffers.
+    void presentFrame() const;
+
 private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
     bool audioStarted_ = false;
     bool videoStarted_ = false;
     bool graphicsStarted_ = false;
 };
-
-// Swaps the window's buffers.
-void presentFrame();

@@ -8,7 +8,7 @@
 
 #include "base/file_system.h"
 #include "base/memory_stream.h"
-#include "player/vorbis_decoder.h"
+#include "player/audio/vorbis_decoder.h"
 
 #include <stdlib.h>
 #include <unistd.h>

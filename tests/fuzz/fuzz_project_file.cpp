@@ -21,10 +21,10 @@
 #include "effect/core/unique_tag.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
-#include "player/effect_group.h"
-#include "player/main_channel.h"
-#include "player/main_time_block.h"
-#include "player/project.h"
+#include "player/project/effect_group.h"
+#include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
+#include "player/project/project.h"
 #include "tests/support/one_file_system.h"
 
 #include <cstddef>

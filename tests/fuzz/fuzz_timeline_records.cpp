@@ -19,11 +19,11 @@
 #include "effect/core/node_impl.h"
 #include "effect/core/time_block.h"
 #include "effect/core/unique_tag.h"
-#include "player/effect_group.h"
-#include "player/main_channel.h"
-#include "player/main_time_block.h"
-#include "player/track.h"
-#include "player/typed_object_ids.h"
+#include "player/project/effect_group.h"
+#include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
+#include "player/project/track.h"
+#include "player/project/typed_object_ids.h"
 
 #include <cstddef>
 #include <cstdint>

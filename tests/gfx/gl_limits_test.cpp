@@ -1,6 +1,5 @@
 #include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/reference_driver.h"
 
 #include <gtest/gtest.h>
@@ -181,18 +180,18 @@ TEST(GlLimits, ExchangeAndStoreWriteTheProcessWideLimits) {
     limits.sampleCount = 2;
     GlLimits previous = limits;
     Ky::exchangeGlLimits(previous); // ours in force; previous holds the program's
-    EXPECT_EQ(glTextureUnitCount, 3u);
-    EXPECT_EQ(glVertexAttribCount, 16u);
-    EXPECT_EQ(glLightCount, 5u);
-    EXPECT_EQ(glSampleCount, 2);
-    EXPECT_EQ(glMaxAnisotropy, 16.0f);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 3u);
+    EXPECT_EQ(Ky::glLimits().vertexAttribCount, 16u);
+    EXPECT_EQ(Ky::glLimits().lightCount, 5u);
+    EXPECT_EQ(Ky::glLimits().sampleCount, 2);
+    EXPECT_EQ(Ky::glLimits().maxAnisotropy, 16.0f);
     setGlSampleCount(-1);
-    EXPECT_EQ(glSampleCount, -1);
+    EXPECT_EQ(Ky::glLimits().sampleCount, -1);
 
     limits.lightCount = 6;
     Ky::storeGlLimits(limits);
-    EXPECT_EQ(glLightCount, 6u);
-    EXPECT_EQ(glSampleCount, 2);
+    EXPECT_EQ(Ky::glLimits().lightCount, 6u);
+    EXPECT_EQ(Ky::glLimits().sampleCount, 2);
 
     Ky::exchangeGlLimits(previous); // the program's back; previous takes ours
     EXPECT_EQ(previous.lightCount, 6u);

@@ -28,10 +28,7 @@ inline void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& exp
 
 // The limits as the process-wide values hold them now.
 inline Ky::GlLimits limitsInForce() {
-    Ky::GlLimits limits;
-    Ky::exchangeGlLimits(limits);
-    Ky::storeGlLimits(limits);
-    return limits;
+    return Ky::glLimits();
 }
 
 } // namespace KyTest

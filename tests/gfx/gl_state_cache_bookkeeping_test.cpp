@@ -50,7 +50,7 @@ TEST(GlStateCacheFindUnit, HandleFormsUseTargetAndName) {
 }
 
 TEST(GlStateCacheLights, LightKindAndEnabledLightCount) {
-    const LimitOverride lights(glLightCount, 8);
+    const LimitOverride lights(&Ky::GlLimits::lightCount, 8);
     GlStateCache cache;
     GlStateCache::Light light;
     EXPECT_EQ(GlStateCache::lightKind(light), 0); // w 0: directional
@@ -68,7 +68,7 @@ TEST(GlStateCacheLights, LightKindAndEnabledLightCount) {
     EXPECT_EQ(cache.enabledLightCount(), 2u);
     cache.lights[2].enabled = 1;
     EXPECT_EQ(cache.enabledLightCount(), 4u);
-    const LimitOverride fewer(glLightCount, 3);
+    const LimitOverride fewer(&Ky::GlLimits::lightCount, 3);
     EXPECT_EQ(cache.enabledLightCount(), 3u);
 }
 

@@ -1,6 +1,5 @@
 #include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/reference_driver.h"
 #include "tests/gfx/gl_limits_test_support.h"
 
@@ -35,12 +34,12 @@ TEST(ReferenceDriverPose, AnswersAsTheReferenceDriverWithoutAContext) {
     for (unsigned feature : {398u, 392u, 321u, 0u})
         EXPECT_FALSE(hasGlExtension(feature)) << glExtensionName(feature);
 
-    EXPECT_EQ(glTextureUnitCount, 8u);
-    EXPECT_EQ(glVertexAttribCount, 16u);
-    EXPECT_EQ(glLightCount, 8u);
-    EXPECT_EQ(glMaxVertexTextureImageUnits, 32u);
-    EXPECT_EQ(glMaxAnisotropy, 16.0f);
-    EXPECT_EQ(glSampleCount, 4);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
+    EXPECT_EQ(Ky::glLimits().vertexAttribCount, 16u);
+    EXPECT_EQ(Ky::glLimits().lightCount, 8u);
+    EXPECT_EQ(Ky::glLimits().maxVertexTextureImageUnits, 32u);
+    EXPECT_EQ(Ky::glLimits().maxAnisotropy, 16.0f);
+    EXPECT_EQ(Ky::glLimits().sampleCount, 4);
 }
 
 TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {

@@ -1,8 +1,8 @@
 #include "tests/support/gl_state_comparison.h"
 
 #include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 
 #include <algorithm>
 #include <functional>
@@ -50,9 +50,13 @@ double glInteger(GLenum query) {
 
 double glFlag(GLenum capability) { return glIsEnabled(capability) == GL_TRUE ? 1 : 0; }
 
-unsigned units() { return std::min(glTextureUnitCount, GlStateCache::textureUnitCapacity); }
-unsigned lights() { return std::min(glLightCount, GlStateCache::lightCapacity); }
-unsigned attribs() { return std::min(glVertexAttribCount, GlStateCache::vertexAttribCapacity); }
+unsigned units() {
+    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
+}
+unsigned lights() { return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity); }
+unsigned attribs() {
+    return std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
+}
 
 // Runs `query` with each unit selected in turn (client-selected when `client` is set) and
 // selects GL's previous unit again.

@@ -4,6 +4,7 @@
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 
+#include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
 
@@ -66,17 +67,21 @@ struct FakeGlObject {
 std::vector<std::string> callTexts(const GlCallCounter& counter);
 std::string callText(const std::string& name, std::vector<double> args = {});
 
-// Sets a process-wide limit for the scope and puts the old value back.
+// Sets one of the process-wide limits (a member of Ky::GlLimits) for the scope and puts the old
+// limits back.
 class LimitOverride {
 public:
-    LimitOverride(unsigned& limit, unsigned value) : limit_(limit), saved_(limit) { limit = value; }
-    ~LimitOverride() { limit_ = saved_; }
+    LimitOverride(unsigned Ky::GlLimits::*limit, unsigned value) : limits_(Ky::glLimits()) {
+        limits_.*limit = value;
+        Ky::exchangeGlLimits(limits_);
+    }
+    ~LimitOverride() { Ky::exchangeGlLimits(limits_); }
     LimitOverride(const LimitOverride&) = delete;
     LimitOverride& operator=(const LimitOverride&) = delete;
 
 private:
-    unsigned& limit_;
-    unsigned saved_;
+    // While the override lives: the limits it replaced.
+    Ky::GlLimits limits_;
 };
 
 } // namespace KyTest

@@ -1,7 +1,7 @@
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
-#include "player/main_channel.h"
+#include "player/project/main_channel.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/sample_projects.h"

@@ -7,9 +7,9 @@
 #include "effect/core/input.h"
 #include "effect/core/node.h"
 #include "effect/core/sink.h"
-#include "player/effect_group.h"
-#include "player/main_time_block.h"
-#include "player/project.h"
+#include "player/project/effect_group.h"
+#include "player/project/main_time_block.h"
+#include "player/project/project.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
 #include "base/archive.h"
 #include "base/direct_file_system.h"
 #include "base/file_system.h"
-#include "base/global_file_system.h"
 #include "effect/core/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
-#include "player/audio_output.h"
-#include "player/main_channel.h"
+#include "player/audio/audio_output.h"
+#include "player/project/main_channel.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/sample_projects.h"
@@ -40,7 +39,7 @@ std::unique_ptr<Project> built() {
 
 std::unique_ptr<Project> loadFrom(const std::string& path, Kyen::FileSystem& fs) {
     Kyed::Effect::installAllNodes();
-    auto project = std::make_unique<Project>();
+    auto project = std::make_unique<Project>(AudioOutput::openProjectMusic);
     Project::load(*project, path, true, fs, {});
     return project;
 }
@@ -127,22 +126,14 @@ TEST(SampleProduction, ProgressBarFollowsTheSongAcrossItsBlocks) {
 }
 
 // The data.ky that the build packs, read as the player reads it: the project and the music
-// through the archive.
+// through the archive (the process-wide file system does not hold them).
 TEST(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
     auto archive = std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE);
     const auto title = readFile("title.txt", *archive);
     ASSERT_NE(title, nullptr) << KY_DATA_ARCHIVE;
     EXPECT_FALSE(title->empty());
 
-    Kyen::setGlobalFileSystem(archive);
-    std::unique_ptr<Project> project;
-    try {
-        project = loadFrom("demo.demo", *archive);
-    } catch (...) {
-        Kyen::setGlobalFileSystem(nullptr);
-        throw;
-    }
-    Kyen::setGlobalFileSystem(nullptr);
+    std::unique_ptr<Project> project = loadFrom("demo.demo", *archive);
     expectSampleShape(*project);
     EXPECT_EQ(project->musicFile(), "music.ogg");
     ASSERT_NE(project->musicOutput(), nullptr);

@@ -6,7 +6,7 @@
 
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
-#include "player/project.h"
+#include "player/project/project.h"
 
 namespace SampleProduction {
 

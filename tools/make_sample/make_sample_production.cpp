@@ -10,8 +10,9 @@
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
-#include "player/project.h"
+#include "player/project/project.h"
 #include "tools/make_sample/sample_projects.h"
+#include "tools/make_sample/vorbis_header_check.h"
 
 #include <cstdlib>
 #include <exception>
@@ -89,11 +90,12 @@ void writeSample(const Options& options) {
         music = std::filesystem::absolute(options.music).lexically_normal().string();
         if (!std::filesystem::is_regular_file(music))
             throw std::runtime_error("no music file " + options.music);
+        if (!SampleProduction::beginsOggVorbisStream(music))
+            throw std::runtime_error("cannot decode the music " + options.music);
     }
+    // Without a music opener the project keeps the music's name and opens nothing.
     Kyed::Project project;
     SampleProduction::buildSampleProject(project, music);
-    if (!music.empty() && project.musicOutput() == nullptr)
-        throw std::runtime_error("cannot decode the music " + options.music);
     // Stored names are relative to the project's own directory.
     const std::string target =
         std::filesystem::absolute(options.sample).lexically_normal().string();

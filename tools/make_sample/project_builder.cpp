@@ -14,10 +14,10 @@
 #include "effect/core/string_property.h"
 #include "effect/core/vector_block.h"
 #include "effect/core/vector_property_interface.h"
-#include "player/effect_group.h"
-#include "player/main_channel.h"
-#include "player/main_time_block.h"
-#include "player/project.h"
+#include "player/project/effect_group.h"
+#include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
+#include "player/project/project.h"
 
 #include <stdexcept>
 

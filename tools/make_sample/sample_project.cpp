@@ -15,6 +15,7 @@
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 
+#include "base/direct_file_system.h"
 #include "effect/nodes/color/color_property_nodes.h"
 #include "effect/nodes/color/hsv_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
@@ -22,7 +23,7 @@
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
-#include "player/project.h"
+#include "player/project/project.h"
 
 #include <array>
 
@@ -123,8 +124,10 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     project.setAspectRatio(16, 9);
     project.setLength(sampleLengthMs);
     project.setMusicStart(0);
-    if (!musicFile.empty())
-        project.setMusic(musicFile);
+    if (!musicFile.empty()) {
+        Kyen::DirectFileSystem hostFiles;
+        project.setMusic(musicFile, hostFiles);
+    }
 
     ProjectBuilder build(project);
 

@@ -24,8 +24,8 @@ void buildLoadingProject(Kyed::Project& project);
 
 // The sample production: four scenes of six seconds on a channel of scenes and the song's
 // progress on an overlay channel, 16:9, playing musicFile (an absolute path or a path from the
-// working directory; empty for none; a file that cannot be opened leaves the project without
-// music) from time 0.
+// working directory, opened from the host's files with the project's music opener; empty for
+// none; a file that cannot be opened leaves the project without music) from time 0.
 void buildSampleProject(Kyed::Project& project, const std::string& musicFile);
 
 // The node type keys the sample production is made of, in a fixed order.

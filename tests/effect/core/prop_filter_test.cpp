@@ -6,7 +6,7 @@
 #include "effect/core/int_property.h"
 #include "effect/core/prop_filter.h"
 #include "effect/core/unique_tag.h"
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "property_record_support.h"
 #include "property_test_blocks.h"
 
@@ -30,7 +30,7 @@ constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
 // Restores the window's sample count after a test has posed another.
 class SampleCountScope {
 public:
-    explicit SampleCountScope(std::int32_t count) : saved_(glSampleCount) {
+    explicit SampleCountScope(std::int32_t count) : saved_(Ky::glLimits().sampleCount) {
         setGlSampleCount(count);
     }
     ~SampleCountScope() { setGlSampleCount(saved_); }

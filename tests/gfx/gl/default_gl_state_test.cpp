@@ -5,7 +5,7 @@
 
 #include "gfx/default_gl_state.h"
 #include "gfx/gl_api.h"
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache.h"
 
 #include <gmock/gmock.h>
@@ -38,7 +38,7 @@ std::vector<Matrix> textureMatrices() {
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     std::vector<Matrix> matrices;
-    for (unsigned unit = 0; unit < glTextureUnitCount; ++unit) {
+    for (unsigned unit = 0; unit < Ky::glLimits().textureUnitCount; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         matrices.push_back(glMatrix(GL_TEXTURE_MATRIX));
     }
@@ -67,7 +67,7 @@ protected:
         projection_ = glMatrix(GL_PROJECTION_MATRIX);
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(1, 2, 3);
-        for (unsigned unit = 0; unit < glTextureUnitCount; ++unit) {
+        for (unsigned unit = 0; unit < Ky::glLimits().textureUnitCount; ++unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
             glMatrixMode(GL_TEXTURE);
             glScalef(2, 2, 2);
@@ -114,7 +114,7 @@ TEST_F(DefaultGlStateTest, PushPutsGlIntoTheDefaultState) {
     EXPECT_FALSE(c.isBlendEnabled());
     EXPECT_FALSE(c.isLightingEnabled());
     EXPECT_TRUE(c.isScissorTestEnabled()); // left as it was
-    for (unsigned unit = 0; unit < glTextureUnitCount; ++unit) {
+    for (unsigned unit = 0; unit < Ky::glLimits().textureUnitCount; ++unit) {
         EXPECT_FALSE(c.isTexture2dEnabledAtUnit(unit)) << unit;
         EXPECT_EQ(c.textureBindingAtUnit(unit, GlStateCache::TextureTarget::Texture2d), 0u) << unit;
     }
@@ -182,7 +182,7 @@ TEST_F(DefaultGlStateTest, PushesNest) {
 }
 
 TEST_F(DefaultGlStateTest, PushSelectsTheUnitsFromTheLastDownToZero) {
-    const LimitOverride units(glTextureUnitCount, 4);
+    const LimitOverride units(&Ky::GlLimits::textureUnitCount, 4);
     glStateCache.setActiveTexture(0);
     GlStateCache snapshot;
     std::vector<std::string> selections;
@@ -200,7 +200,7 @@ TEST_F(DefaultGlStateTest, PushSelectsTheUnitsFromTheLastDownToZero) {
 }
 
 TEST_F(DefaultGlStateTest, PushAndPopMakeTheirMatrixCallsInOrder) {
-    const LimitOverride units(glTextureUnitCount, 2);
+    const LimitOverride units(&Ky::GlLimits::textureUnitCount, 2);
     glStateCache.setMatrixMode(GL_MODELVIEW);
     glStateCache.setActiveTexture(1);
     GlStateCache snapshot;

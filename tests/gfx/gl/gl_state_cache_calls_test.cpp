@@ -6,7 +6,7 @@
 #include "tests/support/gl_state_test_support.h"
 
 #include "gfx/gl_api.h"
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache.h"
 
 #include <gmock/gmock.h>
@@ -47,7 +47,7 @@ void setEverythingToItself(GlStateCache& c) {
 #undef KY_GL_CLIENT_ARRAY
     c.setActiveTexture(same.activeTexture);
     c.setClientActiveTexture(same.clientActiveTexture);
-    for (unsigned unit = 0; unit < glTextureUnitCount; ++unit) {
+    for (unsigned unit = 0; unit < Ky::glLimits().textureUnitCount; ++unit) {
 #define KY_GL_UNIT_CAPABILITY(Name, capability)                                                    \
     c.set##Name##EnabledAtUnit(unit, same.is##Name##EnabledAtUnit(unit));                          \
     c.set##Name##EnabledAtUnitRestoreActive(unit, same.is##Name##EnabledAtUnit(unit));
@@ -83,7 +83,7 @@ void setEverythingToItself(GlStateCache& c) {
     c.setPolygonOffset(same.polygonOffsetFactor, same.polygonOffsetUnits);
     c.setPolygonOffsetFactor(same.polygonOffsetFactor);
     c.setPolygonOffsetUnits(same.polygonOffsetUnits);
-    for (unsigned light = 0; light < glLightCount; ++light) {
+    for (unsigned light = 0; light < Ky::glLimits().lightCount; ++light) {
         c.setLight(light, same.lights[light]);
         c.setLightPosition(light, same.lights[light].position);
     }
@@ -570,7 +570,7 @@ TEST_F(GlStateCacheCallsTest, AttributeMasksCoverThirtyTwoAttributes) {
     }
     // Reading and applying with 32 attributes, whatever the driver offers.
     glStateCache.vertexAttribArrays = 0;
-    const LimitOverride attributes(glVertexAttribCount, 32);
+    const LimitOverride attributes(&Ky::GlLimits::vertexAttribCount, 32);
     glStateCache.readVertexAttribArrays();
     glStateCache.readVertexAttribDivisors();
     {
@@ -583,7 +583,7 @@ TEST_F(GlStateCacheCallsTest, AttributeMasksCoverThirtyTwoAttributes) {
 }
 
 TEST_F(GlStateCacheCallsTest, DivisorsBeyondTheAttributeCountAreIgnored) {
-    const LimitOverride attributes(glVertexAttribCount, 4);
+    const LimitOverride attributes(&Ky::GlLimits::vertexAttribCount, 4);
     GlCallCounter counter;
     glStateCache.setVertexAttribDivisor(4, 3);
     glStateCache.setVertexAttribDivisor(40, 3);
@@ -602,7 +602,7 @@ TEST_F(GlStateCacheCallsTest, OnAnOpenGl13DriverTheWholeRecordUsesNoLoadedEntryP
     Ky::GlFeatures features;
     features.version = {1, 3, 0};
     const Ky::GlFeatureOverride openGl13(features);
-    const LimitOverride attributes(glVertexAttribCount, 0);
+    const LimitOverride attributes(&Ky::GlLimits::vertexAttribCount, 0);
     const std::set<std::string> loaded = {
 #define KY_GL_ENTRY(group, type, name) #name,
 #include "gfx/gl_entry_points.inc"

@@ -4,7 +4,7 @@
 #include "tests/support/gl_state_test_support.h"
 
 #include "gfx/gl_api.h"
-#include "gfx/gl_limits.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/gl_state_savers.h"
 
@@ -196,7 +196,7 @@ TEST_P(GlStateSaversTest, EnableBitsGuardRestoresOnlyTheChangedCapabilities) {
 
 TEST_P(GlStateSaversTest, VertexAttribDivisorsGuardRestoresTheDivisors) {
     const DirectStateAccess dsa(directStateAccess());
-    ASSERT_GE(glVertexAttribCount, 4u);
+    ASSERT_GE(Ky::glLimits().vertexAttribCount, 4u);
     glStateCache.setVertexAttribDivisor(3, 2);
     auto saver = std::make_unique<VertexAttribDivisorsGuard>();
     glStateCache.setVertexAttribDivisor(3, 0);

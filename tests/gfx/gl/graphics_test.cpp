@@ -1,7 +1,6 @@
 #include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/graphics.h"
 #include "tests/support/gl_fixture.h"
@@ -41,33 +40,33 @@ TEST_F(GraphicsOnMesa, ValuesAreBuiltOncePerProcess) {
 }
 
 TEST_F(GraphicsOnMesa, LimitsAreSaneAndBounded) {
-    EXPECT_EQ(glTextureUnitCount, 8u);
-    EXPECT_GE(glVertexAttribCount, 16u);
-    EXPECT_LE(glVertexAttribCount, 32u);
-    EXPECT_EQ(glLightCount, 8u);
-    EXPECT_EQ(glStencilBits, 8u);
-    EXPECT_GT(glMaxVertexTextureImageUnits, 0u);
-    EXPECT_GE(glMaxVertexUniformComponents, 512u);
-    EXPECT_GE(glMaxFragmentUniformComponents, 64u);
-    EXPECT_GE(glMaxVaryingFloats, 32u);
-    EXPECT_GE(glMaxColorAttachments, 1u);
-    EXPECT_GE(glMaxAnisotropy, 2.0f);
-    EXPECT_GE(glMaxProjectionStackDepth, 2u);
-    EXPECT_GE(glMaxModelviewStackDepth, 32u);
-    EXPECT_GE(glMaxTextureStackDepth, 2u);
-    EXPECT_EQ(glSampleCount, 0); // the fixture's window is not multisampled
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
+    EXPECT_GE(Ky::glLimits().vertexAttribCount, 16u);
+    EXPECT_LE(Ky::glLimits().vertexAttribCount, 32u);
+    EXPECT_EQ(Ky::glLimits().lightCount, 8u);
+    EXPECT_EQ(Ky::glLimits().stencilBits, 8u);
+    EXPECT_GT(Ky::glLimits().maxVertexTextureImageUnits, 0u);
+    EXPECT_GE(Ky::glLimits().maxVertexUniformComponents, 512u);
+    EXPECT_GE(Ky::glLimits().maxFragmentUniformComponents, 64u);
+    EXPECT_GE(Ky::glLimits().maxVaryingFloats, 32u);
+    EXPECT_GE(Ky::glLimits().maxColorAttachments, 1u);
+    EXPECT_GE(Ky::glLimits().maxAnisotropy, 2.0f);
+    EXPECT_GE(Ky::glLimits().maxProjectionStackDepth, 2u);
+    EXPECT_GE(Ky::glLimits().maxModelviewStackDepth, 32u);
+    EXPECT_GE(Ky::glLimits().maxTextureStackDepth, 2u);
+    EXPECT_EQ(Ky::glLimits().sampleCount, 0); // the fixture's window is not multisampled
 }
 
 TEST_F(GraphicsOnMesa, LimitsMatchTheDriver) {
     const Ky::GlLimits limits =
-        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, glSampleCount);
-    EXPECT_EQ(glTextureUnitCount, limits.textureUnitCount);
-    EXPECT_EQ(glVertexAttribCount, limits.vertexAttribCount);
-    EXPECT_EQ(glMaxVaryingFloats, limits.maxVaryingFloats);
-    EXPECT_EQ(glMaxAnisotropy, limits.maxAnisotropy);
+        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, Ky::glLimits().sampleCount);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, limits.textureUnitCount);
+    EXPECT_EQ(Ky::glLimits().vertexAttribCount, limits.vertexAttribCount);
+    EXPECT_EQ(Ky::glLimits().maxVaryingFloats, limits.maxVaryingFloats);
+    EXPECT_EQ(Ky::glLimits().maxAnisotropy, limits.maxAnisotropy);
     GLint attributes = 0;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
-    EXPECT_EQ(glVertexAttribCount, std::min(unsigned(attributes), 32u));
+    EXPECT_EQ(Ky::glLimits().vertexAttribCount, std::min(unsigned(attributes), 32u));
 }
 
 TEST_F(GraphicsOnMesa, SeamlessCubeMapsAreOn) {
@@ -93,7 +92,7 @@ TEST_F(GraphicsOnMesa, RestartKeepsTheFirstValuesAndClearsStaleBindings) {
     initGraphics();
     EXPECT_EQ(glStateCache.program, 0u);
     EXPECT_EQ(glStateCache.vertexAttribDivisors[3], 0u);
-    EXPECT_EQ(glTextureUnitCount, 8u);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
 }
 
 TEST_F(GraphicsOnMesa, RefusesAContextBelowOpenGl13) {
@@ -110,18 +109,18 @@ TEST_F(GraphicsOnMesa, RefusesAContextBelowOpenGl13) {
 }
 
 TEST_F(GraphicsOnMesa, AcceptsOpenGl13) {
-    const unsigned units = glTextureUnitCount;
+    const unsigned units = Ky::glLimits().textureUnitCount;
     {
         Ky::GlStrings oldest;
         oldest.version = "1.3";
         oldest.vendor = "Mesa";
         Ky::GlFeatureOverride pose(oldest);
         EXPECT_NO_THROW(initGlContext());
-        EXPECT_EQ(glVertexAttribCount, 0u); // not read below 2.0
-        EXPECT_EQ(glTextureUnitCount, units);
+        EXPECT_EQ(Ky::glLimits().vertexAttribCount, 0u); // not read below 2.0
+        EXPECT_EQ(Ky::glLimits().textureUnitCount, units);
     }
     initGlContext(); // back to the real context's limits
-    EXPECT_GE(glVertexAttribCount, 16u);
+    EXPECT_GE(Ky::glLimits().vertexAttribCount, 16u);
 }
 
 // ---- The fixture's read-back helpers ----

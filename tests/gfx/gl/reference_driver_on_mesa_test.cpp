@@ -20,7 +20,7 @@ using ReferenceDriverOnMesa = KyTest::GlTest;
 TEST_F(ReferenceDriverOnMesa, PoseMatchesTheContextOfThisMachine) {
     const Ky::GlFeatures context = KyTest::currentGlFeatures();
     Ky::GlLimits contextLimits =
-        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, glSampleCount);
+        Ky::readGlLimits(Ky::queryGlInteger, Ky::queryGlFloat, Ky::glLimits().sampleCount);
     // The window values are those of the player's default window, not of the fixture's.
     const Ky::GlLimits reference = Ky::referenceDriverLimits();
     contextLimits.stencilBits = reference.stencilBits;

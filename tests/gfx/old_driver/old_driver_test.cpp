@@ -2,9 +2,9 @@
 // tests/gfx/CMakeLists.txt runs each suite in a process of its own with its variables set.
 
 #include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_entry_points.h"
 #include "gfx/gl_features.h"
-#include "gfx/gl_limits.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/graphics.h"
 #include "tests/support/gl_fixture.h"
@@ -48,8 +48,8 @@ TEST_F(OpenGl12, GraphicsRefuseToStart) {
     }
     EXPECT_EQ(glVersion(), (Ky::GlVersionNumber{1, 2, 0}));
     // Nothing after the version check was read.
-    EXPECT_EQ(glTextureUnitCount, 0u);
-    EXPECT_EQ(glLightCount, 0u);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 0u);
+    EXPECT_EQ(Ky::glLimits().lightCount, 0u);
 }
 
 using OpenGl13 = PosedContext;
@@ -60,10 +60,10 @@ TEST_F(OpenGl13, GraphicsStartWithoutShadersOrBufferObjects) {
     EXPECT_EQ(glVersion(), (Ky::GlVersionNumber{1, 3, 0}));
     EXPECT_FALSE(hasBufferObjects());
     EXPECT_FALSE(hasPixelBufferObjects());
-    EXPECT_EQ(glVertexAttribCount, 0u);
-    EXPECT_EQ(glMaxVaryingFloats, 0u);
-    EXPECT_EQ(glTextureUnitCount, 8u);
-    EXPECT_EQ(glLightCount, 8u);
+    EXPECT_EQ(Ky::glLimits().vertexAttribCount, 0u);
+    EXPECT_EQ(Ky::glLimits().maxVaryingFloats, 0u);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
+    EXPECT_EQ(Ky::glLimits().lightCount, 8u);
     EXPECT_EQ(glStateCache.program, 0u);
     EXPECT_EQ(glStateCache.bufferBindings[0], 0u);
     shutdownGraphics();
@@ -108,8 +108,8 @@ TEST_F(OpenGl21NoDsa, GraphicsStartOnTheBindingPaths) {
     EXPECT_TRUE(hasSrgbTextures()); // 2.1 with frame buffer objects
     EXPECT_TRUE(hasPixelBufferObjects());
     EXPECT_TRUE(hasFramebufferObjects());
-    EXPECT_GE(glVertexAttribCount, 16u);
-    EXPECT_EQ(glTextureUnitCount, 8u);
+    EXPECT_GE(Ky::glLimits().vertexAttribCount, 16u);
+    EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
     EXPECT_NE(glCreateShader, nullptr);
     EXPECT_NE(glUniformMatrix4x3fv, nullptr);
 
@@ -129,14 +129,14 @@ TEST_F(OpenGl21Bare, GraphicsStartWithoutFrameBufferObjects) {
     EXPECT_FALSE(hasGlExtension(Ky::GlExtension::ExtDirectStateAccess));
     EXPECT_FALSE(hasFramebufferObjects());
     EXPECT_FALSE(hasGlExtension(Ky::GlExtension::ArbMultisample));
-    EXPECT_EQ(glMaxColorAttachments, 0u);
-    EXPECT_EQ(glSampleCount, 0);
+    EXPECT_EQ(Ky::glLimits().maxColorAttachments, 0u);
+    EXPECT_EQ(Ky::glLimits().sampleCount, 0);
     EXPECT_TRUE(hasBufferObjects());      // by the version
     EXPECT_TRUE(hasPixelBufferObjects()); // by the version
     EXPECT_FALSE(hasSrgbTextures());
     EXPECT_EQ(glStateCache.drawFramebuffer, 0u);
     EXPECT_EQ(glStateCache.readFramebuffer, 0u);
-    EXPECT_GE(glVertexAttribCount, 16u);
+    EXPECT_GE(Ky::glLimits().vertexAttribCount, 16u);
     shutdownGraphics();
 }
 

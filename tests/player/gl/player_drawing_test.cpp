@@ -5,11 +5,11 @@
 
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
-#include "player/letterbox.h"
-#include "player/main_channel.h"
-#include "player/main_time_block.h"
-#include "player/project.h"
-#include "tests/player/project_test_support.h"
+#include "player/render/letterbox.h"
+#include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
+#include "player/project/project.h"
+#include "tests/player/project/project_test_support.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,11 @@
 #include "effect/core/node.h"
 #include "effect/core/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "player/effect_group.h"
-#include "player/main_channel.h"
-#include "player/main_time_block.h"
-#include "player/project.h"
+#include "player/audio/audio_output.h"
+#include "player/project/effect_group.h"
+#include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
+#include "player/project/project.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -79,10 +80,11 @@ struct ColourBlock {
 inline void writeColourProject(const std::string& path, std::uint64_t lengthMs,
                                const std::vector<ColourBlock>& blocks,
                                const std::string& music = "") {
-    Kyed::Project project;
+    Kyed::Project project(AudioOutput::openProjectMusic);
     project.setLength(lengthMs);
+    Kyen::DirectFileSystem fileSystem;
     if (!music.empty()) {
-        project.setMusic(music);
+        project.setMusic(music, fileSystem);
         if (project.musicOutput() == nullptr)
             throw std::runtime_error("music did not open: " + music);
     }
@@ -96,7 +98,6 @@ inline void writeColourProject(const std::string& path, std::uint64_t lengthMs,
         channel->blocks().insert(placed);
     }
     project.channels().push_back(std::move(channel));
-    Kyen::DirectFileSystem fileSystem;
     Kyed::Project::save(project, path, 1, "", fileSystem);
 }
 

@@ -2,8 +2,8 @@
 // in a scratch folder holding a data.ky made by the test, and watches the screen, the captured
 // sound and the exit status.
 
+#include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/program_test_support.h"
-#include "tests/player/music_fixtures.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>

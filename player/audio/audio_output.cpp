@@ -1,0 +1,214 @@
+#include "player/audio/audio_output.h"
+
+#include "player/audio/audio_sample_format.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// The output device index chosen with AudioOutput::selectDevice.
+int selectedDeviceIndex = 0;
+
+std::runtime_error sdlError() {
+    return std::runtime_error(std::string("SDL: ") + SDL_GetError());
+}
+
+// Holds SDL's device lock: the callback does not run meanwhile.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID id) : id_(id) { SDL_LockAudioDevice(id_); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(id_); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID id_;
+};
+
+} // namespace
+
+void AudioOutput::initAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        throw sdlError();
+    }
+}
+
+void AudioOutput::quitAudio() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::selectDevice(int index) {
+    selectedDeviceIndex = index;
+}
+
+int AudioOutput::deviceCount() {
+    const int count = SDL_GetNumAudioDevices(0);
+    return count > 0 ? count : 1;
+}
+
+void AudioOutput::deviceName(int index, char* destination, std::size_t capacity) {
+    if (destination == nullptr || capacity == 0) {
+        return;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* device = SDL_GetAudioDeviceName(index, 0);
+    const std::string text =
+        std::string(driver ? driver : "") + ": " + (device ? device : "Default");
+    const std::size_t length = std::min(text.size(), capacity - 1);
+    std::memcpy(destination, text.data(), length);
+    destination[length] = '\0';
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::create(const char* fileName, bool inMemory,
+                                                 Kyen::FileSystem& fileSystem) {
+    return std::unique_ptr<AudioOutput>(
+        new AudioOutput(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)));
+}
+
+std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fileName,
+                                                          Kyen::FileSystem& fileSystem) {
+    return create(fileName.c_str(), false, fileSystem);
+}
+
+AudioOutput::AudioOutput(Kyed::VorbisDecoder decoder)
+    : decoder_(std::move(decoder)), lengthMs_(decoder_.lengthMs()) {}
+
+AudioOutput::~AudioOutput() {
+    if (opened_) {
+        SDL_CloseAudioDevice(deviceId_);
+        deviceId_ = 0;
+    }
+}
+
+std::chrono::milliseconds AudioOutput::callbackWaitLimit() const {
+    // Generous against scheduling delays (sanitizers, loaded machines), yet short enough that a
+    // stalled device only holds the caller for a moment; long buffers at low rates get more.
+    const std::uint32_t limit = 2000 + 4 * bufferMs_;
+    return std::chrono::milliseconds(std::min<std::uint32_t>(limit, 10000));
+}
+
+template <class Condition> void AudioOutput::waitForCallback(Condition done) {
+    const auto deadline = std::chrono::steady_clock::now() + callbackWaitLimit();
+    while (!done(callbackCount_.load())) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw std::runtime_error("audio: the device does not call back");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void AudioOutput::openDevice() {
+    if (opened_) {
+        return;
+    }
+    const std::int64_t rate = decoder_.rate();
+    if (rate <= 0 || rate > INT_MAX) {
+        throw std::runtime_error("unsupported audio sample rate");
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(rate);
+    wanted.format = Kyed::sdlAudioFormat(decoder_.sampleFormat());
+    wanted.channels = static_cast<Uint8>(decoder_.channels());
+    wanted.samples = samplesPerBuffer;
+    wanted.callback = deviceCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // A null name (no device listed under the index) opens the default device.
+    const char* name = SDL_GetAudioDeviceName(selectedDeviceIndex, 0);
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+    if (id == 0) {
+        throw sdlError();
+    }
+    deviceId_ = id;
+    SDL_PauseAudioDevice(deviceId_, 0);
+    opened_ = true;
+    const auto samples = static_cast<std::uint32_t>(obtained.samples);
+    const auto frequency = static_cast<std::uint32_t>(obtained.freq > 0 ? obtained.freq : 1);
+    latencyMs_ = samples * 2000 / frequency;
+    bufferMs_ = samples * 1000 / frequency;
+    waitForCallback([](std::int32_t count) { return count >= 2; });
+}
+
+void AudioOutput::play() {
+    if (opened_ && playing_) {
+        return;
+    }
+    openDevice();
+    DeviceLock lock(deviceId_);
+    playing_ = true;
+}
+
+void AudioOutput::stop() {
+    if (opened_ && playing_) {
+        DeviceLock lock(deviceId_);
+        playing_ = false;
+    }
+}
+
+void AudioOutput::seek(std::uint64_t ms) {
+    if (!opened_) {
+        try {
+            decoder_.seekMs(ms);
+        } catch (const std::exception&) {
+        }
+        positionMs_.store(ms);
+        return;
+    }
+    std::int32_t countAtSeek = 0;
+    {
+        DeviceLock lock(deviceId_);
+        try {
+            decoder_.seekMs(ms);
+        } catch (const std::exception&) {
+            // The decoder stays where it was; playback goes on from there.
+        }
+        positionMs_.store(ms);
+        countAtSeek = callbackCount_.load();
+    }
+    waitForCallback([countAtSeek](std::int32_t count) { return count != countAtSeek; });
+}
+
+std::uint32_t AudioOutput::latencyMs() {
+    openDevice();
+    return latencyMs_;
+}
+
+void AudioOutput::deviceCallback(void* userData, std::uint8_t* stream, int length) {
+    // Nothing may leave the callback into SDL's audio thread; a failure plays silence.
+    try {
+        static_cast<AudioOutput*>(userData)->fillBuffer(stream, length);
+    } catch (...) {
+        if (length > 0) {
+            std::memset(stream, 0, static_cast<std::size_t>(length));
+        }
+    }
+}
+
+void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
+    callbackCount_.fetch_add(1);
+    if (length <= 0) {
+        return;
+    }
+    int filled = 0;
+    if (playing_) {
+        char* bytes = reinterpret_cast<char*>(stream);
+        while (filled < length) {
+            const int got = decoder_.read(bytes + filled, length - filled);
+            if (got <= 0) {
+                break; // the end of the music: silence from here on
+            }
+            positionMs_.store(decoder_.positionMs());
+            filled += got;
+        }
+    }
+    std::memset(stream + filled, 0, static_cast<std::size_t>(length - filled));
+}

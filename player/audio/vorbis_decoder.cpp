@@ -1,0 +1,203 @@
+#include "player/audio/vorbis_decoder.h"
+
+#include "player/audio/bounded_retry.h"
+#include "player/audio/vorbis_data_sources.h"
+#include "player/audio/vorbis_error.h"
+
+#include <tremor/ivorbisfile.h>
+
+#include <ios>
+#include <istream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace Kyed {
+
+namespace {
+
+const ov_callbacks memoryCallbacks = {VorbisSources::memoryRead, VorbisSources::memorySeek,
+                                      VorbisSources::memoryClose, VorbisSources::memoryTell};
+const ov_callbacks streamCallbacks = {VorbisSources::streamRead, VorbisSources::streamSeek,
+                                      VorbisSources::streamClose, VorbisSources::streamTell};
+
+// Whether the stream can move to its end and back to its start. A stream that cannot (an inflating
+// archive entry) would leave the decoder unable to measure or seek the music.
+bool canSeek(std::istream& stream) {
+    stream.seekg(0, std::ios::end);
+    const bool reachedEnd = !stream.fail() && stream.tellg() != std::streampos(-1);
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return reachedEnd && !stream.fail();
+}
+
+// Opens the decoder state over the source. A failed open has cleared the state without closing
+// the source, which stays the caller's; it throws the error's text.
+void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks) {
+    throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
+}
+
+std::int64_t toDecoderTime(std::uint64_t value) {
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(value < limit ? value : limit);
+}
+
+} // namespace
+
+struct VorbisDecoder::State {
+    // Declared first, so it is dropped after the decoder state below has been cleared.
+    std::shared_ptr<const std::vector<char>> buffer;
+    OggVorbis_File vorbisFile{};
+    bool vorbisFileOpen = false;
+    std::uint32_t channels = 0;
+    std::int64_t rate = 0;
+    std::uint64_t lengthMs = 0;
+    bool endedByErrors = false;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (vorbisFileOpen) {
+            ov_clear(&vorbisFile); // closes the data source
+        }
+    }
+};
+
+VorbisDecoder::VorbisDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VorbisDecoder::VorbisDecoder(VorbisDecoder&& other) noexcept = default;
+VorbisDecoder& VorbisDecoder::operator=(VorbisDecoder&& other) noexcept = default;
+VorbisDecoder::~VorbisDecoder() = default;
+
+VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem) {
+    if (inMemory) {
+        return openFromMemory(fileName, fileSystem);
+    }
+    std::size_t size = 0;
+    std::unique_ptr<std::istream> stream = fileSystem.openRead(fileName, &size);
+    if (!stream) {
+        throw std::runtime_error("open failed");
+    }
+    if (size == 0) {
+        throw std::runtime_error("file is empty");
+    }
+    if (!canSeek(*stream)) {
+        stream.reset();
+        return openFromMemory(fileName, fileSystem);
+    }
+    auto state = std::make_unique<State>();
+    auto source = std::make_unique<VorbisSources::StreamSource>();
+    source->stream = std::move(stream);
+    openVorbisFile(state->vorbisFile, source.get(), streamCallbacks);
+    source.release(); // now owned by the decoder state, deleted by its close callback
+    state->vorbisFileOpen = true;
+    readStreamInfo(*state);
+    return VorbisDecoder(std::move(state));
+}
+
+VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem) {
+    std::unique_ptr<std::vector<char>> bytes = readFile(fileName, fileSystem);
+    if (!bytes) {
+        throw std::runtime_error("read failed");
+    }
+    if (bytes->empty()) {
+        throw std::runtime_error("file is empty");
+    }
+    auto state = std::make_unique<State>();
+    state->buffer = std::move(bytes);
+    openMemorySource(*state);
+    return VorbisDecoder(std::move(state));
+}
+
+void VorbisDecoder::openMemorySource(State& state) {
+    auto source = std::make_unique<VorbisSources::MemorySource>();
+    source->buffer = state.buffer;
+    openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks);
+    source.release();
+    state.vorbisFileOpen = true;
+    readStreamInfo(state);
+}
+
+// On an exception the state is left open; its destruction clears it.
+void VorbisDecoder::readStreamInfo(State& state) {
+    const ogg_int64_t total = ov_time_total(&state.vorbisFile, -1);
+    if (total < 0) {
+        if (total == OV_EINVAL) {
+            throw std::runtime_error("vorbis: The requested bitstream does not exist or the "
+                                     "bitstream is nonseekable");
+        }
+        throwVorbisError(static_cast<int>(total));
+    }
+    const vorbis_info* info = ov_info(&state.vorbisFile, -1);
+    if (info == nullptr) {
+        throw std::runtime_error("vorbis: ov_info() failed");
+    }
+    state.lengthMs = static_cast<std::uint64_t>(total);
+    state.rate = info->rate;
+    state.channels = static_cast<std::uint32_t>(info->channels);
+}
+
+VorbisDecoder VorbisDecoder::clone() const {
+    if (!state_->buffer) {
+        throw std::runtime_error("Streamed Decoders are not copyable");
+    }
+    auto state = std::make_unique<State>();
+    state->buffer = state_->buffer;
+    openMemorySource(*state);
+    return VorbisDecoder(std::move(state));
+}
+
+std::uint32_t VorbisDecoder::channels() const {
+    return state_->channels;
+}
+
+std::int64_t VorbisDecoder::rate() const {
+    return state_->rate;
+}
+
+std::uint64_t VorbisDecoder::lengthMs() const {
+    return state_->lengthMs;
+}
+
+bool VorbisDecoder::decodesFromMemory() const {
+    return state_->buffer != nullptr;
+}
+
+std::uint64_t VorbisDecoder::positionMs() {
+    const ogg_int64_t position = ov_time_tell(&state_->vorbisFile);
+    return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
+void VorbisDecoder::seekMs(std::uint64_t ms) {
+    if (ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)) != 0) {
+        throw std::runtime_error("vorbis: ov_time_seek() failed");
+    }
+    state_->endedByErrors = false;
+}
+
+void VorbisDecoder::seekSample(std::uint64_t sample) {
+    if (ov_pcm_seek(&state_->vorbisFile, toDecoderTime(sample)) != 0) {
+        throw std::runtime_error("vorbis: ov_pcm_seek() failed");
+    }
+    state_->endedByErrors = false;
+}
+
+int VorbisDecoder::read(char* buffer, int bytes) {
+    if (bytes <= 0 || state_->endedByErrors) {
+        return 0;
+    }
+    // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
+    // goes on behind it. Data that fails again and again is given up as the end of the music.
+    int section = 0;
+    const std::optional<long> result = firstNonNegative(
+        [&] { return ov_read(&state_->vorbisFile, buffer, bytes, &section); }, maxConsecutiveErrors);
+    if (!result) {
+        state_->endedByErrors = true;
+        return 0;
+    }
+    return static_cast<int>(*result);
+}
+
+} // namespace Kyed

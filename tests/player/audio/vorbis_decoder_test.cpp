@@ -1,0 +1,348 @@
+#include "player/audio/vorbis_decoder.h"
+
+#include "base/archive.h"
+#include "base/archive_format/archive_writer.h"
+#include "base/direct_file_system.h"
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using MusicTest::Pcm;
+
+enum class Mode { Memory, Streamed };
+
+std::string modeName(Mode mode) {
+    return mode == Mode::Memory ? "Memory" : "Streamed";
+}
+
+std::string errorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+class DecoderModes : public ::testing::TestWithParam<Mode> {
+protected:
+    Kyed::VorbisDecoder open(const std::string& path) {
+        return Kyed::VorbisDecoder::open(path.c_str(), GetParam() == Mode::Memory, files);
+    }
+
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, DecoderModes, ::testing::Values(Mode::Memory, Mode::Streamed),
+                         [](const auto& info) { return modeName(info.param); });
+
+TEST_P(DecoderModes, ReportsTheStreamInfo) {
+    for (const MusicTest::Music& music : {MusicTest::stereoSweep, MusicTest::monoSweep}) {
+        SCOPED_TRACE(music.name);
+        Kyed::VorbisDecoder decoder = open(MusicTest::makeOgg(dir, music));
+        EXPECT_EQ(decoder.channels(), static_cast<std::uint32_t>(music.channels));
+        EXPECT_EQ(decoder.rate(), music.rate);
+        EXPECT_EQ(decoder.lengthMs(), music.lengthMs);
+        EXPECT_EQ(decoder.sampleFormat(), 1);
+        EXPECT_EQ(decoder.bitsPerSample(), 16);
+        EXPECT_EQ(decoder.decodesFromMemory(), GetParam() == Mode::Memory);
+        EXPECT_EQ(decoder.positionMs(), 0u);
+    }
+}
+
+// The integer decoder and oggdec's floating-point one round differently by at most one step.
+TEST_P(DecoderModes, DecodesWhatAReferenceDecoderDecodes) {
+    for (const MusicTest::Music& music : {MusicTest::stereoSweep, MusicTest::monoSweep}) {
+        SCOPED_TRACE(music.name);
+        const std::string ogg = MusicTest::makeOgg(dir, music);
+        const Pcm reference = MusicTest::referenceDecode(dir, ogg);
+        Kyed::VorbisDecoder decoder = open(ogg);
+        const Pcm decoded = MusicTest::decodeRest(decoder);
+        ASSERT_EQ(decoded.size(), reference.size());
+        EXPECT_EQ(decoded.size(), music.lengthMs * music.rate / 1000 * music.channels);
+        EXPECT_LE(MusicTest::maxDifference(decoded, reference), 1);
+        EXPECT_EQ(decoder.positionMs(), music.lengthMs);
+        char buffer[64];
+        EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0) << "at the end";
+        EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0) << "still at the end";
+    }
+}
+
+TEST_P(DecoderModes, SeeksToTheSamplesOfTheRequestedTime) {
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    const Pcm reference = MusicTest::referenceDecode(dir, ogg);
+    Kyed::VorbisDecoder decoder = open(ogg);
+    const Pcm whole = MusicTest::decodeRest(decoder);
+
+    struct Case {
+        std::uint64_t ms;
+        std::size_t frame;
+    };
+    // Forwards, backwards, to the start, and to an instant between two samples (rounded down).
+    for (const Case& c : {Case{2000, 88200}, Case{500, 22050}, Case{0, 0}, Case{1234, 54419},
+                          Case{3990, 175959}}) {
+        SCOPED_TRACE(c.ms);
+        decoder.seekMs(c.ms);
+        EXPECT_EQ(decoder.positionMs(), c.frame * 1000 / 44100);
+        const Pcm next = MusicTest::decodeSome(decoder, 8192);
+        ASSERT_FALSE(next.empty());
+        EXPECT_LE(MusicTest::maxDifference(next, reference, c.frame * 2), 1);
+        EXPECT_EQ(MusicTest::maxDifference(next, whole, c.frame * 2), 0) << "as decoded straight";
+    }
+    decoder.seekSample(66150);
+    EXPECT_EQ(decoder.positionMs(), 1500u);
+    EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 66150 * 2), 0);
+}
+
+TEST_P(DecoderModes, AFailedSeekLeavesThePosition) {
+    Kyed::VorbisDecoder decoder = open(MusicTest::makeOgg(dir, MusicTest::stereoSweep));
+    const Pcm whole = MusicTest::decodeRest(decoder);
+    decoder.seekMs(1000);
+    EXPECT_EQ(errorText([&] { decoder.seekMs(4001); }), "vorbis: ov_time_seek() failed");
+    EXPECT_EQ(errorText([&] { decoder.seekSample(200000); }), "vorbis: ov_pcm_seek() failed");
+    EXPECT_EQ(decoder.positionMs(), 1000u);
+    EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 44100 * 2), 0);
+}
+
+TEST_P(DecoderModes, ReadsOnlyWholeFrames) {
+    Kyed::VorbisDecoder decoder = open(MusicTest::makeOgg(dir, MusicTest::stereoSweep));
+    char buffer[4096];
+    EXPECT_EQ(decoder.read(buffer, 0), 0);
+    EXPECT_EQ(decoder.read(buffer, -8), 0);
+    EXPECT_EQ(decoder.read(buffer, 3), 0) << "less than one stereo frame";
+    const int got = decoder.read(buffer, 4094);
+    EXPECT_GT(got, 0);
+    EXPECT_EQ(got % 4, 0);
+}
+
+TEST_P(DecoderModes, FailuresGiveTheirTexts) {
+    dir.write("empty.ogg", "");
+    std::string noise(20000, '\0');
+    std::mt19937 random(3);
+    for (char& byte : noise) {
+        byte = static_cast<char>(random());
+    }
+    dir.write("noise.ogg", noise);
+    dir.write("text.ogg", "OggS is how the pages start, but this is no Ogg stream at all.\n");
+
+    const bool memory = GetParam() == Mode::Memory;
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    for (const Case& c : {Case{"empty.ogg", "file is empty"},
+                          Case{"noise.ogg", "vorbis: Bitstream is not Vorbis data."},
+                          Case{"text.ogg", "vorbis: Bitstream is not Vorbis data."},
+                          Case{"missing.ogg", memory ? "read failed" : "open failed"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorText([&] { open(dir.file(c.name)); }), c.text);
+    }
+}
+
+TEST(VorbisDecoder, CloneDecodesTheSameBytesFromTheStart) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    auto original = std::make_unique<Kyed::VorbisDecoder>(
+        Kyed::VorbisDecoder::open(ogg.c_str(), true, files));
+    original->seekMs(3000);
+    Kyed::VorbisDecoder clone = original->clone();
+    EXPECT_EQ(original->positionMs(), 3000u) << "the original keeps its place";
+    original.reset(); // the clone shares the bytes, not the decoder
+    EXPECT_EQ(clone.positionMs(), 0u);
+    EXPECT_EQ(clone.lengthMs(), 4000u);
+    EXPECT_EQ(clone.channels(), 2u);
+    EXPECT_EQ(clone.rate(), 44100);
+    Kyed::VorbisDecoder fresh = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
+    EXPECT_EQ(MusicTest::decodeRest(clone), MusicTest::decodeRest(fresh));
+}
+
+TEST(VorbisDecoder, StreamedDecodersCannotBeCloned) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::monoSweep);
+    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(ogg.c_str(), false, files);
+    EXPECT_EQ(errorText([&] { decoder.clone(); }), "Streamed Decoders are not copyable");
+}
+
+TEST(VorbisDecoder, AMovedDecoderGoesOnWhereItWas) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    Kyed::VorbisDecoder first = Kyed::VorbisDecoder::open(ogg.c_str(), false, files);
+    first.seekMs(2500);
+    Kyed::VorbisDecoder second = std::move(first);
+    EXPECT_EQ(second.positionMs(), 2500u);
+    Kyed::VorbisDecoder third = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
+    third = std::move(second);
+    EXPECT_EQ(third.positionMs(), 2500u);
+    EXPECT_FALSE(third.decodesFromMemory());
+}
+
+// Archive entries: a stored one streams; a compressed one cannot seek, so its music is decoded
+// from memory rather than lost.
+TEST(VorbisDecoder, MusicInACompressedArchiveEntryIsDecodedFromMemory) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    Kyar::ArchiveWriter writer;
+    writer.add("stored.ogg", bytes.data(), bytes.size(), Kyar::EntryEncoding::Stored);
+    writer.add("zlib.ogg", bytes.data(), bytes.size(), Kyar::EntryEncoding::Zlib);
+    writer.add("gzip.ogg", bytes.data(), bytes.size(), Kyar::EntryEncoding::Gzip);
+    const std::vector<char> archiveBytes = writer.build(Kyar::DirectoryLayout::Packed);
+    dir.write("data.ky", std::string(archiveBytes.begin(), archiveBytes.end()));
+    Kyar::Archive archive(dir.file("data.ky").c_str());
+
+    Kyed::VorbisDecoder direct = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
+    const Pcm expected = MusicTest::decodeRest(direct);
+    for (const char* name : {"stored.ogg", "zlib.ogg", "gzip.ogg"}) {
+        SCOPED_TRACE(name);
+        Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(name, false, archive);
+        EXPECT_EQ(decoder.decodesFromMemory(), std::string(name) != "stored.ogg");
+        EXPECT_EQ(decoder.lengthMs(), 4000u);
+        decoder.seekMs(2000);
+        EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), expected,
+                                           88200 * 2), 0);
+        decoder.seekMs(0);
+        EXPECT_EQ(MusicTest::decodeRest(decoder), expected);
+    }
+}
+
+// Pages with damaged bytes are skipped; the rest of the music still decodes to its end.
+TEST(VorbisDecoder, DamagedPagesAreSkipped) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    std::string bytes = MusicTest::fileContents(ogg);
+    for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 600; ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    }
+    dir.write("damaged.ogg", bytes);
+    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), true, files);
+    const Pcm decoded = MusicTest::decodeRest(decoder);
+    EXPECT_GT(decoded.size(), 44100u * 2 * 2);
+    EXPECT_LT(decoded.size(), 44100u * 2 * 4);
+    EXPECT_EQ(decoder.positionMs(), 4000u);
+}
+
+// A stream whose reads can be made to fail from some moment on, as a failing device would.
+class FailingStreamBuffer : public std::streambuf {
+public:
+    FailingStreamBuffer(std::string data, std::shared_ptr<std::atomic<bool>> failing,
+                        std::shared_ptr<std::atomic<int>> reads)
+        : data_(std::move(data)), failing_(std::move(failing)), reads_(std::move(reads)) {}
+
+protected:
+    int_type underflow() override {
+        ++*reads_;
+        if (failing_->load()) {
+            throw std::runtime_error("device error");
+        }
+        if (next_ >= data_.size()) {
+            return traits_type::eof();
+        }
+        const std::size_t length = std::min<std::size_t>(512, data_.size() - next_);
+        char* start = data_.data() + next_;
+        setg(start, start, start + length);
+        next_ += length;
+        return traits_type::to_int_type(*start);
+    }
+
+    pos_type seekoff(off_type offset, std::ios::seekdir direction, std::ios::openmode) override {
+        const auto current = static_cast<off_type>(next_) - (egptr() - gptr());
+        const off_type base = direction == std::ios::beg   ? 0
+                              : direction == std::ios::cur ? current
+                                                           : static_cast<off_type>(data_.size());
+        const off_type target = base + offset;
+        if (target < 0 || target > static_cast<off_type>(data_.size())) {
+            return pos_type(off_type(-1));
+        }
+        setg(nullptr, nullptr, nullptr);
+        next_ = static_cast<std::size_t>(target);
+        return pos_type(target);
+    }
+
+    pos_type seekpos(pos_type position, std::ios::openmode which) override {
+        return seekoff(off_type(position), std::ios::beg, which);
+    }
+
+private:
+    std::string data_;
+    std::size_t next_ = 0;
+    std::shared_ptr<std::atomic<bool>> failing_;
+    std::shared_ptr<std::atomic<int>> reads_;
+};
+
+class FailingFileSystem : public Kyen::FileSystem {
+public:
+    FailingFileSystem(std::string data, std::shared_ptr<std::atomic<bool>> failing)
+        : data_(std::move(data)), failing_(std::move(failing)) {}
+
+    // Calls for more data on the streams opened so far.
+    int reads() const { return reads_->load(); }
+
+    std::unique_ptr<std::istream> openRead(const char*, std::size_t* sizeOut) override {
+        struct Stream : std::istream {
+            explicit Stream(std::unique_ptr<FailingStreamBuffer> b)
+                : std::istream(b.get()), buffer(std::move(b)) {}
+            std::unique_ptr<FailingStreamBuffer> buffer;
+        };
+        if (sizeOut) {
+            *sizeOut = data_.size();
+        }
+        return std::make_unique<Stream>(
+            std::make_unique<FailingStreamBuffer>(data_, failing_, reads_));
+    }
+    std::unique_ptr<std::ostream> openWrite(const char*) override { return nullptr; }
+    std::int64_t modifiedTime(const char*) override { return 1; }
+
+private:
+    std::string data_;
+    std::shared_ptr<std::atomic<bool>> failing_;
+    std::shared_ptr<std::atomic<int>> reads_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// A stream that keeps failing ends the music after a bounded number of attempts instead of holding
+// the reader forever; a seek once the stream works again resumes decoding.
+TEST(VorbisDecoder, AStreamThatKeepsFailingEndsTheMusic) {
+    ScratchDirectory dir;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    FailingFileSystem files(MusicTest::fileContents(ogg), failing);
+    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open("music.ogg", false, files);
+    ASSERT_FALSE(decoder.decodesFromMemory());
+    MusicTest::decodeSome(decoder, 44100);
+
+    failing->store(true);
+    const auto start = std::chrono::steady_clock::now();
+    const Pcm rest = MusicTest::decodeRest(decoder);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(rest.size(), 44100u * 2 * 3) << "the music ended early";
+    const int readsAtTheEnd = files.reads();
+    char buffer[4096];
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0) << "and stays ended";
+    }
+    EXPECT_EQ(files.reads(), readsAtTheEnd) << "without trying the stream again";
+
+    failing->store(false);
+    EXPECT_EQ(errorText([&] { decoder.seekMs(1000); }), "<no error>");
+    EXPECT_EQ(MusicTest::decodeSome(decoder, 4096).size(), 4096u);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// The pooled node sets: blocks are reused, and a set emptied and refilled takes nothing from the
+// heap.
+
+#include "base/allocation.h"
+#include "player/project/node_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+Kyed::Effect::Node* fakeNode(std::uintptr_t i) {
+    return reinterpret_cast<Kyed::Effect::Node*>(16 * (i + 1));
+}
+
+TEST(NodePool, BlocksAreAlignedAndReusedBySize) {
+    void* small = Kyed::NodePool::allocate(16);
+    void* larger = Kyed::NodePool::allocate(24);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(larger) % 16, 0u);
+    EXPECT_NE(small, larger);
+    Kyed::NodePool::release(small, 16);
+    Kyed::NodePool::release(larger, 24);
+    EXPECT_EQ(Kyed::NodePool::allocate(16), small);
+    EXPECT_EQ(Kyed::NodePool::allocate(32), larger);
+    Kyed::NodePool::release(small, 16);
+    Kyed::NodePool::release(larger, 32);
+}
+
+TEST(NodeSet, RefillingAnEmptiedSetTakesNothingFromTheHeap) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+
+    Kyed::NodeSet first(10);
+    Kyed::NodeSet second(10);
+    for (std::uintptr_t i = 0; i < 5000; ++i)
+        first.insert(fakeNode(i));
+    for (std::uintptr_t i = 2500; i < 7500; ++i)
+        second.insert(fakeNode(i));
+
+    const std::uint64_t before = totalAllocationCount();
+    for (int frame = 0; frame < 3; ++frame) {
+        first.swap(second);
+        second.clear();
+        for (std::uintptr_t i = 0; i < 5000; ++i)
+            second.insert(fakeNode(i + 2500 * (frame % 2)));
+    }
+    EXPECT_EQ(totalAllocationCount(), before);
+    EXPECT_EQ(second.size(), 5000u);
+    EXPECT_EQ(second.count(fakeNode(0)), 1u);
+}
+
+} // namespace
