@@ -7,10 +7,13 @@
 // blocks (no catch-up). Reported as ns_per_node; the cost per node must not grow with the size
 // (10,000 nodes at most 11 times 1,000).
 //
-// The frame needs an OpenGL context: a hidden SDL window (under Xvfb without a display).
+// The frame needs an OpenGL context: the hidden window of bench_gl_window.h (under Xvfb without a
+// display).
 // Run it alone: "ky_benchmarks --benchmark_filter=Renderer".
 
 #include "bench/player/bench_draw_node.h"
+#include "bench/player/bench_gl_window.h"
+#include "effect/core/draw_source.h"
 #include "effect/core/float_block.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -22,7 +25,6 @@
 #include "player/render/renderer.h"
 #include "tests/support/draw_link.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,64 +37,6 @@ using namespace Kyed::Effect;
 
 using TrivialDrawNode = Bench::DrawNode;
 using Link = KyTest::DrawLink;
-
-// A hidden 64 x 64 window with a current OpenGL context and the graphics layer started, kept
-// for the whole run.
-class GlWindow {
-public:
-    GlWindow() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = std::string("no display: ") + SDL_GetError();
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window_ = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64,
-                                   64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_ == nullptr) {
-            error_ = std::string("no window: ") + SDL_GetError();
-            return;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) {
-            error_ = std::string("no OpenGL context: ") + SDL_GetError();
-            return;
-        }
-        try {
-            initGraphics();
-            started_ = true;
-        } catch (const std::exception& failure) {
-            error_ = std::string("initGraphics: ") + failure.what();
-        }
-    }
-    ~GlWindow() {
-        if (started_)
-            shutdownGraphics();
-        if (context_ != nullptr)
-            SDL_GL_DeleteContext(context_);
-        if (window_ != nullptr)
-            SDL_DestroyWindow(window_);
-    }
-    GlWindow(const GlWindow&) = delete;
-    GlWindow& operator=(const GlWindow&) = delete;
-
-    bool ok() const { return started_; }
-    const std::string& error() const { return error_; }
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    bool started_ = false;
-    std::string error_;
-};
-
-GlWindow& glWindow() {
-    static GlWindow window;
-    return window;
-}
 
 constexpr std::uint64_t blockLength = 100000000;
 
@@ -139,7 +83,7 @@ void addEffect(Kyed::Project& project, int count, bool animated) {
 }
 
 void BM_RendererFrame(benchmark::State& state) {
-    GlWindow& window = glWindow();
+    BenchGlWindow& window = benchGlWindow();
     if (!window.ok()) {
         state.SkipWithError(window.error().c_str());
         return;

@@ -60,7 +60,7 @@ inline void endChild(pid_t pid) {
 // An Xvfb server of its own, on the first free display number (chosen by the server).
 class VirtualDisplay {
 public:
-    VirtualDisplay(int width, int height) {
+    VirtualDisplay(int width, int height) : width_(width), height_(height) {
         int fds[2];
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
@@ -107,6 +107,8 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     // A command line run with this display.
     std::string command(const std::string& line) const {
@@ -114,6 +116,8 @@ public:
     }
 
 private:
+    int width_;
+    int height_;
     pid_t pid_ = -1;
     std::string name_;
 };
@@ -131,20 +135,86 @@ inline bool near(const Colour& a, const Colour& b, int tolerance = 8) {
            std::abs(a.blue - b.blue) <= tolerance;
 }
 
-// The screen's pixel at (x, y) (ImageMagick's import); unread when the screen cannot be read.
-inline Colour screenPixel(const VirtualDisplay& display, int x, int y) {
-    const std::string command = display.command(
-        "import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-        " -depth 8 rgb:- 2>/dev/null");
+// The bytes a command line writes, up to size of them.
+inline std::vector<unsigned char> commandOutput(const std::string& command, std::size_t size) {
+    std::vector<unsigned char> bytes(size);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return {};
-    unsigned char rgb[3];
-    const std::size_t got = std::fread(rgb, 1, 3, pipe);
+    bytes.resize(std::fread(bytes.data(), 1, size, pipe));
     ::pclose(pipe);
-    if (got != 3)
+    return bytes;
+}
+
+// An 8-bit RGB area of the screen read with ImageMagick's import: width x height pixels from
+// (x, y), rows top first; empty when the screen cannot be read.
+inline std::vector<unsigned char> screenArea(const VirtualDisplay& display, int x, int y,
+                                             int width, int height) {
+    const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+    std::vector<unsigned char> rgb = commandOutput(
+        display.command("import -window root -crop " + std::to_string(width) + "x" +
+                        std::to_string(height) + "+" + std::to_string(x) + "+" +
+                        std::to_string(y) + " -depth 8 rgb:- 2>/dev/null"),
+        size);
+    if (rgb.size() != size)
+        rgb.clear();
+    return rgb;
+}
+
+// The screen's pixel at (x, y); unread when the screen cannot be read.
+inline Colour screenPixel(const VirtualDisplay& display, int x, int y) {
+    const std::vector<unsigned char> rgb = screenArea(display, x, y, 1, 1);
+    if (rgb.empty())
         return {};
     return {rgb[0], rgb[1], rgb[2]};
+}
+
+// The whole screen at one moment.
+class Screenshot {
+public:
+    explicit Screenshot(const VirtualDisplay& display)
+        : width_(display.width()), height_(display.height()),
+          rgb_(screenArea(display, 0, 0, width_, height_)) {}
+
+    bool read() const { return !rgb_.empty(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The pixel at (x, y); unread outside the screen or when the screen was not read.
+    Colour pixel(int x, int y) const {
+        if (!read() || x < 0 || y < 0 || x >= width_ || y >= height_)
+            return {};
+        const std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 3;
+        return {rgb_[at], rgb_[at + 1], rgb_[at + 2]};
+    }
+    // Writes the screenshot as a binary PPM image.
+    void save(const std::string& path) const {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << width_ << " " << height_ << "\n255\n";
+        out.write(reinterpret_cast<const char*>(rgb_.data()),
+                  static_cast<std::streamsize>(rgb_.size()));
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<unsigned char> rgb_;
+};
+
+// The environment of every run of the player on display (entries for PlayerProcess).
+inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display) {
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    return {
+        "DISPLAY=" + display.name(),
+        // Without it SDL falls back to drawing off-screen when the display cannot be opened, and
+        // the program runs on unseen.
+        "SDL_VIDEODRIVER=x11",
+        "LP_NUM_THREADS=2",
+        // SDL loads D-Bus by itself and unloads it when it quits; D-Bus's own leftovers are then
+        // reported with frames of an unloaded library, which no suppression can name. The front
+        // end's code is leak-checked by the tests that run it in-process.
+        "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +
+            ":detect_leaks=0",
+    };
 }
 
 // The player program run in a directory with extra environment variables; its output goes to
@@ -243,5 +313,20 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// Presses keys (X key names separated by spaces) in the player's window, found by its title, while
+// the program runs; true once they were sent. Each attempt is bounded: a search that never finds
+// the window fails rather than hangs.
+inline bool pressKeys(const VirtualDisplay& display, PlayerProcess& player,
+                      const std::string& title, const std::string& keys) {
+    const std::string command =
+        display.command("timeout 15 xdotool search --sync --name " + quoted("^" + title + "$") +
+                        " key --window %1 --delay 30 " + keys);
+    for (int attempt = 0; attempt < 3 && player.running(); ++attempt) {
+        if (std::system(command.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace FrontEndTest

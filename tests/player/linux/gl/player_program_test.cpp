@@ -33,11 +33,6 @@ const Colour magenta{255, 0, 255};
 constexpr milliseconds startTimeout{40000};
 constexpr milliseconds stepTimeout{15000};
 
-std::string environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 class PlayerProgram : public ::testing::Test {
 protected:
     void SetUp() override { nodeRegistry(); }
@@ -75,16 +70,9 @@ protected:
     }
 
     void start(const std::vector<std::string>& extraEnvironment = {}) {
-        std::vector<std::string> environment = {
-            "DISPLAY=" + display_.name(),
-            "SDL_AUDIODRIVER=disk",
-            "SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"),
-            "LP_NUM_THREADS=2",
-            // SDL loads D-Bus by itself and unloads it when it quits; D-Bus's own leftovers are
-            // then reported with frames of an unloaded library, which no suppression can name.
-            // The front end's code is leak-checked by the tests that run it in-process.
-            "ASAN_OPTIONS=" + environmentValue("ASAN_OPTIONS") + ":detect_leaks=0",
-        };
+        std::vector<std::string> environment = playerEnvironment(display_);
+        environment.push_back("SDL_AUDIODRIVER=disk");
+        environment.push_back("SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"));
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         player_.emplace(dir_.path().string(),
                         std::vector<std::string>{"-w", "640x360", "-m", "0"}, environment);
@@ -116,16 +104,10 @@ protected:
                << player_->standardError();
     }
 
-    // Presses keys (X key names) in the player's window, found by its title. Each attempt is
-    // bounded: a search that never finds the window must fail the test, not hang it.
+    // Presses keys (X key names) in the player's window.
     void press(const std::string& keys) {
-        const std::string command =
-            display_.command("timeout 15 xdotool search --sync --name '^" + std::string(title) +
-                             "$' key --window %1 --delay 30 " + keys);
-        for (int attempt = 0; attempt < 3 && player_->running(); ++attempt) {
-            if (std::system(command.c_str()) == 0)
-                return;
-        }
+        if (pressKeys(display_, *player_, title, keys))
+            return;
         // A key that ends the program can take the window away while xdotool still uses it.
         if (!player_->running() && keys == "Escape")
             return;

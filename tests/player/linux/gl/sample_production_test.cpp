@@ -1,0 +1,234 @@
+// The bundled sample production end to end: the built player plays the built data.ky on a virtual
+// display of its own. Once the production shows, the test pauses it and seeks back to 0, then
+// seeks forward with the arrow keys to each time of the table below and checks that time's rows
+// on screenshots. A paused player shows exactly the time it was moved to, so no row depends on
+// how fast the machine runs.
+//
+// A new scene adds its rows to the table, one line each: a time that is a multiple of the 2 s
+// seek step, a description, and a box of the 640 x 360 frame with what it shows there. Every time
+// also checks the overlay's song progress bar, filled up to that time and no further, so a row is
+// only ever passed on the frame of its own time, never on one shown on the way there. A failed
+// time saves its last screenshot as a PPM image in the working directory.
+
+#include "player/linux/keyboard_seeks.h"
+#include "tests/player/linux/program_test_support.h"
+#include "tests/player/linux/gl/screen_rows.h"
+#include "tests/support/scratch_directory.h"
+#include "tools/make_sample/sample_projects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace FrontEndTest;
+using KeyboardSeeks::arrowStepMs;
+using KeyboardSeeks::pageStepMs;
+using KeyboardSeeks::upDownStepMs;
+using SampleProduction::sampleLengthMs;
+
+constexpr int frameWidth = 640;
+constexpr int frameHeight = 360;
+
+// Colours of the production, as the frame shows them.
+const Colour black{0, 0, 0};
+const Colour stripFill[3] = {{249, 189, 120}, {249, 209, 120}, {249, 229, 120}};
+const Colour stripLine[3] = {{159, 116, 64}, {159, 132, 64}, {159, 145, 64}};
+const Colour meterFill[4] = {{249, 145, 145}, {249, 226, 145}, {145, 249, 248}, {206, 145, 248}};
+const Colour meterLine{237, 237, 237};
+const Colour songLine{202, 202, 202};
+const Colour songFill{249, 249, 248};
+
+// Places in the frame. Strip k is a line around its fill; meter k a frame around a fill inset by
+// three pixels. The song bar's fill runs from songFillLeft over songFillWidth pixels on rows
+// 340-343: the sample draws it at (0, -0.9), half size 0.5 x 0.015, inset 0.35 of the half height,
+// in units of 180 pixels from the frame's centre.
+const Box sky{0, 0, 640, 240};
+const Box aboveMeters{0, 0, 640, 180};
+constexpr Box strip(int k) { return {49, 257 + 18 * k, 541, 8}; }
+constexpr Box stripInside(int k) { return {50, 258 + 18 * k, 539, 6}; }
+constexpr Box meter(int k) { return {76 + 126 * k, 187, 109, 22}; }
+constexpr Box meterInside(int k) { return {80 + 126 * k, 190, 102, 16}; }
+const Box songBar{229, 339, 181, 6};
+constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
+constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
+
+// The table: one expectation per line, by scene.
+const std::vector<Row> rows = {
+    // dawn (0-6 s): a sky brightening from black; three strips growing one after the other.
+    shows(0, "dawn: the sky starts black", sky, black),
+    framed(0, "dawn: strip 3 waits, outlined", strip(2), stripLine[2]),
+    shows(2000, "dawn: the sky turns blue", sky, {61, 74, 116}),
+    shows(2000, "dawn: strip 1 grows from the left", {50, 258, 60, 6}, stripFill[0]),
+    lacks(2000, "dawn: strip 3 has not begun", stripInside(2), stripFill[2]),
+    shows(4000, "dawn: strip 1 is full", stripInside(0), stripFill[0]),
+    differs(4000, "dawn: strip 2 still ends short", {560, 276, 29, 6}, {560, 258, 29, 6}),
+    // pulse (6-12 s): a beat colour over the whole frame under four meters.
+    shows(8000, "pulse: the beat colour", aboveMeters, {195, 107, 158}),
+    shows(8000, "pulse: meter 1 at full level", meterInside(0), meterFill[0]),
+    framed(8000, "pulse: meter 4 outlined", meter(3), meterLine),
+    differs(8000, "pulse: meters 1 and 3 differ in hue", {90, 192, 20, 10}, {340, 192, 20, 10}),
+    shows(10000, "pulse: colder over G", aboveMeters, {137, 123, 202}),
+    lacks(10000, "pulse: meter 4 at half level", {515, 190, 45, 16}, meterFill[3]),
+    // bands (12-18 s): the hue turning once around; the meters again through a link.
+    shows(12000, "bands: the hue starts at red", aboveMeters, {137, 71, 71}),
+    shows(14000, "bands: the hue reaches green", aboveMeters, {80, 153, 80}),
+    shows(14000, "bands: meter 3 full through the link", meterInside(2), meterFill[2]),
+    lacks(14000, "bands: meter 1 short of full", {172, 190, 9, 16}, meterFill[0]),
+    shows(16000, "bands: the hue reaches blue", aboveMeters, {79, 79, 152}),
+    // dusk (18-24 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(18000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(18000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(20000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(20000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(22000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(22000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-24 s): the song's progress bar, whose fill every time checks as well.
+    framed(0, "overlay: the song bar", songBar, songLine),
+    framed(12000, "overlay: the song bar", songBar, songLine),
+    framed(22000, "overlay: the song bar", songBar, songLine),
+};
+
+// The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel
+// after it.
+std::vector<Row> songBarRows(std::uint64_t ms) {
+    const double end =
+        songFillLeft + songFillWidth * static_cast<double>(ms) / (sampleLengthMs - 1);
+    const int lastFilled = static_cast<int>(std::floor(end)) - 1;
+    const int firstEmpty = static_cast<int>(std::ceil(end)) + 1;
+    std::vector<Row> pinned = {
+        lacks(ms, "overlay: the song bar empty after the time", {firstEmpty, 340, 3, 4}, songFill)};
+    if (lastFilled - 2 > songFillLeft)
+        pinned.push_back(shows(ms, "overlay: the song bar filled up to the time",
+                               {lastFilled - 2, 340, 3, 4}, songFill));
+    return pinned;
+}
+
+// The keys that move a paused player from `from` forward to `to`.
+std::string seekKeys(std::uint64_t from, std::uint64_t to) {
+    std::string keys;
+    std::uint64_t at = from;
+    for (; at + upDownStepMs <= to; at += upDownStepMs)
+        keys += " Up";
+    for (; at + arrowStepMs <= to; at += arrowStepMs)
+        keys += " Right";
+    return keys;
+}
+
+// Start-up of a sanitized build on a loaded machine takes a while; nothing waits longer.
+constexpr milliseconds startTimeout{60000};
+constexpr milliseconds stepTimeout{20000};
+// A time passes once its rows hold on screenshots this far apart: the player stays there.
+constexpr milliseconds holdTime{400};
+
+class SampleProductionProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(KY_SAMPLE_DATA_DIR "/data.ky", dir_.file("data.ky"));
+        {
+            std::ifstream titleFile(KY_SAMPLE_DATA_DIR "/sample/title.txt");
+            std::getline(titleFile, title_);
+        } // closed before the player starts, which would inherit it
+        player_.emplace(dir_.path().string(),
+                        std::vector<std::string>{"-w", std::to_string(frameWidth) + "x" +
+                                                           std::to_string(frameHeight),
+                                                 "-m", "0"},
+                        playerEnvironment(display_));
+    }
+
+    void press(const std::string& keys) {
+        if (!keys.empty() && !pressKeys(display_, *player_, title_, keys))
+            FAIL() << "could not press" << keys << "; stderr:\n" << player_->standardError();
+    }
+
+    // Waits until every row of due holds on screenshots at least holdTime apart and on each one
+    // taken between them; true then. Otherwise, after timeout, reports the rows that failed on the
+    // last screenshot and saves it.
+    bool holds(const std::vector<Row>& due, milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        std::optional<Clock::time_point> passedAt;
+        for (;;) {
+            const auto taking = Clock::now();
+            const Screenshot shot(display_);
+            bool passed = true;
+            for (const Row& row : due)
+                passed = passed && mismatch(row, shot).empty();
+            if (!passed)
+                passedAt.reset();
+            else if (!passedAt)
+                passedAt = Clock::now();
+            else if (taking - *passedAt >= holdTime)
+                return true;
+            if (Clock::now() >= deadline || !player_->running()) {
+                report(due, shot);
+                return false;
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    }
+
+    void report(const std::vector<Row>& due, const Screenshot& shot) {
+        const std::string image = (std::filesystem::current_path() /
+                                   ("sample_production_" + std::to_string(due.front().ms) +
+                                    "ms.ppm"))
+                                      .string();
+        shot.save(image);
+        for (const Row& row : due) {
+            const std::string seen = mismatch(row, shot);
+            if (!seen.empty())
+                ADD_FAILURE() << row << ": " << seen;
+        }
+        ADD_FAILURE() << "screenshot saved as " << image << "; program "
+                      << (player_->running() ? "running" : "ended") << ", stderr:\n"
+                      << player_->standardError();
+    }
+
+    ScratchDirectory dir_;
+    VirtualDisplay display_{frameWidth, frameHeight};
+    std::string title_;
+    std::optional<PlayerProcess> player_;
+};
+
+TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
+    std::set<std::uint64_t> times = {0};
+    for (const Row& row : rows) {
+        ASSERT_EQ(row.ms % arrowStepMs, 0u) << row << ": not a multiple of the seek step";
+        ASSERT_LT(row.ms, sampleLengthMs - 1) << row << ": not a time the player can seek to";
+        times.insert(row.ms);
+    }
+
+    // The production shows; then paused, and back to 0 from wherever it has got to.
+    ASSERT_TRUE(holds({framed(0, "overlay: the song bar", songBar, songLine)}, startTimeout));
+    std::string toStart = " space";
+    for (std::uint64_t back = 0; back < sampleLengthMs; back += pageStepMs)
+        toStart += " Next";
+    ASSERT_NO_FATAL_FAILURE(press(toStart));
+
+    std::uint64_t at = 0;
+    for (const std::uint64_t ms : times) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        ASSERT_NO_FATAL_FAILURE(press(seekKeys(at, ms)));
+        at = ms;
+        std::vector<Row> due = songBarRows(ms);
+        for (const Row& row : rows) {
+            if (row.ms == ms)
+                due.push_back(row);
+        }
+        ASSERT_TRUE(holds(due, stepTimeout));
+    }
+
+    // Escape can take the window away while xdotool still uses it: the exit status tells.
+    pressKeys(display_, *player_, title_, "Escape");
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+}
+
+} // namespace
