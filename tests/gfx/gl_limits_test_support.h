@@ -1,5 +1,5 @@
 #pragma once
-// Comparing whole GL limit records in tests, and reading the record in force.
+// Comparing whole GL limit records in tests.
 
 #include "gfx/gl_context.h"
 #include "gfx/gl_limits.h"
@@ -23,12 +23,6 @@ inline void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& exp
     EXPECT_EQ(actual.maxProjectionStackDepth, expected.maxProjectionStackDepth);
     EXPECT_EQ(actual.maxModelviewStackDepth, expected.maxModelviewStackDepth);
     EXPECT_EQ(actual.maxTextureStackDepth, expected.maxTextureStackDepth);
-}
-
-
-// The limits as the process-wide values hold them now.
-inline Ky::GlLimits limitsInForce() {
-    return Ky::glLimits();
 }
 
 } // namespace KyTest

@@ -8,7 +8,6 @@
 namespace {
 
 using KyTest::expectSameLimits;
-using KyTest::limitsInForce;
 
 using Ky::GlVersionNumber;
 namespace Ext = Ky::GlExtension;
@@ -59,11 +58,11 @@ TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {
             EXPECT_EQ(glVersion(), (GlVersionNumber{4, 5, 0}));
         }
         EXPECT_TRUE(hasGlExtension(Ext::ArbTextureFloat));
-        expectSameLimits(limitsInForce(), Ky::referenceDriverLimits());
+        expectSameLimits(Ky::glLimits(), Ky::referenceDriverLimits());
     }
     EXPECT_EQ(glVersion(), (GlVersionNumber{1, 3, 0}));
     EXPECT_FALSE(hasFramebufferObjects());
-    expectSameLimits(limitsInForce(), weak);
+    expectSameLimits(Ky::glLimits(), weak);
     Ky::exchangeGlLimits(programs);
 }
 

@@ -11,7 +11,6 @@
 namespace {
 
 using KyTest::expectSameLimits;
-using KyTest::limitsInForce;
 
 // On the test machine the fixture's context is the reference driver itself: the pose must answer
 // exactly what that context answers (when the driver is updated, the pose follows it).
@@ -32,7 +31,7 @@ TEST_F(ReferenceDriverOnMesa, PoseMatchesTheContextOfThisMachine) {
     EXPECT_EQ(glDriverQuirk(), context.driverQuirk);
     for (unsigned i = 0; i < glExtensionCount; ++i)
         EXPECT_EQ(hasGlExtension(i), context.extensions[i]) << glExtensionName(i);
-    expectSameLimits(limitsInForce(), contextLimits);
+    expectSameLimits(Ky::glLimits(), contextLimits);
 }
 
 } // namespace
