@@ -1,8 +1,19 @@
-# ky_library(name DEPS ...): one static library per subsystem, built from every source file
-# of its folder. Dependencies only point down the layers.
+# ky_glob_sources(variable folder pattern subfolders): the files of folder and of each of its listed
+# subfolders that match pattern, found again whenever the build runs.
+function(ky_glob_sources variable folder pattern subfolders)
+  set(patterns ${folder}/${pattern})
+  foreach(subfolder IN LISTS subfolders)
+    list(APPEND patterns ${folder}/${subfolder}/${pattern})
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${patterns})
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# ky_library(name DEPS ... [SUBFOLDERS ...]): one static library per subsystem, built from every
+# source file of its folder and of the listed subfolders. Dependencies only point down the layers.
 function(ky_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBFOLDERS" ${ARGN})
+  ky_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} "*.cpp" "${ARG_SUBFOLDERS}")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -60,15 +71,15 @@ function(ky_node_family_tests)
   endforeach()
 endfunction()
 
-# ky_test(name [DIR dir] DEPS ... [LABELS ...]): one GoogleTest program per subsystem from the test
-# sources of its folder (dir, relative to the source root; the current folder by default; no
-# program when it has none); each test case becomes its own CTest test, carrying the given labels
+# ky_test(name [DIR dir] DEPS ... [SUBFOLDERS ...] [LABELS ...]): one GoogleTest program per
+# subsystem from the test sources of its folder (dir, relative to the source root; the current
+# folder by default) and of the given subfolders (no program when they have none); each test case becomes its own CTest test, carrying the given labels
 # ("gl" for tests that need an OpenGL context). Sources named *_threads_test.cpp form a second
 # program, name_threads, labelled "threads": the test command also builds and runs those under
 # ThreadSanitizer. Out-of-memory paths are tested, so the sanitizer's allocator returns null
 # instead of aborting on an impossible size.
 function(ky_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;SUBFOLDERS;LABELS" ${ARGN})
   if(ARG_DIR)
     set(source_dir ${PROJECT_SOURCE_DIR}/${ARG_DIR})
     set(binary_dir ${PROJECT_BINARY_DIR}/${ARG_DIR})
@@ -76,7 +87,7 @@ function(ky_test name)
     set(source_dir ${CMAKE_CURRENT_SOURCE_DIR})
     set(binary_dir ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${source_dir}/*_test.cpp)
+  ky_glob_sources(sources ${source_dir} "*_test.cpp" "${ARG_SUBFOLDERS}")
   set(threaded ${sources})
   list(FILTER sources EXCLUDE REGEX "_threads_test\\.cpp$")
   list(FILTER threaded INCLUDE REGEX "_threads_test\\.cpp$")

@@ -11,8 +11,8 @@
 // compare medians: on a shared machine the speed drifts between the sizes' runs otherwise.
 
 #include "bench/player/bench_draw_node.h"
-#include "effect/core/node_registry.h"
-#include "effect/core/unique_tag.h"
+#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/unique_tag.h"
 #include "player/project/effect_group.h"
 #include "player/project/project.h"
 #include "tests/support/one_file_system.h"

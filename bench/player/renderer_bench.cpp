@@ -13,8 +13,8 @@
 
 #include "bench/player/bench_draw_node.h"
 #include "bench/player/bench_gl_window.h"
-#include "effect/core/draw_source.h"
-#include "effect/core/float_block.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/blocks/float_block.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/graphics.h"

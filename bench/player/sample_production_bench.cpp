@@ -13,7 +13,7 @@
 #include "base/archive.h"
 #include "base/global_file_system.h"
 #include "bench/player/bench_gl_window.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"

@@ -2,8 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/graph_walks.h"
-#include "effect/core/record_limits.h"
+#include "effect/core/graph/graph_walks.h"
+#include "effect/core/graph/record_limits.h"
 #include "player/project/typed_object_ids.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 //
 // Main thread only.
 
-#include "effect/core/time_block.h"
+#include "effect/core/blocks/time_block.h"
 #include "player/project/track.h"
 
 #include <cstdint>

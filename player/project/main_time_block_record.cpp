@@ -2,9 +2,9 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/block_property_index.h"
-#include "effect/core/node.h"
-#include "effect/core/static_property.h"
+#include "effect/core/properties/block_property_index.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/properties/static_property.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_time_block.h"
 #include "player/project/typed_object_ids.h"

@@ -1,8 +1,8 @@
 #include "player/project/project.h"
 
 #include "base/paths.h"
-#include "effect/core/graph_walks.h"
-#include "effect/core/node.h"
+#include "effect/core/graph/graph_walks.h"
+#include "effect/core/graph/node.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"

@@ -1,9 +1,9 @@
 #include "player/project/project_graph_walks.h"
 
-#include "effect/core/graph_walks.h"
-#include "effect/core/input.h"
-#include "effect/core/node.h"
-#include "effect/core/sink.h"
+#include "effect/core/graph/graph_walks.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/streams/sink.h"
 
 #include <cstdint>
 

@@ -25,8 +25,8 @@
 //
 // Main thread only, with the GL context current.
 
-#include "effect/core/graph_walks.h"
-#include "effect/core/render_statics.h"
+#include "effect/core/graph/graph_walks.h"
+#include "effect/core/scene/render_statics.h"
 #include "player/project/node_set.h"
 #include "player/project/ordered_node_set.h"
 #include "player/project/track.h"

@@ -1,7 +1,7 @@
 // Evaluation: the animated properties of the nodes in use take their values at the frame time
 // from the property tracks of the main time block that places their effect.
 
-#include "effect/core/frame_evaluation.h"
+#include "effect/core/properties/frame_evaluation.h"
 #include "player/render/renderer.h"
 #include "player/render/renderer_walks.h"
 

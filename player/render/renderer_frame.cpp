@@ -1,7 +1,7 @@
 // One frame: the frozen stamp clock, the default GL state, the output stage, and the drawing of
 // the channels (or of a preview) in between.
 
-#include "effect/core/stamp_clock.h"
+#include "effect/core/graph/stamp_clock.h"
 #include "gfx/default_gl_state.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"

@@ -4,10 +4,10 @@
 // mark per node: `enter` (node) marks a node and answers true when it was not marked yet, so
 // that each node is visited once however many paths reach it (and a cycle ends the walk).
 
-#include "effect/core/graph_walks.h"
-#include "effect/core/input.h"
-#include "effect/core/node.h"
-#include "effect/core/sink.h"
+#include "effect/core/graph/graph_walks.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/streams/sink.h"
 #include "player/project/main_time_block.h"
 #include "player/render/renderer.h"
 

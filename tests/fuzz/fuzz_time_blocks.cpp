@@ -7,11 +7,11 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/enum_block.h"
-#include "effect/core/event_block.h"
-#include "effect/core/float_block.h"
-#include "effect/core/int_block.h"
-#include "effect/core/vector_block.h"
+#include "effect/core/blocks/enum_block.h"
+#include "effect/core/blocks/event_block.h"
+#include "effect/core/blocks/float_block.h"
+#include "effect/core/blocks/int_block.h"
+#include "effect/core/blocks/vector_block.h"
 
 #include <array>
 #include <cstddef>

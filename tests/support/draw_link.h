@@ -2,8 +2,8 @@
 // Test support: a drawing link that stands for another node and draws it, without a registry of
 // its own (the link nodes of the node families need one).
 
-#include "effect/core/draw_source.h"
-#include "effect/core/node_impl.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/graph/node_impl.h"
 
 namespace KyTest {
 

@@ -2,11 +2,11 @@
 // Test support for the shipped projects: every node of a project's effects, and the value of an
 // animated float property at a time.
 
-#include "effect/core/bounded_float_property.h"
-#include "effect/core/float_property.h"
-#include "effect/core/input.h"
-#include "effect/core/node.h"
-#include "effect/core/sink.h"
+#include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/streams/sink.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"

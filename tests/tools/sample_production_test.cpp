@@ -1,7 +1,7 @@
 #include "base/archive.h"
 #include "base/direct_file_system.h"
 #include "base/file_system.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "player/audio/audio_output.h"

@@ -1,7 +1,7 @@
 #include "effect/nodes/all/register_all_nodes.h"
 
-#include "effect/core/link_nodes.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/graph/link_nodes.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/no_op_node.h"

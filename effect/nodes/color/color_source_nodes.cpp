@@ -1,6 +1,6 @@
 #include "effect/nodes/color/color_source_nodes.h"
 
-#include "effect/core/node_registration.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/nodes/color/color_property_nodes.h"
 #include "effect/nodes/color/hsv_nodes.h"
 #include "effect/nodes/color/rgb_nodes.h"

@@ -1,6 +1,6 @@
 #include "effect/nodes/color/old_clear_node.h"
 
-#include "effect/core/node_registration.h"
+#include "effect/core/graph/node_registration.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 

@@ -2,9 +2,9 @@
 // Walking the sources connected to an input, in sink order, for the nodes that pass a stream
 // operation on to their inputs.
 
-#include "effect/core/input_impl.h"
-#include "effect/core/node.h"
-#include "effect/core/sink.h"
+#include "effect/core/graph/input_impl.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/streams/sink.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "effect/nodes/flow/no_op_node.h"
 
-#include "effect/core/node_registration.h"
+#include "effect/core/graph/node_registration.h"
 
 namespace Kyed::Effect {
 

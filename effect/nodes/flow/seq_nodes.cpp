@@ -1,6 +1,6 @@
 #include "effect/nodes/flow/seq_nodes.h"
 
-#include "effect/core/node_registration.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/nodes/flow/connected_sources.h"
 
 #include <utility>

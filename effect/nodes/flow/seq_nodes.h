@@ -4,14 +4,14 @@
 // order, so that any number of drawing passes, scene parts, matrix operations or pixel stages sit
 // behind one connection. They have no properties and change no GL state themselves.
 
-#include "effect/core/draw_source.h"
-#include "effect/core/input_impl.h"
-#include "effect/core/matrix_source.h"
-#include "effect/core/node_impl.h"
-#include "effect/core/pixel_scene_source.h"
-#include "effect/core/pixel_source.h"
-#include "effect/core/scene_source.h"
-#include "effect/core/sink.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/graph/input_impl.h"
+#include "effect/core/streams/matrix_source.h"
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/streams/pixel_scene_source.h"
+#include "effect/core/streams/pixel_source.h"
+#include "effect/core/streams/scene_source.h"
+#include "effect/core/streams/sink.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 
-#include "effect/core/flat_draw_state.h"
-#include "effect/core/node_registration.h"
+#include "effect/core/streams/flat_draw_state.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/nodes/flow/progress_bar_geometry.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"

@@ -3,13 +3,13 @@
 // animatable fraction, drawn in a space where y runs from -1 (bottom) to 1 (top) and x from -r to
 // r, r being the viewport's width over its height.
 
-#include "effect/core/color_property.h"
-#include "effect/core/draw_source.h"
-#include "effect/core/float_property.h"
-#include "effect/core/node_impl.h"
-#include "effect/core/prop_filter.h"
-#include "effect/core/unique_tag.h"
-#include "effect/core/vector_property.h"
+#include "effect/core/properties/color_property.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/properties/prop_filter.h"
+#include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/vector_property.h"
 
 #include <cstdint>
 

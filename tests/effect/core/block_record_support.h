@@ -3,7 +3,7 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/time_block.h"
+#include "effect/core/blocks/time_block.h"
 
 #include <functional>
 #include <sstream>

@@ -4,7 +4,7 @@
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
 #include "block_record_support.h"
-#include "effect/core/static_property.h"
+#include "effect/core/properties/static_property.h"
 
 #include <sstream>
 #include <stdexcept>

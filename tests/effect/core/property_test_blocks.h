@@ -1,12 +1,12 @@
 #pragma once
 // Test support: blocks with points and keys, as the timeline holds them, for evaluating properties.
 
-#include "effect/core/enum_block.h"
-#include "effect/core/event_block.h"
-#include "effect/core/float_block.h"
-#include "effect/core/int_block.h"
-#include "effect/core/simple_float_block.h"
-#include "effect/core/vector_block.h"
+#include "effect/core/blocks/enum_block.h"
+#include "effect/core/blocks/event_block.h"
+#include "effect/core/blocks/float_block.h"
+#include "effect/core/blocks/int_block.h"
+#include "effect/core/blocks/simple_float_block.h"
+#include "effect/core/blocks/vector_block.h"
 
 #include <gtest/gtest.h>
 

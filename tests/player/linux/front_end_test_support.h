@@ -3,9 +3,9 @@
 // project writer, archives packed with kyar-pack, and shell commands.
 
 #include "base/direct_file_system.h"
-#include "effect/core/bounded_float_property.h"
-#include "effect/core/node.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "player/audio/audio_output.h"
 #include "player/project/effect_group.h"

@@ -1,6 +1,6 @@
 #include "player/project/effect_group.h"
 
-#include "effect/core/graph_walks.h"
+#include "effect/core/graph/graph_walks.h"
 #include "timeline_test_support.h"
 
 #include <gtest/gtest.h>

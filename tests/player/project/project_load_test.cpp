@@ -1,8 +1,8 @@
 #include "base/archive.h"
 #include "base/archive_format/archive_writer.h"
 #include "base/global_file_system.h"
-#include "effect/core/input.h"
-#include "effect/core/sink.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/streams/sink.h"
 #include "tests/player/project/project_test_support.h"
 
 #include <gtest/gtest.h>

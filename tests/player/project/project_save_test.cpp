@@ -1,5 +1,5 @@
-#include "effect/core/input.h"
-#include "effect/core/sink.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/streams/sink.h"
 #include "tests/player/project/project_test_support.h"
 
 #include <gtest/gtest.h>

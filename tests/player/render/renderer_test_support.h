@@ -4,10 +4,10 @@
 // and a stage that builds projects in memory: effects with one output, channels, main time blocks
 // and property blocks.
 
-#include "effect/core/draw_source.h"
-#include "effect/core/input_impl.h"
-#include "effect/core/node_impl.h"
-#include "effect/core/static_property.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/graph/input_impl.h"
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/properties/static_property.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"

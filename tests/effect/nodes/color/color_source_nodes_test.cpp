@@ -3,7 +3,7 @@
 
 #include "color_test_support.h"
 
-#include "effect/core/abstract_color_property.h"
+#include "effect/core/properties/abstract_color_property.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // Test support for the colour nodes: a posed driver with or without sRGB textures, nodes made
 // through the registration function, and access to their properties by index.
 
-#include "effect/core/abstract_color_property.h"
-#include "effect/core/bounded_float_property.h"
-#include "effect/core/color_source.h"
-#include "effect/core/node.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/properties/abstract_color_property.h"
+#include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/streams/color_source.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "gfx/gl_features.h"
 

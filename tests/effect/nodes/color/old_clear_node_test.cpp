@@ -2,7 +2,7 @@
 
 #include "color_test_support.h"
 
-#include "effect/core/bool_property.h"
+#include "effect/core/properties/bool_property.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "tests/effect/core/node_test_support.h"
 

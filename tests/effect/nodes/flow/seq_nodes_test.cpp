@@ -3,9 +3,9 @@
 
 #include "recording_sources.h"
 
-#include "effect/core/input.h"
-#include "effect/core/node_registry.h"
-#include "effect/core/sink.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/graph/node_registry.h"
+#include "effect/core/streams/sink.h"
 #include "effect/nodes/flow/seq_nodes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // heap left alone by a frame of an unchanged project.
 
 #include "base/allocation.h"
-#include "effect/core/stamp_clock.h"
+#include "effect/core/graph/stamp_clock.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "player/render/renderer.h"

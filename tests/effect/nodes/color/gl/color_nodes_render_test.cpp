@@ -3,7 +3,7 @@
 
 #include "../color_test_support.h"
 
-#include "effect/core/node_impl.h"
+#include "effect/core/graph/node_impl.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"

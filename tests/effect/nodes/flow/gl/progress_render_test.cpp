@@ -1,10 +1,10 @@
 // The simple progress bar drawn into a 16:9 frame buffer: where the outline and the fill land,
 // their colours, the matrices it leaves loaded and the state it puts back.
 
-#include "effect/core/abstract_color_property.h"
-#include "effect/core/float_property.h"
-#include "effect/core/flat_draw_state.h"
-#include "effect/core/node_registry.h"
+#include "effect/core/properties/abstract_color_property.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/streams/flat_draw_state.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"

@@ -1,9 +1,9 @@
 // Nodes that must not touch GL at all when drawn: the no-op and note placeholders, and sequences
 // that hold only such nodes.
 
-#include "effect/core/input.h"
-#include "effect/core/node_registry.h"
-#include "effect/core/string_property.h"
+#include "effect/core/graph/input.h"
+#include "effect/core/graph/node_registry.h"
+#include "effect/core/properties/string_property.h"
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"

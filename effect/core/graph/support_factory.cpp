@@ -1,0 +1,18 @@
+#include "effect/core/graph/support_factory.h"
+
+namespace Kyed::Effect::Support {
+
+std::string glVersionText(std::uint32_t major, std::uint32_t minor, std::uint32_t release) {
+    return "OpenGL version >= " + std::to_string(major) + "." + std::to_string(minor) + "." +
+           std::to_string(release);
+}
+
+std::string glExtensionText(unsigned feature) {
+    return glExtensionName(feature);
+}
+
+void throwMissingFeatures(const std::string& text) {
+    throw std::runtime_error("Missing required features: " + text);
+}
+
+} // namespace Kyed::Effect::Support
