@@ -78,6 +78,21 @@ protected:
                         std::vector<std::string>{"-w", "640x360", "-m", "0"}, environment);
     }
 
+    // Starts the program as from a terminal without a display (DISPLAY and WAYLAND_DISPLAY unset),
+    // with SDL_VIDEODRIVER set to videoDriver, or unset when it is empty.
+    void startWithoutDisplay(const std::string& videoDriver) {
+        std::vector<std::string> environment = {
+            "DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
+            videoDriver.empty() ? "SDL_VIDEODRIVER" : "SDL_VIDEODRIVER=" + videoDriver};
+        for (const std::string& entry : playerEnvironment(display_)) {
+            if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
+                environment.push_back(entry);
+        }
+        player_.reset();
+        player_.emplace(dir_.path().string(),
+                        std::vector<std::string>{"-w", "640x360", "-m", "0"}, environment);
+    }
+
     // Polls the centre of the screen until it shows the colour; fails when the program ended or
     // the time ran out.
     void expectColour(const Colour& expected, milliseconds timeout = stepTimeout) {
@@ -199,6 +214,24 @@ TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
         EXPECT_NE(player_->standardError().find("Unrecognized option: -x\n"), std::string::npos)
             << player_->standardError();
         EXPECT_EQ(player_->standardOutput().substr(0, 9), "Options:\n");
+    }
+}
+
+TEST_F(PlayerProgram, WithoutADisplayStartUpFailsUnlessOffScreenDrawingWasAsked) {
+    {
+        SCOPED_TRACE("no display: fails at start-up instead of playing its minute unseen");
+        makeData(60000, {{0, 60000, 1, 0, 0}});
+        startWithoutDisplay("");
+        EXPECT_EQ(player_->exitCode(startTimeout), 1);
+        EXPECT_NE(player_->standardError().find("SDL: init failed:\nno display was found"),
+                  std::string::npos)
+            << player_->standardError();
+    }
+    {
+        SCOPED_TRACE("off-screen drawing asked for: plays to the end");
+        makeData(2000, {{0, 2000, 1, 0, 0}});
+        startWithoutDisplay("offscreen");
+        EXPECT_EQ(player_->exitCode(startTimeout), 0) << player_->standardError();
     }
 }
 
