@@ -21,20 +21,25 @@ Matrix4 product(const Matrix4& a, const Matrix4& b) {
     return result;
 }
 
-Matrix4 translationMatrix(float x, float y, float z) {
+namespace {
+
+// The identity with x, y and z at the indices of the first, first + step and first + 2 step.
+Matrix4 identityWith(int first, int step, float x, float y, float z) {
     Matrix4 result = identityMatrix4;
-    result[12] = x;
-    result[13] = y;
-    result[14] = z;
+    result[first] = x;
+    result[first + step] = y;
+    result[first + 2 * step] = z;
     return result;
 }
 
+} // namespace
+
+Matrix4 translationMatrix(float x, float y, float z) {
+    return identityWith(12, 1, x, y, z);
+}
+
 Matrix4 scaleMatrix(float x, float y, float z) {
-    Matrix4 result = identityMatrix4;
-    result[0] = x;
-    result[5] = y;
-    result[10] = z;
-    return result;
+    return identityWith(0, 5, x, y, z);
 }
 
 Matrix4 matrixFromRows(const std::array<float, 9>& rows) {

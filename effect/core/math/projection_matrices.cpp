@@ -4,7 +4,8 @@
 
 namespace Kyed::Effect {
 
-Matrix4 orthoMatrix(float left, float right, float bottom, float top, float nearPlane, float farPlane) {
+Matrix4 orthoMatrix(float left, float right, float bottom, float top, float nearPlane,
+                    float farPlane) {
     Matrix4 result = identityMatrix4;
     result[0] = 2 / (right - left);
     result[5] = 2 / (top - bottom);

@@ -9,7 +9,8 @@ namespace Kyed::Effect {
 
 // The matrix glOrtho defines, by columns: (2 / (r - l), 0, 0, 0), (0, 2 / (t - b), 0, 0),
 // (0, 0, -2 / (f - n), 0), (-(r + l) / (r - l), -(t + b) / (t - b), -(f + n) / (f - n), 1).
-Matrix4 orthoMatrix(float left, float right, float bottom, float top, float nearPlane, float farPlane);
+Matrix4 orthoMatrix(float left, float right, float bottom, float top, float nearPlane,
+                    float farPlane);
 
 // The matrix gluPerspective defines for a vertical field of view in degrees and an aspect ratio
 // (width over height), by columns, with e = 1 / tan(fovy / 2): (e / aspect, 0, 0, 0),

@@ -8,7 +8,8 @@ namespace Kyed::Effect {
 namespace {
 
 FloatPropBase& elementProp(MultiplyOpNode& node, std::uint32_t row, std::uint32_t column) {
-    return static_cast<FloatPropBase&>(*node.dynamicProp(MultiplyOpNodeSlots::element(row, column)));
+    return static_cast<FloatPropBase&>(
+        *node.dynamicProp(MultiplyOpNodeSlots::element(row, column)));
 }
 
 } // namespace

@@ -79,8 +79,7 @@ class EulerRotateOp
 public:
     EulerRotateOp() { typedDynamicProp<EulerRotateOpNodeSlots::angles>()->init("", 0.0f); }
     RotationSteps steps() const override {
-        return eulerTurns(
-            typedDynamicProp<EulerRotateOpNodeSlots::angles>()->value(), order);
+        return eulerTurns(typedDynamicProp<EulerRotateOpNodeSlots::angles>()->value(), order);
     }
 };
 

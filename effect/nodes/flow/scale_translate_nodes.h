@@ -61,7 +61,8 @@ public:
 
 // The float property on one axis, neutral on the others; at first neutral.
 template <VectorOpKind kind, CoordinateAxis axis>
-class AxisVectorOp : public VectorOp<kind, FloatPropImpl<SlotTag<ScaleTranslateOpNodeSlots::amount>>> {
+class AxisVectorOp
+    : public VectorOp<kind, FloatPropImpl<SlotTag<ScaleTranslateOpNodeSlots::amount>>> {
 public:
     AxisVectorOp() { this->amount().init("", neutralComponent(kind)); }
     Vector3 vector() const override {

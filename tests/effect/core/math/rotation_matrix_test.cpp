@@ -76,7 +76,7 @@ TEST(RotationMatrix, UnitAxisKeepsTheDirectionOfAnyNonZeroFiniteAxis) {
         {{0, 0, 5}, true, {0, 0, 1}},
         {{3, 4, 0}, true, {0.6f, 0.8f, 0}},
         {{-2, 0, 0}, true, {-1, 0, 0}},
-        {{1e-30f, 0, 0}, true, {1, 0, 0}},   // squared length underflows
+        {{1e-30f, 0, 0}, true, {1, 0, 0}},                          // squared length underflows
         {{1e30f, -1e30f, 0}, true, {0.70710677f, -0.70710677f, 0}}, // squared length overflows
         {{0, 0, 0}, false, {}},
         {{nan, 0, 1}, false, {}},

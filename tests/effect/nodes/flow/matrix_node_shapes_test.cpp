@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace MatrixNodeTest;
@@ -98,8 +101,11 @@ TEST(MatrixNodeShapes, PerspectiveDefaultsTakeTheCachedViewportsAspect) {
     expectCommonShape(*node, "matrix.perspex", "perspex", 0, 4);
     const Matrix4 m = matrixOf(*node);
     const float e = 1 / std::tan(35 * degreesToRadians);
-    const Matrix4 expected = {e / 1.7777778f, 0, 0, 0, 0, e, 0,           0,
-                              0,              0, -1.020202f, -1, 0, 0, -0.2020202f, 0};
+    // By columns.
+    const Matrix4 expected = {e / 1.7777778f, 0, 0, 0,  //
+                              0, e, 0, 0,               //
+                              0, 0, -1.020202f, -1,     //
+                              0, 0, -0.2020202f, 0};
     EXPECT_TRUE(matricesNear(expected, m));
     glStateCache.viewport = saved;
 }
@@ -114,18 +120,41 @@ TEST(MatrixNodeShapes, MatrixApplicationIsASceneSource) {
               streamTypeOf<StreamType_scene>());
 }
 
+// Every key somewhere in a category tree.
+void collectListedKeys(const std::map<std::string, NodeRegistry::Category>& tree,
+                       std::set<std::string>& keys) {
+    for (const auto& [name, category] : tree) {
+        if (!category.key.empty())
+            keys.insert(category.key);
+        collectListedKeys(category.children, keys);
+    }
+}
+
 TEST(MatrixNodeShapes, EveryKeyIsUnlistedAndOlderKeysMakeTheCurrentClass) {
     NodeRegistry registry;
-    registerMatrixNodes(registry);
-    EXPECT_TRUE(registry.categories().empty());
+    registerAllNodes(registry);
+    std::set<std::string> listed;
+    collectListedKeys(registry.categories(), listed);
+    std::vector<std::string> keys = {"matrix.apply", "matrix.perspex"};
+    for (const Shape& shape : matrixShapes)
+        keys.push_back(shape.key);
     const std::vector<std::pair<std::string, std::string>> olderKeys = {
-        {"matrix-op-apply", "matrix.apply"},    {"matrix-op-rotate", "matrix.rotate"},
-        {"matrix-op-rotate-zyx", "matrix.rotate.zyx"}, {"matrix-op-scale-u", "matrix.scale.uniform"},
-        {"matrix-op-xlate-z", "matrix.xlate.z"}, {"matrix-op-id", "matrix.id"},
+        {"matrix-op-apply", "matrix.apply"},
+        {"matrix-op-rotate", "matrix.rotate"},
+        {"matrix-op-rotate-zyx", "matrix.rotate.zyx"},
+        {"matrix-op-scale-u", "matrix.scale.uniform"},
+        {"matrix-op-xlate-z", "matrix.xlate.z"},
+        {"matrix-op-id", "matrix.id"},
         {"mx-invert", "matrix.invert.ortho"},
     };
-    for (const auto& [older, current] : olderKeys)
+    for (const auto& [older, current] : olderKeys) {
         EXPECT_STREQ(registry.create(older)->typeKey(), current.c_str()) << older;
+        keys.push_back(older);
+    }
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(registry.contains(key)) << key;
+        EXPECT_EQ(listed.count(key), 0u) << key;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Test support for the matrix nodes: a registry of every matrix family (and the sequences), typed
-// setters of their properties, and their matrices.
+// Test support for the matrix nodes: making them by key, typed setters of their properties, and
+// their matrices.
 
 #include "tests/effect/core/math/matrix_expectations.h"
 
@@ -20,6 +20,7 @@
 #include "effect/nodes/flow/rotation_nodes.h"
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/all/register_all_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,11 @@ namespace MatrixNodeTest {
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
-// Every matrix family in its registration order.
-inline void registerMatrixNodes(NodeRegistry& registry) {
-    registerMatrixApplyNode(registry);
-    registerRotateOpNodes(registry);
-    registerOriginRotateOpNodes(registry);
-    registerScaleOpNodes(registry);
-    registerTranslateOpNodes(registry);
-    registerIdentityOpNode(registry);
-    registerMultiplyOpNode(registry);
-    registerInvertMatrixNodes(registry);
-    registerMatrixOrthoNode(registry);
-    registerMatrixPerspexNode(registry);
-    registerCubeFaceMatrixNodes(registry);
-}
-
-// A new node of the key, from the matrix families and the sequences.
+// A new node of the key, from the registry of every family.
 inline std::unique_ptr<Node> makeNode(const std::string& key) {
     static const std::unique_ptr<NodeRegistry> registry = [] {
         auto filled = std::make_unique<NodeRegistry>();
-        registerMatrixNodes(*filled);
-        registerSeqNodes(*filled);
+        registerAllNodes(*filled);
         return filled;
     }();
     std::unique_ptr<Node> node = registry->create(key);

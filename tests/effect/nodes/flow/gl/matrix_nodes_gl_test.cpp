@@ -113,7 +113,8 @@ TEST_F(MatrixNodesGl, ApplyMultipliesWhatTransformDoesOntoTheCurrentMatrix) {
             connect(*node, InvertMatrixNodeSlots::matrix, *source);
         for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
             for (const Matrix4& before : {identityMatrix4, start}) {
-                SCOPED_TRACE(std::string(key) + (mode == GL_MODELVIEW ? " model-view" : " projection") +
+                SCOPED_TRACE(std::string(key) +
+                             (mode == GL_MODELVIEW ? " model-view" : " projection") +
                              (before == identityMatrix4 ? " from the identity" : " from a matrix"));
                 glStateCache.setMatrixMode(mode);
                 glPushMatrix();
