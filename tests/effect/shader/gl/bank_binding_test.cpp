@@ -1,5 +1,7 @@
 #include "effect/shader/bank_codes.h"
 
+#include "effect/core/scene/uniform_provider.h"
+#include "effect/shader/attrib_provider.h"
 #include "gfx/gl_api.h"
 #include "tests/effect/shader/gl/linked_program.h"
 #include "tests/support/gl_fixture.h"
@@ -141,6 +143,39 @@ TEST_F(BankBindingTest, ProgramWithoutBankNamesEndsWithEmptyTables) {
     EXPECT_TRUE(program->uniformSlots().empty());
     EXPECT_TRUE(program->attribSlots().empty());
     EXPECT_TRUE(log.messages().empty());
+}
+
+// Providers that record what the walks hand them.
+class RecordingAttribProvider : public Kyed::Effect::ShaderBank::MaxAttribProvider {
+public:
+    Pairs seen;
+    std::uint32_t setAttribute(std::uint32_t code, std::uint32_t location) override {
+        seen.emplace_back(code, location);
+        return MaxAttribProvider::setAttribute(code, location);
+    }
+};
+
+class RecordingUniformProvider : public Kyed::Effect::ShaderBank::UniformProvider {
+public:
+    Pairs seen;
+    void setUniform(std::uint32_t code, std::uint32_t location) override {
+        seen.emplace_back(code, location);
+    }
+};
+
+TEST_F(BankBindingTest, ProvidersWalkTheTablesInOrder) {
+    const auto program = KyTest::linkedProgram(vertexStage, fragmentStage);
+    ScopedLogCapture log;
+    bindUniforms(*program);
+    bindAttributes(*program);
+
+    RecordingAttribProvider attributes;
+    attributes.bindAttributes(program);
+    EXPECT_EQ(attributes.seen, pairsOf(program->attribSlots()));
+    EXPECT_EQ(attributes.maxLocation, -1) << "the recording provider supplies nothing";
+    RecordingUniformProvider uniforms;
+    uniforms.applyUniforms(program);
+    EXPECT_EQ(uniforms.seen, pairsOf(program->uniformSlots()));
 }
 
 } // namespace
