@@ -1,5 +1,7 @@
 #include "effect/shader/basic_uniform_provider.h"
 
+#include "effect/core/math/matrix4.h"
+#include "effect/core/math/matrix_inverses.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/shader/scene_matrices.h"
 #include "gfx/gl_api.h"
@@ -94,9 +96,9 @@ void BasicUniformProvider::projection(std::uint32_t location) {
 }
 
 void BasicUniformProvider::modelviewProjection(std::uint32_t location) {
-    float product[16];
-    multiplyMatrices(state_->projection, state_->modelview, product);
-    setMatrix4(location, product);
+    setMatrix4(location,
+               product(matrixFromArray(state_->projection), matrixFromArray(state_->modelview))
+                   .data());
 }
 
 void BasicUniformProvider::normalMatrix(std::uint32_t location) {
@@ -112,9 +114,7 @@ void BasicUniformProvider::inverseView(std::uint32_t location) {
         setMatrix4(location, state_->inverseViewMatrix);
         return;
     }
-    float inverse[16];
-    affineInverse(state_->modelview, inverse);
-    setMatrix4(location, inverse);
+    setMatrix4(location, affineInverse(matrixFromArray(state_->modelview)).data());
 }
 
 void BasicUniformProvider::modelMatrix(std::uint32_t location) {
@@ -122,9 +122,9 @@ void BasicUniformProvider::modelMatrix(std::uint32_t location) {
         setMatrix4(location, state_->modelview);
         return;
     }
-    float model[16];
-    multiplyMatrices(state_->inverseViewMatrix, state_->modelview, model);
-    setMatrix4(location, model);
+    setMatrix4(location, product(matrixFromArray(state_->inverseViewMatrix),
+                                 matrixFromArray(state_->modelview))
+                             .data());
 }
 
 void BasicUniformProvider::lightPosition(std::uint32_t location, std::uint32_t light) {
@@ -168,7 +168,7 @@ void BasicUniformProvider::lightSpotExponent(std::uint32_t location, std::uint32
 void BasicUniformProvider::lightShadowPre(std::uint32_t location, std::uint32_t light) {
     // A light without a shadow matrix (the neutral light among them) projects with the identity.
     const float* matrix = state_->light(light).shadowPreMatrix();
-    setMatrix4(location, matrix ? matrix : identityMatrix4);
+    setMatrix4(location, matrix ? matrix : identityMatrix4.data());
 }
 
 void BasicUniformProvider::lightDepthMap(std::uint32_t location, std::uint32_t light) {

@@ -1,5 +1,6 @@
 #include "effect/shader/default_uniform_provider.h"
 
+#include "effect/core/math/matrix4.h"
 #include "effect/shader/scene_matrices.h"
 #include "gfx/gl_api.h"
 
@@ -8,7 +9,7 @@ namespace Kyed::Effect::ShaderBank {
 namespace {
 
 void setIdentity4(std::uint32_t location) {
-    glUniformMatrix4fv(GLint(location), 1, GL_FALSE, Util::identityMatrix4);
+    glUniformMatrix4fv(GLint(location), 1, GL_FALSE, identityMatrix4.data());
 }
 
 } // namespace

@@ -60,32 +60,6 @@ float reciprocalSqrtEstimate(float value) {
 
 } // namespace
 
-void multiplyMatrices(const float a[16], const float b[16], float out[16]) {
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[4 * k + r] * b[4 * c + k];
-            out[4 * c + r] = sum;
-        }
-    }
-}
-
-void affineInverse(const float matrix[16], float out[16]) {
-    const Cofactors cof = cofactors(matrix);
-    const float inverseDeterminant = 1.0f / cof.determinant;
-    const Vec translation = column(matrix, 3);
-    for (int r = 0; r < 3; ++r) {
-        const Vec row = cof.columns[r];
-        out[r] = row.x * inverseDeterminant;
-        out[4 + r] = row.y * inverseDeterminant;
-        out[8 + r] = row.z * inverseDeterminant;
-        out[12 + r] = -dot(row, translation) * inverseDeterminant;
-        out[4 * r + 3] = 0;
-    }
-    out[15] = 1;
-}
-
 NormalTransform normalTransform(const float modelview[16]) {
     const Cofactors cof = cofactors(modelview);
     const float inverseDeterminant = reciprocalEstimate(cof.determinant);

@@ -1,18 +1,11 @@
 #pragma once
-// The matrices that the basic uniform provider derives from a scene state's modelview, all
-// column-major as GL and the scene state hold them (element (row r, column c) at [4c + r]).
+// The normal matrix that the basic uniform provider derives from a scene state's modelview,
+// column-major as GL and the scene state hold it (element (row r, column c) at [3c + r]). Products
+// and inverses of 4x4 matrices are the core's (effect/core/math/).
 
 namespace Kyed::Effect::Util {
 
 constexpr float identityMatrix3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-constexpr float identityMatrix4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// out = a x b. out may not alias a or b.
-void multiplyMatrices(const float a[16], const float b[16], float out[16]);
-
-// The inverse of an affine matrix: A^-1 for its upper-left 3x3 A, -(A^-1 t) for its translation
-// t and the last row (0, 0, 0, 1).
-void affineInverse(const float matrix[16], float out[16]);
 
 // How normals are transformed under a modelview with upper-left 3x3 A.
 struct NormalTransform {

@@ -27,6 +27,14 @@ constexpr Vector3 axisVector(CoordinateAxis axis, float value, float rest) {
 // Degrees to radians: pi / 180 in single precision.
 constexpr float degreesToRadians = 0.017453292f;
 
+// The matrix held in a plain column-major array of 16 floats (GL's and the scene state's form).
+inline Matrix4 matrixFromArray(const float m[16]) {
+    Matrix4 result;
+    for (std::size_t i = 0; i < 16; ++i)
+        result[i] = m[i];
+    return result;
+}
+
 // m := m x a, in place. Column j of the result is the sum over k of a(k, j) times column k of m,
 // every term included, so a non-finite value in a column of m reaches every result column that
 // reads it.

@@ -1,5 +1,7 @@
 #include "effect/shader/scene_matrices.h"
 
+#include "effect/core/math/matrix4.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +19,7 @@ void expectNear(const float* actual, const float* expected, int count, float tol
 }
 
 TEST(SceneMatrices, NormalTransformOfTheIdentityIsTheIdentity) {
-    const NormalTransform normal = normalTransform(identityMatrix4);
+    const NormalTransform normal = normalTransform(Kyed::Effect::identityMatrix4.data());
     expectNear(normal.matrix, identityMatrix3, 9, estimateTolerance);
     EXPECT_NEAR(normal.scale, 1.0f, estimateTolerance);
 }
@@ -30,26 +32,6 @@ TEST(SceneMatrices, NormalTransformUndoesScaleAndKeepsRotation) {
     const float expected[9] = {0, 0.5f, 0, -0.5f, 0, 0, 0, 0, 0.5f};
     expectNear(normal.matrix, expected, 9, estimateTolerance);
     EXPECT_NEAR(normal.scale, 2.0f, 2 * estimateTolerance);
-}
-
-TEST(SceneMatrices, AffineInverseTimesTheMatrixIsTheIdentity) {
-    const float matrix[16] = {0, 2, 0, 0, -3, 0, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
-    float inverse[16];
-    affineInverse(matrix, inverse);
-    float product[16];
-    multiplyMatrices(inverse, matrix, product);
-    expectNear(product, identityMatrix4, 16, 1e-6f);
-    multiplyMatrices(matrix, inverse, product);
-    expectNear(product, identityMatrix4, 16, 1e-6f);
-}
-
-TEST(SceneMatrices, ProductAppliesTheRightFactorFirst) {
-    const float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
-    const float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
-    float product[16];
-    multiplyMatrices(scale, translate, product);
-    const float expected[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 2, 4, 6, 1};
-    expectNear(product, expected, 16, 0);
 }
 
 } // namespace
