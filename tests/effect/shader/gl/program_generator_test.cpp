@@ -149,6 +149,7 @@ TEST_F(ProgramGeneratorTest, ModelsOutsideTheBankGiveNoProgram) {
     for (const std::int32_t model : {-1, 6}) {
         request.options.setModel(model);
         EXPECT_EQ(generator.getProgram(request.options, request.lights, nullptr, true), nullptr);
+        EXPECT_EQ(getProgram(request.options, request.lights, Ky::ShaderPatch(), true), nullptr);
     }
     EXPECT_TRUE(log.messages().empty());
     EXPECT_TRUE(stages.opened.empty());
