@@ -58,8 +58,8 @@ struct CachedRequest {
 };
 
 void reportAllocations(benchmark::State& state, std::uint64_t before) {
-    state.counters["allocs_per_call"] =
-        static_cast<double>(totalAllocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_call"] = static_cast<double>(totalAllocationCount() - before) /
+                                        static_cast<double>(state.iterations());
 }
 
 void BM_ShaderBankCachedProgram(benchmark::State& state) {

@@ -208,7 +208,8 @@ void writeLightListDefine(std::ostream& out, const LightIndexList& list, const c
     out << '\n';
 }
 
-void writeDepthBlurDefines(std::ostream& out, const LightIndexList& list, const LightSetup& lights) {
+void writeDepthBlurDefines(std::ostream& out, const LightIndexList& list,
+                           const LightSetup& lights) {
     for (const std::uint32_t index : list) {
         out << "#define SB_LTl" << index << "_DEPTH_BLUR depthShade"
             << static_cast<unsigned>(lights[index].depthBlur) << '\n';

@@ -109,7 +109,8 @@ std::shared_ptr<Ky::Program> ProgramGenerator::buildProgram(
     const bool cacheProgram = key.text() != nullptr && useCache;
     const CacheName programName(cacheProgram ? baseName : "", cacheProgram ? key.text() : "");
     if (cacheProgram) {
-        if (std::shared_ptr<Ky::Program> found = Ky::Program::findCached(programName.c_str(), stamp))
+        if (std::shared_ptr<Ky::Program> found =
+                Ky::Program::findCached(programName.c_str(), stamp))
             return found;
     }
 
@@ -151,7 +152,8 @@ std::shared_ptr<Ky::Shader> ProgramGenerator::loadShader(std::uint32_t type,
                                                          long prologueLength) const {
     const std::int64_t stamp = stampOf(patch);
     if (cacheName != nullptr) {
-        if (std::shared_ptr<Ky::Shader> found = Ky::Shader::findCached(type, cacheName->c_str(), stamp))
+        if (std::shared_ptr<Ky::Shader> found =
+                Ky::Shader::findCached(type, cacheName->c_str(), stamp))
             return found;
     }
     std::shared_ptr<Ky::Shader> shader;
@@ -161,7 +163,8 @@ std::shared_ptr<Ky::Shader> ProgramGenerator::loadShader(std::uint32_t type,
                                   : Ky::Shader::load(type, fileName, false, &bank);
     } catch (const Ky::Shader::CompileError& error) {
         logMessage(error.detail());
-        logMessage(std::string("shaderbank: loadShader: ") + error.fileName() + ": " + error.what());
+        logMessage(std::string("shaderbank: loadShader: ") + error.fileName() + ": " +
+                   error.what());
         return nullptr;
     } catch (const std::exception& error) {
         logMessage(std::string("shaderbank: loadShader: ") + error.what());

@@ -46,7 +46,8 @@ void writeFeature(std::ostream& out, std::uint32_t mask) {
 }
 
 // The lines of the features of masks that the options set, in the order given.
-void writeSet(std::ostream& out, const Options& options, std::initializer_list<std::uint32_t> masks) {
+void writeSet(std::ostream& out, const Options& options,
+              std::initializer_list<std::uint32_t> masks) {
     for (const std::uint32_t mask : masks) {
         if (options.hasFlag(mask))
             writeFeature(out, mask);
@@ -74,8 +75,9 @@ void writeLitFeatures(std::ostream& out, const Options& options) {
     constexpr std::uint32_t surroundings = Options::ReflectionSphere | Options::ReflectionCube |
                                            Options::RefractionCube | Options::ReflectionPlane;
     if (options.hasFlag(surroundings)) {
-        writeFirstSet(out, options,
-                      {Options::ReflectionCube, Options::ReflectionSphere, Options::ReflectionPlane});
+        writeFirstSet(
+            out, options,
+            {Options::ReflectionCube, Options::ReflectionSphere, Options::ReflectionPlane});
         writeSet(out, options, {Options::RefractionCube, Options::FakeFresnel});
     }
     writeSet(out, options, {Options::Hdr});

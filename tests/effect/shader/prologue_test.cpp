@@ -78,7 +78,8 @@ TEST(Prologue, FeatureLines) {
         {ColorMap, O::ScaleNormals, 0, lines({"#define SB_SCALE_NORMALS", "#define SB_DIFFUSE"})},
         {Phong, O::TangentMap | O::NormalMap | O::BumpMap, 0,
          lines({"#define SB_DIFFUSE", "#define SB_TANGENT_MAP"})},
-        {Phong, O::NormalMap | O::BumpMap, 0, lines({"#define SB_DIFFUSE", "#define SB_NORMAL_MAP"})},
+        {Phong, O::NormalMap | O::BumpMap, 0,
+         lines({"#define SB_DIFFUSE", "#define SB_NORMAL_MAP"})},
         {Phong, O::BumpMap, 0, lines({"#define SB_DIFFUSE", "#define SB_BUMP_MAP"})},
         {ColorMap, 0xffffffffu, 2,
          lines({"#define SB_BONES 2", "#define SB_ALPHA_TEST", "#define SB_PER_VERTEX_MATRIX",
@@ -206,7 +207,8 @@ TEST(LightLists, AllLightMapTakesAMappedShadowedSpotAsSpecular) {
               lines({"#define SB_ALL_LIGHT_MAP", "#define SB_DIFFUSE", "#define SB_SPECULAR",
                      "#define SB_LIGHTS SB_LIGHT(l4)", "#define SB_SPEC_SPOT_LIGHTS SB_LIGHT(l4)",
                      "#define SB_PLAIN_SPEC_LIGHTS SB_LIGHT(l4)",
-                     "#define SB_SPEC_LIGHTS SB_LIGHT(l4)", "#define SB_SPOT_LIGHTS SB_LIGHT(l4)"}));
+                     "#define SB_SPEC_LIGHTS SB_LIGHT(l4)",
+                     "#define SB_SPOT_LIGHTS SB_LIGHT(l4)"}));
 }
 
 // Aggregates keep their components' order (so they need not be sorted), and the depth-blur lines

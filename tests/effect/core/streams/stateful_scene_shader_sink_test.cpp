@@ -81,7 +81,8 @@ TEST(StatefulSceneShaderSink, StalenessFollowsTheKeyAndTheRevision) {
         StatefulSceneShaderSink sink;
         ASSERT_TRUE(sink.attach(&source));
         SceneState state;
-        state.lightSetup[0] = {ShaderBank::LightDesc::Directional, ShaderBank::LightDesc::Shadow, 1};
+        state.lightSetup[0] = {ShaderBank::LightDesc::Directional, ShaderBank::LightDesc::Shadow,
+                               1};
         sink.bind(state, sink.requirements(state));
         c.change(state, source);
         EXPECT_EQ(sink.isStale(state), c.stale);

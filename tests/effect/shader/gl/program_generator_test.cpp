@@ -76,8 +76,9 @@ TEST_F(ProgramGeneratorTest, EqualRequestsReturnOneProgramBoundToTheBankCodes) {
     ASSERT_TRUE(program);
     EXPECT_NE(program->id(), 0u);
     EXPECT_EQ(generator.getProgram(request.options, request.lights, nullptr, true), program);
-    EXPECT_EQ(Ky::Program::findCached(("sb/phong" + keyOf(request.options, request.lights)).c_str(), 0),
-              program);
+    EXPECT_EQ(
+        Ky::Program::findCached(("sb/phong" + keyOf(request.options, request.lights)).c_str(), 0),
+        program);
     // The prologue reached the stages: front colour, texture, the combined matrix and the
     // colours of lights 0 and 1.
     EXPECT_EQ(uniformCodes(*program), (std::vector<std::int32_t>{0, 8, 38, 171, 172}));
@@ -197,8 +198,9 @@ TEST_F(ProgramGeneratorTest, AStageThatFailsIsLoggedAndTriedAgain) {
     EXPECT_GT(messages[1].size(), std::string("shaderbank: loadShader: sb/phong-f.glsl: ").size());
 
     KyTest::writeStandInBankStages(stages);
-    EXPECT_EQ(generator.getProgram(request.options, request.lights, nullptr, false)->shaders().size(),
-              2u);
+    EXPECT_EQ(
+        generator.getProgram(request.options, request.lights, nullptr, false)->shaders().size(),
+        2u);
 }
 
 TEST_F(ProgramGeneratorTest, UnreadableAndMissingStages) {

@@ -30,8 +30,8 @@ TEST_F(PlayerHooks, ShutdownEmptiesTheBankCachesWhileTheContextIsCurrent) {
     KyTest::writeStandInBankStages(stages);
     LightSetup lights;
     lights[0] = {LightDesc::Point, 0, 0};
-    std::weak_ptr<Ky::Program> program =
-        ProgramGenerator(&stages).getProgram(Options(Phong, Options::Diffuse), lights, nullptr, true);
+    std::weak_ptr<Ky::Program> program = ProgramGenerator(&stages).getProgram(
+        Options(Phong, Options::Diffuse), lights, nullptr, true);
     ASSERT_FALSE(program.expired());
     std::weak_ptr<Ky::Shader> stage = program.lock()->shaders().at(1);
     const std::uint32_t id = program.lock()->id();
