@@ -29,8 +29,8 @@ Kyar::Archive& builtInArchive() {
 
 } // namespace
 
-DataBank::DataBank(const char* defines, long length)
-    : defines_(defines != nullptr ? defines : ""), length_(length) {}
+DataBank::DataBank(const char* defines, long length, Kyen::FileSystem* files)
+    : defines_(defines != nullptr ? defines : ""), length_(length), files_(files) {}
 
 std::unique_ptr<std::istream> DataBank::openRead(const char* name, std::size_t* sizeOut) {
     if (name == nullptr) {
@@ -44,6 +44,9 @@ std::unique_ptr<std::istream> DataBank::openRead(const char* name, std::size_t* 
             *sizeOut = static_cast<std::size_t>(length_);
         }
         return Kyar::openMemoryStream(defines_, static_cast<std::size_t>(length_));
+    }
+    if (files_ != nullptr) {
+        return files_->openRead(name, sizeOut);
     }
     return builtInArchive().openRead(name, sizeOut);
 }

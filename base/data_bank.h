@@ -17,15 +17,19 @@ namespace Kyed::Effect {
 // A data bank is cheap and usually lives on the stack for one load. It does not own the definition
 // text, which must outlive the bank and every stream opened over it. The built-in archive is shared
 // by all banks, created on first use (once, even when threads race) and kept to process exit.
+//
+// A bank may be given other files in place of the built-in ones (stand-in shader sources for
+// tests, for example); the definition text is served the same way.
 class DataBank : public Kyen::FileSystem {
 public:
     // defines: the definition text (null: an empty text). length: its length in bytes; below 1 it
-    // is not known yet and is taken from the NUL-terminated text when first needed.
-    DataBank(const char* defines, long length);
+    // is not known yet and is taken from the NUL-terminated text when first needed. files: where
+    // every other name is read, not owned; null: the built-in archive.
+    DataBank(const char* defines, long length, Kyen::FileSystem* files = nullptr);
 
     // A name whose last seven characters are "DEFINES" gives a stream over the definition text;
-    // any other name the built-in file of that name, or null. Creating the built-in archive
-    // throws the archive's errors if the built-in array is damaged.
+    // any other name the file of that name, or null. Creating the built-in archive throws the
+    // archive's errors if the built-in array is damaged.
     std::unique_ptr<std::istream> openRead(const char* name, std::size_t* sizeOut) override;
 
     // Always null.
@@ -40,6 +44,7 @@ public:
 private:
     const char* defines_;
     long length_;
+    Kyen::FileSystem* files_;
 };
 
 } // namespace Kyed::Effect

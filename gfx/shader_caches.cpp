@@ -41,7 +41,13 @@ void empty(Map& map) {
 
 } // namespace Ky
 
-void initShaderCaches() {}
+void initShaderCaches() {
+    // Made now rather than on first use, so that they outlive whatever started the layer, a
+    // function-local static included, and are still there when that one stops the layer.
+    Ky::vertexShaderCache();
+    Ky::otherShaderCache();
+    Ky::programCache();
+}
 
 void clearShaderCaches() {
     Ky::empty(Ky::programCache());

@@ -1,7 +1,8 @@
 #pragma once
 // Start and stop of the shader and program caches, as steps of initGraphics and shutdownGraphics.
 
-// Nothing to do: the caches are made on first use.
+// Makes the caches (they would otherwise be made on first use), so that they are destroyed only
+// after anything that started the graphics layer before using them.
 void initShaderCaches();
 
 // Empties the program cache, then the cache of the non-vertex stages, then the vertex-shader

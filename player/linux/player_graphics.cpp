@@ -1,6 +1,7 @@
 #include "player/linux/player_graphics.h"
 
 #include "base/timer.h"
+#include "effect/shader/shader_bank.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
@@ -14,12 +15,15 @@ void initPlayer() {
     // initGraphics undoes its own finished steps before the exception leaves it, so nothing of
     // the layer is left running here.
     initGraphics();
+    Kyed::Effect::ShaderBank::init();
     if (hasSrgbFramebuffer())
         glStateCache.setFramebufferSrgbEnabled(true);
     clearColorBuffers();
 }
 
 void shutdownPlayer() {
+    // The bank's cached programs and stages go first, while the layer and the context still work.
+    Kyed::Effect::ShaderBank::shutdown();
     shutdownGraphics();
     Timer::shutdown();
 }

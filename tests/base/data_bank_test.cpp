@@ -1,6 +1,7 @@
 #include "base/data_bank.h"
 #include "base/archive.h"
 #include "base/embedded_archives.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,23 @@ TEST(DataBank, ServesTheBuiltInFiles) {
     EXPECT_EQ(size, expected.size());
     EXPECT_EQ(readAll(*stream), expected);
     EXPECT_EQ(bank.openRead("no-such-file.glsl", nullptr), nullptr);
+}
+
+TEST(DataBank, GivenFilesTakeThePlaceOfTheBuiltInOnes) {
+    KyTest::MemoryFileSystem files;
+    files.write("sb/stage.glsl", "void main() {}\n", 7);
+    Kyed::Effect::DataBank bank("#define X\n", -1, &files);
+    std::size_t size = 0;
+    auto stream = bank.openRead("sb/stage.glsl", &size);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(size, 15u);
+    EXPECT_EQ(readAll(*stream), "void main() {}\n");
+    EXPECT_EQ(bank.openRead("post-v.glsl", nullptr), nullptr);
+    auto defines = bank.openRead("sb/DEFINES", nullptr);
+    ASSERT_TRUE(defines);
+    EXPECT_EQ(readAll(*defines), "#define X\n");
+    EXPECT_EQ(files.opened, (std::vector<std::string>{"sb/stage.glsl", "post-v.glsl"}));
+    EXPECT_EQ(bank.modifiedTime("sb/stage.glsl"), 0);
 }
 
 TEST(DataBank, NothingHasATimeOrCanBeWritten) {

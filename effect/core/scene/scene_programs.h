@@ -3,11 +3,14 @@
 // order main (the normal pass and any other), depth, perspective variance, orthographic
 // variance. A set is a plain value of four shared program pointers.
 
+#include "effect/core/scene/shader_bank_types.h"
+
 #include <memory>
 
 namespace Ky {
 class Program;
-}
+class ShaderPatch;
+} // namespace Ky
 
 namespace Kyed::Effect {
 
@@ -25,6 +28,13 @@ struct ScenePrograms {
     ScenePrograms& operator=(ScenePrograms&&) noexcept = default;
     // Releases the programs, last first.
     ~ScenePrograms();
+
+    // The four programs from the shader bank for the options' model and then the depth,
+    // perspective variance and orthographic variance models, each for the same light setup and
+    // patch (null: none); a program the bank cannot make stays empty, a build error passes on.
+    // Defined by the shader bank (effect/shader), which users of build link.
+    static ScenePrograms build(ShaderBank::Options options, const ShaderBank::LightSetup& lights,
+                               bool cache, const Ky::ShaderPatch* patch = nullptr);
 
     // All four programs exist and have a GL program object.
     bool isValid() const;
