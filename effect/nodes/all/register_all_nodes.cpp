@@ -4,10 +4,13 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/flow/toggle_nodes.h"
 
 namespace Kyed::Effect {
 
@@ -18,7 +21,10 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSeqNodes(registry);
     registerLinkNodes(registry);
     registerOldClearNode(registry);
+    registerSwitchNodes(registry);
+    registerToggleNodes(registry);
     registerSimpleProgressNode(registry);
+    registerAuxNodes(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
 }

@@ -4,10 +4,13 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/flow/toggle_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +77,18 @@ const std::vector<Family> families = {
       {"link-tex-Cube", "link.tex.Cube"},
       "link.tex.Cube"}},
     {registerOldClearNode, {"clear"}},
+    {registerSwitchNodes,
+     {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
+      "switch.colorfn", "switch.tex2d"}},
+    {registerToggleNodes,
+     {{"toggle", "toggle.draw"},
+      "toggle.draw",
+      "toggle.scene",
+      "toggle.matrix",
+      "toggle.pixel",
+      "toggle.pixelscene"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
 };
