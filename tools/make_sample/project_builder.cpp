@@ -95,9 +95,12 @@ void ProjectBuilder::connect(Node* parent, std::uint32_t input, Node* source) {
     if (input >= parent->inputCount())
         fail(parent, "no input " + std::to_string(input));
     Kyed::Effect::Input* in = parent->input(input);
-    if (!in->addSink())
+    std::uint32_t sink = 0;
+    while (sink < in->sinkCount() && in->sink(sink)->source() != nullptr)
+        ++sink;
+    if (sink == in->sinkCount() && !in->addSink())
         fail(parent, "input " + std::to_string(input) + " takes no further sink");
-    if (!source->connect(in->sink(in->sinkCount() - 1)))
+    if (!source->connect(in->sink(sink)))
         fail(parent, std::string("input ") + std::to_string(input) + " refuses " +
                          source->typeKey());
 }

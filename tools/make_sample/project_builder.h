@@ -59,7 +59,8 @@ public:
 
     // A new node of the registered key, carrying name as its instance name (none when empty).
     Node* node(const std::string& key, const std::string& name = "");
-    // Appends a sink to the parent's input and connects source to it.
+    // Connects source to the first empty sink of the parent's input, appending a sink when none
+    // is empty (inputs with a fixed sink, such as a toggle's, are made holding it).
     void connect(Node* parent, std::uint32_t input, Node* source);
     // Points the link node at target.
     void link(Node* linkNode, Node* target);
