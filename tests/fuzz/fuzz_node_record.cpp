@@ -27,11 +27,11 @@
 #include "effect/core/properties/vector_property.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
+#include "tests/fuzz/corpus_directory.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -181,14 +181,8 @@ void writeSeeds(const std::string& directory) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static const Ky::ReferenceDriverPose referenceDriver;
-    for (int i = 1; i < *argc; ++i) {
-        const char* argument = (*argv)[i];
-        std::error_code error;
-        if (argument[0] != '-' && std::filesystem::is_directory(argument, error)) {
-            writeSeeds(argument);
-            break;
-        }
-    }
+    if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv))
+        writeSeeds(*directory);
     return 0;
 }
 

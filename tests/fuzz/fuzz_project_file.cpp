@@ -25,12 +25,12 @@
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"
+#include "tests/fuzz/corpus_directory.h"
 #include "tests/support/one_file_system.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -151,14 +151,8 @@ void writeSeeds(const std::string& directory) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static const Ky::ReferenceDriverPose referenceDriver;
     NodeRegistry::setRegisterAllHook(&registerFuzzNodes);
-    for (int i = 1; i < *argc; ++i) {
-        const char* argument = (*argv)[i];
-        std::error_code error;
-        if (argument[0] != '-' && std::filesystem::is_directory(argument, error)) {
-            writeSeeds(argument);
-            break;
-        }
-    }
+    if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv))
+        writeSeeds(*directory);
     return 0;
 }
 

@@ -23,22 +23,14 @@ using namespace FlowTest;
 
 namespace {
 
-struct AuxKind {
-    const char* key;
-    const char* typeKey;
-    const std::type_info& type;
-    StreamType stream;
-    std::uint16_t formatVersion;
-};
-
 // In registration order: the older key first.
-const AuxKind auxKinds[] = {
+const std::vector<FlowKind> auxKinds = {
     {"extract.depth", "aux.tex.2d", typeid(Texture2dAuxNode),
      streamTypeOf<StreamType_texture_2d>(), 1},
     {"aux.tex.2d", "aux.tex.2d", typeid(Texture2dAuxNode), streamTypeOf<StreamType_texture_2d>(),
      1},
-    {"aux.matrix", "aux.matrix", typeid(MatrixAuxNode), streamTypeOf<StreamType_matrix>(), 0},
-    {"aux.draw", "aux.draw", typeid(DrawAuxNode), streamTypeOf<StreamType_draw>(), 0},
+    {"aux.matrix", "aux.matrix", typeid(MatrixAuxNode), streamTypeOf<StreamType_matrix>()},
+    {"aux.draw", "aux.draw", typeid(DrawAuxNode), streamTypeOf<StreamType_draw>()},
 };
 
 std::unique_ptr<Node> makeAux(const char* key) {
@@ -56,22 +48,10 @@ void connect(Node& aux, Node& source) {
 }
 
 TEST(AuxNodes, RegisterTheOlderKeyFirstThenThreeUnlistedKeysWithOneSinkAndAnIndex) {
-    NodeRegistry registry;
-    registerAuxNodes(registry);
-    std::vector<std::string> keys;
-    for (const AuxKind& kind : auxKinds)
-        keys.push_back(kind.key);
-    EXPECT_EQ(registry.keys(), keys);
-    EXPECT_TRUE(registry.categories().empty());
-    for (const AuxKind& kind : auxKinds) {
-        SCOPED_TRACE(kind.key);
-        const auto node = registry.create(kind.key);
-        ASSERT_NE(node, nullptr);
-        expectFlowNode(*node, kind.type, kind.typeKey, kind.stream,
-                       {"aux", kind.formatVersion, 1, 1, 1, 1});
-        EXPECT_EQ(dynamic_cast<IntPropBase&>(*node->dynamicProp(AuxNodeSlots::index)).value(), 0);
-        EXPECT_FALSE(node->input(AuxNodeSlots::source)->addSink());
-    }
+    expectRegisteredKinds(registerAuxNodes, auxKinds, {"aux", 1, 1, 1, 1}, [](Node& node) {
+        EXPECT_EQ(dynamic_cast<IntPropBase&>(*node.dynamicProp(AuxNodeSlots::index)).value(), 0);
+        EXPECT_FALSE(node.input(AuxNodeSlots::source)->addSink());
+    });
 }
 
 // Each node with a recording source of its stream: the operation that asks the source for an

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -21,18 +20,13 @@ using namespace FlowTest;
 
 namespace {
 
-struct SeqKind {
-    const char* key;
-    const std::type_info& type;
-    StreamType stream;
-};
-
-const SeqKind seqKinds[] = {
-    {"draw-seq", typeid(DrawSeqNode), streamTypeOf<StreamType_draw>()},
-    {"sg-seq", typeid(SgSeqNode), streamTypeOf<StreamType_scene>()},
-    {"matrix-op-seq", typeid(MatrixSeqNode), streamTypeOf<StreamType_matrix>()},
-    {"seq.pixel", typeid(PixelSeqNode), streamTypeOf<StreamType_pixel>()},
-    {"seq.pixelscene", typeid(PixelSceneSeqNode), streamTypeOf<StreamType_pixel_scene>()},
+const std::vector<FlowKind> seqKinds = {
+    {"draw-seq", "draw-seq", typeid(DrawSeqNode), streamTypeOf<StreamType_draw>()},
+    {"sg-seq", "sg-seq", typeid(SgSeqNode), streamTypeOf<StreamType_scene>()},
+    {"matrix-op-seq", "matrix-op-seq", typeid(MatrixSeqNode), streamTypeOf<StreamType_matrix>()},
+    {"seq.pixel", "seq.pixel", typeid(PixelSeqNode), streamTypeOf<StreamType_pixel>()},
+    {"seq.pixelscene", "seq.pixelscene", typeid(PixelSceneSeqNode),
+     streamTypeOf<StreamType_pixel_scene>()},
 };
 
 std::unique_ptr<NodeRegistry> seqRegistry() {
@@ -41,29 +35,12 @@ std::unique_ptr<NodeRegistry> seqRegistry() {
     return registry;
 }
 
-// The key of the sequence of a stream; null for a stream without one.
-const char* seqKeyFor(StreamType stream) {
-    for (const SeqKind& kind : seqKinds) {
-        if (kind.stream == stream)
-            return kind.key;
-    }
-    return nullptr;
-}
-
 void appendSink(Node& seq, Node* source) {
     FlowTest::appendSink(seq, SeqNodeSlots::sequence, source);
 }
 
 TEST(SeqNodes, RegisterFiveUnlistedKeysWithAnOpenUnnamedInput) {
-    const auto registry = seqRegistry();
-    EXPECT_EQ(registry->size(), std::size(seqKinds));
-    EXPECT_TRUE(registry->categories().empty());
-    for (const SeqKind& kind : seqKinds) {
-        SCOPED_TRACE(kind.key);
-        const auto node = registry->create(kind.key);
-        ASSERT_NE(node, nullptr);
-        expectFlowNode(*node, kind.type, kind.key, kind.stream, {"seq", 0, 0, 0, 0, 0});
-    }
+    expectRegisteredKinds(registerSeqNodes, seqKinds, {"seq", 0, 0, 0, 0});
 }
 
 // Sinks of the input: a source id, or "" for an empty sink. A repeated id is the same node in
@@ -85,8 +62,8 @@ const SinkLayout sinkLayouts[] = {
 TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
     const auto registry = seqRegistry();
     for (const StreamDrive& drive : streamDrives()) {
-        const char* key = seqKeyFor(drive.stream);
-        if (key == nullptr || std::string(drive.name) == "matrixHook")
+        const FlowKind* kind = kindOf(seqKinds, drive.stream);
+        if (kind == nullptr || std::string(drive.name) == "matrixHook")
             continue; // no sequence of the stream; the hook is not passed on (below)
         for (const SinkLayout& layout : sinkLayouts) {
             SCOPED_TRACE(std::string(drive.name) + " with " +
@@ -94,7 +71,7 @@ TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
             Log log;
             std::vector<std::unique_ptr<Node>> sources;
             std::vector<std::string> ids;
-            const auto seq = registry->create(key);
+            const auto seq = registry->create(kind->key);
             for (const std::string& id : layout.sinks) {
                 Node* source = nullptr;
                 for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -13,7 +13,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -24,34 +23,28 @@ using namespace FlowTest;
 namespace {
 
 // Every switch is saved under the key it is made by.
-struct SwitchKind {
-    const char* key;
-    const std::type_info& type;
-    StreamType stream;
-};
-
-const SwitchKind switchKinds[] = {
-    {"switch", typeid(DrawSwitchNode), streamTypeOf<StreamType_draw>()},
-    {"switch.scene", typeid(SceneSwitchNode), streamTypeOf<StreamType_scene>()},
-    {"switch.matrix", typeid(MatrixSwitchNode),
+const std::vector<FlowKind> switchKinds = {
+    {"switch", "switch", typeid(DrawSwitchNode), streamTypeOf<StreamType_draw>()},
+    {"switch.scene", "switch.scene", typeid(SceneSwitchNode), streamTypeOf<StreamType_scene>()},
+    {"switch.matrix", "switch.matrix", typeid(MatrixSwitchNode),
      streamTypeOf<StreamType_matrix>()},
-    {"switch.pixel", typeid(PixelSwitchNode), streamTypeOf<StreamType_pixel>()},
-    {"switch.pixelscene", typeid(PixelSceneSwitchNode),
+    {"switch.pixel", "switch.pixel", typeid(PixelSwitchNode), streamTypeOf<StreamType_pixel>()},
+    {"switch.pixelscene", "switch.pixelscene", typeid(PixelSceneSwitchNode),
      streamTypeOf<StreamType_pixel_scene>()},
-    {"switch.colorfn", typeid(ColorFuncSwitchNode),
+    {"switch.colorfn", "switch.colorfn", typeid(ColorFuncSwitchNode),
      streamTypeOf<StreamType_color_func>()},
-    {"switch.tex2d", typeid(Texture2dSwitchNode),
+    {"switch.tex2d", "switch.tex2d", typeid(Texture2dSwitchNode),
      streamTypeOf<StreamType_texture_2d>()},
 };
 
 std::unique_ptr<Node> makeSwitch(StreamType stream) {
     NodeRegistry registry;
     registerSwitchNodes(registry);
-    for (const SwitchKind& kind : switchKinds) {
-        if (kind.stream == stream)
-            return registry.create(kind.key);
-    }
-    return nullptr;
+    return registry.create(kindOf(switchKinds, stream)->key);
+}
+
+std::int32_t indexOf(Node& node) {
+    return dynamic_cast<IntPropBase&>(*node.dynamicProp(SwitchNodeSlots::index)).value();
 }
 
 void setIndex(Node& node, std::int32_t index) {
@@ -63,21 +56,8 @@ void appendSink(Node& node, Node* source) {
 }
 
 TEST(SwitchNodes, RegisterSevenUnlistedKeysWithAnOpenInputAndAnIndex) {
-    NodeRegistry registry;
-    registerSwitchNodes(registry);
-    std::vector<std::string> keys;
-    for (const SwitchKind& kind : switchKinds)
-        keys.push_back(kind.key);
-    EXPECT_EQ(registry.keys(), keys);
-    EXPECT_TRUE(registry.categories().empty());
-    for (const SwitchKind& kind : switchKinds) {
-        SCOPED_TRACE(kind.key);
-        const auto node = registry.create(kind.key);
-        ASSERT_NE(node, nullptr);
-        expectFlowNode(*node, kind.type, kind.key, kind.stream, {"switch", 0, 1, 0, 0, 0});
-        EXPECT_EQ(dynamic_cast<IntPropBase&>(*node->dynamicProp(SwitchNodeSlots::index)).value(),
-                  0);
-    }
+    expectRegisteredKinds(registerSwitchNodes, switchKinds, {"switch", 1, 0, 0, 0},
+                          [](Node& node) { EXPECT_EQ(indexOf(node), 0); });
 }
 
 struct Selection {
@@ -240,7 +220,7 @@ TEST(SwitchNodes, TypedSwitchesTakeOnlyTheirOwnStream) {
     Log log;
     RecordingDraw draw("draw", log);
     RecordingTexture texture("texture", log);
-    for (const SwitchKind& kind : switchKinds) {
+    for (const FlowKind& kind : switchKinds) {
         SCOPED_TRACE(kind.key);
         const auto node = registry.create(kind.key);
         Input& choices = *node->input(SwitchNodeSlots::choices);

@@ -19,15 +19,8 @@ using namespace FlowTest;
 
 namespace {
 
-struct ToggleKind {
-    const char* key;
-    const char* typeKey;
-    const std::type_info& type;
-    StreamType stream;
-};
-
 // In registration order: the older key first.
-const ToggleKind toggleKinds[] = {
+const std::vector<FlowKind> toggleKinds = {
     {"toggle", "toggle.draw", typeid(DrawToggleNode), streamTypeOf<StreamType_draw>()},
     {"toggle.draw", "toggle.draw", typeid(DrawToggleNode), streamTypeOf<StreamType_draw>()},
     {"toggle.scene", "toggle.scene", typeid(SceneToggleNode), streamTypeOf<StreamType_scene>()},
@@ -38,15 +31,12 @@ const ToggleKind toggleKinds[] = {
      streamTypeOf<StreamType_pixel_scene>()},
 };
 
-// The toggle of a stream (by its current key); null for a stream without one.
+// The toggle of a stream; null for a stream without one.
 std::unique_ptr<Node> makeToggle(StreamType stream) {
     NodeRegistry registry;
     registerToggleNodes(registry);
-    for (const ToggleKind& kind : toggleKinds) {
-        if (kind.stream == stream)
-            return registry.create(kind.typeKey);
-    }
-    return nullptr;
+    const FlowKind* kind = kindOf(toggleKinds, stream);
+    return kind != nullptr ? registry.create(kind->key) : nullptr;
 }
 
 BoolPropBase& onProp(Node& node) {
@@ -58,23 +48,12 @@ void connect(Node& toggle, Node& source) {
 }
 
 TEST(ToggleNodes, RegisterTheOlderKeyFirstThenFiveUnlistedKeysWithOneSinkSwitchedOn) {
-    NodeRegistry registry;
-    registerToggleNodes(registry);
-    std::vector<std::string> keys;
-    for (const ToggleKind& kind : toggleKinds)
-        keys.push_back(kind.key);
-    EXPECT_EQ(registry.keys(), keys);
-    EXPECT_TRUE(registry.categories().empty());
-    for (const ToggleKind& kind : toggleKinds) {
-        SCOPED_TRACE(kind.key);
-        const auto node = registry.create(kind.key);
-        ASSERT_NE(node, nullptr);
-        expectFlowNode(*node, kind.type, kind.typeKey, kind.stream, {"toggle", 0, 1, 1, 1, 1});
-        EXPECT_TRUE(onProp(*node).value());
-        Input& toggled = *node->input(ToggleNodeSlots::toggled);
+    expectRegisteredKinds(registerToggleNodes, toggleKinds, {"toggle", 1, 1, 1, 1}, [](Node& node) {
+        EXPECT_TRUE(onProp(node).value());
+        Input& toggled = *node.input(ToggleNodeSlots::toggled);
         EXPECT_FALSE(toggled.addSink());
         EXPECT_FALSE(toggled.removeSink(0));
-    }
+    });
 }
 
 // One toggle per drive: connected and on it passes the operation on; off or unconnected it does
