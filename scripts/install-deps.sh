@@ -14,8 +14,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils
   # test fixtures are made at test time by these tools
   vorbis-tools sox imagemagick ffmpeg
-  # the player program's tests press keys in its window
-  xdotool
+  # the player program's tests press keys in its window, and some run it under a window manager
+  # whose view of the window they read (xwininfo, xprop) and which they ask to change it (wmctrl)
+  xdotool openbox wmctrl x11-utils
 )
 
 missing=()

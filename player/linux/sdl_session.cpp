@@ -4,6 +4,7 @@
 #include "player/linux/player_graphics.h"
 #include "player/linux/startup_failure.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,6 +18,38 @@ SDL_Window* createWindow(const PlayerOptions& options) {
     const int height = static_cast<int>(options.height != 0 ? options.height : defaultWindowHeight);
     return SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
+// True when the comma-separated driver list the user gave in SDL_VIDEODRIVER names the driver.
+bool userAskedForDriver(const char* driver) {
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (requested == nullptr)
+        return false;
+    const std::string list = requested;
+    const std::size_t length = std::strlen(driver);
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end - start == length && SDL_strncasecmp(list.c_str() + start, driver, length) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Without a display SDL falls back to a video driver that shows nothing (it renders off-screen, or
+// not at all): the production would play unseen and end as if it had been shown. That is a failed
+// start-up, unless the user chose such a driver on purpose (a render without a screen).
+void requireVisibleVideoDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr)
+        return;
+    const bool showsNothing = std::strcmp(driver, "offscreen") == 0 ||
+                              std::strcmp(driver, "dummy") == 0;
+    if (showsNothing && !userAskedForDriver(driver))
+        throw StartupFailure("SDL: init failed:\nno display was found: DISPLAY or WAYLAND_DISPLAY "
+                             "must name a running display");
 }
 
 Uint32 fullscreenFlags(DisplayMode mode) {
@@ -66,6 +99,7 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         throw sdlFailure("SDL: init failed:\n");
     videoStarted_ = true;
+    requireVisibleVideoDriver();
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -7,7 +7,8 @@
 // features can be created.
 //
 // At start-up the target writes a few valid projects of its own into the corpus directory, so
-// that the search starts beyond the header.
+// that the search starts beyond the header: a small graph with a link and animation, and one node
+// of every registered key.
 
 #include "base/file_system.h"
 #include "effect/core/properties/bool_property.h"
@@ -30,6 +31,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -135,14 +138,38 @@ void buildSeedProject(Kyed::Project& project) {
     project.channels().push_back(std::move(channel));
 }
 
-void writeSeeds(const std::string& directory) {
+// A project holding one node of every registered key, each a root of one effect, so that the
+// search starts from the record of every node class.
+void buildEveryKeyProject(Kyed::Project& project) {
+    NodeRegistry& registry = NodeRegistry::instance();
+    auto* effect = new Kyed::EffectGroup(&project, "every key");
+    std::int32_t position = 0;
+    for (const std::string& key : registry.keys()) {
+        effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(
+            registry.create(key).release(), position, -position));
+        ++position;
+    }
+    project.addEffect(effect);
+}
+
+// Writes the project in both encodings as seed-<name>-<format>; each seed must load again.
+void writeSeeds(const std::string& directory, const std::string& name,
+                void (*build)(Kyed::Project&)) {
     Kyed::Project project;
-    buildSeedProject(project);
+    build(project);
     KyTest::OneFileSystem fs;
     for (int format : {0, 1}) {
         Kyed::Project::save(project, "/p/demo.demo", format, "/p", fs);
-        std::ofstream(directory + "/seed-" + std::to_string(format), std::ios::binary)
+        std::ofstream(directory + "/seed-" + name + "-" + std::to_string(format),
+                      std::ios::binary)
             << fs.written.str();
+        KyTest::OneFileSystem again;
+        again.bytes = fs.written.str();
+        Kyed::Project reloaded;
+        if (!load(reloaded, again)) {
+            std::fprintf(stderr, "seed %s-%d does not load\n", name.c_str(), format);
+            std::abort();
+        }
     }
 }
 
@@ -151,8 +178,10 @@ void writeSeeds(const std::string& directory) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static const Ky::ReferenceDriverPose referenceDriver;
     NodeRegistry::setRegisterAllHook(&registerFuzzNodes);
-    if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv))
-        writeSeeds(*directory);
+    if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv)) {
+        writeSeeds(*directory, "graph", &buildSeedProject);
+        writeSeeds(*directory, "every-key", &buildEveryKeyProject);
+    }
     return 0;
 }
 

@@ -19,7 +19,8 @@
 //     registerNodeClass<ThirdKindNode>(registry, creator);    // the same with another creator
 //
 // Families that register all their older keys before or after all their current ones use
-// registerOlderNodeKeys and registerNodeKeys over the class lists instead.
+// registerOlderNodeKeys and registerNodeKeys over the class lists instead, or, older keys first,
+// registerOlderKeysFirst.
 
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_factory.h"
@@ -79,6 +80,12 @@ template <class... T> void registerNodeKeys(NodeRegistry& registry) {
 template <class... T> void registerOlderNodeKeys(NodeRegistry& registry) {
     static_assert((Detail::HasOlderKeys<T>::value && ...), "every class listed has older keys");
     (Detail::registerOlderKeys<T>(registry, DefaultNodeCreator<T>()), ...);
+}
+
+// Each class under its older keys, then each under its key, in list order.
+template <class... T> void registerOlderKeysFirst(NodeRegistry& registry) {
+    registerOlderNodeKeys<T...>(registry);
+    registerNodeKeys<T...>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -1,5 +1,8 @@
 #include "effect/core/scene/uniform_provider.h"
 
+#include "gfx/gl_state_cache.h"
+#include "gfx/program.h"
+
 #include <iterator>
 
 namespace Kyed::Effect::ShaderBank {
@@ -88,9 +91,32 @@ constexpr std::uint32_t lightsPerSuffix = 8;
 static_assert(std::size(lightSetters) * lightsPerSuffix == firstUnknownUniform - firstLightUniform,
               "the per-light suffixes cover codes 51 to 186");
 
+// Makes a program current for its lifetime and the one current before it current again at its
+// end, however the scope is left.
+class CurrentProgramScope {
+public:
+    explicit CurrentProgramScope(std::uint32_t program) : previous_(glStateCache.program) {
+        glStateCache.useProgram(program);
+    }
+    ~CurrentProgramScope() { glStateCache.useProgram(previous_); }
+    CurrentProgramScope(const CurrentProgramScope&) = delete;
+    CurrentProgramScope& operator=(const CurrentProgramScope&) = delete;
+
+private:
+    std::uint32_t previous_;
+};
+
 } // namespace
 
 UniformProvider::~UniformProvider() = default;
+
+void UniformProvider::applyUniforms(const std::shared_ptr<Ky::Program>& program) {
+    if (!program || program->id() == 0)
+        return;
+    const CurrentProgramScope current(program->id());
+    for (const Ky::Program::Slot& slot : program->uniformSlots())
+        setUniform(std::uint32_t(slot.key), std::uint32_t(slot.location));
+}
 
 void UniformProvider::setUniform(std::uint32_t code, std::uint32_t location) {
     if (code < plainUniformCount) {

@@ -3,13 +3,19 @@
 // program it records an integer code and a location for each of the program's bank uniforms; a
 // provider is asked once per recorded uniform through setUniform, which dispatches the code to one
 // virtual operation. Every operation of this interface does nothing; drawing code derives from it
-// and overrides what it can supply.
+// and overrides what it can supply. Providers are short-lived objects on the drawing code's stack;
+// main thread only.
 //
 // Codes: 0-42 the plain uniforms (one operation each, in code order), 43-50 the auxiliary maps
 // (index code - 43), 51-186 the per-light values (one operation per suffix, light index
 // code - base of the suffix), any other code unknownUniform.
 
 #include <cstdint>
+#include <memory>
+
+namespace Ky {
+class Program;
+}
 
 namespace Kyed::Effect::ShaderBank {
 
@@ -47,6 +53,11 @@ public:
     UniformProvider& operator=(const UniformProvider&) = delete;
     virtual ~UniformProvider();
 
+    // Sets every uniform of the program's uniform table, in table order, with the program current
+    // (made so through glStateCache); afterwards the program that was current before is current
+    // again, also when an operation throws (the exception goes on to the caller). A null program
+    // or one without a GL name: nothing.
+    virtual void applyUniforms(const std::shared_ptr<Ky::Program>& program);
     // Sets the uniform of code at location through the operation of that code.
     virtual void setUniform(std::uint32_t code, std::uint32_t location);
     // Codes 187 and above.

@@ -5,8 +5,16 @@
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
+#include "effect/nodes/flow/matrix_apply_node.h"
+#include "effect/nodes/flow/matrix_cube_face_nodes.h"
+#include "effect/nodes/flow/matrix_identity_node.h"
+#include "effect/nodes/flow/matrix_invert_nodes.h"
+#include "effect/nodes/flow/matrix_multiply_node.h"
+#include "effect/nodes/flow/matrix_projection_nodes.h"
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
+#include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
@@ -23,10 +31,21 @@ void registerAllNodes(NodeRegistry& registry) {
     registerOldClearNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
+    registerMatrixApplyNode(registry);
+    registerRotateOpNodes(registry);
+    registerOriginRotateOpNodes(registry);
+    registerScaleOpNodes(registry);
+    registerTranslateOpNodes(registry);
+    registerIdentityOpNode(registry);
+    registerMultiplyOpNode(registry);
+    registerInvertMatrixNodes(registry);
     registerSimpleProgressNode(registry);
+    registerMatrixOrthoNode(registry);
+    registerMatrixPerspexNode(registry);
     registerAuxNodes(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
+    registerCubeFaceMatrixNodes(registry);
 }
 
 void installAllNodes() {

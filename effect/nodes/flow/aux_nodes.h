@@ -14,7 +14,7 @@
 #include "effect/core/streams/sink.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/core/streams/texture_source.h"
-#include "effect/nodes/flow/connected_sources.h"
+#include "effect/nodes/flow/first_source.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +45,7 @@ public:
 protected:
     // The connected source, or null.
     auto connected() const {
-        return connectedSource(this->template typedInput<AuxNodeSlots::source>()->typedSink(0));
+        return firstSource(*this->template typedInput<AuxNodeSlots::source>());
     }
 
     // The index as the source receives it: the same 32 bits, unsigned (-1 arrives as 2^32 - 1).

@@ -13,7 +13,7 @@
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/sink.h"
-#include "effect/nodes/flow/connected_sources.h"
+#include "effect/nodes/flow/first_source.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,7 +46,7 @@ protected:
 
     // The connected source, or null.
     auto connected() const {
-        return connectedSource(this->template typedInput<ToggleNodeSlots::toggled>()->typedSink(0));
+        return firstSource(*this->template typedInput<ToggleNodeSlots::toggled>());
     }
 
     // The connected source while the switch is on; null while it is off or unconnected.

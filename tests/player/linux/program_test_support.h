@@ -57,6 +57,27 @@ inline void endChild(pid_t pid) {
     }
 }
 
+// Starts a program found on the path with the arguments (the first names the program), its output
+// thrown away; it inherits the open descriptors that are not closed on exec. Its process id.
+inline pid_t startQuietProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test program that was killed
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    return pid;
+}
+
 // An Xvfb server of its own, on the first free display number (chosen by the server).
 class VirtualDisplay {
 public:
@@ -65,23 +86,13 @@ public:
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a test program that was killed
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            // Only the server's built-in fonts: SDL's error box finds no font to draw with and
-            // fails at once, so a failing player reports on standard error and never waits for
-            // a click, whatever fonts the machine has. No reset when the last client leaves: a
-            // client connecting meanwhile (the player while a screen read ends) would be refused.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                     "-nolisten", "tcp", "-fp", "built-ins", "-noreset",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        // Only the server's built-in fonts: SDL's error box finds no font to draw with and fails
+        // at once, so a failing player reports on standard error and never waits for a click,
+        // whatever fonts the machine has. No reset when the last client leaves: a client
+        // connecting meanwhile (the player while a screen read ends) would be refused.
+        pid_ = startQuietProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                  "-nolisten", "tcp", "-fp", "built-ins", "-noreset"});
         ::close(fds[1]);
         std::string number;
         const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -299,6 +310,11 @@ public:
         status_ = waitUntil(pid_, Clock::now());
         return !status_;
     }
+
+    // Stops the program where it is (SIGSTOP) and lets it go on (SIGCONT): what reaches it
+    // meanwhile, such as X events, waits for it.
+    void freeze() { ::kill(pid_, SIGSTOP); }
+    void thaw() { ::kill(pid_, SIGCONT); }
 
     std::string standardError() const { return fileText(directory_ + "/player.err"); }
     std::string standardOutput() const { return fileText(directory_ + "/player.out"); }

@@ -70,6 +70,8 @@ TEST(NodeRegistration, RegistersClassesUnderTheirKeysInOrder) {
          {"renamed>renamed", "renamed-old>renamed", "older>renamed", "plain>plain"}},
         {&olderKeysFirst,
          {"renamed-old>renamed", "older>renamed", "plain>plain", "renamed>renamed"}},
+        {&registerOlderKeysFirst<Renamed>,
+         {"renamed-old>renamed", "older>renamed", "renamed>renamed"}},
     };
     for (const Case& c : cases) {
         NodeRegistry registry;

@@ -5,8 +5,16 @@
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
+#include "effect/nodes/flow/matrix_apply_node.h"
+#include "effect/nodes/flow/matrix_cube_face_nodes.h"
+#include "effect/nodes/flow/matrix_identity_node.h"
+#include "effect/nodes/flow/matrix_invert_nodes.h"
+#include "effect/nodes/flow/matrix_multiply_node.h"
+#include "effect/nodes/flow/matrix_projection_nodes.h"
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
+#include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
@@ -87,10 +95,54 @@ const std::vector<Family> families = {
       "toggle.matrix",
       "toggle.pixel",
       "toggle.pixelscene"}},
+    {registerMatrixApplyNode, {{"matrix-op-apply", "matrix.apply"}, "matrix.apply"}},
+    {registerRotateOpNodes,
+     {"matrix.rotate",
+      {"matrix-op-rotate", "matrix.rotate"},
+      "matrix.rotate.x",
+      {"matrix-op-rotate-x", "matrix.rotate.x"},
+      "matrix.rotate.y",
+      {"matrix-op-rotate-y", "matrix.rotate.y"},
+      "matrix.rotate.z",
+      {"matrix-op-rotate-z", "matrix.rotate.z"},
+      "matrix.rotate.xyz",
+      {"matrix-op-rotate-xyz", "matrix.rotate.xyz"},
+      "matrix.rotate.zyx",
+      {"matrix-op-rotate-zyx", "matrix.rotate.zyx"}}},
+    {registerOriginRotateOpNodes,
+     {"rotate.origin", "rotate.origin.x", "rotate.origin.y", "rotate.origin.z"}},
+    {registerScaleOpNodes,
+     {{"matrix-op-scale", "matrix.scale"},
+      {"matrix-op-scale-x", "matrix.scale.x"},
+      {"matrix-op-scale-y", "matrix.scale.y"},
+      {"matrix-op-scale-z", "matrix.scale.z"},
+      {"matrix-op-scale-u", "matrix.scale.uniform"},
+      "matrix.scale",
+      "matrix.scale.x",
+      "matrix.scale.y",
+      "matrix.scale.z",
+      "matrix.scale.uniform"}},
+    {registerTranslateOpNodes,
+     {{"matrix-op-xlate", "matrix.xlate"},
+      {"matrix-op-xlate-x", "matrix.xlate.x"},
+      {"matrix-op-xlate-y", "matrix.xlate.y"},
+      {"matrix-op-xlate-z", "matrix.xlate.z"},
+      "matrix.xlate",
+      "matrix.xlate.x",
+      "matrix.xlate.y",
+      "matrix.xlate.z"}},
+    {registerIdentityOpNode, {{"matrix-op-id", "matrix.id"}, "matrix.id"}},
+    {registerMultiplyOpNode, {"matrix-op-mult"}},
+    {registerInvertMatrixNodes,
+     {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerMatrixOrthoNode, {"matrix.ortho"}},
+    {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
+    {registerCubeFaceMatrixNodes,
+     {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
 };
 
 std::vector<std::string> keysOf(const std::vector<Key>& keys) {
