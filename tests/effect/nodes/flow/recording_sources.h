@@ -6,14 +6,13 @@
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/matrix_source.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/math/matrix4.h"
 #include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/texture_source.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,8 +69,8 @@ public:
 // Multiplies its matrix onto the right of the given one (column-major), like every matrix node.
 class RecordingMatrix : public Recording<MatrixSource> {
 public:
-    using Matrix = std::array<float, 16>;
-    static constexpr Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    using Matrix = Matrix4;
+    static constexpr Matrix identity = identityMatrix4;
 
     // matrix is the node's own, auxiliary its every auxiliary matrix.
     RecordingMatrix(std::string id, Log& log, const Matrix& matrix = identity,
@@ -80,27 +79,14 @@ public:
     void apply() override { note("apply"); }
     void transform(float m[16]) override {
         note();
-        multiply(m, matrix_);
+        multiplyRight(m, matrix_);
     }
     void matrixHook(std::uint32_t index, float m[16]) override {
         note("hook" + std::to_string(index));
-        multiply(m, auxiliary_);
+        multiplyRight(m, auxiliary_);
     }
 
 private:
-    static void multiply(float m[16], const Matrix& right) {
-        float product[16];
-        for (int c = 0; c < 4; ++c) {
-            for (int r = 0; r < 4; ++r) {
-                float sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    sum += m[4 * k + r] * right[4 * c + k];
-                product[4 * c + r] = sum;
-            }
-        }
-        std::copy(product, product + 16, m);
-    }
-
     Matrix matrix_;
     Matrix auxiliary_;
 };
