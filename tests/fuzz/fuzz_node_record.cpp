@@ -1,11 +1,15 @@
 // Reads arbitrary bytes as a node record, followed by one stored time block. Input layout:
 //   byte 0: bit 0 selects the text encoding, bit 1 a stream of version 0 (no name field); bits 2
 //           to 7 are the stored property index handed to readBlock;
+//   bytes 1 and 2: the node, as a u16 k with byte 1 the low byte: 0 a node of this target's own,
+//           with inputs, static and dynamic properties and class data; k > 0 a node of the
+//           registered key number k - 1 (counted round the keys of every node family), so that
+//           every family's own record reading is searched;
 //   the rest: the node record, then a block record.
-// The node has inputs, static and dynamic properties and class data of its own. A record that
-// reads must write back and read back to the same bytes; damaged records and refused block indices
-// must end in std::runtime_error, never in a fault, a hang or an unbounded allocation. There is no
-// GL context: the target poses as the reference driver for what properties and nodes ask.
+// A record that reads must write back and read back to the same bytes; damaged records and
+// refused block indices must end in std::runtime_error, never in a fault, a hang or an unbounded
+// allocation. There is no GL context: the target poses as the reference driver for what
+// properties and nodes ask.
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
@@ -16,14 +20,19 @@
 #include "effect/core/graph/input_impl.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/blocks/time_block.h"
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/vector_property.h"
+#include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
+#include "tests/fuzz/corpus_directory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -114,7 +123,7 @@ struct Mode {
     int streamVersion;
 };
 
-std::string writeRecord(FuzzNode& node, bool text) {
+std::string writeRecord(Node& node, bool text) {
     std::ostringstream out;
     {
         Kyed::DemoWriter writer(out, "");
@@ -124,7 +133,7 @@ std::string writeRecord(FuzzNode& node, bool text) {
     return out.str();
 }
 
-void readRecord(FuzzNode& node, const std::string& record, Mode mode) {
+void readRecord(Node& node, const std::string& record, Mode mode) {
     std::istringstream in(record);
     Kyed::DemoReader reader(in, "", mode.streamVersion);
     reader.setTextMode(mode.text);
@@ -136,21 +145,57 @@ std::string emptyNameField(bool text) {
     return text ? std::string("0\n\n") : std::string("\x04\x00\x00\x00\x00", 5);
 }
 
+const NodeRegistry& registry() {
+    static const std::unique_ptr<NodeRegistry> filled = [] {
+        auto made = std::make_unique<NodeRegistry>();
+        registerAllNodes(*made);
+        return made;
+    }();
+    return *filled;
+}
+
+// A new node as pick says.
+std::unique_ptr<Node> makeNode(std::uint16_t pick) {
+    if (pick == 0)
+        return std::make_unique<FuzzNode>();
+    const std::vector<std::string>& keys = registry().keys();
+    return registry().create(keys[(pick - 1u) % keys.size()]);
+}
+
+// One seed per node in both encodings: its new record, so that the search starts inside every
+// family's records.
+void writeSeeds(const std::string& directory) {
+    const std::size_t picks = std::min<std::size_t>(registry().keys().size() + 1, 0x10000);
+    for (std::size_t pick = 0; pick < picks; ++pick) {
+        for (bool text : {false, true}) {
+            const std::unique_ptr<Node> node = makeNode(static_cast<std::uint16_t>(pick));
+            std::ofstream(directory + "/seed-" + std::to_string(pick) + (text ? "-text" : ""),
+                          std::ios::binary)
+                << char(text ? 1 : 0) << char(pick & 0xff) << char(pick >> 8)
+                << writeRecord(*node, text);
+        }
+    }
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static const Ky::ReferenceDriverPose referenceDriver;
+    if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv))
+        writeSeeds(*directory);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1)
+    if (size < 3)
         return 0;
     const Mode mode{(data[0] & 1) != 0, (data[0] & 2) != 0 ? 0 : 1};
     const std::uint32_t blockIndex = data[0] >> 2;
-    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const auto pick = static_cast<std::uint16_t>(data[1] | data[2] << 8);
+    const std::string input(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    FuzzNode node;
+    const std::unique_ptr<Node> made = makeNode(pick);
+    Node& node = *made;
     std::istringstream in(input);
     Kyed::DemoReader reader(in, "", mode.streamVersion);
     reader.setTextMode(mode.text);
@@ -168,13 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         written.erase(0, nameField.size());
     }
-    FuzzNode again;
+    const std::unique_ptr<Node> again = makeNode(pick);
     try {
-        readRecord(again, written, mode);
+        readRecord(*again, written, mode);
     } catch (const std::runtime_error&) {
         __builtin_trap();
     }
-    std::string rewritten = writeRecord(again, mode.text);
+    std::string rewritten = writeRecord(*again, mode.text);
     if (mode.streamVersion == 0)
         rewritten.erase(0, emptyNameField(mode.text).size());
     if (rewritten != written)

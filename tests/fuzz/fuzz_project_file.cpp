@@ -26,6 +26,7 @@
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"
+#include "tests/fuzz/corpus_directory.h"
 #include "tests/support/one_file_system.h"
 
 #include <cstddef>
@@ -33,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -95,7 +95,7 @@ bool load(Kyed::Project& project, KyTest::OneFileSystem& fs) {
     return true;
 }
 
-// A project with connections, a link, two effects and an animated channel.
+// A project with connections, a link, flow nodes, two effects and an animated channel.
 void buildSeedProject(Kyed::Project& project) {
     NodeRegistry& registry = NodeRegistry::instance();
     auto top = std::unique_ptr<FuzzDraw>(
@@ -106,6 +106,15 @@ void buildSeedProject(Kyed::Project& project) {
     top->feedFrom(link);
     Node* target = registry.create("fuzz.draw").release();
     link->setLink(target);
+    // Flow nodes with a property of each kind: a switch's index, a toggle's flag, and an
+    // auxiliary-output node whose record has versions.
+    Node* choice = registry.create("switch").release();
+    top->feedFrom(choice);
+    Node* toggle = registry.create("toggle").release();
+    choice->input(0)->addSink();
+    toggle->connect(choice->input(0)->sink(0));
+    Node* aux = registry.create("extract.depth").release();
+    aux->connect(toggle->input(0)->sink(0));
 
     auto* first = new Kyed::EffectGroup(&project, "first");
     first->setOutput(top.get());
@@ -118,10 +127,11 @@ void buildSeedProject(Kyed::Project& project) {
 
     auto channel = std::make_unique<Kyed::MainChannel>();
     auto block = std::make_unique<Kyed::MainTimeBlock>(0, 1000, first);
-    Node* animated = first->output();
-    for (std::uint32_t i = 0; i < animated->dynamicPropCount(); ++i) {
-        std::unique_ptr<TimeBlock> inner = animated->dynamicProp(i)->newBlock(100, 200);
-        block->track(animated, i).insert(inner);
+    for (Node* animated : {first->output(), choice, toggle, aux}) {
+        for (std::uint32_t i = 0; i < animated->dynamicPropCount(); ++i) {
+            std::unique_ptr<TimeBlock> inner = animated->dynamicProp(i)->newBlock(100, 200);
+            block->track(animated, i).insert(inner);
+        }
     }
     std::unique_ptr<TimeBlock> placed = std::move(block);
     channel->blocks().insert(placed);
@@ -168,14 +178,9 @@ void writeSeeds(const std::string& directory, const std::string& name,
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static const Ky::ReferenceDriverPose referenceDriver;
     NodeRegistry::setRegisterAllHook(&registerFuzzNodes);
-    for (int i = 1; i < *argc; ++i) {
-        const char* argument = (*argv)[i];
-        std::error_code error;
-        if (argument[0] != '-' && std::filesystem::is_directory(argument, error)) {
-            writeSeeds(argument, "graph", &buildSeedProject);
-            writeSeeds(argument, "every-key", &buildEveryKeyProject);
-            break;
-        }
+    if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv)) {
+        writeSeeds(*directory, "graph", &buildSeedProject);
+        writeSeeds(*directory, "every-key", &buildEveryKeyProject);
     }
     return 0;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Test support for the shipped projects: every node of a project's effects, and the value of an
-// animated float property at a time.
+// animated property at a time.
 
+#include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
+#include "effect/core/properties/int_property.h"
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/node.h"
 #include "effect/core/streams/sink.h"
@@ -53,22 +56,43 @@ inline Node* nodeNamed(const Kyed::Project& project, const std::string& name) {
     return nullptr;
 }
 
+// The node's property index, evaluated at t from the block's track; null when the track has no
+// block covering t.
+inline Kyed::Effect::DynamicProperty* evaluatedAt(const Kyed::MainTimeBlock& block, Node* node,
+                                                  std::uint32_t index, std::uint64_t t) {
+    Kyed::Effect::Track* track = block.findTrack(node, index);
+    if (track == nullptr)
+        return nullptr;
+    auto found = track->blockAt(t);
+    if (found == track->end() || (*found)->start() > t)
+        return nullptr;
+    Kyed::Effect::DynamicProperty* prop = node->dynamicProp(index);
+    prop->evaluate(**found, t);
+    return prop;
+}
+
 // The float value that the node's property index takes at t from the block's track; nothing when
 // the track has no block covering t.
 inline std::optional<float> animatedFloat(const Kyed::MainTimeBlock& block, Node* node,
                                           std::uint32_t index, std::uint64_t t) {
-    Kyed::Effect::Track* track = block.findTrack(node, index);
-    if (track == nullptr)
-        return std::nullopt;
-    auto found = track->blockAt(t);
-    if (found == track->end() || (*found)->start() > t)
-        return std::nullopt;
-    Kyed::Effect::DynamicProperty* prop = node->dynamicProp(index);
-    prop->evaluate(**found, t);
+    Kyed::Effect::DynamicProperty* prop = evaluatedAt(block, node, index, t);
     if (auto* free = dynamic_cast<Kyed::Effect::FloatPropBase*>(prop))
         return free->value();
     if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedFloatPropBase*>(prop))
         return bounded->value();
+    return std::nullopt;
+}
+
+// The same for an integer, enumeration or bool property (a bool as 0 or 1).
+inline std::optional<std::int32_t> animatedInt(const Kyed::MainTimeBlock& block, Node* node,
+                                               std::uint32_t index, std::uint64_t t) {
+    Kyed::Effect::DynamicProperty* prop = evaluatedAt(block, node, index, t);
+    if (auto* integer = dynamic_cast<Kyed::Effect::IntPropBase*>(prop))
+        return integer->value();
+    if (auto* enumeration = dynamic_cast<Kyed::Effect::EnumProp*>(prop))
+        return enumeration->value();
+    if (auto* flag = dynamic_cast<Kyed::Effect::BoolPropBase*>(prop))
+        return flag->value() ? 1 : 0;
     return std::nullopt;
 }
 

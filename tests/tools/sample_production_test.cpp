@@ -4,6 +4,8 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/flow/toggle_nodes.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
 #include "tests/support/scratch_directory.h"
@@ -69,12 +71,14 @@ void expectSampleShape(const Project& project) {
               (Placements{{{0, 6000}, "dawn"},
                           {{6000, 6000}, "pulse"},
                           {{12000, 6000}, "bands"},
-                          {{18000, 6000}, "dusk"}}));
+                          {{18000, 6000}, "medley"},
+                          {{24000, 6000}, "dusk"}}));
     EXPECT_EQ(placements(*project.channels()[1]),
               (Placements{{{0, 6000}, "song progress"},
                           {{6000, 6000}, "song progress"},
                           {{12000, 6000}, "song progress"},
-                          {{18000, 6000}, "song progress"}}));
+                          {{18000, 6000}, "song progress"},
+                          {{24000, 6000}, "song progress"}}));
 
     std::set<std::string> keys;
     for (Node* node : allNodes(project)) {
@@ -115,13 +119,40 @@ TEST(SampleProduction, ProgressBarFollowsTheSongAcrossItsBlocks) {
     std::unique_ptr<Project> project = built();
     Node* bar = nodeNamed(*project, "song progress");
     ASSERT_NE(bar, nullptr);
-    for (std::uint64_t t : {0u, 5999u, 6000u, 12345u, 18000u, 23999u}) {
+    for (std::uint64_t t : {0u, 5999u, 6000u, 12345u, 18000u, 23999u, 29999u}) {
         const auto* placed = project->channels()[1]->blockCovering(t);
         ASSERT_NE(placed, nullptr) << t;
         const auto shown =
             animatedFloat(*placed, bar, Kyed::Effect::SimpleProgressNodeSlots::fraction, t);
         ASSERT_TRUE(shown.has_value()) << t;
-        EXPECT_NEAR(*shown, static_cast<float>(t) / 23999.0f, 1e-4) << t;
+        EXPECT_NEAR(*shown, static_cast<float>(t) / 29999.0f, 1e-4) << t;
+    }
+}
+
+TEST(SampleProduction, MedleySwitchesScenesAndBlinksOnTheBeat) {
+    std::unique_ptr<Project> project = built();
+    Node* choice = nodeNamed(*project, "scene on the beat");
+    Node* blink = nodeNamed(*project, "blink");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_NE(blink, nullptr);
+    struct Beat {
+        std::uint64_t t;
+        std::int32_t index; // of the four scenes, counted round
+        bool blinking;
+    };
+    const Beat beats[] = {
+        {18000, 0, true}, {18250, 0, false}, {18500, 1, true},  {19999, 3, false},
+        {20000, 5, false}, {20250, 5, true}, {22000, 10, true}, {23999, 13, false},
+    };
+    const auto* placed = project->channels()[0]->blockCovering(18000);
+    ASSERT_NE(placed, nullptr);
+    for (const Beat& beat : beats) {
+        EXPECT_EQ(animatedInt(*placed, choice, Kyed::Effect::SwitchNodeSlots::index, beat.t),
+                  beat.index)
+            << beat.t;
+        EXPECT_EQ(animatedInt(*placed, blink, Kyed::Effect::ToggleNodeSlots::on, beat.t),
+                  beat.blinking ? 1 : 0)
+            << beat.t;
     }
 }
 

@@ -3,12 +3,15 @@
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/blocks/enum_block.h"
 #include "effect/core/blocks/event_block.h"
 #include "effect/core/blocks/float_block.h"
 #include "effect/core/properties/float_property.h"
+#include "effect/core/blocks/int_block.h"
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/properties/enum_choice.h"
 #include "effect/core/blocks/simple_float_block.h"
 #include "effect/core/streams/sink.h"
 #include "effect/core/properties/string_property.h"
@@ -54,6 +57,20 @@ std::unique_ptr<SimpleFloatBlock> makeCurve(const Node* node, std::uint32_t inde
     return made;
 }
 
+// Inserts the points in their time order; a point outside the block, at a time taken already or
+// with a value that valid refuses fails.
+template <class Point, class Value, class Valid>
+void insertPoints(const Node* node, std::uint32_t index, Kyed::Effect::EventBlock<Point>& events,
+                  const std::vector<std::pair<std::uint64_t, Value>>& points, Valid valid) {
+    for (const auto& [time, value] : points) {
+        if (!valid(value) ||
+            events.insertPoint({static_cast<decltype(Point::value)>(value), time}) ==
+                Kyed::Effect::refusedIndex)
+            fail(node, describe(index) + ": point " + std::to_string(value) + " at " +
+                           std::to_string(time) + " ms refused");
+    }
+}
+
 } // namespace
 
 ProjectBuilder::ProjectBuilder(Kyed::Project& project) : project_(project) {}
@@ -78,9 +95,12 @@ void ProjectBuilder::connect(Node* parent, std::uint32_t input, Node* source) {
     if (input >= parent->inputCount())
         fail(parent, "no input " + std::to_string(input));
     Kyed::Effect::Input* in = parent->input(input);
-    if (!in->addSink())
+    std::uint32_t sink = 0;
+    while (sink < in->sinkCount() && in->sink(sink)->source() != nullptr)
+        ++sink;
+    if (sink == in->sinkCount() && !in->addSink())
         fail(parent, "input " + std::to_string(input) + " takes no further sink");
-    if (!source->connect(in->sink(in->sinkCount() - 1)))
+    if (!source->connect(in->sink(sink)))
         fail(parent, std::string("input ") + std::to_string(input) + " refuses " +
                          source->typeKey());
 }
@@ -192,11 +212,35 @@ void ProjectBuilder::animateBool(Kyed::MainTimeBlock& block, Node* node, std::ui
     auto* events = dynamic_cast<Events*>(made.get());
     if (events == nullptr)
         fail(node, describe(index) + " is not a bool");
-    for (const auto& [time, value] : points) {
-        if (events->insertPoint({static_cast<std::uint8_t>(value ? 1 : 0), time}) ==
-            Kyed::Effect::refusedIndex)
-            fail(node, describe(index) + ": point at " + std::to_string(time) + " ms refused");
-    }
+    insertPoints(node, index, *events, points, [](bool) { return true; });
+    insert(block, node, index, std::move(made));
+}
+
+void ProjectBuilder::animateInt(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
+                                Span span,
+                                const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
+    using Events = Kyed::Effect::EventBlock<Kyed::Effect::IntAdapter::Point>;
+    std::unique_ptr<TimeBlock> made = dynamicProp(node, index).newBlock(span.start, span.length);
+    auto* ints = dynamic_cast<Kyed::Effect::IntBlock*>(made.get());
+    auto* events = ints != nullptr ? dynamic_cast<Events*>(ints->inner()) : nullptr;
+    if (events == nullptr)
+        fail(node, describe(index) + " is not animated by integer events");
+    insertPoints(node, index, *events, points, [ints](std::int32_t value) {
+        return value >= ints->minimum() && value <= ints->maximum();
+    });
+    insert(block, node, index, std::move(made));
+}
+
+void ProjectBuilder::animateEnum(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
+                                 Span span,
+                                 const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
+    std::unique_ptr<TimeBlock> made = dynamicProp(node, index).newBlock(span.start, span.length);
+    auto* enums = dynamic_cast<Kyed::Effect::EnumBlock*>(made.get());
+    if (enums == nullptr)
+        fail(node, describe(index) + " is not an enumeration");
+    insertPoints(node, index, *enums, points, [enums](std::int32_t value) {
+        return Kyed::Effect::isChoiceOf(enums->domain(), value);
+    });
     insert(block, node, index, std::move(made));
 }
 

@@ -59,7 +59,8 @@ public:
 
     // A new node of the registered key, carrying name as its instance name (none when empty).
     Node* node(const std::string& key, const std::string& name = "");
-    // Appends a sink to the parent's input and connects source to it.
+    // Connects source to the first empty sink of the parent's input, appending a sink when none
+    // is empty (inputs with a fixed sink, such as a toggle's, are made holding it).
     void connect(Node* parent, std::uint32_t input, Node* source);
     // Points the link node at target.
     void link(Node* linkNode, Node* target);
@@ -95,6 +96,14 @@ public:
     // Points of a bool property, each in force until the next.
     void animateBool(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
                      const std::vector<std::pair<std::uint64_t, bool>>& points);
+    // Points of an integer property (integer events within the block's range), each in force
+    // until the next.
+    void animateInt(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+                    const std::vector<std::pair<std::uint64_t, std::int32_t>>& points);
+    // Points of an enumeration property, each the value of one of its domain's choices and in
+    // force until the next.
+    void animateEnum(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+                     const std::vector<std::pair<std::uint64_t, std::int32_t>>& points);
 
     // Hands every effect and channel to the project. Fails when a node made here is not reachable
     // from an effect's root (such a node would not be written).

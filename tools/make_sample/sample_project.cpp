@@ -1,16 +1,20 @@
-// The sample production: 24 seconds at 120 beats per minute over eight chords of three seconds
-// (A minor, F, C, G, twice), matching the music that the build makes.
+// The sample production: 30 seconds at 120 beats per minute over ten chords of three seconds
+// (A minor, F, C, G, twice, then F and A minor), matching the music that the build makes.
 //
-// Channel "scenes" places four effects of six seconds each:
+// Channel "scenes" places five effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
 //   pulse  an rgb colour drawn as a pass of its own, pulsing on every beat, under four meters;
 //   bands  an hsva clear turning through every hue, a white flash (a clear whose colour flag is
 //          switched on for 120 ms) on the chord change at 15 s, and the meters again through a
 //          link;
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 21 s, the strips of
+//   medley the other four scenes through links, each held still, one per beat through a switch
+//          whose index grows by one on every beat and by one more on every bar; a white frame
+//          blinks through a toggle on the beats of the outer bars and between them in the middle
+//          one;
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 27 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
-// Channel "overlay" places the song's progress bar four times, each block filling its quarter.
+// Channel "overlay" places the song's progress bar five times, each block filling its fifth.
 
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
@@ -23,6 +27,8 @@
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/flow/toggle_nodes.h"
 #include "player/project/project.h"
 
 #include <array>
@@ -41,7 +47,9 @@ constexpr std::uint32_t beatsPerScene = sceneMs / beatMs;
 constexpr std::uint64_t dawnStart = 0;
 constexpr std::uint64_t pulseStart = 6000;
 constexpr std::uint64_t bandsStart = 12000;
-constexpr std::uint64_t duskStart = 18000;
+constexpr std::uint64_t medleyStart = 18000;
+constexpr std::uint64_t duskStart = 24000;
+constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
     return {start, sceneMs};
@@ -109,13 +117,51 @@ void animateMeters(ProjectBuilder& build, Kyed::MainTimeBlock& placed,
     }
 }
 
+// One property held at one value (one per component) over a whole scene.
+struct Still {
+    Node* node;
+    std::uint32_t index;
+    std::vector<float> values;
+};
+
+void holdStills(ProjectBuilder& build, Kyed::MainTimeBlock& placed, std::uint64_t sceneStart,
+                const std::vector<Still>& stills) {
+    for (const Still& still : stills)
+        build.animate(placed, still.node, still.index, scene(sceneStart), Curve::Hold,
+                      {{sceneStart, still.values}});
+}
+
+// The switch's index on every beat: the beat's number plus the bar's, so that each bar starts
+// one input further on and the index keeps growing past the last input.
+void animateBeatIndex(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node* choice,
+                      std::uint64_t sceneStart) {
+    std::vector<std::pair<std::uint64_t, std::int32_t>> points;
+    for (std::uint32_t beat = 0; beat < beatsPerScene; ++beat)
+        points.push_back({sceneStart + beat * beatMs,
+                          static_cast<std::int32_t>(beat + beat / beatsPerBar)});
+    build.animateInt(placed, choice, SwitchNodeSlots::index, scene(sceneStart), points);
+}
+
+// On for the first half of every beat, except in the middle bar, where it is on for the second.
+void animateBlink(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node* blink,
+                  std::uint64_t sceneStart) {
+    std::vector<std::pair<std::uint64_t, bool>> points;
+    for (std::uint32_t beat = 0; beat < beatsPerScene; ++beat) {
+        const bool offBeat = beat / beatsPerBar == 1;
+        const std::uint64_t t = sceneStart + beat * beatMs;
+        points.push_back({t, !offBeat});
+        points.push_back({t + beatMs / 2, offBeat});
+    }
+    build.animateBool(placed, blink, ToggleNodeSlots::on, scene(sceneStart), points);
+}
+
 } // namespace
 
 const std::vector<std::string>& sampleNodeKeys() {
     static const std::vector<std::string> keys = {
         "color",  "color.a", "rgb",           "rgba",      "hsv",            "hsva",
         "clear",  "draw-seq", "sg-seq",       "matrix-op-seq", "seq.pixel", "seq.pixelscene",
-        "no-op",  "note",    "progress.simple", "link.draw",
+        "no-op",  "note",    "progress.simple", "link.draw", "switch",         "toggle.draw",
     };
     return keys;
 }
@@ -222,6 +268,31 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     build.connect(duskPass, SeqNodeSlots::sequence, stages);
     Kyed::EffectGroup* dusk = build.effect("dusk", duskPass, duskPass);
 
+    // ---- medley: built after dusk, which it shows as well ----
+    Node* medleyPass = build.node("draw-seq", "medley");
+    Node* sceneChoice = build.node("switch", "scene on the beat");
+    const std::array<std::pair<const char*, Node*>, 4> shownScenes = {{
+        {"dawn again", dawnPass},
+        {"pulse again", pulsePass},
+        {"bands again", bandsPass},
+        {"dusk again", duskPass},
+    }};
+    for (const auto& [name, pass] : shownScenes) {
+        Node* again = build.node("link.draw", name);
+        build.link(again, pass);
+        build.connect(sceneChoice, SwitchNodeSlots::choices, again);
+    }
+    build.connect(medleyPass, SeqNodeSlots::sequence, sceneChoice);
+    Node* blink = build.node("toggle.draw", "blink");
+    Node* beatFrame = build.node("progress.simple", "beat frame");
+    styleBar(build, beatFrame, {1.7f, 0.95f}, 0, {0, 0}, {0, 0, 1}, {0, 0, 1});
+    build.connect(blink, ToggleNodeSlots::toggled, beatFrame);
+    build.connect(medleyPass, SeqNodeSlots::sequence, blink);
+    build.connect(medleyPass, SeqNodeSlots::sequence,
+                  note(build, "medley: the four scenes held still, one per beat through a "
+                              "switch; a white frame blinks through a toggle"));
+    Kyed::EffectGroup* medley = build.effect("medley", medleyPass, medleyPass);
+
     // ---- overlay ----
     Node* overlayPass = build.node("draw-seq", "overlay");
     Node* songBar = build.node("progress.simple", "song progress");
@@ -277,18 +348,46 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     animateFlash(build, bandsBlock, chordFlash, bandsStart, 15000, 120);
     animateMeters(build, bandsBlock, meters, bandsStart, 2);
 
+    Kyed::MainTimeBlock& medleyBlock = build.place(scenes, medley, medleyStart, sceneMs);
+    animateBeatIndex(build, medleyBlock, sceneChoice, medleyStart);
+    animateBlink(build, medleyBlock, blink, medleyStart);
+    // Every scene shown as a still, whatever its own block left: its colours at a bright moment,
+    // the strips full, the meters at the levels of a bar's first beat, no flashes.
+    std::vector<Still> stills = {
+        {sky, HsvNodeSlots::hue, {0.6f}},
+        {sky, HsvNodeSlots::saturation, {0.6f}},
+        {sky, HsvNodeSlots::value, {0.3f}},
+        {beatColour, RgbNodeSlots::red, {0.55f}},
+        {beatColour, RgbNodeSlots::green, {0.15f}},
+        {beatColour, RgbNodeSlots::blue, {0.35f}},
+        {bandHue, HsvaNodeSlots::hue, {0.33f}},
+        {bandHue, HsvaNodeSlots::value, {0.35f}},
+        {duskColour, RgbaNodeSlots::red, {0.6f}},
+        {duskColour, RgbaNodeSlots::green, {0.25f}},
+        {duskColour, RgbaNodeSlots::blue, {0.1f}},
+    };
+    for (Node* strip : stripBars)
+        stills.push_back({strip, SimpleProgressNodeSlots::fraction, {1}});
+    for (std::uint32_t m = 0; m < meters.size(); ++m)
+        stills.push_back({meters[m], SimpleProgressNodeSlots::fraction, {meterLevels[m][0]}});
+    holdStills(build, medleyBlock, medleyStart, stills);
+    for (Node* flash : {chordFlash, duskFlash})
+        build.animateBool(medleyBlock, flash, OldClearNodeSlots::clearsColor, scene(medleyStart),
+                          {{medleyStart, false}});
+
     Kyed::MainTimeBlock& duskBlock = build.place(scenes, dusk, duskStart, sceneMs);
     const Span duskSpan = scene(duskStart);
     const std::uint64_t duskEnd = duskStart + sceneMs - 1;
+    const std::uint64_t duskTurn = duskStart + sceneMs / 2; // the last chord
     build.animate(duskBlock, duskColour, RgbaNodeSlots::red, duskSpan, Curve::Smooth,
-                  {{duskStart, {0.6f}}, {21000, {0.45f}}, {duskEnd, {0}}});
+                  {{duskStart, {0.6f}}, {duskTurn, {0.45f}}, {duskEnd, {0}}});
     build.animate(duskBlock, duskColour, RgbaNodeSlots::green, duskSpan, Curve::Smooth,
-                  {{duskStart, {0.25f}}, {21000, {0.12f}}, {duskEnd, {0}}});
+                  {{duskStart, {0.25f}}, {duskTurn, {0.12f}}, {duskEnd, {0}}});
     build.animate(duskBlock, duskColour, RgbaNodeSlots::blue, duskSpan, Curve::Smooth,
-                  {{duskStart, {0.1f}}, {21000, {0.2f}}, {duskEnd, {0}}});
+                  {{duskStart, {0.1f}}, {duskTurn, {0.2f}}, {duskEnd, {0}}});
     build.animate(duskBlock, tint, ColorAlphaNodeSlots::color, duskSpan, Curve::Smooth,
                   {{duskStart, {0.95f, 0.5f, 0.9f, 1}}, {duskEnd, {0.75f, 0.6f, 0.9f, 1}}});
-    animateFlash(build, duskBlock, duskFlash, duskStart, 21000, 100);
+    animateFlash(build, duskBlock, duskFlash, duskStart, duskTurn, 100);
     for (std::uint64_t k = 0; k < stripBars.size(); ++k) {
         build.animate(duskBlock, stripBars[k], SimpleProgressNodeSlots::fraction, duskSpan,
                       Curve::Smooth,

@@ -149,9 +149,9 @@ public:
         if (target())
             target()->transform(matrix);
     }
-    void matrixHook() override {
+    void matrixHook(std::uint32_t index, float matrix[16]) override {
         if (target())
-            target()->matrixHook();
+            target()->matrixHook(index, matrix);
     }
 };
 

@@ -13,7 +13,9 @@
 namespace Kyed::Effect {
 
 struct SceneState {
-    // Passes (values of mode).
+    // Passes (values of mode). InitPass marks the traversal that nodes starting a scene run once
+    // from their init, so that every branch below them meets its states before playing starts.
+    static constexpr std::uint32_t InitPass = 1;
     static constexpr std::uint32_t NormalPass = 2;
     static constexpr std::uint32_t DepthPass = 4;
     static constexpr std::uint32_t PerspectiveVariancePass = 8;

@@ -36,7 +36,7 @@ void MatrixSource::apply() {
     multiplyMatrix(*this);
 }
 
-void MatrixSource::matrixHook() {}
+void MatrixSource::matrixHook(std::uint32_t, float*) {}
 
 void MatrixSource::transformCurrentMatrix() {
     const GLenum query = matrixQuery(glStateCache.matrixMode);

@@ -5,6 +5,8 @@
 #include "effect/core/streams/sink.h"
 #include "effect/core/streams/source_impl.h"
 
+#include <cstdint>
+
 namespace Kyed::Effect {
 
 class MatrixSource
@@ -15,8 +17,9 @@ public:
     virtual void apply();
     // Multiplies the node's matrix into matrix, in place.
     virtual void transform(float matrix[16]) = 0;
-    // Nothing by default.
-    virtual void matrixHook();
+    // Multiplies the node's auxiliary matrix number index into matrix, in place; what an index
+    // means is the node's own business. Leaves matrix unchanged by default.
+    virtual void matrixHook(std::uint32_t index, float matrix[16]);
 
     // Reads the current matrix of the cached matrix mode, transforms it and loads the result.
     // Throws std::runtime_error("unknown matrix mode") for a mode other than GL_MODELVIEW,

@@ -4,6 +4,7 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -16,6 +17,8 @@
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/flow/toggle_nodes.h"
 
 namespace Kyed::Effect {
 
@@ -26,6 +29,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSeqNodes(registry);
     registerLinkNodes(registry);
     registerOldClearNode(registry);
+    registerSwitchNodes(registry);
+    registerToggleNodes(registry);
     registerMatrixApplyNode(registry);
     registerRotateOpNodes(registry);
     registerOriginRotateOpNodes(registry);
@@ -37,6 +42,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSimpleProgressNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
+    registerAuxNodes(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerCubeFaceMatrixNodes(registry);

@@ -88,7 +88,7 @@ const NeutralCase neutralCases[] = {
          for (int i = 0; i < 16; ++i)
              matrix[i] = float(i);
          as<MatrixSource>(n).transform(matrix);
-         as<MatrixSource>(n).matrixHook();
+         as<MatrixSource>(n).matrixHook(1, matrix);
          for (int i = 0; i < 16; ++i)
              EXPECT_EQ(matrix[i], float(i));
      }},
@@ -222,9 +222,14 @@ class Matrix : public NodeImpl<MatrixSource, Detail::EmptyTypes<void>, Detail::E
 public:
     const char* label() const override { return "matrix"; }
     void transform(float matrix[16]) override { matrix[12] += 2; }
-    void matrixHook() override { ++hooks; }
+    void matrixHook(std::uint32_t index, float matrix[16]) override {
+        ++hooks;
+        lastHook = int(index);
+        matrix[13] += 3;
+    }
     void renderAux(std::uint32_t index) override { lastAux = int(index); }
     int hooks = 0;
+    int lastHook = -1;
     int lastAux = -1;
 };
 
@@ -256,10 +261,12 @@ TEST_F(Links, PassEveryOperationToTheirTarget) {
     EXPECT_EQ(link->linkedNode(), &matrix);
     float m[16] = {};
     as<MatrixSource>(*link).transform(m);
-    as<MatrixSource>(*link).matrixHook();
+    as<MatrixSource>(*link).matrixHook(9, m);
     link->renderAux(5);
     EXPECT_EQ(m[12], 2.0f);
+    EXPECT_EQ(m[13], 3.0f);
     EXPECT_EQ(matrix.hooks, 1);
+    EXPECT_EQ(matrix.lastHook, 9);
     EXPECT_EQ(matrix.lastAux, 5);
 
     TestColorSource color({0.1f, 0.2f, 0.3f, 0.4f});

@@ -4,6 +4,7 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -16,6 +17,8 @@
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/flow/toggle_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,16 @@ const std::vector<Family> families = {
       {"link-tex-Cube", "link.tex.Cube"},
       "link.tex.Cube"}},
     {registerOldClearNode, {"clear"}},
+    {registerSwitchNodes,
+     {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
+      "switch.colorfn", "switch.tex2d"}},
+    {registerToggleNodes,
+     {{"toggle", "toggle.draw"},
+      "toggle.draw",
+      "toggle.scene",
+      "toggle.matrix",
+      "toggle.pixel",
+      "toggle.pixelscene"}},
     {registerMatrixApplyNode, {{"matrix-op-apply", "matrix.apply"}, "matrix.apply"}},
     {registerRotateOpNodes,
      {"matrix.rotate",
@@ -125,6 +138,7 @@ const std::vector<Family> families = {
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
+    {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerCubeFaceMatrixNodes,

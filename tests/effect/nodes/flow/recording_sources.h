@@ -2,15 +2,18 @@
 // Source nodes of every stream type that write what is asked of them into a shared log, for the
 // tests of the nodes that pass stream operations on.
 
+#include "effect/core/streams/color_func_source.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/matrix_source.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/math/matrix4.h"
 #include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/scene/scene_state.h"
+#include "effect/core/streams/texture_source.h"
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +32,7 @@ public:
     Recording(std::string id, Log& log) : id_(std::move(id)), log_(log) {}
     const char* label() const override { return "recording"; }
     void render() override { note("render"); }
+    void renderAux(std::uint32_t index) override { note("aux" + std::to_string(index)); }
 
 protected:
     void note(const std::string& what = "") {
@@ -65,29 +69,26 @@ public:
 // Multiplies its matrix onto the right of the given one (column-major), like every matrix node.
 class RecordingMatrix : public Recording<MatrixSource> {
 public:
-    using Matrix = std::array<float, 16>;
-    static constexpr Matrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    using Matrix = Matrix4;
+    static constexpr Matrix identity = identityMatrix4;
 
-    RecordingMatrix(std::string id, Log& log, const Matrix& matrix = identity)
-        : Recording(std::move(id), log), matrix_(matrix) {}
+    // matrix is the node's own, auxiliary its every auxiliary matrix.
+    RecordingMatrix(std::string id, Log& log, const Matrix& matrix = identity,
+                    const Matrix& auxiliary = identity)
+        : Recording(std::move(id), log), matrix_(matrix), auxiliary_(auxiliary) {}
     void apply() override { note("apply"); }
     void transform(float m[16]) override {
         note();
-        float product[16];
-        for (int c = 0; c < 4; ++c) {
-            for (int r = 0; r < 4; ++r) {
-                float sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    sum += m[4 * k + r] * matrix_[4 * c + k];
-                product[4 * c + r] = sum;
-            }
-        }
-        std::copy(product, product + 16, m);
+        multiplyRight(m, matrix_);
     }
-    void matrixHook() override { note("hook"); }
+    void matrixHook(std::uint32_t index, float m[16]) override {
+        note("hook" + std::to_string(index));
+        multiplyRight(m, auxiliary_);
+    }
 
 private:
     Matrix matrix_;
+    Matrix auxiliary_;
 };
 
 // Keeps the buffers it received and returns its own buffer when it has one, else the one given.
@@ -111,6 +112,49 @@ public:
         received.emplace_back(first, second);
     }
     std::vector<std::pair<void*, void*>> received;
+};
+
+// Adds its offset to the red, green and blue of the colour.
+class RecordingColorFunc : public Recording<ColorFuncSource> {
+public:
+    RecordingColorFunc(std::string id, Log& log, float offset)
+        : Recording(std::move(id), log), offset_(offset) {}
+    Kyen::Rgba apply(const Kyen::Rgba& c) override {
+        note();
+        return {c.r + offset_, c.g + offset_, c.b + offset_, c.a};
+    }
+
+private:
+    float offset_;
+};
+
+// A stand-in that tests compare by identity alone: it owns a byte, never a GL object, and is
+// never dereferenced.
+template <class T> std::shared_ptr<T> token() {
+    auto owner = std::make_shared<char>();
+    return std::shared_ptr<T>(owner, reinterpret_cast<T*>(owner.get()));
+}
+
+// Answers with its own tokens: a texture, an auxiliary texture per index asked for, a frame
+// buffer; logs the content drawing.
+class RecordingTexture : public Recording<Texture2dSource> {
+public:
+    using Recording::Recording;
+    std::shared_ptr<Ky::Texture> texture() override {
+        note();
+        return own;
+    }
+    std::shared_ptr<Ky::Texture> auxTexture(std::uint32_t index) override {
+        note("aux" + std::to_string(index));
+        return auxiliary;
+    }
+    bool hasFrameBuffer() override { return frameBufferToken != nullptr; }
+    std::shared_ptr<Ky::FrameBuffer> frameBuffer() override { return frameBufferToken; }
+    void renderContent() override { note("content"); }
+
+    std::shared_ptr<Ky::Texture> own = token<Ky::Texture>();
+    std::shared_ptr<Ky::Texture> auxiliary = token<Ky::Texture>();
+    std::shared_ptr<Ky::FrameBuffer> frameBufferToken;
 };
 
 } // namespace FlowTest

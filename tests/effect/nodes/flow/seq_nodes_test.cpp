@@ -1,7 +1,8 @@
 // The sequence nodes: registration, the walk over the sinks of their input in sink order for each
 // stream type, matrix order, the pixel chain and what is not passed on.
 
-#include "recording_sources.h"
+#include "flow_node_shape.h"
+#include "stream_drives.h"
 
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/node_registry.h"
@@ -10,27 +11,22 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace FlowTest;
 
 namespace {
 
-struct SeqKind {
-    const char* key;
-    StreamType stream;
-};
-
-const SeqKind seqKinds[] = {
-    {"draw-seq", streamTypeOf<StreamType_draw>()},
-    {"sg-seq", streamTypeOf<StreamType_scene>()},
-    {"matrix-op-seq", streamTypeOf<StreamType_matrix>()},
-    {"seq.pixel", streamTypeOf<StreamType_pixel>()},
-    {"seq.pixelscene", streamTypeOf<StreamType_pixel_scene>()},
+const std::vector<FlowKind> seqKinds = {
+    {"draw-seq", "draw-seq", typeid(DrawSeqNode), streamTypeOf<StreamType_draw>()},
+    {"sg-seq", "sg-seq", typeid(SgSeqNode), streamTypeOf<StreamType_scene>()},
+    {"matrix-op-seq", "matrix-op-seq", typeid(MatrixSeqNode), streamTypeOf<StreamType_matrix>()},
+    {"seq.pixel", "seq.pixel", typeid(PixelSeqNode), streamTypeOf<StreamType_pixel>()},
+    {"seq.pixelscene", "seq.pixelscene", typeid(PixelSceneSeqNode),
+     streamTypeOf<StreamType_pixel_scene>()},
 };
 
 std::unique_ptr<NodeRegistry> seqRegistry() {
@@ -39,85 +35,13 @@ std::unique_ptr<NodeRegistry> seqRegistry() {
     return registry;
 }
 
-// Appends a sink to the sequence's input and connects source into it; null leaves it empty.
 void appendSink(Node& seq, Node* source) {
-    Input& input = *seq.input(SeqNodeSlots::sequence);
-    ASSERT_TRUE(input.addSink());
-    if (source != nullptr)
-        ASSERT_TRUE(source->connect(input.sink(input.sinkCount() - 1)));
+    FlowTest::appendSink(seq, SeqNodeSlots::sequence, source);
 }
 
 TEST(SeqNodes, RegisterFiveUnlistedKeysWithAnOpenUnnamedInput) {
-    const auto registry = seqRegistry();
-    EXPECT_EQ(registry->size(), std::size(seqKinds));
-    EXPECT_TRUE(registry->categories().empty());
-    for (const SeqKind& kind : seqKinds) {
-        SCOPED_TRACE(kind.key);
-        const auto node = registry->create(kind.key);
-        ASSERT_NE(node, nullptr);
-        EXPECT_STREQ(node->typeKey(), kind.key);
-        EXPECT_STREQ(node->label(), "seq");
-        EXPECT_STREQ(node->name(), "seq");
-        EXPECT_EQ(node->streamType(), kind.stream);
-        EXPECT_EQ(node->formatVersion(), 0);
-        EXPECT_EQ(node->staticPropCount(), 0u);
-        EXPECT_EQ(node->dynamicPropCount(), 0u);
-        ASSERT_EQ(node->inputCount(), 1u);
-        const Input& input = *node->input(SeqNodeSlots::sequence);
-        EXPECT_STREQ(input.name(), "");
-        EXPECT_EQ(input.streamType(), kind.stream);
-        EXPECT_EQ(input.minSinks(), 0);
-        EXPECT_EQ(input.maxSinks(), 0);
-        EXPECT_EQ(input.sinkCount(), 0u);
-    }
+    expectRegisteredKinds(registerSeqNodes, seqKinds, {"seq", 0, 0, 0, 0});
 }
-
-// One way of driving a sequence of a stream type with recording sources of that type.
-struct StreamDrive {
-    const char* name;
-    const char* key;
-    std::function<std::unique_ptr<Node>(const std::string& id, Log& log)> makeSource;
-    std::function<void(Node& seq)> evaluate;
-};
-
-const StreamDrive streamDrives[] = {
-    {"render", "draw-seq",
-     [](const std::string& id, Log& log) { return std::make_unique<RecordingDraw>(id, log); },
-     [](Node& seq) { seq.render(); }},
-    {"drawScene", "sg-seq",
-     [](const std::string& id, Log& log) { return std::make_unique<RecordingScene>(id, log); },
-     [](Node& seq) {
-         SceneState state;
-         dynamic_cast<SceneSource&>(seq).drawScene(state);
-     }},
-    {"transform", "matrix-op-seq",
-     [](const std::string& id, Log& log) { return std::make_unique<RecordingMatrix>(id, log); },
-     [](Node& seq) {
-         auto m = RecordingMatrix::identity;
-         dynamic_cast<MatrixSource&>(seq).transform(m.data());
-     }},
-    {"apply", "matrix-op-seq",
-     [](const std::string& id, Log& log) {
-         // The apply of a recording matrix logs "id.apply"; keep the id alone for the table.
-         class ApplyOnly : public RecordingMatrix {
-         public:
-             using RecordingMatrix::RecordingMatrix;
-             void apply() override { note(); }
-         };
-         return std::make_unique<ApplyOnly>(id, log);
-     },
-     [](Node& seq) { dynamic_cast<MatrixSource&>(seq).apply(); }},
-    {"pixels", "seq.pixel",
-     [](const std::string& id, Log& log) { return std::make_unique<RecordingPixels>(id, log); },
-     [](Node& seq) {
-         dynamic_cast<PixelSource&>(seq).pixels(std::make_shared<PixelSource::PixelBuffer>());
-     }},
-    {"pixel scene", "seq.pixelscene",
-     [](const std::string& id, Log& log) {
-         return std::make_unique<RecordingPixelScene>(id, log);
-     },
-     [](Node& seq) { dynamic_cast<PixelSceneSource&>(seq).pixels(nullptr, nullptr); }},
-};
 
 // Sinks of the input: a source id, or "" for an empty sink. A repeated id is the same node in
 // two sinks.
@@ -137,14 +61,17 @@ const SinkLayout sinkLayouts[] = {
 
 TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
     const auto registry = seqRegistry();
-    for (const StreamDrive& drive : streamDrives) {
+    for (const StreamDrive& drive : streamDrives()) {
+        const FlowKind* kind = kindOf(seqKinds, drive.stream);
+        if (kind == nullptr || std::string(drive.name) == "matrixHook")
+            continue; // no sequence of the stream; the hook is not passed on (below)
         for (const SinkLayout& layout : sinkLayouts) {
             SCOPED_TRACE(std::string(drive.name) + " with " +
                          std::to_string(layout.sinks.size()) + " sinks");
             Log log;
             std::vector<std::unique_ptr<Node>> sources;
             std::vector<std::string> ids;
-            const auto seq = registry->create(drive.key);
+            const auto seq = registry->create(kind->key);
             for (const std::string& id : layout.sinks) {
                 Node* source = nullptr;
                 for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -159,7 +86,10 @@ TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
                 appendSink(*seq, source);
             }
             drive.evaluate(*seq);
-            EXPECT_EQ(log, layout.expected);
+            Log expected;
+            for (const std::string& id : layout.expected)
+                expected.push_back(drive.line(id));
+            EXPECT_EQ(log, expected);
         }
     }
 }
@@ -206,8 +136,10 @@ TEST(SeqNodes, MatrixHookIsNotPassedOn) {
     RecordingMatrix input("m", log);
     const auto seq = registry->create("matrix-op-seq");
     appendSink(*seq, &input);
-    dynamic_cast<MatrixSource&>(*seq).matrixHook();
+    auto m = RecordingMatrix::identity;
+    dynamic_cast<MatrixSource&>(*seq).matrixHook(2, m.data());
     EXPECT_TRUE(log.empty());
+    EXPECT_EQ(m, RecordingMatrix::identity);
 }
 
 TEST(SeqNodes, SceneSequenceHandsOnTheCallersStateObject) {

@@ -47,6 +47,7 @@ const Colour meterFill[4] = {{249, 145, 145}, {249, 226, 145}, {145, 249, 248}, 
 const Colour meterLine{237, 237, 237};
 const Colour songLine{202, 202, 202};
 const Colour songFill{249, 249, 248};
+const Colour white{255, 255, 255};
 
 // Places in the frame. Strip k is a line around its fill; meter k a frame around a fill inset by
 // three pixels. The song bar's fill runs from songFillLeft over songFillWidth pixels on rows
@@ -59,6 +60,11 @@ constexpr Box stripInside(int k) { return {50, 258 + 18 * k, 539, 6}; }
 constexpr Box meter(int k) { return {76 + 126 * k, 187, 109, 22}; }
 constexpr Box meterInside(int k) { return {80 + 126 * k, 190, 102, 16}; }
 const Box songBar{229, 339, 181, 6};
+// The medley's beat frame, drawn at half size 1.7 x 0.95 around the centre, and the band around
+// its top line; the box inside it, above the meters, shows each scene's colour.
+const Box beatFrame{14, 9, 612, 342};
+const Box beatFrameTop{14, 6, 612, 7};
+const Box insideFrame{30, 20, 580, 160};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -85,17 +91,28 @@ const std::vector<Row> rows = {
     shows(14000, "bands: meter 3 full through the link", meterInside(2), meterFill[2]),
     lacks(14000, "bands: meter 1 short of full", {172, 190, 9, 16}, meterFill[0]),
     shows(16000, "bands: the hue reaches blue", aboveMeters, {79, 79, 152}),
-    // dusk (18-24 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(18000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(18000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(20000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(20000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(22000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(22000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-24 s): the song's progress bar, whose fill every time checks as well.
+    // medley (18-24 s): the scenes held still, one per beat through the switch (each bar starts
+    // one scene further on); the white frame on the beats, off them in the middle bar.
+    shows(18000, "medley: dawn's sky on the first beat", insideFrame, {97, 121, 148}),
+    shows(18000, "medley: dawn's strips full", stripInside(0), stripFill[0]),
+    framed(18000, "medley: the frame on the beat", beatFrame, white),
+    shows(20000, "medley: pulse on the fifth beat", insideFrame, {195, 107, 158}),
+    lacks(20000, "medley: no strips of dawn with pulse", stripInside(0), stripFill[0]),
+    shows(20000, "medley: meter 1 held full", meterInside(0), meterFill[0]),
+    lacks(20000, "medley: no frame on the beat in the middle bar", beatFrameTop, white),
+    shows(22000, "medley: bands on the ninth beat", insideFrame, {85, 159, 83}),
+    framed(22000, "medley: the frame on the beat again", beatFrame, white),
+    // dusk (24-30 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(24000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(24000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(26000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(26000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(28000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(28000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-30 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
-    framed(22000, "overlay: the song bar", songBar, songLine),
+    framed(28000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel

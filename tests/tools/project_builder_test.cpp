@@ -1,0 +1,136 @@
+// The project builder's integer and enumeration animation: the points in force over their block,
+// and the points, properties and values it refuses.
+
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/enum_choice.h"
+#include "effect/core/properties/enum_property.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/switch_nodes.h"
+#include "player/project/project.h"
+#include "tests/tools/project_walk.h"
+#include "tools/make_sample/project_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace SampleProduction;
+using ShippedProjects::animatedInt;
+using Points = std::vector<std::pair<std::uint64_t, std::int32_t>>;
+
+struct PickTag {};
+
+// A drawing node with one enumeration property over the domain {0 "near", 2 "far", 5 "gone"}.
+class PickNode
+    : public Kyed::Effect::NodeImpl<
+          Kyed::Effect::DrawSource, Kyed::Effect::Detail::EmptyTypes<void>,
+          Kyed::Effect::Detail::EmptyTypes<void>,
+          Kyed::Effect::DynamicPropTypes<Kyed::Effect::EnumPropImpl<Kyen::Unique<0, PickTag>>>> {
+public:
+    static constexpr Kyed::Effect::EnumChoice domain[] = {
+        {0, "near"}, {2, "far"}, {5, "gone"}, {0, nullptr}};
+    PickNode() { typedDynamicProp<0>()->init("pick", domain); }
+    const char* label() const override { return "pick"; }
+};
+
+// Values in force at times, read back through the block's track.
+struct InForce {
+    std::uint64_t t;
+    std::int32_t value;
+};
+
+class ProjectBuilderAnimation : public ::testing::Test {
+protected:
+    void SetUp() override { Kyed::Effect::installAllNodes(); }
+
+    // An effect drawing node, placed over [1000, 2000).
+    Kyed::MainTimeBlock& placeEffectOf(Node* node) {
+        return build_.place(build_.channel("c"), build_.effect("e", node, node), 1000, 1000);
+    }
+
+    void expectInForce(const Kyed::MainTimeBlock& placed, Node* node,
+                       const std::vector<InForce>& values) {
+        for (const InForce& expected : values) {
+            const auto seen = animatedInt(placed, node, 0, expected.t);
+            ASSERT_TRUE(seen.has_value()) << expected.t;
+            EXPECT_EQ(*seen, expected.value) << expected.t;
+        }
+    }
+
+    static std::string refusal(const std::function<void()>& animate) {
+        try {
+            animate();
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    PickNode pick_; // owned here, outliving the builder's effects
+    Kyed::Project project_;
+    ProjectBuilder build_{project_};
+};
+
+TEST_F(ProjectBuilderAnimation, IntegerPointsHoldUntilTheNext) {
+    Node* choice = build_.node("switch", "choice");
+    Kyed::MainTimeBlock& placed = placeEffectOf(choice);
+    build_.animateInt(placed, choice, Kyed::Effect::SwitchNodeSlots::index, {1000, 1000},
+                      {{1000, 0}, {1250, 3}, {1500, -2}});
+    expectInForce(placed, choice, {{1000, 0}, {1249, 0}, {1250, 3}, {1500, -2}, {1999, -2}});
+}
+
+TEST_F(ProjectBuilderAnimation, EnumerationPointsHoldUntilTheNext) {
+    Kyed::MainTimeBlock& placed = placeEffectOf(&pick_);
+    build_.animateEnum(placed, &pick_, 0, {1000, 1000}, {{1000, 2}, {1400, 5}, {1800, 0}});
+    expectInForce(placed, &pick_, {{1000, 2}, {1399, 2}, {1400, 5}, {1800, 0}});
+}
+
+TEST_F(ProjectBuilderAnimation, RefusesPointsOutsideTheBlockTheRangeOrTheDomain) {
+    Node* choice = build_.node("switch", "choice");
+    Node* bar = build_.node("progress.simple", "bar");
+    Kyed::MainTimeBlock& placed = placeEffectOf(choice);
+    const Span span{1000, 1000};
+    struct Refused {
+        const char* what;
+        std::function<void()> animate;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"a point after the block",
+         [&] { build_.animateInt(placed, choice, 0, span, {{2000, 1}}); },
+         "switch \"choice\": property 0: point 1 at 2000 ms refused"},
+        {"two points at one time",
+         [&] { build_.animateInt(placed, choice, 0, span, {{1100, 1}, {1100, 2}}); },
+         "switch \"choice\": property 0: point 2 at 1100 ms refused"},
+        {"an integer beyond the block's range",
+         [&] { build_.animateInt(placed, choice, 0, span, {{1000, 101}}); },
+         "switch \"choice\": property 0: point 101 at 1000 ms refused"},
+        {"a float property",
+         [&] {
+             build_.animateInt(placed, bar, Kyed::Effect::SimpleProgressNodeSlots::fraction, span,
+                               {{1000, 1}});
+         },
+         "progress.simple \"bar\": property 5 is not animated by integer events"},
+        {"an integer property as an enumeration",
+         [&] { build_.animateEnum(placed, choice, 0, span, {{1000, 0}}); },
+         "switch \"choice\": property 0 is not an enumeration"},
+        {"a value of no choice",
+         [&] { build_.animateEnum(placed, &pick_, 0, span, {{1000, 1}}); },
+         "pick \"pick\": property 0: point 1 at 1000 ms refused"},
+    };
+    for (const Refused& c : refused)
+        EXPECT_EQ(refusal(c.animate), c.message) << c.what;
+}
+
+} // namespace
