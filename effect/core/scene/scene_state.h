@@ -13,7 +13,9 @@
 namespace Kyed::Effect {
 
 struct SceneState {
-    // Passes (values of mode).
+    // Passes (values of mode). The preparation pass is drawn once, after loading, for the scene
+    // nodes to prepare themselves.
+    static constexpr std::uint32_t PreparationPass = 1;
     static constexpr std::uint32_t NormalPass = 2;
     static constexpr std::uint32_t DepthPass = 4;
     static constexpr std::uint32_t PerspectiveVariancePass = 8;

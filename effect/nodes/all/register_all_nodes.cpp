@@ -4,6 +4,7 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
+#include "effect/nodes/flow/clear_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -13,6 +14,8 @@
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/scene_projection_nodes.h"
+#include "effect/nodes/flow/scene_state_nodes.h"
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
@@ -25,6 +28,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorSourceNodes(registry);
     registerSeqNodes(registry);
     registerLinkNodes(registry);
+    registerClearNodes(registry);
     registerOldClearNode(registry);
     registerMatrixApplyNode(registry);
     registerRotateOpNodes(registry);
@@ -33,12 +37,20 @@ void registerAllNodes(NodeRegistry& registry) {
     registerTranslateOpNodes(registry);
     registerIdentityOpNode(registry);
     registerMultiplyOpNode(registry);
+    registerSgOrthoNode(registry);
+    registerSgPerspectiveNode(registry);
     registerInvertMatrixNodes(registry);
     registerSimpleProgressNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
+    registerSceneProjectionNode(registry);
+    registerSetViewMatrixNode(registry);
+    registerToggleDepthTestNode(registry);
+    registerToggleDepthWriteNode(registry);
+    registerToggleCullFaceNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
+    registerShadowWindingNode(registry);
     registerCubeFaceMatrixNodes(registry);
 }
 
