@@ -30,8 +30,11 @@ void readEach(DemoReader& reader, std::initializer_list<StaticProperty*> propert
 }
 
 // The scene passes of render: the depth pass with colour writes off when asked for or when it is
-// the pass itself, then the pass unless it was the depth pass.
-template <class Draw> void drawPasses(bool depthPrePass, std::uint32_t mode, Draw&& draw) {
+// the pass itself, then the pass unless it was the depth pass; nothing without a scene.
+template <class Draw>
+void drawPasses(const SceneSource* scene, bool depthPrePass, std::uint32_t mode, Draw&& draw) {
+    if (scene == nullptr)
+        return;
     if (depthPrePass || mode == SceneState::DepthPass) {
         const ColorWritesOff colorWritesOff;
         draw(SceneState::DepthPass);
@@ -90,7 +93,8 @@ template <class... DynamicProps> void SgProjectionNodeImpl<DynamicProps...>::ini
 }
 
 template <class... DynamicProps> void SgProjectionNodeImpl<DynamicProps...>::render() {
-    drawPasses(depthPrePass().value(), SceneState::NormalPass,
+    drawPasses(firstSource(*this->template typedInput<SgProjectionNodeSlots::scene>()),
+               depthPrePass().value(), SceneState::NormalPass,
                [this](std::uint32_t mode) { draw(mode); });
 }
 
@@ -181,7 +185,8 @@ void SceneProjectionNode::render() {
     const std::int32_t stored = passMode().value();
     const std::uint32_t mode =
         isChoiceOf(passModes, stored) ? std::uint32_t(stored) : SceneState::NormalPass;
-    drawPasses(depthPrePass().value(), mode, [this](std::uint32_t pass) { draw(pass); });
+    drawPasses(firstSource(*typedInput<SceneProjectionNodeSlots::scene>()), depthPrePass().value(),
+               mode, [this](std::uint32_t pass) { draw(pass); });
 }
 
 void SceneProjectionNode::draw(std::uint32_t mode) {
