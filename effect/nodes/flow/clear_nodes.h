@@ -22,7 +22,13 @@ namespace Kyed::Effect {
 class NodeRegistry;
 
 struct ClearNodeSlots {
-    enum DynamicProps : std::uint32_t { color, clearsColor, clearsDepth, clearsAccum, clearsStencil };
+    enum DynamicProps : std::uint32_t {
+        color,
+        clearsColor,
+        clearsDepth,
+        clearsAccum,
+        clearsStencil,
+    };
 };
 
 template <auto Slot> using ClearSwitch = BoolPropImpl<SlotTag<Slot>>;
@@ -45,14 +51,15 @@ public:
     void render() override;
 
     ColorProp& color() { return *this->template typedDynamicProp<ClearNodeSlots::color>(); }
-    BoolPropBase& clearsColor() { return *this->template typedDynamicProp<ClearNodeSlots::clearsColor>(); }
-    BoolPropBase& clearsDepth() { return *this->template typedDynamicProp<ClearNodeSlots::clearsDepth>(); }
-    BoolPropBase& clearsAccum() { return *this->template typedDynamicProp<ClearNodeSlots::clearsAccum>(); }
-    BoolPropBase& clearsStencil() {
-        return *this->template typedDynamicProp<ClearNodeSlots::clearsStencil>();
-    }
+    BoolPropBase& clearsColor() { return clearSwitch<ClearNodeSlots::clearsColor>(); }
+    BoolPropBase& clearsDepth() { return clearSwitch<ClearNodeSlots::clearsDepth>(); }
+    BoolPropBase& clearsAccum() { return clearSwitch<ClearNodeSlots::clearsAccum>(); }
+    BoolPropBase& clearsStencil() { return clearSwitch<ClearNodeSlots::clearsStencil>(); }
 
 private:
+    template <ClearNodeSlots::DynamicProps Slot> BoolPropBase& clearSwitch() {
+        return *this->template typedDynamicProp<Slot>();
+    }
     // Red, green, blue, alpha for glClearColor.
     virtual std::array<float, 4> clearColor() = 0;
 };

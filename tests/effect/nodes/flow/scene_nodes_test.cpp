@@ -199,7 +199,8 @@ TEST(SceneNodes, SetViewHandsDownTheModelviewAndItsInverse) {
     const float c = 0.6f, s = 0.8f; // a rotation about z
     const Case cases[] = {
         {translationMatrix(1, 2, 3), translationMatrix(-1, -2, -3)},
-        {matrixFromRows({c, -s, 0, s, c, 0, 0, 0, 1}), matrixFromRows({c, s, 0, -s, c, 0, 0, 0, 1})},
+        {matrixFromRows({c, -s, 0, s, c, 0, 0, 0, 1}),
+         matrixFromRows({c, s, 0, -s, c, 0, 0, 0, 1})},
     };
     for (const Case& testCase : cases) {
         std::vector<SeenViews> seen;
