@@ -5,6 +5,7 @@
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
+#include "effect/nodes/flow/clear_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -14,6 +15,8 @@
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/scene_projection_nodes.h"
+#include "effect/nodes/flow/scene_state_nodes.h"
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
@@ -28,6 +31,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorSourceNodes(registry);
     registerSeqNodes(registry);
     registerLinkNodes(registry);
+    registerClearNodes(registry);
     registerOldClearNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
@@ -38,13 +42,21 @@ void registerAllNodes(NodeRegistry& registry) {
     registerTranslateOpNodes(registry);
     registerIdentityOpNode(registry);
     registerMultiplyOpNode(registry);
+    registerSgOrthoNode(registry);
+    registerSgPerspectiveNode(registry);
     registerInvertMatrixNodes(registry);
     registerSimpleProgressNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
+    registerSceneProjectionNode(registry);
+    registerSetViewMatrixNode(registry);
     registerAuxNodes(registry);
+    registerToggleDepthTestNode(registry);
+    registerToggleDepthWriteNode(registry);
+    registerToggleCullFaceNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
+    registerShadowWindingNode(registry);
     registerCubeFaceMatrixNodes(registry);
 }
 

@@ -1,7 +1,7 @@
 #include "effect/nodes/color/old_clear_node.h"
 
 #include "effect/core/graph/node_registration.h"
-#include "gfx/gl_api.h"
+#include "effect/core/util/clear_buffers.h"
 #include "gfx/gl_state_cache.h"
 
 namespace Kyed::Effect {
@@ -19,8 +19,8 @@ OldClearNode::OldClearNode() {
 }
 
 void OldClearNode::render() {
-    GLbitfield mask = 0;
-    if (clearsColor().value()) {
+    const bool clearsColorBuffer = clearsColor().value();
+    if (clearsColorBuffer) {
         InputImpl<ColorSink>& input = colorInput();
         ColorSource* source = input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
         if (source != nullptr) {
@@ -31,16 +31,9 @@ void OldClearNode::render() {
         } else {
             glStateCache.setClearColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         }
-        mask |= GL_COLOR_BUFFER_BIT;
     }
-    if (clearsDepth().value())
-        mask |= GL_DEPTH_BUFFER_BIT;
-    if (clearsAccum().value())
-        mask |= GL_ACCUM_BUFFER_BIT;
-    if (clearsStencil().value())
-        mask |= GL_STENCIL_BUFFER_BIT;
-    if (mask != 0)
-        glClear(mask);
+    Util::clearBuffers({clearsColorBuffer, clearsDepth().value(), clearsAccum().value(),
+                        clearsStencil().value()});
 }
 
 void registerOldClearNode(NodeRegistry& registry) {

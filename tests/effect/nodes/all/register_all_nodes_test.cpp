@@ -5,6 +5,7 @@
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
+#include "effect/nodes/flow/clear_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -14,6 +15,8 @@
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/scene_projection_nodes.h"
+#include "effect/nodes/flow/scene_state_nodes.h"
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
@@ -84,6 +87,7 @@ const std::vector<Family> families = {
       "link.tex.3d",
       {"link-tex-Cube", "link.tex.Cube"},
       "link.tex.Cube"}},
+    {registerClearNodes, {"clear2", "clear.vector"}},
     {registerOldClearNode, {"clear"}},
     {registerSwitchNodes,
      {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
@@ -133,14 +137,22 @@ const std::vector<Family> families = {
       "matrix.xlate.z"}},
     {registerIdentityOpNode, {{"matrix-op-id", "matrix.id"}, "matrix.id"}},
     {registerMultiplyOpNode, {"matrix-op-mult"}},
+    {registerSgOrthoNode, {"sg-ortho"}},
+    {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
+    {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
+    {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
+    {registerToggleDepthTestNode, {"toggle-depth-test"}},
+    {registerToggleDepthWriteNode, {"toggle-depth-write"}},
+    {registerToggleCullFaceNode, {"toggle-cull-face"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
+    {registerShadowWindingNode, {"shd-winding"}},
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
 };
