@@ -1,0 +1,19 @@
+#version 120
+// The first pass of the cube-face blur: taps along "interval" across the face's directions,
+// weighted by "coefficients"; the definitions give the unrolled tap lists BLENDS1 and BLENDS2.
+#include "DEFINES"
+
+uniform samplerCube texture;
+uniform vec3 interval;
+uniform float coefficients[17];
+varying vec3 v_direction;
+
+#define BLEND_LESS(j) sum += textureCube(texture, v_direction - float(j) * interval) * coefficients[j]
+#define BLEND_GREATER(j) sum += textureCube(texture, v_direction + float(j) * interval) * coefficients[j]
+
+void main() {
+    vec4 sum = textureCube(texture, v_direction) * coefficients[0];
+    BLENDS1
+    BLENDS2
+    gl_FragColor = sum;
+}
