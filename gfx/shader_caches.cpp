@@ -41,7 +41,13 @@ void empty(Map& map) {
 
 } // namespace Ky
 
-void initShaderCaches() {}
+void initShaderCaches() {
+    // Made here, before anything is cached: a static that starts the graphics layer (a window of
+    // the benchmarks) then ends before the caches, and its stop still finds them.
+    Ky::vertexShaderCache();
+    Ky::otherShaderCache();
+    Ky::programCache();
+}
 
 void clearShaderCaches() {
     Ky::empty(Ky::programCache());

@@ -1,7 +1,7 @@
 #pragma once
 // Start and stop of the shader and program caches, as steps of initGraphics and shutdownGraphics.
 
-// Nothing to do: the caches are made on first use.
+// Makes the caches, so that they outlive a static holder of the started graphics layer.
 void initShaderCaches();
 
 // Empties the program cache, then the cache of the non-vertex stages, then the vertex-shader
