@@ -8,11 +8,16 @@ uniform vec3 interval;
 uniform float coefficients[17];
 varying vec3 v_direction;
 
-#define BLEND_LESS(j) sum += textureCube(texture, v_direction - float(j) * interval) * coefficients[j]
-#define BLEND_GREATER(j) sum += textureCube(texture, v_direction + float(j) * interval) * coefficients[j]
+// The texel `taps` intervals away from the centre.
+vec4 tap(float taps) {
+    return textureCube(texture, v_direction + taps * interval);
+}
+
+#define BLEND_LESS(j) sum += tap(-float(j)) * coefficients[j]
+#define BLEND_GREATER(j) sum += tap(float(j)) * coefficients[j]
 
 void main() {
-    vec4 sum = textureCube(texture, v_direction) * coefficients[0];
+    vec4 sum = tap(0.0) * coefficients[0];
     BLENDS1
     BLENDS2
     gl_FragColor = sum;

@@ -9,11 +9,16 @@ uniform float coefficients[17];
 varying vec2 v_tex_coord;
 #insert "fragment_declarations"
 
-#define BLEND_LESS(j) sum += CHANNELS(texture2D(texture, v_tex_coord - float(j) * interval)) * coefficients[j]
-#define BLEND_GREATER(j) sum += CHANNELS(texture2D(texture, v_tex_coord + float(j) * interval)) * coefficients[j]
+// The texel `taps` intervals away from the centre.
+vec4 tap(float taps) {
+    return CHANNELS(texture2D(texture, v_tex_coord + taps * interval));
+}
+
+#define BLEND_LESS(j) sum += tap(-float(j)) * coefficients[j]
+#define BLEND_GREATER(j) sum += tap(float(j)) * coefficients[j]
 
 void main() {
-    vec4 sum = CHANNELS(texture2D(texture, v_tex_coord)) * coefficients[0];
+    vec4 sum = tap(0.0) * coefficients[0];
     BLENDS1
     BLENDS2
     vec4 color = sum;

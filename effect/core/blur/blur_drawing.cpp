@@ -196,7 +196,8 @@ void uploadWeights(BlurShaders& shaders, const BlurKernel& kernel) {
     if (kernel.taps < 1)
         return;
     const int index = kernel.taps - 1;
-    for (Ky::Program* program : {shaders.programs[index].get(), shaders.secondPrograms[index].get()}) {
+    for (Ky::Program* program :
+         {shaders.programs[index].get(), shaders.secondPrograms[index].get()}) {
         if (program == nullptr)
             continue;
         ScopedProgram current(program->id());

@@ -1,8 +1,8 @@
 #pragma once
 // The passes of Kyed::Effect::Util::BlurPasses, given what they need of the blur: the copies, the
 // tiled two-pass blur of 2D textures and cube faces and the one-pass directional blur. Each
-// restores what it changes (apart from the blend function of the output blending and the
-// projection of the copies); none checks the region again or makes targets.
+// restores what it changes, apart from the blend function of the output blending; none checks the
+// region again or makes targets.
 
 #include "effect/core/blur/blur_kernel.h"
 

@@ -35,9 +35,8 @@ struct BlurPasses::Record {
     std::uint32_t blendEquation = GL_FUNC_ADD;
 
     BlurDrawing::Setup setup() const {
-        return {*shaders,     workTexture.get(), frameBuffer.get(), size,
-                format,       alpha,             customBlend,       blendSource,
-                blendDestination, blendEquation};
+        return {*shaders, workTexture.get(), frameBuffer.get(), size, format, alpha,
+                customBlend, blendSource, blendDestination, blendEquation};
     }
 };
 

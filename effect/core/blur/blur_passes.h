@@ -7,9 +7,9 @@
 // one-pass directional, and cube faces. The programs come from the process-wide shader sets of
 // blur/blur_shaders.h, chosen by the alpha, cube and focal flags.
 //
-// Every GL state a blur changes goes through glStateCache and is restored, also when a call
-// throws, except the blend function of the output blending (see below) and the projection matrix
-// of the copies. Main thread only, with the context current.
+// Every GL state a blur changes goes through glStateCache and is restored, matrices included, also
+// when a call throws, except the blend function of the output blending (see blur). Main thread
+// only, with the context current.
 
 #include "effect/core/blur/blur_kernel.h"
 

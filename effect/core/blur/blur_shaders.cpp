@@ -67,13 +67,16 @@ void buildBlurProgram(const char* vertexFile, const char* fragmentFile,
             vertex = Ky::Shader::load(GL_VERTEX_SHADER, vertexFile, true, plainBank);
             fragment = Ky::Shader::load(GL_FRAGMENT_SHADER, fragmentFile, false, definesBank);
         } else {
-            vertex = Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
-            fragment =
-                Ky::Shader::loadPatched(GL_FRAGMENT_SHADER, fragmentFile, patch, false, definesBank);
+            vertex =
+                Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
+            fragment = Ky::Shader::loadPatched(GL_FRAGMENT_SHADER, fragmentFile, patch, false,
+                                               definesBank);
         }
         std::shared_ptr<Ky::Program> program = Ky::Program::create();
-        if (!program)
-            throw std::runtime_error(std::string(fragmentFile) + ": failed to create program object");
+        if (!program) {
+            throw std::runtime_error(std::string(fragmentFile) +
+                                     ": failed to create program object");
+        }
         program->addShader(vertex);
         program->addShader(fragment);
         program->link();

@@ -45,8 +45,10 @@ void createDepthTexture(std::int32_t size, std::shared_ptr<Ky::Texture>& texture
         frameBuffer = Ky::FrameBuffer::create();
         if (!frameBuffer)
             throw std::runtime_error(Ky::FrameBuffer::statusText(0));
-        if (withColour)
-            frameBuffer->attachColorRenderBuffer(0, Ky::RenderBuffer::create(GL_RGB, side, side, 0));
+        if (withColour) {
+            frameBuffer->attachColorRenderBuffer(0,
+                                                 Ky::RenderBuffer::create(GL_RGB, side, side, 0));
+        }
         frameBuffer->attachDepthTexture(texture, 0, 0);
         if (packed)
             frameBuffer->attachStencilTexture(texture, 0, 0);

@@ -92,8 +92,10 @@ void createVarianceTarget(std::int32_t size, std::uint32_t minFilter, std::uint3
             second = Ky::FrameBuffer::create();
             return;
         }
-        if (format[1] == 0)
-            throw std::runtime_error(std::string("variance: ") + Ky::FrameBuffer::statusText(status));
+        if (format[1] == 0) {
+            throw std::runtime_error(std::string("variance: ") +
+                                     Ky::FrameBuffer::statusText(status));
+        }
     }
 }
 
