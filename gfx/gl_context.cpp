@@ -65,6 +65,10 @@ GlLimits readGlLimits(const GlIntegerQuery& integer, const GlFloatQuery& real,
     limits.maxProjectionStackDepth = count(integer(GL_MAX_PROJECTION_STACK_DEPTH));
     limits.maxModelviewStackDepth = count(integer(GL_MAX_MODELVIEW_STACK_DEPTH));
     limits.maxTextureStackDepth = count(integer(GL_MAX_TEXTURE_STACK_DEPTH));
+    limits.maxTextureSize = count(integer(GL_MAX_TEXTURE_SIZE));
+    limits.maxCubeMapTextureSize = count(integer(GL_MAX_CUBE_MAP_TEXTURE_SIZE));
+    if (hasFramebufferObjects())
+        limits.maxRenderbufferSize = count(integer(GL_MAX_RENDERBUFFER_SIZE_EXT));
     return limits;
 }
 

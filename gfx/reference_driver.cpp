@@ -94,6 +94,9 @@ GlLimits referenceDriverLimits() {
     limits.maxProjectionStackDepth = 32;
     limits.maxModelviewStackDepth = 32;
     limits.maxTextureStackDepth = 10;
+    limits.maxTextureSize = 16384;
+    limits.maxCubeMapTextureSize = 16384;
+    limits.maxRenderbufferSize = 16384;
     return limits;
 }
 

@@ -1,9 +1,12 @@
 #version 120
-// Full-screen pass: the quad's corners arrive in clip space, its texture coordinates in unit 0.
+// The vertex stage of the post-processing passes: the quad goes through the fixed-function
+// matrices and hands on texture coordinate set 0. Patches add further outputs.
 
 varying vec2 v_tex_coord;
+#insert "vertex_declarations"
 
 void main() {
     v_tex_coord = gl_MultiTexCoord0.xy;
-    gl_Position = gl_Vertex;
+#insert "vertex_main"
+    gl_Position = ftransform();
 }

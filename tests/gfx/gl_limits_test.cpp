@@ -97,6 +97,9 @@ FakeDriver fullDriver() {
         {GL_MAX_PROJECTION_STACK_DEPTH, 32},
         {GL_MAX_MODELVIEW_STACK_DEPTH, 33},
         {GL_MAX_TEXTURE_STACK_DEPTH, 10},
+        {GL_MAX_TEXTURE_SIZE, 8192},
+        {GL_MAX_CUBE_MAP_TEXTURE_SIZE, 4096},
+        {GL_MAX_RENDERBUFFER_SIZE_EXT, 2048},
     };
     driver.floats[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 16.0f;
     return driver;
@@ -121,6 +124,9 @@ TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
     EXPECT_EQ(limits.maxProjectionStackDepth, 32u);
     EXPECT_EQ(limits.maxModelviewStackDepth, 33u);
     EXPECT_EQ(limits.maxTextureStackDepth, 10u);
+    EXPECT_EQ(limits.maxTextureSize, 8192u);
+    EXPECT_EQ(limits.maxCubeMapTextureSize, 4096u);
+    EXPECT_EQ(limits.maxRenderbufferSize, 2048u);
     const std::vector<GLenum> order = {
         GL_STENCIL_BITS,
         GL_MAX_TEXTURE_COORDS,
@@ -138,6 +144,9 @@ TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
         GL_MAX_PROJECTION_STACK_DEPTH,
         GL_MAX_MODELVIEW_STACK_DEPTH,
         GL_MAX_TEXTURE_STACK_DEPTH,
+        GL_MAX_TEXTURE_SIZE,
+        GL_MAX_CUBE_MAP_TEXTURE_SIZE,
+        GL_MAX_RENDERBUFFER_SIZE_EXT,
     };
     EXPECT_EQ(driver.asked, order);
 }
@@ -152,6 +161,7 @@ TEST(GlLimits, OldContextAsksOnlyWhatItHas) {
     EXPECT_EQ(limits.maxColorAttachments, 0u);
     EXPECT_EQ(limits.maxAnisotropy, 1.0f);
     EXPECT_EQ(limits.sampleCount, 6); // kept without GL_ARB_multisample
+    EXPECT_EQ(limits.maxRenderbufferSize, 0u);
     const std::vector<GLenum> order = {
         GL_STENCIL_BITS,
         GL_MAX_TEXTURE_COORDS,
@@ -160,6 +170,8 @@ TEST(GlLimits, OldContextAsksOnlyWhatItHas) {
         GL_MAX_PROJECTION_STACK_DEPTH,
         GL_MAX_MODELVIEW_STACK_DEPTH,
         GL_MAX_TEXTURE_STACK_DEPTH,
+        GL_MAX_TEXTURE_SIZE,
+        GL_MAX_CUBE_MAP_TEXTURE_SIZE,
     };
     EXPECT_EQ(driver.asked, order);
 }

@@ -23,6 +23,9 @@ inline void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& exp
     EXPECT_EQ(actual.maxProjectionStackDepth, expected.maxProjectionStackDepth);
     EXPECT_EQ(actual.maxModelviewStackDepth, expected.maxModelviewStackDepth);
     EXPECT_EQ(actual.maxTextureStackDepth, expected.maxTextureStackDepth);
+    EXPECT_EQ(actual.maxTextureSize, expected.maxTextureSize);
+    EXPECT_EQ(actual.maxCubeMapTextureSize, expected.maxCubeMapTextureSize);
+    EXPECT_EQ(actual.maxRenderbufferSize, expected.maxRenderbufferSize);
 }
 
 } // namespace KyTest

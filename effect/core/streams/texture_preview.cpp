@@ -1,6 +1,7 @@
 #include "effect/core/streams/texture_preview.h"
 
 #include "effect/core/streams/preview_layout.h"
+#include "effect/core/util/cube_cross.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/texture.h"
@@ -212,54 +213,10 @@ void preview3d(const Ky::Texture& texture) {
     drawSpheres(0.16903086, 1.0, 3, 2, views);
 }
 
-// One face of the unfolded cube: the texture direction at each corner of a unit square.
-struct CrossFace {
-    float directions[4][3];
-    float corners[4][2];
-};
-
-void drawCross() {
-    static const CrossFace faces[6] = {
-        // +X
-        {{{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}}, {{0, 1}, {1, 1}, {1, 2}, {0, 2}}},
-        // -X
-        {{{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}}},
-        // +Y
-        {{{1, 1, 1}, {-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}}, {{1, 2}, {2, 2}, {2, 3}, {1, 3}}},
-        // -Y
-        {{{1, -1, -1}, {-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}}, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}},
-        // +Z
-        {{{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}},
-        // -Z
-        {{{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}, {{3, 1}, {4, 1}, {4, 2}, {3, 2}}},
-    };
-    glBegin(GL_QUADS);
-    for (const CrossFace& face : faces) {
-        for (int i = 0; i < 4; ++i) {
-            glTexCoord3fv(face.directions[i]);
-            glVertex2fv(face.corners[i]);
-        }
-    }
-    glEnd();
-}
-
 void previewCube(const Ky::Texture& texture) {
     BoundTexture bound(texture);
-    const GlStateCache::Box& viewport = glStateCache.viewport;
-    const double aspect =
-        viewport.height > 0 ? double(viewport.width) / double(viewport.height) : 1.0;
-    loadProjection();
-    // A 4 × 3 unit cross, centred along the longer axis.
-    if (3 * aspect >= 4) {
-        glOrtho(0, 3 * aspect, 0, 3, -1, 1);
-        glStateCache.setMatrixMode(GL_MODELVIEW);
-        glTranslatef(float((3 * aspect - 4) / 2), 0, 0);
-    } else {
-        glOrtho(0, 4, 0, 4 / aspect, -1, 1);
-        glStateCache.setMatrixMode(GL_MODELVIEW);
-        glTranslatef(0, float((4 / aspect - 3) / 2), 0);
-    }
-    drawCross();
+    Util::loadCubeCrossView();
+    Util::drawCubeCross();
 
     GeneratedCoordinates generated(GL_REFLECTION_MAP);
     // A sphere of radius 2 at distance 6 fills the view; the spheres take the six cells that

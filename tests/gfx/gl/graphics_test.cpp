@@ -54,6 +54,10 @@ TEST_F(GraphicsOnMesa, LimitsAreSaneAndBounded) {
     EXPECT_GE(Ky::glLimits().maxProjectionStackDepth, 2u);
     EXPECT_GE(Ky::glLimits().maxModelviewStackDepth, 32u);
     EXPECT_GE(Ky::glLimits().maxTextureStackDepth, 2u);
+    // The sizes OpenGL 2.1 guarantees at least.
+    EXPECT_GE(Ky::glLimits().maxTextureSize, 64u);
+    EXPECT_GE(Ky::glLimits().maxCubeMapTextureSize, 16u);
+    EXPECT_GE(Ky::glLimits().maxRenderbufferSize, 64u);
     EXPECT_EQ(Ky::glLimits().sampleCount, 0); // the fixture's window is not multisampled
 }
 

@@ -1,0 +1,135 @@
+#include "effect/core/blur/blur_shaders.h"
+
+#include "base/data_bank.h"
+#include "effect/core/util/display_programs.h"
+#include "effect/core/util/scoped_gl_state.h"
+#include "gfx/gl_api.h"
+#include "gfx/program.h"
+#include "gfx/shader.h"
+#include "gfx/shader_patch.h"
+
+#include <string>
+
+namespace Kyed::Effect::Util {
+
+namespace {
+
+const char* const colourMixPatches[] = {"blur-mix.glsl", "blur-mix-color.glsl", nullptr};
+const char* const focusMixPatches[] = {"blur-mix.glsl", "blur-focus.glsl", nullptr};
+
+// The mixing programs read the source from unit 0 and the work texture from unit 1; every other
+// program reads its one texture from unit 0.
+void assignSamplers(Ky::Program& program) {
+    ScopedProgram current(program.id());
+    const std::int32_t source = program.uniformLocation("texture_source", true);
+    const std::int32_t texture = program.uniformLocation("texture", true);
+    if (source >= 0) {
+        glUniform1i(source, 0);
+        glUniform1i(texture, 1);
+    } else {
+        glUniform1i(texture, 0);
+    }
+}
+
+} // namespace
+
+void BlurShaders::destroy() {
+    for (auto& program : programs)
+        program.reset();
+    for (auto& program : secondPrograms)
+        program.reset();
+    directProgram.reset();
+}
+
+void BuiltInBlurShaders::create() {
+    BlurPrograms first;
+    BlurPrograms second;
+    std::shared_ptr<Ky::Program> direct = loadDisplayProgram(files_.directProgram);
+    buildBlurProgram(files_.vertex, files_.fragment, nullptr, first);
+    buildBlurProgram(files_.secondVertex, files_.secondFragment, files_.secondPatches, second);
+    programs = std::move(first);
+    secondPrograms = std::move(second);
+    directProgram = std::move(direct);
+}
+
+void buildBlurProgram(const char* vertexFile, const char* fragmentFile,
+                      const char* const* patchFiles, BlurPrograms& out) {
+    DataBank plainBank(nullptr, 0);
+    Ky::ShaderPatch patch;
+    for (const char* const* file = patchFiles; file != nullptr && *file != nullptr; ++file)
+        patch.load(*file, plainBank);
+    for (int taps = 1; taps <= maxBlurTaps; ++taps) {
+        const std::string defines = blurDefineText(taps);
+        DataBank definesBank(defines.c_str(), long(defines.size()));
+        std::shared_ptr<Ky::Shader> vertex;
+        std::shared_ptr<Ky::Shader> fragment;
+        if (patch.empty()) {
+            vertex = Ky::Shader::load(GL_VERTEX_SHADER, vertexFile, true, plainBank);
+            fragment = Ky::Shader::load(GL_FRAGMENT_SHADER, fragmentFile, false, definesBank);
+        } else {
+            vertex =
+                Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
+            fragment = Ky::Shader::loadPatched(GL_FRAGMENT_SHADER, fragmentFile, patch, false,
+                                               definesBank);
+        }
+        std::shared_ptr<Ky::Program> program = Ky::Program::create();
+        if (!program) {
+            throw std::runtime_error(std::string(fragmentFile) +
+                                     ": failed to create program object");
+        }
+        program->addShader(vertex);
+        program->addShader(fragment);
+        program->link();
+        assignSamplers(*program);
+        out[taps - 1] = std::move(program);
+    }
+}
+
+NoAlphaBlurShaders::NoAlphaBlurShaders()
+    : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-f.glsl", "post-v.glsl",
+                          "blur-f.glsl", colourMixPatches}) {}
+
+AlphaBlurShaders::AlphaBlurShaders()
+    : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-alpha-f.glsl", "post-v.glsl",
+                          "blur-alpha-f.glsl", colourMixPatches}) {}
+
+NoAlphaFocalBlurShaders::NoAlphaFocalBlurShaders()
+    : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-f.glsl", "post-v.glsl",
+                          "blur-f.glsl", focusMixPatches}) {}
+
+AlphaFocalBlurShaders::AlphaFocalBlurShaders()
+    : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-alpha-f.glsl", "post-v.glsl",
+                          "blur-alpha-f.glsl", focusMixPatches}) {}
+
+CubeBlurShaders::CubeBlurShaders()
+    : BuiltInBlurShaders({"post-cube-direct.mf", "post-v.glsl", "blur-f.glsl", "post-cube-v.glsl",
+                          "blur-cube-f.glsl", nullptr}) {}
+
+// The sets are never deleted: their programs are dropped by the last release, while a context is
+// current, and no GL object may outlive it in a destructor run at exit.
+NoAlphaBlurShaders& NoAlphaBlurShaders::instance() {
+    static NoAlphaBlurShaders* const set = new NoAlphaBlurShaders;
+    return *set;
+}
+
+AlphaBlurShaders& AlphaBlurShaders::instance() {
+    static AlphaBlurShaders* const set = new AlphaBlurShaders;
+    return *set;
+}
+
+NoAlphaFocalBlurShaders& NoAlphaFocalBlurShaders::instance() {
+    static NoAlphaFocalBlurShaders* const set = new NoAlphaFocalBlurShaders;
+    return *set;
+}
+
+AlphaFocalBlurShaders& AlphaFocalBlurShaders::instance() {
+    static AlphaFocalBlurShaders* const set = new AlphaFocalBlurShaders;
+    return *set;
+}
+
+CubeBlurShaders& CubeBlurShaders::instance() {
+    static CubeBlurShaders* const set = new CubeBlurShaders;
+    return *set;
+}
+
+} // namespace Kyed::Effect::Util

@@ -1,0 +1,121 @@
+#pragma once
+// The shader sets of the blur passes: per kind of blur one process-wide set of programs built from
+// the built-in data bank — sixteen pass programs (one per number of taps on each side), sixteen
+// second programs (mixing with the source, or sampling a cube map) and a program that copies the
+// source unchanged. A set is made by its first user and its programs dropped when its last user
+// lets go (Kyed::Effect::Util::StaticData); the set object itself lives until the process ends.
+// Main thread only, with the context current.
+
+#include "effect/core/blur/blur_kernel.h"
+#include "effect/core/util/static_data.h"
+
+#include <array>
+#include <memory>
+
+namespace Ky {
+class Program;
+}
+
+namespace Kyed::Effect::Util {
+
+using BlurPrograms = std::array<std::shared_ptr<Ky::Program>, maxBlurTaps>;
+
+class BlurShaders : public StaticData {
+public:
+    // Entry k-1: the pass program for k taps on each side.
+    BlurPrograms programs;
+    // Entry k-1: the mixing program (or, for cube maps, the face-sampling program) for k taps.
+    BlurPrograms secondPrograms;
+    // Copies the source unchanged (used when the radius is 0).
+    std::shared_ptr<Ky::Program> directProgram;
+
+protected:
+    BlurShaders() = default;
+    ~BlurShaders() = default;
+
+    // Drops every program.
+    void destroy() override;
+};
+
+// The files of a shader set in the data bank.
+struct BlurShaderFiles {
+    const char* directProgram;
+    const char* vertex;
+    const char* fragment;
+    const char* secondVertex;
+    const char* secondFragment;
+    // Patch files applied to the second programs in order, null-ended; null for none.
+    const char* const* secondPatches;
+};
+
+// A set built from files of the data bank.
+class BuiltInBlurShaders : public BlurShaders {
+protected:
+    explicit BuiltInBlurShaders(const BlurShaderFiles& files) : files_(files) {}
+    ~BuiltInBlurShaders() = default;
+
+    // Builds the three kinds of programs; on failure the set keeps none.
+    void create() override;
+
+private:
+    BlurShaderFiles files_;
+};
+
+// Opaque images: "post-direct.mf"; "post-v.glsl" + "blur-f.glsl"; the same patched with
+// "blur-mix.glsl" and "blur-mix-color.glsl".
+class NoAlphaBlurShaders : public BuiltInBlurShaders {
+public:
+    static NoAlphaBlurShaders& instance();
+
+private:
+    NoAlphaBlurShaders();
+};
+
+// Images with alpha: as NoAlphaBlurShaders with "blur-alpha-f.glsl".
+class AlphaBlurShaders : public BuiltInBlurShaders {
+public:
+    static AlphaBlurShaders& instance();
+
+private:
+    AlphaBlurShaders();
+};
+
+// The focal blur of opaque images: the mixing programs patched with "blur-mix.glsl" and
+// "blur-focus.glsl".
+class NoAlphaFocalBlurShaders : public BuiltInBlurShaders {
+public:
+    static NoAlphaFocalBlurShaders& instance();
+
+private:
+    NoAlphaFocalBlurShaders();
+};
+
+// The focal blur of images with alpha.
+class AlphaFocalBlurShaders : public BuiltInBlurShaders {
+public:
+    static AlphaFocalBlurShaders& instance();
+
+private:
+    AlphaFocalBlurShaders();
+};
+
+// Cube-map faces: "post-cube-direct.mf"; "post-v.glsl" + "blur-f.glsl" for the pass from the
+// work texture; "post-cube-v.glsl" + "blur-cube-f.glsl" for the pass that samples the cube map.
+class CubeBlurShaders : public BuiltInBlurShaders {
+public:
+    static CubeBlurShaders& instance();
+
+private:
+    CubeBlurShaders();
+};
+
+// Builds the sixteen programs of one column: for k = 1 .. 16 the vertex stage from the data bank
+// (shader cache on without patches) and the fragment stage from a data bank whose definitions are
+// blurDefineText(k) (shader cache off: its name is the same for every k), both patched with the
+// patch files (null-ended list, or null) and then without shader caching; linked, with
+// "texture_source" on unit 0 and "texture" on unit 1 where the program has "texture_source", else
+// "texture" on unit 0. Loading, compiling and linking errors propagate.
+void buildBlurProgram(const char* vertexFile, const char* fragmentFile,
+                      const char* const* patchFiles, BlurPrograms& out);
+
+} // namespace Kyed::Effect::Util
