@@ -3,6 +3,7 @@
 // and baked, as luminance) picks the colour from the side's one-dimensional colour map, at
 // strength * scale.x + scale.y; the material, texture and highlights apply as in Phong.
 #include "DEFINES"
+#include "standalone.glsl"
 #define SB_FRAGMENT_STAGE
 #include "common.glsl"
 

@@ -8,6 +8,17 @@
 //
 // Light uniforms follow the bank's names: "sb_ltl" + slot + suffix, reached through SB_LIGHT(l)
 // with l the slot name l0..l7, so that sb_lt##l##_color is sb_ltl0_color for slot 0.
+//
+// Patch points, for shader patches that adapt every bank program (the built-in ones are in
+// patch/):
+//   insert "declarations"   uniforms and functions of the patch, in both stages, before any
+//                           function of this file;
+//   insert "model-space"    vertex stages: may move position (vec4) and normal (vec3) in model
+//                           space, after bones and per-vertex matrices (shadow passes included);
+//   replace "diffuse-term"  the diffuse term of one light: adds to diffuse (vec3) from the
+//                           light's strength s (vec3), nl = dot(n, l) and diffuseWeight;
+//   insert "surface-color"  lit fragment stages: may change color (vec4) of the lit surface at
+//                           eye position p with unit normal n, before reflections and fog.
 
 #if defined(SB_PARALLAX) && !defined(SB_TANGENT_MAP) && !defined(SB_BUMP_MAP)
 #error "SB_PARALLAX needs a height from a tangent map or a bump map"
@@ -56,6 +67,8 @@ uniform vec4 sb_back_color;
 uniform vec3 sb_back_specular;
 uniform float sb_back_shininess;
 #endif
+
+#insert "declarations"
 
 // The direction to the viewer from eye position p.
 vec3 sbViewDirection(vec3 p) {
@@ -129,7 +142,9 @@ float sbSpot(vec3 toLight, vec3 axis, float cosCutoff, float exponent) {
 void sbBlinnPhong(vec3 n, vec3 v, vec3 l, vec3 s, float shininess, float diffuseWeight,
                   inout vec3 diffuse, inout vec3 specular) {
     float nl = dot(n, l);
+#replace "diffuse-term"
     diffuse += s * (diffuseWeight * max(nl, 0.0));
+#endpatch
 #ifdef SB_SPECULAR
     vec3 h = normalize(l + v);
     float nh = max(dot(n, h), 0.0);
@@ -481,6 +496,7 @@ void sbModelSpace(out vec4 position, out vec3 normal) {
     position = vec4(sb_per_vertex_matrix * position, 1.0);
     normal = mat3(sb_per_vertex_matrix) * normal;
 #endif
+#insert "model-space"
 }
 
 // Transforms the vertex, fills the shared varyings and gl_Position, and gives the eye-space
@@ -711,6 +727,7 @@ vec3 sbSurroundings(vec3 color, vec3 p, vec3 n) {
 // The last steps of every lit fragment: surroundings, fog, the alpha test, the clamp without
 // SB_HDR.
 vec4 sbFinish(vec4 color, vec3 p, vec3 n) {
+#insert "surface-color"
     color.rgb = sbSurroundings(color.rgb, p, n);
 #ifdef SB_FOG
     color.rgb = sbFog(color.rgb, p);

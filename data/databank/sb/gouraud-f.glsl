@@ -2,6 +2,7 @@
 // Gouraud fragment stage: the vertex stage's light sums of the side drawn, plus the lights that
 // need a map lookup (shadowed, variance, projector and light-mapped lights), summed here.
 #include "DEFINES"
+#include "standalone.glsl"
 #define SB_FRAGMENT_STAGE
 #define SB_PER_VERTEX_LIGHTING
 #include "common.glsl"

@@ -2,6 +2,7 @@
 // Gouraud vertex stage: sums per vertex every light that needs no map lookup, for the front side
 // and, with SB_TWO_SIDED, for the back side with the reversed normal.
 #include "DEFINES"
+#include "standalone.glsl"
 #define SB_VERTEX_STAGE
 #define SB_PER_VERTEX_LIGHTING
 #include "common.glsl"

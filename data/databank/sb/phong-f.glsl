@@ -1,6 +1,7 @@
 #version 120
 // Phong fragment stage: every light summed per fragment.
 #include "DEFINES"
+#include "standalone.glsl"
 #define SB_FRAGMENT_STAGE
 #include "common.glsl"
 
