@@ -5,6 +5,7 @@
 #include "effect/shader/shader_bank.h"
 #include "gfx/program.h"
 #include "gfx/shader_caches.h"
+#include "tests/support/bank_sweep.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scoped_log_capture.h"
 
@@ -17,95 +18,6 @@
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
-
-struct FlagSet {
-    const char* name;
-    std::uint32_t flags;
-    std::uint8_t bones;
-};
-
-// Every feature bit appears in at least one set, each set together with lights of every kind.
-const FlagSet litFlagSets[] = {
-    {"diffuse", Options::Diffuse, 0},
-    {"neutral", neutralOptionFlags, 0},
-    {"textured",
-     Options::Diffuse | Options::Specular | Options::Texture | Options::AlphaTest | Options::Fog |
-         Options::Emission | Options::Normalize | Options::TwoSided,
-     0},
-    {"tangent-cube",
-     Options::Specular | Options::Texture | Options::TangentMap | Options::Parallax |
-         Options::ReflectionCube | Options::RefractionCube | Options::FakeFresnel | Options::Hdr,
-     0},
-    {"normal-sphere", Options::Diffuse | Options::NormalMap | Options::ReflectionSphere, 0},
-    {"bump-plane-maps",
-     Options::Diffuse | Options::Specular | Options::BumpMap | Options::ReflectionPlane |
-         Options::AmbientMap | Options::AllLightMap | Options::TwoSided,
-     0},
-    {"vertex-divide-skinned",
-     Options::Diffuse | Options::Specular | Options::VertexShadowDivide | Options::Attenuation |
-         Options::PerVertexMatrix | Options::LocalViewer,
-     4},
-};
-
-const FlagSet shadowFlagSets[] = {
-    {"plain", 0, 0},
-    {"alpha-textured", Options::Texture | Options::AlphaTest, 0},
-    {"skinned", Options::PerVertexMatrix | Options::AlphaTest, 2},
-};
-
-LightDesc light(std::int32_t type, std::uint8_t flags = 0, std::uint8_t blur = 0) {
-    LightDesc desc;
-    desc.type = type;
-    desc.flags = flags;
-    desc.depthBlur = blur;
-    return desc;
-}
-
-constexpr std::uint8_t shadow = LightDesc::Shadow;
-constexpr std::uint8_t variance = LightDesc::Variance;
-constexpr std::uint8_t projector = LightDesc::Projector;
-constexpr std::uint8_t specular = LightDesc::SpecularLight;
-
-struct LightCase {
-    const char* name;
-    LightSetup lights;
-    std::uint8_t lightMapMask;
-};
-
-LightCase lightCase(const char* name, std::initializer_list<LightDesc> lights, std::uint8_t mask = 0) {
-    LightCase result{name, {}, mask};
-    std::size_t slot = 0;
-    for (const LightDesc& desc : lights)
-        result.lights[slot++] = desc;
-    return result;
-}
-
-// Every light kind, with and without shadows, each depth-blur kind, light maps and specular
-// lights; "none" has no light at all.
-std::vector<LightCase> lightSetups() {
-    using T = LightDesc;
-    return {
-        lightCase("none", {}),
-        lightCase("plain", {light(T::Directional), light(T::Point), light(T::Spot)}),
-        lightCase("shadowed",
-              {light(T::Directional, shadow, 0), light(T::Spot, shadow, 1),
-               light(T::Point, shadow | projector, 2), light(T::Directional, shadow, 3),
-               light(T::Point, shadow)}),
-        lightCase("variance",
-              {light(T::Directional, variance), light(T::Spot, variance),
-               light(T::Point, variance), light(T::Point, variance | projector),
-               light(T::Point, projector)}),
-        lightCase("mapped",
-              {light(T::Directional), light(T::Point), light(T::Spot),
-               light(T::Directional, shadow, 1), light(T::Spot, shadow, 2), light(T::Spot)},
-              0x1f),
-        lightCase("specular",
-              {light(T::Directional, specular), light(T::Spot, specular | shadow, 3),
-               light(T::Point, specular | variance), light(T::Directional, specular | variance),
-               light(T::Spot, specular | variance), light(T::Point, specular),
-               light(T::Directional, shadow, 1), light(T::Spot)}),
-    };
-}
 
 class BankStagesSweepTest : public KyTest::GlTest {
 protected:
@@ -132,26 +44,8 @@ protected:
 };
 
 TEST_F(BankStagesSweepTest, EveryModelCompilesAndLinksWithoutMessages) {
-    const std::vector<LightCase> setups = lightSetups();
-    for (const std::int32_t model : {Gouraud, Phong, ColorMap}) {
-        for (const FlagSet& set : litFlagSets) {
-            for (const LightCase& lights : setups) {
-                Options options(model, set.flags);
-                options.setBones(set.bones);
-                options.lightMapMask = lights.lightMapMask;
-                build(options, lights.lights,
-                      "model " + std::to_string(model) + " " + set.name + " " + lights.name);
-            }
-        }
-    }
-    // The shadow models read no light: one light setup stands for all.
-    for (const std::int32_t model : {Depth, PerspectiveVariance, OrthographicVariance}) {
-        for (const FlagSet& set : shadowFlagSets) {
-            Options options(model, set.flags);
-            options.setBones(set.bones);
-            build(options, setups[2].lights, "model " + std::to_string(model) + " " + set.name);
-        }
-    }
+    for (const KyTest::BankSweepRequest& request : KyTest::bankSweep())
+        build(request.options, request.lights, request.name);
     std::string all;
     for (const std::string& failure : failures)
         all += failure + "\n";
