@@ -2,6 +2,12 @@
 
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/nodes/color/color_arithmetic_nodes.h"
+#include "effect/nodes/color/color_constant_nodes.h"
+#include "effect/nodes/color/color_invert_node.h"
+#include "effect/nodes/color/color_mix_nodes.h"
+#include "effect/nodes/color/color_range_nodes.h"
+#include "effect/nodes/color/color_select_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
@@ -34,9 +40,26 @@ void registerAllNodes(NodeRegistry& registry) {
     registerIdentityOpNode(registry);
     registerMultiplyOpNode(registry);
     registerInvertMatrixNodes(registry);
+    registerColorMultiplySingleNode(registry);
+    registerColorMultiplyMultiNode(registry);
+    registerColorAddSingleNode(registry);
+    registerColorAddMultiNode(registry);
+    registerColorInvertNode(registry);
+    registerColorClampSingleNode(registry);
+    registerColorClampMultiNode(registry);
+    registerColorPowerNode(registry);
+    registerColorSqueezeNodes(registry);
+    registerColorBlendSingleNode(registry);
+    registerColorBlendMultiNode(registry);
+    registerColorSelectSingleNode(registry);
+    registerColorSelectMultiNode(registry);
+    registerColorConstantNodes(registry);
+    registerColorMultiplyInputNode(registry);
+    registerColorAddInputNode(registry);
     registerSimpleProgressNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
+    registerColorLerpNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerCubeFaceMatrixNodes(registry);
