@@ -61,6 +61,9 @@ public:
     Node* node(const std::string& key, const std::string& name = "");
     // Appends a sink to the parent's input and connects source to it.
     void connect(Node* parent, std::uint32_t input, Node* source);
+    // Connects source to the sink the parent's input already holds at index sink (inputs of a
+    // fixed number of sinks).
+    void connectSink(Node* parent, std::uint32_t input, std::uint32_t sink, Node* source);
     // Points the link node at target.
     void link(Node* linkNode, Node* target);
 

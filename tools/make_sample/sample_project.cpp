@@ -1,7 +1,7 @@
-// The sample production: 24 seconds at 120 beats per minute over eight chords of three seconds
-// (A minor, F, C, G, twice), matching the music that the build makes.
+// The sample production: 30 seconds at 120 beats per minute over ten chords of three seconds
+// (A minor, F, C, G, twice, then A minor, F), matching the music that the build makes.
 //
-// Channel "scenes" places four effects of six seconds each:
+// Channel "scenes" places five effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
 //   pulse  an rgb colour drawn as a pass of its own, pulsing on every beat, under four meters;
 //   bands  an hsva clear turning through every hue, a white flash (a clear whose colour flag is
@@ -9,9 +9,11 @@
 //          link;
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 21 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
-//          for stages.
+//          for stages;
+//   chain  a clear coloured through a chain of colour functions (chain_scene.cpp).
 // Channel "overlay" places the song's progress bar four times, each block filling its quarter.
 
+#include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 
@@ -42,6 +44,7 @@ constexpr std::uint64_t dawnStart = 0;
 constexpr std::uint64_t pulseStart = 6000;
 constexpr std::uint64_t bandsStart = 12000;
 constexpr std::uint64_t duskStart = 18000;
+constexpr std::uint64_t chainStart = 24000;
 
 constexpr Span scene(std::uint64_t start) {
     return {start, sceneMs};
@@ -116,6 +119,7 @@ const std::vector<std::string>& sampleNodeKeys() {
         "color",  "color.a", "rgb",           "rgba",      "hsv",            "hsva",
         "clear",  "draw-seq", "sg-seq",       "matrix-op-seq", "seq.pixel", "seq.pixelscene",
         "no-op",  "note",    "progress.simple", "link.draw",
+        "colorfn.const.4", "colorfn.lerp", "colorfn.invert", "colorfn.blend.1", "link.colorfn",
     };
     return keys;
 }
@@ -294,6 +298,8 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
                       Curve::Smooth,
                       {{duskStart + 500 + 400 * k, {1}}, {duskStart + 4500 + 400 * k, {0}}});
     }
+
+    placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

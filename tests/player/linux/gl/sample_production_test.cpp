@@ -92,7 +92,11 @@ const std::vector<Row> rows = {
     lacks(20000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
     shows(22000, "dusk: the clear darkens", sky, {156, 84, 106}),
     lacks(22000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-24 s): the song's progress bar, whose fill every time checks as well.
+    // chain (24-30 s): a lerp from warm to cool, blended towards its inversion on every beat.
+    shows(24000, "chain: the warm end, inverted on the beat", sky, {153, 223, 227}),
+    shows(26000, "chain: half way, inverted on the beat", sky, {180, 210, 211}),
+    shows(28000, "chain: near the cool end, inverted on the beat", sky, {204, 195, 198}),
+    // overlay (0-30 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(22000, "overlay: the song bar", songBar, songLine),
