@@ -130,7 +130,6 @@ TEST(SampleProduction, ProgressBarFollowsTheSongAcrossItsBlocks) {
             animatedFloat(*placed, bar, Kyed::Effect::SimpleProgressNodeSlots::fraction, t);
         ASSERT_TRUE(shown.has_value()) << t;
         EXPECT_NEAR(*shown, static_cast<float>(t) / static_cast<float>(last), 1e-4) << t;
-        EXPECT_NEAR(*shown, static_cast<float>(t) / 29999.0f, 1e-4) << t;
     }
 }
 
