@@ -93,8 +93,8 @@ TEST_F(ProgramNodeTest, TheLinkerRelinksOnlyWhenAStageObjectChanges) {
 }
 
 TEST_F(ProgramNodeTest, AFailedLinkIsLoggedOnceForTheSameStages) {
-    files->write("/p/varying-f.glsl",
-                 "#version 120\nvarying vec4 unwritten;\nvoid main() { gl_FragColor = unwritten; }\n");
+    files->write("/p/varying-f.glsl", "#version 120\nvarying vec4 unwritten;\n"
+                                      "void main() { gl_FragColor = unwritten; }\n");
     connect("/p/pass-v.glsl", "/p/varying-f.glsl");
     ScopedLogCapture log;
     for (int frame = 0; frame < 3; ++frame)
