@@ -117,8 +117,8 @@ Input* ShaderMakeNode::matrixInput() {
 void registerShaderNodes(NodeRegistry& registry) {
     registerNodeKeys<VertexShaderNode, FragmentShaderNode, ShaderLinkerNode, ShaderMakeNode>(
         registry);
-    registerOlderNodeKeys<VertexShaderNode, FragmentShaderNode, ShaderLinkerNode,
-                          ShaderMakeNode>(registry);
+    registerOlderNodeKeys<VertexShaderNode, FragmentShaderNode, ShaderLinkerNode, ShaderMakeNode>(
+        registry);
 }
 
 } // namespace Kyed::Effect

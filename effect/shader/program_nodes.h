@@ -30,8 +30,7 @@ struct ShaderLinkerNodeSlots {
 
 using ShaderLinkerNodeBase = DynamicShaderNodeImpl<
     InputTypes<SinkImpl<StreamType_vshader, VertexShaderSource>,
-               SinkImpl<StreamType_fshader, FragmentShaderSource>, TextureListSink,
-               MatrixListSink>,
+               SinkImpl<StreamType_fshader, FragmentShaderSource>, TextureListSink, MatrixListSink>,
     Detail::EmptyTypes<void>>;
 
 class ShaderLinkerNode : public ShaderLinkerNodeBase {
@@ -61,10 +60,10 @@ struct ShaderMakeNodeSlots {
     enum StaticProps : std::uint32_t { makeFile, patchFile };
 };
 
-using ShaderMakeNodeBase = DynamicShaderNodeImpl<
-    InputTypes<TextureListSink, MatrixListSink>,
-    StaticPropTypes<FilePropImpl<SlotTag<ShaderMakeNodeSlots::makeFile>>,
-                    FilePropImpl<SlotTag<ShaderMakeNodeSlots::patchFile>>>>;
+using ShaderMakeNodeBase =
+    DynamicShaderNodeImpl<InputTypes<TextureListSink, MatrixListSink>,
+                          StaticPropTypes<FilePropImpl<SlotTag<ShaderMakeNodeSlots::makeFile>>,
+                                          FilePropImpl<SlotTag<ShaderMakeNodeSlots::patchFile>>>>;
 
 class ShaderMakeNode : public ShaderMakeNodeBase {
 public:

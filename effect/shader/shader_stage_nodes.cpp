@@ -39,8 +39,7 @@ template <class SourceType> void ShaderStageNode<SourceType>::init() {
     staticPropChanged(nullptr);
 }
 
-template <class SourceType>
-void ShaderStageNode<SourceType>::staticPropChanged(StaticProperty*) {
+template <class SourceType> void ShaderStageNode<SourceType>::staticPropChanged(StaticProperty*) {
     try {
         stage_ = loadStageFile(type_, stageFile().path(), patchFile().path());
     } catch (const std::exception& error) {

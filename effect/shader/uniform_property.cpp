@@ -87,14 +87,26 @@ UniformProperty::UniformProperty(std::uint32_t type, const char* name) {
 void UniformProperty::create(std::uint32_t type, const char* name) {
     std::shared_ptr<DynamicProperty> made;
     switch (type) {
-    case GL_FLOAT: made = named<FloatProp>(name); break;
-    case GL_FLOAT_VEC2: made = named<VectorProp<2>>(name); break;
-    case GL_FLOAT_VEC3: made = named<VectorProp<3>>(name); break;
-    case GL_FLOAT_VEC4: made = named<VectorProp<4>>(name); break;
-    case GL_BOOL: made = named<BoolProp>(name); break;
+    case GL_FLOAT:
+        made = named<FloatProp>(name);
+        break;
+    case GL_FLOAT_VEC2:
+        made = named<VectorProp<2>>(name);
+        break;
+    case GL_FLOAT_VEC3:
+        made = named<VectorProp<3>>(name);
+        break;
+    case GL_FLOAT_VEC4:
+        made = named<VectorProp<4>>(name);
+        break;
+    case GL_BOOL:
+        made = named<BoolProp>(name);
+        break;
     case GL_INT:
     case GL_FLOAT_MAT3:
-    case GL_FLOAT_MAT4: made = named<IntProp>(name); break;
+    case GL_FLOAT_MAT4:
+        made = named<IntProp>(name);
+        break;
     default:
         if (!isSamplerType(type))
             throw std::runtime_error("unsupported uniform type");
@@ -120,16 +132,20 @@ void UniformProperty::read(DemoReader& reader) {
     property_->read(reader);
 }
 
-std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUnit,
-                                     Input* textures, Input* matrices) const {
+std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
+                                     Input* matrices) const {
     const GLint location = program.uniformLocation(property_->name(), true);
     if (location < 0)
         return nextUnit;
     const Util::ScopedProgram current(program.id());
     const DynamicProperty& property = *property_;
     switch (type_) {
-    case GL_INT: glUniform1i(location, static_cast<const IntProp&>(property).value()); break;
-    case GL_FLOAT: glUniform1f(location, static_cast<const FloatProp&>(property).value()); break;
+    case GL_INT:
+        glUniform1i(location, static_cast<const IntProp&>(property).value());
+        break;
+    case GL_FLOAT:
+        glUniform1f(location, static_cast<const FloatProp&>(property).value());
+        break;
     case GL_FLOAT_VEC2:
         glUniform2fv(location, 1, static_cast<const VectorProp<2>&>(property).value().data());
         break;
@@ -139,7 +155,9 @@ std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUni
     case GL_FLOAT_VEC4:
         glUniform4fv(location, 1, static_cast<const VectorProp<4>&>(property).value().data());
         break;
-    case GL_BOOL: glUniform1i(location, static_cast<const BoolProp&>(property).value()); break;
+    case GL_BOOL:
+        glUniform1i(location, static_cast<const BoolProp&>(property).value());
+        break;
     case GL_FLOAT_MAT4: {
         const Matrix4 matrix =
             chosenMatrix(matrices, static_cast<const IntProp&>(property).value());

@@ -101,10 +101,9 @@ TEST(ProgramNodeRecord, IndexAccessorsPastTheirCountsThrow) {
 TEST(ShaderNodeRegistration, KeysThenOlderKeysEachNeedingOpenGl21) {
     NodeRegistry registry;
     registerShaderNodes(registry);
-    EXPECT_EQ(registry.keys(),
-              (std::vector<std::string>{"shader.vertex", "shader.fragment", "shader.link",
-                                        "shader.make", "v-shader", "f-shader", "shader-link",
-                                        "shader-make"}));
+    EXPECT_EQ(registry.keys(), (std::vector<std::string>{
+                                   "shader.vertex", "shader.fragment", "shader.link", "shader.make",
+                                   "v-shader", "f-shader", "shader-link", "shader-make"}));
     Ky::GlFeatures old;
     old.version = {2, 0, 0};
     const Ky::GlFeatureOverride pose(old);

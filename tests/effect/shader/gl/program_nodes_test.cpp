@@ -34,8 +34,8 @@ protected:
         fragment.init();
         for (std::uint32_t i = 0; i < 2; ++i) {
             linker.input(i)->addSink();
-            ASSERT_TRUE((i == 0 ? static_cast<Node&>(vertex) : fragment)
-                            .connect(linker.input(i)->sink(0)));
+            ASSERT_TRUE(
+                (i == 0 ? static_cast<Node&>(vertex) : fragment).connect(linker.input(i)->sink(0)));
         }
     }
 
@@ -149,8 +149,8 @@ void main() { gl_FragColor = textureCube(a, vec3(1)) + textureCube(b, vec3(1)) +
     connect("/p/pass-v.glsl", "/p/samplers-f.glsl");
     NodeTest::TestTexture<TextureCubeSource> textures[3];
     for (auto& texture : textures) {
-        texture.texture_ = Ky::Texture::createCube(GL_RGBA8, 4, 4, Ky::TextureParams::defaults,
-                                                   false);
+        texture.texture_ =
+            Ky::Texture::createCube(GL_RGBA8, 4, 4, Ky::TextureParams::defaults, false);
         Input& input = *linker.textureInput();
         input.addSink();
         ASSERT_TRUE(texture.connect(input.sink(input.sinkCount() - 1)));

@@ -18,8 +18,7 @@ namespace {
 using namespace Kyed::Effect;
 using KyTest::ShaderNodeTest;
 
-template <class NodeType>
-void setFiles(NodeType& node, const char* stage, const char* patch) {
+template <class NodeType> void setFiles(NodeType& node, const char* stage, const char* patch) {
     node.stageFile().setPath(stage);
     node.patchFile().setPath(patch);
     node.init();
