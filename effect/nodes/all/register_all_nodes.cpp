@@ -28,12 +28,14 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
 
 // The families' registration functions in their fixed order; a family that does not exist yet
 // is not in the list.
 void registerAllNodes(NodeRegistry& registry) {
+    registerShaderNodes(registry);
     registerColorSourceNodes(registry);
     registerSeqNodes(registry);
     registerLinkNodes(registry);

@@ -28,6 +28,8 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/shader/program_nodes.h"
+#include "gfx/reference_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,15 @@ struct Family {
 // Every registration function in the order registerAllNodes calls it, with the keys it registers
 // in its own order.
 const std::vector<Family> families = {
+    {registerShaderNodes,
+     {"shader.vertex",
+      "shader.fragment",
+      "shader.link",
+      "shader.make",
+      {"v-shader", "shader.vertex"},
+      {"f-shader", "shader.fragment"},
+      {"shader-link", "shader.link"},
+      {"shader-make", "shader.make"}}},
     {registerColorSourceNodes, {"color", "color.a", "rgb", "hsv", "rgba", "hsva"}},
     {registerSeqNodes, {"draw-seq", "sg-seq", "matrix-op-seq", "seq.pixel", "seq.pixelscene"}},
     {registerLinkNodes,
@@ -207,6 +218,8 @@ TEST(RegisterAllNodes, RegistersTheFamiliesInTheirOrder) {
 }
 
 TEST(RegisterAllNodes, EveryKeyMakesANodeSavedUnderItsClassKey) {
+    // Without a context, creators that check features ask the reference driver.
+    const Ky::ReferenceDriverPose pose;
     NodeRegistry registry;
     registerAllNodes(registry);
     for (const Family& family : families) {

@@ -1,0 +1,59 @@
+#include "effect/shader/dynamic_shader_node.h"
+
+#include "base/demo_reader.h"
+#include "base/demo_writer.h"
+#include "effect/core/graph/record_limits.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/program.h"
+
+namespace Kyed::Effect {
+
+void DynamicShaderNode::writeProps(DemoWriter& writer) {
+    const std::uint32_t statics = staticPropCount();
+    for (std::uint32_t i = 0; i < statics; ++i)
+        staticProp(i)->write(writer);
+    writer.write(uniformCount());
+    for (const UniformProperty& uniform : uniforms_)
+        uniform.write(writer);
+}
+
+void DynamicShaderNode::readProps(DemoReader& reader, std::uint16_t version) {
+    readStaticProps(reader, version);
+    std::uint32_t count = 0;
+    reader.read(count);
+    reader.check();
+    uniforms_.clear();
+    reserveForRecord(uniforms_, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        UniformProperty uniform;
+        uniform.read(reader);
+        reader.check();
+        uniforms_.push_back(std::move(uniform));
+    }
+}
+
+void DynamicShaderNode::readStaticProps(DemoReader& reader, std::uint16_t) {
+    const std::uint32_t statics = staticPropCount();
+    for (std::uint32_t i = 0; i < statics; ++i) {
+        staticProp(i)->read(reader);
+        reader.check();
+    }
+}
+
+std::shared_ptr<Ky::Program> DynamicShaderNode::bind(std::uint32_t firstUnit,
+                                                     std::uint32_t* nextUnit) {
+    std::shared_ptr<Ky::Program> current = program();
+    if (!current || current->id() == 0)
+        return nullptr;
+    glStateCache.useProgram(current->id());
+    std::uint32_t unit = firstUnit;
+    Input* textures = textureInput();
+    Input* matrices = matrixInput();
+    for (const UniformProperty& uniform : uniforms_)
+        unit = uniform.apply(*current, unit, textures, matrices);
+    if (nextUnit != nullptr)
+        *nextUnit = unit;
+    return current;
+}
+
+} // namespace Kyed::Effect
