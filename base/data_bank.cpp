@@ -5,6 +5,8 @@
 #include "base/memory_stream.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace Kyed::Effect {
 
@@ -27,6 +29,17 @@ Kyar::Archive& builtInArchive() {
     return archive;
 }
 
+// The archive holds every file under one name without "." or ".." segments, while names joined
+// to a directory may carry them ("make/../sb/phong-v.glsl" from a make file naming a bank stage).
+// Only such names pay for the normalisation.
+bool needsNormalising(const char* name) {
+    return std::strstr(name, "./") != nullptr;
+}
+
+std::string normalName(const char* name) {
+    return std::filesystem::path(name).lexically_normal().generic_string();
+}
+
 } // namespace
 
 DataBank::DataBank(const char* defines, long length, Kyen::FileSystem* files)
@@ -45,10 +58,11 @@ std::unique_ptr<std::istream> DataBank::openRead(const char* name, std::size_t* 
         }
         return Kyar::openMemoryStream(defines_, static_cast<std::size_t>(length_));
     }
-    if (files_ != nullptr) {
-        return files_->openRead(name, sizeOut);
+    Kyen::FileSystem& files = files_ != nullptr ? *files_ : builtInArchive();
+    if (needsNormalising(name)) {
+        return files.openRead(normalName(name).c_str(), sizeOut);
     }
-    return builtInArchive().openRead(name, sizeOut);
+    return files.openRead(name, sizeOut);
 }
 
 std::unique_ptr<std::ostream> DataBank::openWrite(const char*) {

@@ -28,7 +28,8 @@ public:
     DataBank(const char* defines, long length, Kyen::FileSystem* files = nullptr);
 
     // A name whose last seven characters are "DEFINES" gives a stream over the definition text;
-    // any other name the file of that name, or null. Creating the built-in archive throws the
+    // any other name the file of that name, or null; "." and ".." segments are resolved first, so
+    // that files in one directory can name files in another ("make/../sb/phong-v.glsl"). Creating the built-in archive throws the
     // archive's errors if the built-in array is damaged.
     std::unique_ptr<std::istream> openRead(const char* name, std::size_t* sizeOut) override;
 

@@ -110,6 +110,21 @@ TEST(DataBank, GivenFilesTakeThePlaceOfTheBuiltInOnes) {
     EXPECT_EQ(bank.modifiedTime("sb/stage.glsl"), 0);
 }
 
+TEST(DataBank, DotSegmentsAreResolvedBeforeTheLookUp) {
+    KyTest::MemoryFileSystem files;
+    files.write("sb/stage.glsl", "void main() {}\n", 15);
+    Kyed::Effect::DataBank bank(nullptr, -1, &files);
+    for (const char* name : {"make/../sb/stage.glsl", "sb/./stage.glsl", "./sb/stage.glsl"}) {
+        SCOPED_TRACE(name);
+        auto stream = bank.openRead(name, nullptr);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(readAll(*stream), "void main() {}\n");
+    }
+    EXPECT_EQ(bank.openRead("../stage.glsl", nullptr), nullptr);
+    Kyed::Effect::DataBank builtIn(nullptr, -1);
+    EXPECT_TRUE(builtIn.openRead("make/../post-v.glsl", nullptr));
+}
+
 TEST(DataBank, NothingHasATimeOrCanBeWritten) {
     Kyed::Effect::DataBank bank("#define X\n", -1);
     for (const char* name : {"post-v.glsl", "DEFINES", "missing", ""}) {

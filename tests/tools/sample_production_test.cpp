@@ -72,13 +72,15 @@ void expectSampleShape(const Project& project) {
                           {{6000, 6000}, "pulse"},
                           {{12000, 6000}, "bands"},
                           {{18000, 6000}, "medley"},
-                          {{24000, 6000}, "dusk"}}));
+                          {{24000, 6000}, "chain"},
+                          {{30000, 6000}, "dusk"}}));
     EXPECT_EQ(placements(*project.channels()[1]),
               (Placements{{{0, 6000}, "song progress"},
                           {{6000, 6000}, "song progress"},
                           {{12000, 6000}, "song progress"},
                           {{18000, 6000}, "song progress"},
-                          {{24000, 6000}, "song progress"}}));
+                          {{24000, 6000}, "song progress"},
+                          {{30000, 6000}, "song progress"}}));
 
     std::set<std::string> keys;
     for (Node* node : allNodes(project)) {
@@ -119,13 +121,15 @@ TEST(SampleProduction, ProgressBarFollowsTheSongAcrossItsBlocks) {
     std::unique_ptr<Project> project = built();
     Node* bar = nodeNamed(*project, "song progress");
     ASSERT_NE(bar, nullptr);
-    for (std::uint64_t t : {0u, 5999u, 6000u, 12345u, 18000u, 23999u, 29999u}) {
+    const std::uint64_t last = SampleProduction::sampleLengthMs - 1;
+    for (std::uint64_t t : {std::uint64_t(0), std::uint64_t(5999), std::uint64_t(6000),
+                            std::uint64_t(12345), std::uint64_t(18000), last}) {
         const auto* placed = project->channels()[1]->blockCovering(t);
         ASSERT_NE(placed, nullptr) << t;
         const auto shown =
             animatedFloat(*placed, bar, Kyed::Effect::SimpleProgressNodeSlots::fraction, t);
         ASSERT_TRUE(shown.has_value()) << t;
-        EXPECT_NEAR(*shown, static_cast<float>(t) / 29999.0f, 1e-4) << t;
+        EXPECT_NEAR(*shown, static_cast<float>(t) / static_cast<float>(last), 1e-4) << t;
     }
 }
 

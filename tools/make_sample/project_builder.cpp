@@ -105,6 +105,15 @@ void ProjectBuilder::connect(Node* parent, std::uint32_t input, Node* source) {
                          source->typeKey());
 }
 
+void ProjectBuilder::connectSink(Node* parent, std::uint32_t input, std::uint32_t sink,
+                                 Node* source) {
+    if (input >= parent->inputCount() || sink >= parent->input(input)->sinkCount())
+        fail(parent, "no sink " + std::to_string(sink) + " of input " + std::to_string(input));
+    if (!source->connect(parent->input(input)->sink(sink)))
+        fail(parent, std::string("input ") + std::to_string(input) + " refuses " +
+                         source->typeKey());
+}
+
 void ProjectBuilder::link(Node* linkNode, Node* target) {
     if (!linkNode->isLink() || !linkNode->setLink(target))
         fail(linkNode, std::string("cannot stand for ") + target->typeKey());

@@ -62,6 +62,9 @@ public:
     // Connects source to the first empty sink of the parent's input, appending a sink when none
     // is empty (inputs with a fixed sink, such as a toggle's, are made holding it).
     void connect(Node* parent, std::uint32_t input, Node* source);
+    // Connects source to the sink the parent's input already holds at index sink (inputs of a
+    // fixed number of sinks).
+    void connectSink(Node* parent, std::uint32_t input, std::uint32_t sink, Node* source);
     // Points the link node at target.
     void link(Node* linkNode, Node* target);
 

@@ -1,7 +1,7 @@
-// The sample production: 30 seconds at 120 beats per minute over ten chords of three seconds
-// (A minor, F, C, G, twice, then F and A minor), matching the music that the build makes.
+// The sample production: 36 seconds at 120 beats per minute over twelve chords of three seconds
+// (A minor, F, C, G, twice, then C, G, F and A minor), matching the music that the build makes.
 //
-// Channel "scenes" places five effects of six seconds each:
+// Channel "scenes" places six effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
 //   pulse  an rgb colour drawn as a pass of its own, pulsing on every beat, under four meters;
 //   bands  an hsva clear turning through every hue, a white flash (a clear whose colour flag is
@@ -11,11 +11,13 @@
 //          whose index grows by one on every beat and by one more on every bar; a white frame
 //          blinks through a toggle on the beats of the outer bars and between them in the middle
 //          one;
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 27 s, the strips of
+//   chain  a clear coloured through a chain of colour functions (chain_scene.cpp);
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 33 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
-// Channel "overlay" places the song's progress bar five times, each block filling its fifth.
+// Channel "overlay" places the song's progress bar six times, each block filling its sixth.
 
+#include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 
@@ -48,7 +50,8 @@ constexpr std::uint64_t dawnStart = 0;
 constexpr std::uint64_t pulseStart = 6000;
 constexpr std::uint64_t bandsStart = 12000;
 constexpr std::uint64_t medleyStart = 18000;
-constexpr std::uint64_t duskStart = 24000;
+constexpr std::uint64_t chainStart = 24000;
+constexpr std::uint64_t duskStart = 30000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
@@ -162,6 +165,7 @@ const std::vector<std::string>& sampleNodeKeys() {
         "color",  "color.a", "rgb",           "rgba",      "hsv",            "hsva",
         "clear",  "draw-seq", "sg-seq",       "matrix-op-seq", "seq.pixel", "seq.pixelscene",
         "no-op",  "note",    "progress.simple", "link.draw", "switch",         "toggle.draw",
+        "colorfn.const.4", "colorfn.lerp", "colorfn.invert", "colorfn.blend.1", "link.colorfn",
     };
     return keys;
 }
@@ -393,6 +397,8 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
                       Curve::Smooth,
                       {{duskStart + 500 + 400 * k, {1}}, {duskStart + 4500 + 400 * k, {0}}});
     }
+
+    placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

@@ -2,6 +2,12 @@
 
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/nodes/color/color_arithmetic_nodes.h"
+#include "effect/nodes/color/color_constant_nodes.h"
+#include "effect/nodes/color/color_invert_node.h"
+#include "effect/nodes/color/color_mix_nodes.h"
+#include "effect/nodes/color/color_range_nodes.h"
+#include "effect/nodes/color/color_select_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
@@ -45,6 +51,22 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerInvertMatrixNodes(registry);
+    registerColorMultiplySingleNode(registry);
+    registerColorMultiplyMultiNode(registry);
+    registerColorAddSingleNode(registry);
+    registerColorAddMultiNode(registry);
+    registerColorInvertNode(registry);
+    registerColorClampSingleNode(registry);
+    registerColorClampMultiNode(registry);
+    registerColorPowerNode(registry);
+    registerColorSqueezeNodes(registry);
+    registerColorBlendSingleNode(registry);
+    registerColorBlendMultiNode(registry);
+    registerColorSelectSingleNode(registry);
+    registerColorSelectMultiNode(registry);
+    registerColorConstantNodes(registry);
+    registerColorMultiplyInputNode(registry);
+    registerColorAddInputNode(registry);
     registerSimpleProgressNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
@@ -54,6 +76,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
+    registerColorLerpNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);

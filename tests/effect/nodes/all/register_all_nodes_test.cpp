@@ -2,6 +2,12 @@
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/color/color_arithmetic_nodes.h"
+#include "effect/nodes/color/color_constant_nodes.h"
+#include "effect/nodes/color/color_invert_node.h"
+#include "effect/nodes/color/color_mix_nodes.h"
+#include "effect/nodes/color/color_range_nodes.h"
+#include "effect/nodes/color/color_select_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
@@ -141,6 +147,22 @@ const std::vector<Family> families = {
     {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
+    {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
+    {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
+    {registerColorAddSingleNode, {"colorfn.add.1"}},
+    {registerColorAddMultiNode, {"colorfn.add.4"}},
+    {registerColorInvertNode, {"colorfn.invert"}},
+    {registerColorClampSingleNode, {"colorfn.clamp.1"}},
+    {registerColorClampMultiNode, {"colorfn.clamp.4"}},
+    {registerColorPowerNode, {"colorfn.pow"}},
+    {registerColorSqueezeNodes, {"colorfn.squeeze", "colorfn.squeeze.s"}},
+    {registerColorBlendSingleNode, {"colorfn.blend.1"}},
+    {registerColorBlendMultiNode, {"colorfn.blend.4"}},
+    {registerColorSelectSingleNode, {"colorfn.select.1"}},
+    {registerColorSelectMultiNode, {"colorfn.select.m"}},
+    {registerColorConstantNodes, {"colorfn.const", "colorfn.const.4", "colorfn.const.1"}},
+    {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
+    {registerColorAddInputNode, {"colorfn.add.in"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
@@ -150,6 +172,7 @@ const std::vector<Family> families = {
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
+    {registerColorLerpNode, {"colorfn.lerp"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},

@@ -102,14 +102,18 @@ const std::vector<Row> rows = {
     lacks(20000, "medley: no frame on the beat in the middle bar", beatFrameTop, white),
     shows(22000, "medley: bands on the ninth beat", insideFrame, {85, 159, 83}),
     framed(22000, "medley: the frame on the beat again", beatFrame, white),
-    // dusk (24-30 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(24000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(24000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(26000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(26000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(28000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(28000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-30 s): the song's progress bar, whose fill every time checks as well.
+    // chain (24-30 s): a lerp from warm to cool, blended towards its inversion on every beat.
+    shows(24000, "chain: the warm end, inverted on the beat", sky, {153, 223, 227}),
+    shows(26000, "chain: half way, inverted on the beat", sky, {180, 210, 211}),
+    shows(28000, "chain: near the cool end, inverted on the beat", sky, {204, 195, 198}),
+    // dusk (30-36 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(30000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(30000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(32000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(32000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(34000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(34000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-36 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),

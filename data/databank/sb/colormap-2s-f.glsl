@@ -1,0 +1,2 @@
+#include "colormap-f.glsl"
+// The two-sided variant: the same stage, whose prologue defines SB_TWO_SIDED.

@@ -1,0 +1,2 @@
+#include "phong-f.glsl"
+// The two-sided variant: the same stage, whose prologue defines SB_TWO_SIDED.
