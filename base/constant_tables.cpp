@@ -6,16 +6,19 @@ namespace {
 
 constexpr float turnStep = 0.19634955f; // pi / 16 in single precision
 
-template <float (*F)(float)>
-std::array<float, 33> turnTable() {
+template <float (*F)(float)> std::array<float, 33> turnTable() {
     std::array<float, 33> table{};
     for (int i = 0; i < 33; ++i)
         table[i] = F(float(i) * turnStep);
     return table;
 }
 
-float sine(float x) { return std::sin(x); }
-float cosine(float x) { return std::cos(x); }
+float sine(float x) {
+    return std::sin(x);
+}
+float cosine(float x) {
+    return std::cos(x);
+}
 
 } // namespace
 

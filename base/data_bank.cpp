@@ -17,8 +17,8 @@ constexpr std::size_t definesSuffixLength = sizeof definesSuffix - 1;
 
 bool isDefinesName(const char* name) {
     const std::size_t length = std::strlen(name);
-    return length >= definesSuffixLength &&
-           std::memcmp(name + length - definesSuffixLength, definesSuffix, definesSuffixLength) == 0;
+    return length >= definesSuffixLength && std::memcmp(name + length - definesSuffixLength,
+                                                        definesSuffix, definesSuffixLength) == 0;
 }
 
 // The archive built into the program; the run time makes it once, on first use, even when several

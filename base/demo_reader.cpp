@@ -16,10 +16,7 @@ constexpr std::size_t stringChunkSize = 64 * 1024;
 } // namespace
 
 DemoReader::DemoReader(std::istream& stream, std::string basePath, int version)
-    : stream_(stream),
-      ids_{{0, nullptr}},
-      basePath_(std::move(basePath)),
-      version_(version),
+    : stream_(stream), ids_{{0, nullptr}}, basePath_(std::move(basePath)), version_(version),
       savedLocale_(stream.imbue(std::locale::classic())),
       savedFlags_(stream.flags(std::ios_base::skipws | std::ios_base::dec)) {}
 

@@ -41,8 +41,7 @@ public:
     void check() const;
 
     // Reads one scalar: bool, u8, u16, i32, u32, i64, u64 or float.
-    template <class T>
-    void read(T& value);
+    template <class T> void read(T& value);
 
     // Reads one size byte; when it equals n, reads n bytes into destination, otherwise fails the
     // stream and reads nothing more.
@@ -86,8 +85,7 @@ private:
     std::ios_base::fmtflags savedFlags_;
 };
 
-template <class T>
-void DemoReader::read(T& value) {
+template <class T> void DemoReader::read(T& value) {
     static_assert(isScalar<T>, "serial streams hold bool, u8, u16, i32, u32, i64, u64 and float");
     if (textMode_) {
         if constexpr (sizeof(T) == 1) {

@@ -9,12 +9,9 @@
 namespace Kyed {
 
 DemoWriter::DemoWriter(std::ostream& stream, std::string basePath)
-    : stream_(stream),
-      ids_{{nullptr, 0}},
-      basePath_(std::move(basePath)),
+    : stream_(stream), ids_{{nullptr, 0}}, basePath_(std::move(basePath)),
       savedLocale_(stream.imbue(std::locale::classic())),
-      savedFlags_(stream.flags(std::ios_base::dec)),
-      savedPrecision_(stream.precision()) {}
+      savedFlags_(stream.flags(std::ios_base::dec)), savedPrecision_(stream.precision()) {}
 
 DemoWriter::~DemoWriter() {
     stream_.precision(savedPrecision_);

@@ -34,8 +34,7 @@ public:
     void setObjectIds(bool objectIds) { objectIds_ = objectIds; }
 
     // Writes one scalar: bool, u8, u16, i32, u32, i64, u64 or float.
-    template <class T>
-    void write(const T& value);
+    template <class T> void write(const T& value);
 
     // Writes one byte holding n, then the n bytes at source.
     void writeRaw(std::size_t n, const void* source);
@@ -79,8 +78,7 @@ private:
     std::streamsize savedPrecision_;
 };
 
-template <class T>
-void DemoWriter::write(const T& value) {
+template <class T> void DemoWriter::write(const T& value) {
     static_assert(isScalar<T>, "serial streams hold bool, u8, u16, i32, u32, i64, u64 and float");
     if (textMode_) {
         if constexpr (std::is_same_v<T, bool>) {

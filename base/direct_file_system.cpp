@@ -48,8 +48,8 @@ std::unique_ptr<std::ostream> DirectFileSystem::openWrite(const char* name) {
     if (isEmptyName(name) || (exists(name) && !isRegularFile(name))) {
         return nullptr;
     }
-    auto stream = std::make_unique<std::ofstream>(
-        name, std::ios::out | std::ios::trunc | std::ios::binary);
+    auto stream =
+        std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!stream->good()) {
         return nullptr;
     }

@@ -15,7 +15,8 @@ using MemoryStream = boost::iostreams::stream<BufferSource>;
 
 // Holds the shared bytes; a base class so that it is built before the stream reading them.
 struct SharedBytes {
-    explicit SharedBytes(std::shared_ptr<const std::vector<char>> bytes) : bytes(std::move(bytes)) {}
+    explicit SharedBytes(std::shared_ptr<const std::vector<char>> bytes)
+        : bytes(std::move(bytes)) {}
     std::shared_ptr<const std::vector<char>> bytes;
 };
 
@@ -37,16 +38,15 @@ std::int64_t clampedMove(std::int64_t base, std::int64_t offset, std::int64_t si
 } // namespace
 
 BufferSource::BufferSource(const char* data, std::size_t size)
-    : data_(data),
-      size_(static_cast<std::int64_t>(
-          std::min<std::size_t>(size, std::numeric_limits<std::int64_t>::max()))) {}
+    : data_(data), size_(static_cast<std::int64_t>(
+                       std::min<std::size_t>(size, std::numeric_limits<std::int64_t>::max()))) {}
 
 std::streamsize BufferSource::read(char* destination, std::streamsize count) {
     if (position_ >= size_) {
         return -1;
     }
-    const std::int64_t delivered = std::min<std::int64_t>(std::max<std::streamsize>(count, 0),
-                                                          size_ - position_);
+    const std::int64_t delivered =
+        std::min<std::int64_t>(std::max<std::streamsize>(count, 0), size_ - position_);
     if (delivered > 0) {
         std::memcpy(destination, data_ + position_, static_cast<std::size_t>(delivered));
     }
@@ -70,7 +70,8 @@ std::unique_ptr<std::istream> openMemoryStream(const char* data, std::size_t siz
     return std::make_unique<MemoryStream>(BufferSource(data, size));
 }
 
-std::unique_ptr<std::istream> openSharedMemoryStream(std::shared_ptr<const std::vector<char>> bytes) {
+std::unique_ptr<std::istream>
+openSharedMemoryStream(std::shared_ptr<const std::vector<char>> bytes) {
     return std::make_unique<SharedMemoryStream>(std::move(bytes));
 }
 

@@ -40,6 +40,7 @@ std::unique_ptr<std::istream> openMemoryStream(const char* data, std::size_t siz
 
 // A seekable input stream over bytes it shares: the stream keeps them alive itself. Null bytes give
 // an empty stream.
-std::unique_ptr<std::istream> openSharedMemoryStream(std::shared_ptr<const std::vector<char>> bytes);
+std::unique_ptr<std::istream>
+openSharedMemoryStream(std::shared_ptr<const std::vector<char>> bytes);
 
 } // namespace Kyar

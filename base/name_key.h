@@ -17,7 +17,8 @@ public:
         borrowed_ = other.borrowed_;
         return *this;
     }
-    NameKey(NameKey&& other) noexcept : owned_(std::move(other.owned_)), borrowed_(other.borrowed_) {}
+    NameKey(NameKey&& other) noexcept
+        : owned_(std::move(other.owned_)), borrowed_(other.borrowed_) {}
     NameKey& operator=(NameKey&& other) noexcept {
         owned_ = std::move(other.owned_);
         borrowed_ = other.borrowed_;
@@ -46,7 +47,6 @@ private:
     const char* borrowed_;
 };
 
-template <>
-struct std::hash<NameKey> {
+template <> struct std::hash<NameKey> {
     std::size_t operator()(const NameKey& key) const { return std::size_t(key.hash()); }
 };

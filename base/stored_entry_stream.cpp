@@ -39,25 +39,23 @@ class StoredEntryStream : private StoredEntryBufferHolder, public std::istream {
 public:
     StoredEntryStream(std::unique_ptr<ArchiveBytes> archive, std::uint64_t offset,
                       std::uint64_t length, std::uint32_t seedLength)
-        : StoredEntryBufferHolder(std::move(archive), offset, length, seedLength),
-          std::istream(&buffer) {}
+        : StoredEntryBufferHolder(std::move(archive), offset, length, seedLength), std::istream(
+                                                                                       &buffer) {}
 };
 
 } // namespace
 
 StoredEntryBuffer::StoredEntryBuffer(std::unique_ptr<ArchiveBytes> archive, std::uint64_t offset,
                                      std::uint64_t length, std::uint32_t seedLength)
-    : archive_(std::move(archive)),
-      offset_(offset),
+    : archive_(std::move(archive)), offset_(offset),
       // Positions must fit a stream offset, and the entry must not wrap past the 64-bit range.
-      length_(archive_ ? std::min<std::uint64_t>(
-                             {length, std::numeric_limits<std::int64_t>::max(),
-                              std::numeric_limits<std::uint64_t>::max() - offset})
-                       : 0),
+      length_(archive_
+                  ? std::min<std::uint64_t>({length, std::numeric_limits<std::int64_t>::max(),
+                                             std::numeric_limits<std::uint64_t>::max() - offset})
+                  : 0),
       base_(Swizzle::baseFor(seedLength)) {}
 
-std::size_t StoredEntryBuffer::fetch(std::uint64_t position, char* destination,
-                                     std::size_t count) {
+std::size_t StoredEntryBuffer::fetch(std::uint64_t position, char* destination, std::size_t count) {
     const std::size_t delivered = archive_->readAt(offset_ + position, destination, count);
     Swizzle::unscramble(destination, delivered, base_ + static_cast<std::uint32_t>(position));
     return delivered;
@@ -93,8 +91,8 @@ StoredEntryBuffer::int_type StoredEntryBuffer::underflow() {
     if (buffer_.empty()) {
         buffer_.resize(static_cast<std::size_t>(std::min(bufferSize, length_)));
     }
-    const auto wanted = static_cast<std::size_t>(
-        std::min<std::uint64_t>(buffer_.size(), length_ - fetched_));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length_ - fetched_));
     const std::size_t delivered = fetch(fetched_, buffer_.data(), wanted);
     fetched_ += delivered;
     setg(buffer_.data(), buffer_.data(), buffer_.data() + delivered);

@@ -42,9 +42,9 @@ private:
     std::unique_ptr<ArchiveBytes> archive_;
     std::uint64_t offset_;
     std::uint64_t length_;
-    std::uint32_t base_;            // the rolling count of the entry's first byte
-    std::uint64_t fetched_ = 0;     // entry position just after the buffered bytes
-    std::vector<char> buffer_;      // made on the first small read
+    std::uint32_t base_;        // the rolling count of the entry's first byte
+    std::uint64_t fetched_ = 0; // entry position just after the buffered bytes
+    std::vector<char> buffer_;  // made on the first small read
 };
 
 // An input stream over a stored entry (see StoredEntryBuffer); it owns the archive bytes it reads.

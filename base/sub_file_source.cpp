@@ -27,8 +27,8 @@ SubFileSource::SubFileSource(std::shared_ptr<std::istream> stream, std::uint64_t
     }
     constexpr auto maxOffset = std::numeric_limits<std::int64_t>::max();
     start_ = start;
-    end_ = start + static_cast<std::int64_t>(
-                       std::min<std::uint64_t>(length, static_cast<std::uint64_t>(maxOffset - start)));
+    end_ = start + static_cast<std::int64_t>(std::min<std::uint64_t>(
+                       length, static_cast<std::uint64_t>(maxOffset - start)));
     position_ = start_;
 }
 
@@ -36,8 +36,8 @@ std::streamsize SubFileSource::read(char* destination, std::streamsize count) {
     if (position_ >= end_ || !stream_ || !stream_->good()) {
         return -1;
     }
-    const std::streamsize wanted = std::min<std::int64_t>(std::max<std::streamsize>(count, 0),
-                                                          end_ - position_);
+    const std::streamsize wanted =
+        std::min<std::int64_t>(std::max<std::streamsize>(count, 0), end_ - position_);
     stream_->read(destination, wanted);
     const std::streamsize delivered = stream_->gcount();
     position_ += delivered;

@@ -29,7 +29,9 @@ std::string formatTimestamp(std::uint64_t ms) {
 
 namespace {
 
-[[noreturn]] void unreadable() { throw std::runtime_error("timestampToMs"); }
+[[noreturn]] void unreadable() {
+    throw std::runtime_error("timestampToMs");
+}
 
 // A whole decimal number with an optional sign; "-" negates modulo 2^64.
 std::uint64_t parseField(const std::string& field) {

@@ -35,7 +35,8 @@ void shutdown() {}
 std::uint64_t now() {
     timespec t{};
     clock_gettime(state.clock, &t);
-    return std::uint64_t(t.tv_sec - state.start.tv_sec) * 1000u + std::uint64_t(t.tv_nsec) / 1000000u;
+    return std::uint64_t(t.tv_sec - state.start.tv_sec) * 1000u +
+           std::uint64_t(t.tv_nsec) / 1000000u;
 }
 
 } // namespace Timer

@@ -51,8 +51,7 @@ bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool 
     const std::int64_t x0 = info.pic_x;
     const std::int64_t y0 = info.pic_y;
     // Whatever the header says, every byte read lies inside the planes.
-    if (width < 1 || height < 1 || x0 + width > planes[0].width ||
-        y0 + height > planes[0].height)
+    if (width < 1 || height < 1 || x0 + width > planes[0].width || y0 + height > planes[0].height)
         return false;
     const std::int64_t lastChromaColumn = (x0 + width - 1) >> chromaColumnShift;
     const std::int64_t lastChromaRow = (y0 + height - 1) >> chromaRowShift;

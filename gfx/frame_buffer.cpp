@@ -128,8 +128,8 @@ void FrameBuffer::attachDepthTexture(const std::shared_ptr<Texture>& texture, st
     attachTexture(depthIndex, texture, level, layer);
 }
 
-void FrameBuffer::attachStencilTexture(const std::shared_ptr<Texture>& texture,
-                                       std::int32_t level, std::int32_t layer) {
+void FrameBuffer::attachStencilTexture(const std::shared_ptr<Texture>& texture, std::int32_t level,
+                                       std::int32_t layer) {
     attachTexture(stencilIndex, texture, level, layer);
 }
 
@@ -139,13 +139,13 @@ void FrameBuffer::attachColorCubeFace(unsigned i, const std::shared_ptr<Texture>
         attachCubeFace(i, texture, face, level);
 }
 
-void FrameBuffer::attachDepthCubeFace(const std::shared_ptr<Texture>& texture,
-                                      std::uint32_t face, std::int32_t level) {
+void FrameBuffer::attachDepthCubeFace(const std::shared_ptr<Texture>& texture, std::uint32_t face,
+                                      std::int32_t level) {
     attachCubeFace(depthIndex, texture, face, level);
 }
 
-void FrameBuffer::attachStencilCubeFace(const std::shared_ptr<Texture>& texture,
-                                        std::uint32_t face, std::int32_t level) {
+void FrameBuffer::attachStencilCubeFace(const std::shared_ptr<Texture>& texture, std::uint32_t face,
+                                        std::int32_t level) {
     attachCubeFace(stencilIndex, texture, face, level);
 }
 
@@ -222,8 +222,7 @@ void FrameBuffer::attachCubeFace(unsigned index, const std::shared_ptr<Texture>&
     {
         CallBinding binding(id_, dsa, false);
         if (dsa)
-            glNamedFramebufferTexture2DEXT(id_, attachmentPoint(index), face, texture->id(),
-                                           level);
+            glNamedFramebufferTexture2DEXT(id_, attachmentPoint(index), face, texture->id(), level);
         else
             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint(index), face,
                                       texture->id(), level);

@@ -61,8 +61,8 @@ public:
 
     // A 1D, 2D, rectangle or 3D texture (layer: the z offset of a 3D texture). A texture of any
     // other target, a cube map among them, or an empty pointer does nothing.
-    void attachColorTexture(unsigned i, const std::shared_ptr<Texture>& texture,
-                            std::int32_t level, std::int32_t layer);
+    void attachColorTexture(unsigned i, const std::shared_ptr<Texture>& texture, std::int32_t level,
+                            std::int32_t layer);
     void attachDepthTexture(const std::shared_ptr<Texture>& texture, std::int32_t level,
                             std::int32_t layer);
     void attachStencilTexture(const std::shared_ptr<Texture>& texture, std::int32_t level,
@@ -96,10 +96,10 @@ private:
     explicit FrameBuffer(std::uint32_t id) : id_(id) {}
 
     void attachRenderBuffer(unsigned index, const std::shared_ptr<RenderBuffer>& renderBuffer);
-    void attachTexture(unsigned index, const std::shared_ptr<Texture>& texture,
-                       std::int32_t level, std::int32_t layer);
-    void attachCubeFace(unsigned index, const std::shared_ptr<Texture>& texture,
-                        std::uint32_t face, std::int32_t level);
+    void attachTexture(unsigned index, const std::shared_ptr<Texture>& texture, std::int32_t level,
+                       std::int32_t layer);
+    void attachCubeFace(unsigned index, const std::shared_ptr<Texture>& texture, std::uint32_t face,
+                        std::int32_t level);
     void detach(unsigned index, bool bound);
 
     std::uint32_t id_;

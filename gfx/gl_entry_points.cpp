@@ -20,13 +20,12 @@ namespace {
 // An unqualified use of each name must find exactly the loaded pointer. Were a system header to
 // declare a function of the same name in the global namespace, this use would be ambiguous and
 // the build would stop here rather than at some distant call.
-#define KY_GL_ENTRY(group, type, name)                                                            \
+#define KY_GL_ENTRY(group, type, name)                                                             \
     static_assert(std::is_same_v<decltype(name), type>, #name " must be the loaded pointer");
 #include "gfx/gl_entry_points.inc"
 #undef KY_GL_ENTRY
 
-template <typename Pointer>
-void store(Pointer& pointer, Ky::GlProc proc) {
+template <typename Pointer> void store(Pointer& pointer, Ky::GlProc proc) {
     pointer = reinterpret_cast<Pointer>(proc);
 }
 

@@ -47,9 +47,8 @@ GlFeatures GlFeatures::fromStrings(const GlStrings& strings) {
     GlFeatures features;
     features.version = parseGlVersion(strings.version.c_str());
     features.extensions = parseGlExtensions(strings.extensions.c_str());
-    features.glslVersion =
-        glslVersionFor(features.version, strings.shadingLanguageVersion.c_str(),
-                       features.extensions[GlExtension::ArbShadingLanguage100]);
+    features.glslVersion = glslVersionFor(features.version, strings.shadingLanguageVersion.c_str(),
+                                          features.extensions[GlExtension::ArbShadingLanguage100]);
     features.driverQuirk = glDriverQuirkFor(strings.hasVendor ? strings.vendor.c_str() : nullptr,
                                             strings.version.c_str());
     return features;

@@ -60,9 +60,13 @@ void GlStateCache::setColor4f(float red, float green, float blue, float alpha) {
     setColor(rgba);
 }
 
-void GlStateCache::readColor() { glGetFloatv(GL_CURRENT_COLOR, color); }
+void GlStateCache::readColor() {
+    glGetFloatv(GL_CURRENT_COLOR, color);
+}
 
-void GlStateCache::applyColor() { glColor4fv(color); }
+void GlStateCache::applyColor() {
+    glColor4fv(color);
+}
 
 void GlStateCache::setClearColor(const float rgba[4]) {
     copyArray(clearColor, rgba);
@@ -74,7 +78,9 @@ void GlStateCache::setClearColor4f(float red, float green, float blue, float alp
     setClearColor(rgba);
 }
 
-void GlStateCache::readClearColor() { glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor); }
+void GlStateCache::readClearColor() {
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+}
 
 void GlStateCache::applyClearColor() {
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
@@ -104,12 +110,16 @@ void GlStateCache::readDepthMask() {
     writeMasks = std::uint8_t(mask ? writeMasks | depthWriteBit : writeMasks & ~depthWriteBit);
 }
 
-void GlStateCache::applyDepthMask() { glDepthMask(isDepthMaskEnabled() ? GL_TRUE : GL_FALSE); }
+void GlStateCache::applyDepthMask() {
+    glDepthMask(isDepthMaskEnabled() ? GL_TRUE : GL_FALSE);
+}
 
 // ---- Single-valued items ----
 
-#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                       \
-    void GlStateCache::read##Name() { readValue##kind(query, fallback, field); }                   \
+#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                        \
+    void GlStateCache::read##Name() {                                                              \
+        readValue##kind(query, fallback, field);                                                   \
+    }                                                                                              \
     void GlStateCache::apply##Name() {                                                             \
         const auto value = field;                                                                  \
         call;                                                                                      \
@@ -157,10 +167,10 @@ void GlStateCache::pushScissor(const Box& box, bool replace) {
         // 64-bit sums: boxes near the integer limits must not overflow.
         pushed.x = std::max(top.x, box.x);
         pushed.y = std::max(top.y, box.y);
-        const std::int64_t right = std::min(std::int64_t(top.x) + top.width,
-                                            std::int64_t(box.x) + box.width);
-        const std::int64_t upper = std::min(std::int64_t(top.y) + top.height,
-                                           std::int64_t(box.y) + box.height);
+        const std::int64_t right =
+            std::min(std::int64_t(top.x) + top.width, std::int64_t(box.x) + box.width);
+        const std::int64_t upper =
+            std::min(std::int64_t(top.y) + top.height, std::int64_t(box.y) + box.height);
         pushed.width = std::int32_t(std::max<std::int64_t>(right - pushed.x, 0));
         pushed.height = std::int32_t(std::max<std::int64_t>(upper - pushed.y, 0));
     }
@@ -187,7 +197,9 @@ void GlStateCache::readBlendFunc() {
     blendDst = std::uint32_t(queryInteger(GL_BLEND_DST));
 }
 
-void GlStateCache::applyBlendFunc() { glBlendFunc(blendSrc, blendDst); }
+void GlStateCache::applyBlendFunc() {
+    glBlendFunc(blendSrc, blendDst);
+}
 
 void GlStateCache::setBlendColor(const float rgba[4]) {
     if (differs(blendColor, rgba)) {
@@ -201,7 +213,9 @@ void GlStateCache::setBlendColor4f(float red, float green, float blue, float alp
     setBlendColor(rgba);
 }
 
-void GlStateCache::readBlendColor() { glGetFloatv(GL_BLEND_COLOR, blendColor); }
+void GlStateCache::readBlendColor() {
+    glGetFloatv(GL_BLEND_COLOR, blendColor);
+}
 
 void GlStateCache::applyBlendColor() {
     glBlendColor(blendColor[0], blendColor[1], blendColor[2], blendColor[3]);
@@ -224,7 +238,9 @@ void GlStateCache::readAlphaFunc() {
     alphaRef = queryFloat(GL_ALPHA_TEST_REF);
 }
 
-void GlStateCache::applyAlphaFunc() { glAlphaFunc(alphaFunc, alphaRef); }
+void GlStateCache::applyAlphaFunc() {
+    glAlphaFunc(alphaFunc, alphaRef);
+}
 
 // ---- Material ----
 
@@ -289,7 +305,9 @@ void GlStateCache::readColorMaterial() {
     colorMaterialMode = std::uint32_t(queryInteger(GL_COLOR_MATERIAL_PARAMETER));
 }
 
-void GlStateCache::applyColorMaterial() { glColorMaterial(colorMaterialFace, colorMaterialMode); }
+void GlStateCache::applyColorMaterial() {
+    glColorMaterial(colorMaterialFace, colorMaterialMode);
+}
 
 // ---- Polygon offset ----
 

@@ -123,7 +123,7 @@ public:
     std::uint8_t writeMasks = 0;
     std::uint32_t depthFunc = 0;
     std::uint32_t matrixMode = 0;
-    std::uint32_t capabilities = 0; // bit n: Capability n enabled
+    std::uint32_t capabilities = 0;                    // bit n: Capability n enabled
     std::uint16_t unitFlags[textureUnitCapacity] = {}; // bit n: UnitFlag n of the unit
     std::uint32_t activeTexture = 0;                   // unit index, not GL_TEXTURE0 + index
     std::uint32_t textureBindings[textureTargetCount][textureUnitCapacity] = {};
@@ -157,7 +157,7 @@ public:
     std::uint32_t drawFramebuffer = 0;
     std::uint32_t readFramebuffer = 0;
     std::uint32_t program = 0;
-    std::uint8_t clientArrays = 0;       // bit n: ClientArray n enabled
+    std::uint8_t clientArrays = 0;        // bit n: ClientArray n enabled
     std::uint32_t vertexAttribArrays = 0; // bit i: generic attribute array i enabled
     std::uint32_t clientActiveTexture = 0;
     std::uint16_t vertexAttribDivisors[vertexAttribCapacity] = {};
@@ -177,10 +177,9 @@ public:
     // ---- Write masks. ----
 
     void setColorMask(bool red, bool green, bool blue, bool alpha) {
-        const std::uint8_t colorBits = std::uint8_t((red ? redWriteBit : 0) |
-                                                    (green ? greenWriteBit : 0) |
-                                                    (blue ? blueWriteBit : 0) |
-                                                    (alpha ? alphaWriteBit : 0));
+        const std::uint8_t colorBits =
+            std::uint8_t((red ? redWriteBit : 0) | (green ? greenWriteBit : 0) |
+                         (blue ? blueWriteBit : 0) | (alpha ? alphaWriteBit : 0));
         if ((writeMasks & 0x0f) != colorBits) {
             writeMasks = std::uint8_t((writeMasks & ~0x0f) | colorBits);
             applyColorMask();
@@ -195,7 +194,9 @@ public:
             applyDepthMask();
         }
     }
-    bool isDepthMaskEnabled() const { return (writeMasks & depthWriteBit) != 0; }
+    bool isDepthMaskEnabled() const {
+        return (writeMasks & depthWriteBit) != 0;
+    }
     void readDepthMask();
     void applyDepthMask();
 
@@ -203,7 +204,7 @@ public:
     // width, point size, shade model, unpack alignment (8 bits), front face, the light-model
     // colour control, local viewer and two-sided flags, the program and the read frame buffer.
 
-#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                       \
+#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                        \
     void setter(Type value) {                                                                      \
         if (field != value) {                                                                      \
             field = value;                                                                         \
@@ -228,10 +229,18 @@ public:
     void applyEnabled(Capability capability);
 
 #define KY_GL_CAPABILITY(Name, capability)                                                         \
-    bool is##Name##Enabled() const { return isEnabled(Capability::Name); }                         \
-    void set##Name##Enabled(bool on) { setEnabled(Capability::Name, on); }                         \
-    void read##Name##Enabled() { readEnabled(Capability::Name); }                                  \
-    void apply##Name##Enabled() { applyEnabled(Capability::Name); }
+    bool is##Name##Enabled() const {                                                               \
+        return isEnabled(Capability::Name);                                                        \
+    }                                                                                              \
+    void set##Name##Enabled(bool on) {                                                             \
+        setEnabled(Capability::Name, on);                                                          \
+    }                                                                                              \
+    void read##Name##Enabled() {                                                                   \
+        readEnabled(Capability::Name);                                                             \
+    }                                                                                              \
+    void apply##Name##Enabled() {                                                                  \
+        applyEnabled(Capability::Name);                                                            \
+    }
 #include "gfx/gl_state_items.inc"
 #undef KY_GL_CAPABILITY
 
@@ -283,21 +292,33 @@ public:
     void applyUnitEnabledAllUnits(UnitFlag capability);
 
 #define KY_GL_UNIT_CAPABILITY(Name, capability)                                                    \
-    bool is##Name##Enabled() const { return isUnitFlagSet(activeTexture, UnitFlag::Name); }        \
+    bool is##Name##Enabled() const {                                                               \
+        return isUnitFlagSet(activeTexture, UnitFlag::Name);                                       \
+    }                                                                                              \
     bool is##Name##EnabledAtUnit(std::uint32_t unit) const {                                       \
         return isUnitFlagSet(unit, UnitFlag::Name);                                                \
     }                                                                                              \
-    void set##Name##Enabled(bool on) { setUnitEnabled(UnitFlag::Name, on); }                       \
+    void set##Name##Enabled(bool on) {                                                             \
+        setUnitEnabled(UnitFlag::Name, on);                                                        \
+    }                                                                                              \
     void set##Name##EnabledAtUnit(std::uint32_t unit, bool on) {                                   \
         setUnitEnabledAtUnit(unit, UnitFlag::Name, on);                                            \
     }                                                                                              \
     void set##Name##EnabledAtUnitRestoreActive(std::uint32_t unit, bool on) {                      \
         setUnitEnabledAtUnitRestoreActive(unit, UnitFlag::Name, on);                               \
     }                                                                                              \
-    void read##Name##Enabled() { readUnitEnabled(UnitFlag::Name); }                                \
-    void apply##Name##Enabled() { applyUnitEnabled(UnitFlag::Name); }                              \
-    void read##Name##EnabledAllUnits() { readUnitEnabledAllUnits(UnitFlag::Name); }                \
-    void apply##Name##EnabledAllUnits() { applyUnitEnabledAllUnits(UnitFlag::Name); }
+    void read##Name##Enabled() {                                                                   \
+        readUnitEnabled(UnitFlag::Name);                                                           \
+    }                                                                                              \
+    void apply##Name##Enabled() {                                                                  \
+        applyUnitEnabled(UnitFlag::Name);                                                          \
+    }                                                                                              \
+    void read##Name##EnabledAllUnits() {                                                           \
+        readUnitEnabledAllUnits(UnitFlag::Name);                                                   \
+    }                                                                                              \
+    void apply##Name##EnabledAllUnits() {                                                          \
+        applyUnitEnabledAllUnits(UnitFlag::Name);                                                  \
+    }
 #include "gfx/gl_state_items.inc"
 #undef KY_GL_UNIT_CAPABILITY
 
@@ -358,7 +379,9 @@ public:
     void applyTargetTextureBindingAllUnits(TextureTarget target);
 
 #define KY_GL_TEXTURE_TARGET(Name, target, query)                                                  \
-    void bind##Name(std::uint32_t name) { bindTargetTexture(TextureTarget::Name, name); }          \
+    void bind##Name(std::uint32_t name) {                                                          \
+        bindTargetTexture(TextureTarget::Name, name);                                              \
+    }                                                                                              \
     void bind##Name##AtUnit(std::uint32_t unit, std::uint32_t name) {                              \
         bindTargetTextureAtUnit(unit, TextureTarget::Name, name);                                  \
     }                                                                                              \
@@ -368,10 +391,18 @@ public:
     int find##Name##Unit(std::uint32_t name, int count) const {                                    \
         return findTargetTextureUnit(TextureTarget::Name, name, count);                            \
     }                                                                                              \
-    void read##Name##Binding() { readTargetTextureBinding(TextureTarget::Name); }                  \
-    void apply##Name##Binding() { applyTargetTextureBinding(TextureTarget::Name); }                \
-    void read##Name##BindingAllUnits() { readTargetTextureBindingAllUnits(TextureTarget::Name); }  \
-    void apply##Name##BindingAllUnits() { applyTargetTextureBindingAllUnits(TextureTarget::Name); }
+    void read##Name##Binding() {                                                                   \
+        readTargetTextureBinding(TextureTarget::Name);                                             \
+    }                                                                                              \
+    void apply##Name##Binding() {                                                                  \
+        applyTargetTextureBinding(TextureTarget::Name);                                            \
+    }                                                                                              \
+    void read##Name##BindingAllUnits() {                                                           \
+        readTargetTextureBindingAllUnits(TextureTarget::Name);                                     \
+    }                                                                                              \
+    void apply##Name##BindingAllUnits() {                                                          \
+        applyTargetTextureBindingAllUnits(TextureTarget::Name);                                    \
+    }
 #include "gfx/gl_state_items.inc"
 #undef KY_GL_TEXTURE_TARGET
 
@@ -386,8 +417,7 @@ public:
 
     // The handle forms take a shared pointer to a texture object (Ky::Texture) and use only its
     // target() and id(). An empty handle binds nothing: there is no target to bind 0 to.
-    template <class Texture>
-    void bindTextureHandle(const std::shared_ptr<Texture>& texture) {
+    template <class Texture> void bindTextureHandle(const std::shared_ptr<Texture>& texture) {
         if (texture)
             bindTexture(texture->target(), texture->id());
     }
@@ -435,10 +465,16 @@ public:
     // empty; nothing on an empty stack.
     void popScissor();
     // The top box, or the viewport when the stack is empty.
-    Box currentScissor() const { return scissorCount ? scissorStack[scissorCount - 1] : viewport; }
-    void clearScissorStack() { scissorCount = 0; }
+    Box currentScissor() const {
+        return scissorCount ? scissorStack[scissorCount - 1] : viewport;
+    }
+    void clearScissorStack() {
+        scissorCount = 0;
+    }
     // The scissor box is not queried: the stack is emptied.
-    void readScissor() { scissorCount = 0; }
+    void readScissor() {
+        scissorCount = 0;
+    }
     void applyScissor();
 
     // ---- Blending and alpha test. ----
@@ -507,8 +543,12 @@ public:
             applyPolygonOffset();
         }
     }
-    void setPolygonOffsetFactor(float factor) { setPolygonOffset(factor, polygonOffsetUnits); }
-    void setPolygonOffsetUnits(float units) { setPolygonOffset(polygonOffsetFactor, units); }
+    void setPolygonOffsetFactor(float factor) {
+        setPolygonOffset(factor, polygonOffsetUnits);
+    }
+    void setPolygonOffsetUnits(float units) {
+        setPolygonOffset(polygonOffsetFactor, units);
+    }
     void readPolygonOffset();
     void applyPolygonOffset();
 
@@ -529,7 +569,9 @@ public:
     // 0 (directional) when the position's w is 0, else 1 (point) when the spot cutoff is 180 or
     // more, else 2 (spot).
     static int lightKind(const Light& light);
-    int lightKind(unsigned light) const { return lightKind(lights[light]); }
+    int lightKind(unsigned light) const {
+        return lightKind(lights[light]);
+    }
     // The number of leading enabled lights, from light 0, below Ky::glLimits().lightCount.
     unsigned enabledLightCount() const;
     // Every light below Ky::glLimits().lightCount.
@@ -558,9 +600,15 @@ public:
     void applyTargetBuffer(BufferTarget target);
 
 #define KY_GL_BUFFER_TARGET(Name, target, query)                                                   \
-    void bind##Name(std::uint32_t name) { bindTargetBuffer(BufferTarget::Name, name); }            \
-    void read##Name() { readTargetBuffer(BufferTarget::Name); }                                    \
-    void apply##Name() { applyTargetBuffer(BufferTarget::Name); }
+    void bind##Name(std::uint32_t name) {                                                          \
+        bindTargetBuffer(BufferTarget::Name, name);                                                \
+    }                                                                                              \
+    void read##Name() {                                                                            \
+        readTargetBuffer(BufferTarget::Name);                                                      \
+    }                                                                                              \
+    void apply##Name() {                                                                           \
+        applyTargetBuffer(BufferTarget::Name);                                                     \
+    }
 #include "gfx/gl_state_items.inc"
 #undef KY_GL_BUFFER_TARGET
 
@@ -569,8 +617,7 @@ public:
     void bindBuffer(std::uint32_t target, std::uint32_t name);
     std::uint32_t bufferBinding(std::uint32_t target) const;
     // A buffer object (Ky::HwBuffer): its target() and id(). An empty pointer binds nothing.
-    template <class Buffer>
-    void bindBuffer(const std::shared_ptr<Buffer>& buffer) {
+    template <class Buffer> void bindBuffer(const std::shared_ptr<Buffer>& buffer) {
         if (buffer)
             bindBuffer(buffer->target(), buffer->id());
     }
@@ -605,17 +652,25 @@ public:
     void applyClientArrayEnabled(ClientArray array);
 
 #define KY_GL_CLIENT_ARRAY(Name, array)                                                            \
-    bool is##Name##Enabled() const { return isClientArrayEnabled(ClientArray::Name); }             \
-    void set##Name##Enabled(bool on) { setClientArrayEnabled(ClientArray::Name, on); }             \
+    bool is##Name##Enabled() const {                                                               \
+        return isClientArrayEnabled(ClientArray::Name);                                            \
+    }                                                                                              \
+    void set##Name##Enabled(bool on) {                                                             \
+        setClientArrayEnabled(ClientArray::Name, on);                                              \
+    }                                                                                              \
     void read##Name##Enabled() {                                                                   \
         clientArrays &= std::uint8_t(~(1u << unsigned(ClientArray::Name)));                        \
     }                                                                                              \
-    void apply##Name##Enabled() { applyClientArrayEnabled(ClientArray::Name); }
+    void apply##Name##Enabled() {                                                                  \
+        applyClientArrayEnabled(ClientArray::Name);                                                \
+    }
 #include "gfx/gl_state_items.inc"
 #undef KY_GL_CLIENT_ARRAY
 
     // All three flags to false (not queried); all three applied.
-    void readClientArrays() { clientArrays = 0; }
+    void readClientArrays() {
+        clientArrays = 0;
+    }
     void applyClientArrays();
 
     // ---- Generic vertex-attribute arrays and divisors. ----

@@ -67,7 +67,9 @@ inline bool hasDirectStateAccess() {
     return glExtensionTable()[Ky::GlExtension::ExtDirectStateAccess];
 }
 
-inline bool hasShaders() { return glVersion().atLeast(2, 0); }
+inline bool hasShaders() {
+    return glVersion().atLeast(2, 0);
+}
 
 // The index of a cached texture target, or false for any other target.
 inline bool findTextureTarget(GLenum target, GlStateCache::TextureTarget& found) {
@@ -103,7 +105,9 @@ inline GLfloat queryFloat(GLenum query, GLfloat fallback = 0) {
     return value;
 }
 
-inline bool queryEnabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
+inline bool queryEnabled(GLenum capability) {
+    return glIsEnabled(capability) == GL_TRUE;
+}
 
 inline void setGlEnabled(GLenum capability, bool on) {
     if (on)
@@ -120,8 +124,7 @@ inline void setGlClientStateEnabled(GLenum array, bool on) {
 }
 
 // Ordered comparison of float arrays: a NaN always counts as a difference.
-template <std::size_t N>
-bool differs(const float (&cached)[N], const float* value) {
+template <std::size_t N> bool differs(const float (&cached)[N], const float* value) {
     for (std::size_t i = 0; i < N; ++i) {
         if (cached[i] != value[i])
             return true;
@@ -129,8 +132,7 @@ bool differs(const float (&cached)[N], const float* value) {
     return false;
 }
 
-template <std::size_t N>
-void copyArray(float (&cached)[N], const float* value) {
+template <std::size_t N> void copyArray(float (&cached)[N], const float* value) {
     for (std::size_t i = 0; i < N; ++i)
         cached[i] = value[i];
 }

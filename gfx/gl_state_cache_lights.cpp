@@ -12,9 +12,13 @@ using namespace GlStateCacheDetail;
 
 namespace {
 
-GLenum lightEnum(unsigned light) { return GLenum(GL_LIGHT0 + light); }
+GLenum lightEnum(unsigned light) {
+    return GLenum(GL_LIGHT0 + light);
+}
 
-unsigned lightCount() { return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity); }
+unsigned lightCount() {
+    return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity);
+}
 
 } // namespace
 

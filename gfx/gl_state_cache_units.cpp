@@ -17,7 +17,9 @@ unsigned unitCount() {
     return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
 }
 
-GLenum unitEnum(std::uint32_t unit) { return GLenum(GL_TEXTURE0 + unit); }
+GLenum unitEnum(std::uint32_t unit) {
+    return GLenum(GL_TEXTURE0 + unit);
+}
 
 // Selects the active (or client-active) unit again through the cache when the scope ends, also
 // when a call throws. Units are handled as 8-bit numbers.
@@ -70,9 +72,13 @@ void setGlTexCoordArrayIndexed(std::uint32_t unit, bool on) {
 
 // ---- Active units ----
 
-void GlStateCache::readActiveTexture() { activeTexture = queryActiveUnit(GL_ACTIVE_TEXTURE); }
+void GlStateCache::readActiveTexture() {
+    activeTexture = queryActiveUnit(GL_ACTIVE_TEXTURE);
+}
 
-void GlStateCache::applyActiveTexture() { glActiveTexture(unitEnum(activeTexture)); }
+void GlStateCache::applyActiveTexture() {
+    glActiveTexture(unitEnum(activeTexture));
+}
 
 void GlStateCache::readClientActiveTexture() {
     clientActiveTexture = queryActiveUnit(GL_CLIENT_ACTIVE_TEXTURE);
@@ -101,7 +107,7 @@ void GlStateCache::changeUnitCapabilityAtUnit(std::uint32_t unit, UnitFlag capab
 }
 
 void GlStateCache::changeUnitCapabilityAtUnitRestoreActive(std::uint32_t unit, UnitFlag capability,
-                                                          bool on) {
+                                                           bool on) {
     const GLenum glCapability = unitCapabilityEnums[unsigned(capability)];
     if (hasDirectStateAccess()) {
         setUnitFlag(unit, capability, on);

@@ -15,15 +15,21 @@ namespace {
 unsigned unitCount() {
     return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
 }
-unsigned lightCount() { return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity); }
+unsigned lightCount() {
+    return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity);
+}
 unsigned attribCount() {
     return std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
 }
 
 constexpr auto framebufferSrgb = GlStateCache::Capability::FramebufferSrgb;
 
-bool hasReadFramebuffer() { return glExtensionTable()[Ky::GlExtension::ExtFramebufferBlit]; }
-bool hasInstancedArrays() { return glExtensionTable()[Ky::GlExtension::ArbInstancedArrays]; }
+bool hasReadFramebuffer() {
+    return glExtensionTable()[Ky::GlExtension::ExtFramebufferBlit];
+}
+bool hasInstancedArrays() {
+    return glExtensionTable()[Ky::GlExtension::ArbInstancedArrays];
+}
 
 } // namespace
 

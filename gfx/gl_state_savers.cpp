@@ -52,4 +52,6 @@ BufferBindingGuard::BufferBindingGuard(std::uint32_t target, std::uint32_t name)
     glStateCache.bindBuffer(target, name);
 }
 
-BufferBindingGuard::~BufferBindingGuard() { glStateCache.bindBuffer(target_, saved_); }
+BufferBindingGuard::~BufferBindingGuard() {
+    glStateCache.bindBuffer(target_, saved_);
+}

@@ -38,8 +38,7 @@ private:
 };
 
 // One per-unit capability of every unit.
-template <GlStateCache::UnitFlag Capability>
-class UnitEnabledGuard {
+template <GlStateCache::UnitFlag Capability> class UnitEnabledGuard {
 public:
     UnitEnabledGuard() {
         for (unsigned unit = 0; unit < GlStateSaverDetail::unitCount(); ++unit)
@@ -68,8 +67,7 @@ using TexGenQEnabledGuard = UnitEnabledGuard<GlStateCache::UnitFlag::TexGenQ>;
 using TexGenREnabledGuard = UnitEnabledGuard<GlStateCache::UnitFlag::TexGenR>;
 
 // The binding of one texture target on every unit.
-template <GlStateCache::TextureTarget Target>
-class TextureBindingsGuard {
+template <GlStateCache::TextureTarget Target> class TextureBindingsGuard {
 public:
     TextureBindingsGuard() {
         for (unsigned unit = 0; unit < GlStateSaverDetail::unitCount(); ++unit)

@@ -26,13 +26,21 @@ struct GlVersionNumber {
 constexpr bool operator<(const GlVersionNumber& a, const GlVersionNumber& b) {
     return !a.atLeast(b.major, b.minor, b.release);
 }
-constexpr bool operator>(const GlVersionNumber& a, const GlVersionNumber& b) { return b < a; }
-constexpr bool operator<=(const GlVersionNumber& a, const GlVersionNumber& b) { return !(b < a); }
-constexpr bool operator>=(const GlVersionNumber& a, const GlVersionNumber& b) { return !(a < b); }
+constexpr bool operator>(const GlVersionNumber& a, const GlVersionNumber& b) {
+    return b < a;
+}
+constexpr bool operator<=(const GlVersionNumber& a, const GlVersionNumber& b) {
+    return !(b < a);
+}
+constexpr bool operator>=(const GlVersionNumber& a, const GlVersionNumber& b) {
+    return !(a < b);
+}
 constexpr bool operator==(const GlVersionNumber& a, const GlVersionNumber& b) {
     return a.major == b.major && a.minor == b.minor && a.release == b.release;
 }
-constexpr bool operator!=(const GlVersionNumber& a, const GlVersionNumber& b) { return !(a == b); }
+constexpr bool operator!=(const GlVersionNumber& a, const GlVersionNumber& b) {
+    return !(a == b);
+}
 
 // Writes "major.minor", and ".release" only when the release is not 0 (2.1, 3.3.1).
 std::ostream& operator<<(std::ostream& out, const GlVersionNumber& version);

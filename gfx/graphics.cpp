@@ -3,8 +3,8 @@
 #include "base/timer.h"
 #include "gfx/gl_context.h"
 #include "gfx/gl_entry_points.h"
-#include "gfx/shader_caches.h"
 #include "gfx/image_queue.h"
+#include "gfx/shader_caches.h"
 
 namespace {
 

@@ -13,8 +13,7 @@ namespace Ky {
 // A new program with every shader of [begin, end) that exists and has a GL object attached in
 // order, linked. Throws std::runtime_error: "no shaders to link" for an empty sequence, "failed to
 // create program object", or the link log. The iterators yield std::shared_ptr<Ky::Shader>.
-template <class Iterator>
-std::shared_ptr<Program> linkProgram(Iterator begin, Iterator end) {
+template <class Iterator> std::shared_ptr<Program> linkProgram(Iterator begin, Iterator end) {
     if (begin == end)
         throw std::runtime_error("no shaders to link");
     std::shared_ptr<Program> program = Program::create();

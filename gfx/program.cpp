@@ -15,9 +15,8 @@ namespace Ky {
 
 namespace {
 
-std::int32_t cachedLocation(std::unordered_map<NameKey, std::int32_t>& locations,
-                            const char* name, std::int32_t (*ask)(GLuint, const char*),
-                            GLuint program) {
+std::int32_t cachedLocation(std::unordered_map<NameKey, std::int32_t>& locations, const char* name,
+                            std::int32_t (*ask)(GLuint, const char*), GLuint program) {
     const auto found = locations.find(NameKey(name));
     if (found != locations.end())
         return found->second;

@@ -51,10 +51,10 @@ public:
     // ": failed to read", ": syntax error", ": no shader entries", ": failed to create program
     // object", or ": " and the link log; a stage's exception (Shader::CompileError among them)
     // passes unchanged.
-    static std::shared_ptr<Program> load(const char* fileName, bool cacheProgram,
-                                         bool cacheShaders, Kyen::FileSystem* fs);
-    static std::shared_ptr<Program> load(const char* fileName, bool cacheProgram,
-                                         bool cacheShaders, Kyen::FileSystem& fs) {
+    static std::shared_ptr<Program> load(const char* fileName, bool cacheProgram, bool cacheShaders,
+                                         Kyen::FileSystem* fs);
+    static std::shared_ptr<Program> load(const char* fileName, bool cacheProgram, bool cacheShaders,
+                                         Kyen::FileSystem& fs) {
         return load(fileName, cacheProgram, cacheShaders, &fs);
     }
     // As load with every stage patched. An empty patch is exactly load; otherwise program and

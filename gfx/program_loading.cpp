@@ -51,8 +51,7 @@ struct ProgramKey {
 };
 
 // The cached program of the key, or a new program (keyed when the key caches).
-std::shared_ptr<Program> cachedOrNew(const char* fileName, const ProgramKey& key,
-                                     bool& fromCache) {
+std::shared_ptr<Program> cachedOrNew(const char* fileName, const ProgramKey& key, bool& fromCache) {
     fromCache = false;
     if (key.cached) {
         const CacheKey lookup(key.name.c_str(), key.time);
@@ -105,10 +104,9 @@ std::shared_ptr<Program> loadProgramFile(const char* fileName, const ShaderPatch
         return program;
 
     for (const Stage& stage : stages) {
-        program->addShader(patch ? Shader::loadPatched(stage.type, stage.fileName.c_str(), patch,
-                                                       cacheShaders, fs)
-                                 : Shader::load(stage.type, stage.fileName.c_str(), cacheShaders,
-                                                fs));
+        program->addShader(
+            patch ? Shader::loadPatched(stage.type, stage.fileName.c_str(), patch, cacheShaders, fs)
+                  : Shader::load(stage.type, stage.fileName.c_str(), cacheShaders, fs));
     }
     linkLoaded(*program, fileName);
     storeLoaded(program, key);

@@ -26,8 +26,8 @@ GLint allocateStorage(GLuint id, bool dsa, GLenum internalFormat, GLsizei width,
             glNamedRenderbufferStorageMultisampleEXT(id, samples, internalFormat, width, height);
             glGetNamedRenderbufferParameterivEXT(id, GL_RENDERBUFFER_SAMPLES_EXT, &actual);
         } else {
-            glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, internalFormat,
-                                                width, height);
+            glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, samples, internalFormat, width,
+                                                height);
             glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_SAMPLES_EXT,
                                             &actual);
         }

@@ -18,8 +18,7 @@ namespace {
 constexpr int intelDriverQuirk = 2;
 
 // The text of a shader or program info log of n bytes (up to its first NUL).
-template <class GetLog>
-std::string infoLog(GLint length, GetLog getLog) {
+template <class GetLog> std::string infoLog(GLint length, GetLog getLog) {
     if (length <= 0)
         return std::string();
     std::vector<char> buffer(std::size_t(length), '\0');

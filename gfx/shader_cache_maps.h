@@ -24,8 +24,7 @@ ShaderCacheMap& shaderCacheFor(std::uint32_t type);
 ProgramCacheMap& programCache();
 
 // Enters value under an owning copy of key, replacing the value of an equal key.
-template <class Map, class Value>
-void storeInCache(Map& map, const CacheKey& key, Value value) {
+template <class Map, class Value> void storeInCache(Map& map, const CacheKey& key, Value value) {
     const auto found = map.find(key);
     if (found != map.end())
         found->second = std::move(value);

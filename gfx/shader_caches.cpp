@@ -30,8 +30,7 @@ namespace {
 
 // Empties the map through a local copy, so that a destructor that reaches the cache finds it in
 // a consistent state.
-template <class Map>
-void empty(Map& map) {
+template <class Map> void empty(Map& map) {
     Map entries;
     entries.swap(map);
     entries.clear();

@@ -166,8 +166,7 @@ private:
         if (!patch_)
             return nullptr;
         const ShaderPatch::Texts& texts = point.replace ? patch_->replacements : patch_->insertions;
-        const auto found =
-            texts.find(std::string(text + point.name.begin, text + point.name.end));
+        const auto found = texts.find(std::string(text + point.name.begin, text + point.name.end));
         return found == texts.end() ? nullptr : &found->second;
     }
 

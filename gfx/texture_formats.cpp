@@ -32,8 +32,7 @@ std::uint32_t mapBackward(const FormatPair (&table)[N], std::uint32_t format) {
     return format;
 }
 
-template <std::size_t N>
-bool isListed(const std::uint32_t (&list)[N], std::uint32_t format) {
+template <std::size_t N> bool isListed(const std::uint32_t (&list)[N], std::uint32_t format) {
     for (std::uint32_t listed : list) {
         if (listed == format)
             return true;

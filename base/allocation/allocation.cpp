@@ -46,15 +46,31 @@ void release(void* block) noexcept {
 
 } // namespace
 
-std::uint64_t liveAllocationCount() { return liveCount.load(std::memory_order_relaxed); }
-std::uint64_t totalAllocationCount() { return totalCount.load(std::memory_order_relaxed); }
+std::uint64_t liveAllocationCount() {
+    return liveCount.load(std::memory_order_relaxed);
+}
+std::uint64_t totalAllocationCount() {
+    return totalCount.load(std::memory_order_relaxed);
+}
 
-void* operator new(std::size_t size) { return allocate(size, minimumAlignment); }
-void* operator new[](std::size_t size) { return allocate(size, minimumAlignment); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size, minimumAlignment); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return tryAllocate(size, minimumAlignment); }
-void* operator new(std::size_t size, std::align_val_t al) { return allocate(size, std::size_t(al)); }
-void* operator new[](std::size_t size, std::align_val_t al) { return allocate(size, std::size_t(al)); }
+void* operator new(std::size_t size) {
+    return allocate(size, minimumAlignment);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size, minimumAlignment);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size, minimumAlignment);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return tryAllocate(size, minimumAlignment);
+}
+void* operator new(std::size_t size, std::align_val_t al) {
+    return allocate(size, std::size_t(al));
+}
+void* operator new[](std::size_t size, std::align_val_t al) {
+    return allocate(size, std::size_t(al));
+}
 void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
     return tryAllocate(size, std::size_t(al));
 }
@@ -62,22 +78,50 @@ void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t
     return tryAllocate(size, std::size_t(al));
 }
 
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    release(p);
+}
 
 #else
 
-std::uint64_t liveAllocationCount() { return 0; }
-std::uint64_t totalAllocationCount() { return 0; }
+std::uint64_t liveAllocationCount() {
+    return 0;
+}
+std::uint64_t totalAllocationCount() {
+    return 0;
+}
 
 #endif // !KY_SYSTEM_ALLOCATOR

@@ -70,7 +70,8 @@ std::vector<char> deflateBytes(const char* data, std::size_t size, EntryEncoding
 }
 
 std::vector<char> packDirectory(const std::vector<char>& directory) {
-    std::vector<char> packed = deflateBytes(directory.data(), directory.size(), EntryEncoding::Zlib);
+    std::vector<char> packed =
+        deflateBytes(directory.data(), directory.size(), EntryEncoding::Zlib);
     scrambleRange(packed, checkedU32(packed.size(), "packed directory"));
     return packed;
 }
@@ -78,8 +79,8 @@ std::vector<char> packDirectory(const std::vector<char>& directory) {
 void ArchiveWriter::add(std::string name, const char* data, std::size_t size,
                         EntryEncoding encoding) {
     if (name.size() > maxNameLength) {
-        throw std::invalid_argument("kyar: entry name longer than 4096 bytes: " +
-                                    name.substr(0, 64) + "...");
+        throw std::invalid_argument(
+            "kyar: entry name longer than 4096 bytes: " + name.substr(0, 64) + "...");
     }
     Entry entry{std::move(name), {}, 0};
     if (encoding == EntryEncoding::Stored || size == 0) {

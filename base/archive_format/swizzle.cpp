@@ -26,8 +26,7 @@ std::uint8_t rotateLeft(std::uint8_t byte, unsigned shift) {
     return static_cast<std::uint8_t>((byte << shift) | (byte >> ((8 - shift) % 8)));
 }
 
-template <bool reading>
-void transformBytes(char* data, std::size_t size, std::uint32_t count) {
+template <bool reading> void transformBytes(char* data, std::size_t size, std::uint32_t count) {
     for (std::size_t i = 0; i < size; ++i) {
         auto byte = static_cast<std::uint8_t>(data[i]);
         const unsigned shift = leftRotation(count + static_cast<std::uint32_t>(i), reading);
@@ -83,7 +82,8 @@ std::size_t transformSse2(char* data, std::size_t size, std::uint32_t count) {
         const __m128i odd = _mm_mullo_epi16(_mm_srli_epi16(word, 8), mulOdd);
         const __m128i evenRotated =
             _mm_and_si128(_mm_or_si128(even, _mm_srli_epi16(even, 8)), lowBytes);
-        const __m128i oddRotated = _mm_or_si128(_mm_slli_epi16(odd, 8), _mm_andnot_si128(lowBytes, odd));
+        const __m128i oddRotated =
+            _mm_or_si128(_mm_slli_epi16(odd, 8), _mm_andnot_si128(lowBytes, odd));
         word = _mm_or_si128(evenRotated, oddRotated);
         if (reading) {
             word = _mm_xor_si128(word, maskBytes);
@@ -130,8 +130,7 @@ bool hasAvx2() {
 
 #endif
 
-template <bool reading>
-void transform(char* data, std::size_t size, std::uint32_t count) {
+template <bool reading> void transform(char* data, std::size_t size, std::uint32_t count) {
     std::size_t done = 0;
 #if KYAR_SWIZZLE_X86
     // Every group starts at a multiple of 16 bytes, so at the block's point of the cycle.

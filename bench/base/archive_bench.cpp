@@ -26,10 +26,18 @@ constexpr std::size_t entrySize = 32u << 20;
 
 // Shader-like text: compresses about as well as a production's text files.
 std::vector<char> textBytes() {
-    static const char* const words[] = {
-        "uniform ", "vec4 ", "texture2D", "(", ");\n", "gl_FragColor", " = ", "0.5", " * ",
-        "v_tex_coord", "varying ", "float ", "#define ", "BLEND_LESS", "\n", "mat4 ", "u_mvp",
-        "1.0 - ", "dot(", "normalize(", ", ", "lt_spot_cos_cutoff", "max(", "0.0"};
+    static const char* const words[] = {"uniform ",  "vec4 ",
+                                        "texture2D", "(",
+                                        ");\n",      "gl_FragColor",
+                                        " = ",       "0.5",
+                                        " * ",       "v_tex_coord",
+                                        "varying ",  "float ",
+                                        "#define ",  "BLEND_LESS",
+                                        "\n",        "mat4 ",
+                                        "u_mvp",     "1.0 - ",
+                                        "dot(",      "normalize(",
+                                        ", ",        "lt_spot_cos_cutoff",
+                                        "max(",      "0.0"};
     std::mt19937 random(11);
     std::vector<char> out;
     out.reserve(entrySize + 32);

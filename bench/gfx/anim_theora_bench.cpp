@@ -36,7 +36,8 @@ public:
         const std::string make =
             "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
             "-i testsrc2=size=640x360:rate=25:duration=10 -pix_fmt yuv420p -c:v libtheora "
-            "-q:v 7 -fflags +bitexact -flags:v +bitexact -serial_offset 0 '" + path_ + "'";
+            "-q:v 7 -fflags +bitexact -flags:v +bitexact -serial_offset 0 '" +
+            path_ + "'";
         if (std::system(make.c_str()) != 0)
             path_.clear();
     }
@@ -91,7 +92,8 @@ void BM_PlainLibtheora(benchmark::State& state) {
     th_info_init(&info);
     th_comment_init(&comment);
     std::size_t first = 0;
-    while (first < packets.size() && th_decode_headerin(&info, &comment, &setup, &packets[first]) > 0)
+    while (first < packets.size() &&
+           th_decode_headerin(&info, &comment, &setup, &packets[first]) > 0)
         ++first;
     th_dec_ctx* context = th_decode_alloc(&info, setup);
     std::size_t next = first;

@@ -15,8 +15,7 @@ namespace {
 constexpr std::uint32_t glTexture2d = 0x0DE1;
 constexpr std::uint32_t glArrayBuffer = 0x8892;
 
-template <class Change>
-void runRedundant(benchmark::State& state, Change change) {
+template <class Change> void runRedundant(benchmark::State& state, Change change) {
     for (auto _ : state) {
         change();
         benchmark::ClobberMemory(); // the next change reads the cache again

@@ -99,7 +99,8 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
     const std::string music = MusicBench::makeSweep(dir, 20, "position");
     const std::vector<char> reference = decodeWhole(music);
     const std::string capturePath = dir.file("capture.raw");
-    const std::vector<Seek> seeks = {{1.5, 7000}, {3.0, 2000}, {4.5, 12000}, {6.0, 500}, {7.5, 9000}};
+    const std::vector<Seek> seeks = {
+        {1.5, 7000}, {3.0, 2000}, {4.5, 12000}, {6.0, 500}, {7.5, 9000}};
     constexpr double runSeconds = 9.0;
 
     Range offsets, afterSeek;
@@ -145,14 +146,15 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
                         in.read(last.data(), static_cast<std::streamsize>(bufferBytes));
                         if (in && !silent(last.data(), bufferBytes)) {
                             const auto expected = static_cast<std::int64_t>(position * rate / 1000);
-                            const auto window = static_cast<std::int64_t>(AudioOutput::samplesPerBuffer);
+                            const auto window =
+                                static_cast<std::int64_t>(AudioOutput::samplesPerBuffer);
                             const double sinceSeekMs =
                                 lastSeek ? std::chrono::duration<double, std::milli>(Clock::now() -
                                                                                      *lastSeek)
                                                .count()
                                          : 1e9;
-                            if (auto frame = findFrame(reference, last.data(), expected - 4 * window,
-                                                       expected + window)) {
+                            if (auto frame = findFrame(reference, last.data(),
+                                                       expected - 4 * window, expected + window)) {
                                 const double writtenEndMs =
                                     (*frame + AudioOutput::samplesPerBuffer) * 1000.0 / rate;
                                 const double offset = static_cast<double>(position) - writtenEndMs;
@@ -177,7 +179,8 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
         // The whole capture: every buffer continues the one before it, or starts where a seek
         // went.
         std::ifstream in(capturePath, std::ios::binary);
-        std::vector<char> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<char> capture((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
         std::optional<std::size_t> frame;
         std::size_t seekIndex = 0;
         for (std::size_t at = 0; at + bufferBytes <= capture.size(); at += bufferBytes) {
@@ -185,9 +188,11 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
             if (silent(bytes, bufferBytes)) {
                 continue; // before the first callback that played, and the buffer at close
             }
-            if (frame && (*frame + AudioOutput::samplesPerBuffer) * frameBytes + bufferBytes <=
-                             reference.size() &&
-                std::memcmp(reference.data() + (*frame + AudioOutput::samplesPerBuffer) * frameBytes,
+            if (frame &&
+                (*frame + AudioOutput::samplesPerBuffer) * frameBytes + bufferBytes <=
+                    reference.size() &&
+                std::memcmp(reference.data() +
+                                (*frame + AudioOutput::samplesPerBuffer) * frameBytes,
                             bytes, bufferBytes) == 0) {
                 *frame += AudioOutput::samplesPerBuffer;
                 continue;
@@ -200,8 +205,9 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
             }
             if (jump && seekIndex < seeks.size()) {
                 const double startMs = *frame * 1000.0 / rate;
-                seekStartError = std::max(
-                    seekStartError, std::abs(startMs - static_cast<double>(seeks[seekIndex].targetMs)));
+                seekStartError =
+                    std::max(seekStartError,
+                             std::abs(startMs - static_cast<double>(seeks[seekIndex].targetMs)));
                 ++seekIndex;
             }
         }

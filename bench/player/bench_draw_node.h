@@ -2,11 +2,11 @@
 // The node of the player's benchmarks: it draws its sources and nothing of its own, and has one
 // animatable float. Registered as "bench.draw" where a benchmark loads projects.
 
-#include "effect/core/streams/draw_source.h"
-#include "effect/core/properties/float_property.h"
 #include "effect/core/graph/input_impl.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/streams/draw_source.h"
 
 #include <cstdint>
 

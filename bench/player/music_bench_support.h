@@ -14,8 +14,7 @@ namespace MusicBench {
 class TemporaryDirectory {
 public:
     TemporaryDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ky-bench-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "ky-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }

@@ -132,10 +132,10 @@ void BM_DecodeCostRatio(benchmark::State& state) {
             return;
         }
     }
-    state.counters["streamed_ratio"] = std::chrono::duration<double>(streamed) /
-                                       std::chrono::duration<double>(plain);
-    state.counters["memory_ratio"] = std::chrono::duration<double>(memory) /
-                                     std::chrono::duration<double>(plain);
+    state.counters["streamed_ratio"] =
+        std::chrono::duration<double>(streamed) / std::chrono::duration<double>(plain);
+    state.counters["memory_ratio"] =
+        std::chrono::duration<double>(memory) / std::chrono::duration<double>(plain);
 }
 BENCHMARK(BM_DecodeCostRatio)->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -13,8 +13,8 @@
 
 #include "bench/player/bench_draw_node.h"
 #include "bench/player/bench_gl_window.h"
-#include "effect/core/streams/draw_source.h"
 #include "effect/core/blocks/float_block.h"
+#include "effect/core/streams/draw_source.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/graphics.h"
@@ -105,9 +105,9 @@ void BM_RendererFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.render(time, time));
         glFinish();
     }
-    state.counters["ns_per_node"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * nodes * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_node"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * nodes * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_RendererFrame)

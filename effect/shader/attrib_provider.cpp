@@ -14,18 +14,10 @@ using PlainSetter = std::uint32_t (AttribProvider::*)(std::uint32_t);
 // The operation of each plain code, indexed by code (which differs from the declaration order at
 // codes 2 to 4).
 constexpr PlainSetter attributeSetters[plainAttribCount] = {
-    &AttribProvider::vertex,
-    &AttribProvider::normal,
-    &AttribProvider::texCoord,
-    &AttribProvider::normalCoord,
-    &AttribProvider::tangent,
-    &AttribProvider::tangentCoord,
-    &AttribProvider::bumpCoord,
-    &AttribProvider::boneIndices,
-    &AttribProvider::boneWeights,
-    &AttribProvider::ambientCoord,
-    &AttribProvider::allLightCoord,
-    &AttribProvider::perVertexMatrix,
+    &AttribProvider::vertex,       &AttribProvider::normal,        &AttribProvider::texCoord,
+    &AttribProvider::normalCoord,  &AttribProvider::tangent,       &AttribProvider::tangentCoord,
+    &AttribProvider::bumpCoord,    &AttribProvider::boneIndices,   &AttribProvider::boneWeights,
+    &AttribProvider::ambientCoord, &AttribProvider::allLightCoord, &AttribProvider::perVertexMatrix,
 };
 
 } // namespace
@@ -49,22 +41,52 @@ std::uint32_t AttribProvider::setAttribute(std::uint32_t code, std::uint32_t loc
     return unknownAttribute(code, location);
 }
 
-std::uint32_t AttribProvider::unknownAttribute(std::uint32_t, std::uint32_t) { return 0; }
+std::uint32_t AttribProvider::unknownAttribute(std::uint32_t, std::uint32_t) {
+    return 0;
+}
 
-std::uint32_t AttribProvider::vertex(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::normal(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::tangent(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::texCoord(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::normalCoord(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::tangentCoord(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::bumpCoord(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::boneIndices(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::boneWeights(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::ambientCoord(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::allLightCoord(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::perVertexMatrix(std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::auxMapCoord(std::uint32_t, std::uint32_t) { return 0; }
-std::uint32_t AttribProvider::lightMapCoord(std::uint32_t, std::uint32_t) { return 0; }
+std::uint32_t AttribProvider::vertex(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::normal(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::tangent(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::texCoord(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::normalCoord(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::tangentCoord(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::bumpCoord(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::boneIndices(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::boneWeights(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::ambientCoord(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::allLightCoord(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::perVertexMatrix(std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::auxMapCoord(std::uint32_t, std::uint32_t) {
+    return 0;
+}
+std::uint32_t AttribProvider::lightMapCoord(std::uint32_t, std::uint32_t) {
+    return 0;
+}
 
 std::uint32_t MaxAttribProvider::setAttribute(std::uint32_t code, std::uint32_t location) {
     const std::uint32_t count = AttribProvider::setAttribute(code, location);

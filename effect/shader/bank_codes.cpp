@@ -111,18 +111,10 @@ constexpr NamedCode lightUniforms[] = {
 };
 
 constexpr NamedCode plainAttributes[] = {
-    {"vertex", 0, vec4},
-    {"normal", 1, vec3},
-    {"tex_coord", 2, floatToVec3},
-    {"normal_coord", 3, vec2},
-    {"tangent", 4, vec4},
-    {"tangent_coord", 5, vec2},
-    {"bump_coord", 6, vec2},
-    {"bone_indices", 7, vec4},
-    {"bone_weights", 8, vec4},
-    {"ambient_coord", 9, vec2},
-    {"all_light_coord", 10, vec2},
-    {"per_vertex_matrix", 11, mat4x3},
+    {"vertex", 0, vec4},        {"normal", 1, vec3},           {"tex_coord", 2, floatToVec3},
+    {"normal_coord", 3, vec2},  {"tangent", 4, vec4},          {"tangent_coord", 5, vec2},
+    {"bump_coord", 6, vec2},    {"bone_indices", 7, vec4},     {"bone_weights", 8, vec4},
+    {"ambient_coord", 9, vec2}, {"all_light_coord", 10, vec2}, {"per_vertex_matrix", 11, mat4x3},
 };
 
 // The rest that an indexed name has after its index. A uniform's auxiliary-map index may be
@@ -143,8 +135,8 @@ std::string messageFor(Problem problem, VariableKind kind, std::string_view name
     const char* prefix = "";
     switch (problem) {
     case Problem::UnknownName:
-        prefix = uniform ? "shaderbank: unknown uniform variable: "
-                         : "shaderbank: unknown attribute: ";
+        prefix =
+            uniform ? "shaderbank: unknown uniform variable: " : "shaderbank: unknown attribute: ";
         break;
     case Problem::LightIndex:
         prefix = "shaderbank: light index out of range: ";

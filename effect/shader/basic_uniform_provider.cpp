@@ -96,9 +96,9 @@ void BasicUniformProvider::projection(std::uint32_t location) {
 }
 
 void BasicUniformProvider::modelviewProjection(std::uint32_t location) {
-    setMatrix4(location,
-               product(matrixFromArray(state_->projection), matrixFromArray(state_->modelview))
-                   .data());
+    setMatrix4(
+        location,
+        product(matrixFromArray(state_->projection), matrixFromArray(state_->modelview)).data());
 }
 
 void BasicUniformProvider::normalMatrix(std::uint32_t location) {
@@ -144,8 +144,7 @@ void BasicUniformProvider::lightLinearAttenuation(std::uint32_t location, std::u
     setFloat(location, state_->light(light).linearAttenuation());
 }
 
-void BasicUniformProvider::lightQuadraticAttenuation(std::uint32_t location,
-                                                     std::uint32_t light) {
+void BasicUniformProvider::lightQuadraticAttenuation(std::uint32_t location, std::uint32_t light) {
     setFloat(location, state_->light(light).quadraticAttenuation());
 }
 

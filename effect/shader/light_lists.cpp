@@ -34,10 +34,10 @@ namespace {
 
 // What decides the kind of one light.
 struct LightFacts {
-    bool mapped;          // its slot's bit in the light-map mask
-    bool allLightMap;     // the options' ALL_LIGHT_MAP
-    bool specularOption;  // the options' SPECULAR
-    bool shadow;          // the light's own bits from here on
+    bool mapped;         // its slot's bit in the light-map mask
+    bool allLightMap;    // the options' ALL_LIGHT_MAP
+    bool specularOption; // the options' SPECULAR
+    bool shadow;         // the light's own bits from here on
     bool variance;
     bool projector;
     bool specularLight;
@@ -55,12 +55,10 @@ struct DirectedKinds {
     LightKind plain;
 };
 
-constexpr DirectedKinds directionalKinds{SpecDir,         MapDir,        MapShadowDir,
-                                         SpecVarianceDir, SpecShadowDir, VarianceDir,
-                                         ShadowDir,       PlainDir};
-constexpr DirectedKinds spotKinds{SpecSpot,         MapSpot,        MapShadowSpot,
-                                  SpecVarianceSpot, SpecShadowSpot, VarianceSpot,
-                                  ShadowSpot,       PlainSpot};
+constexpr DirectedKinds directionalKinds{SpecDir,       MapDir,      MapShadowDir, SpecVarianceDir,
+                                         SpecShadowDir, VarianceDir, ShadowDir,    PlainDir};
+constexpr DirectedKinds spotKinds{SpecSpot,       MapSpot,      MapShadowSpot, SpecVarianceSpot,
+                                  SpecShadowSpot, VarianceSpot, ShadowSpot,    PlainSpot};
 
 // A mapped light tests only its shadow bit, and none with ALL_LIGHT_MAP.
 LightKind directedKind(const DirectedKinds& kinds, const LightFacts& light) {

@@ -100,10 +100,12 @@ std::shared_ptr<Ky::Program> ProgramGenerator::getProgram(const Options& options
                         fragmentFileFor(*files, options));
 }
 
-std::shared_ptr<Ky::Program> ProgramGenerator::buildProgram(
-    const char* baseName, const Options& options, const LightSetup& lights,
-    const Ky::ShaderPatch* patch, bool useCache, const char* vertexFile,
-    const char* fragmentFile) const {
+std::shared_ptr<Ky::Program> ProgramGenerator::buildProgram(const char* baseName,
+                                                            const Options& options,
+                                                            const LightSetup& lights,
+                                                            const Ky::ShaderPatch* patch,
+                                                            bool useCache, const char* vertexFile,
+                                                            const char* fragmentFile) const {
     const RequestKey key(options, lights, patch);
     const std::int64_t stamp = stampOf(patch);
     const bool cacheProgram = key.text() != nullptr && useCache;
@@ -127,8 +129,8 @@ std::shared_ptr<Ky::Program> ProgramGenerator::buildProgram(
             continue;
         // Stages are cached under their key even when the program is not, so that relinking
         // reuses them.
-        const std::string stageName = key.text() != nullptr ? stage.file + std::string(key.text())
-                                                            : std::string();
+        const std::string stageName =
+            key.text() != nullptr ? stage.file + std::string(key.text()) : std::string();
         std::shared_ptr<Ky::Shader> shader =
             loadShader(stage.type, key.text() != nullptr ? &stageName : nullptr, stage.file, patch,
                        prologue.c_str(), static_cast<long>(prologue.size()));
@@ -144,12 +146,10 @@ std::shared_ptr<Ky::Program> ProgramGenerator::buildProgram(
     return program;
 }
 
-std::shared_ptr<Ky::Shader> ProgramGenerator::loadShader(std::uint32_t type,
-                                                         const std::string* cacheName,
-                                                         const char* fileName,
-                                                         const Ky::ShaderPatch* patch,
-                                                         const char* prologue,
-                                                         long prologueLength) const {
+std::shared_ptr<Ky::Shader>
+ProgramGenerator::loadShader(std::uint32_t type, const std::string* cacheName, const char* fileName,
+                             const Ky::ShaderPatch* patch, const char* prologue,
+                             long prologueLength) const {
     const std::int64_t stamp = stampOf(patch);
     if (cacheName != nullptr) {
         if (std::shared_ptr<Ky::Shader> found =

@@ -34,8 +34,7 @@ bool isBankCacheName(const char* name) {
 
 // Moves the bank's entries out of map into released; the objects go when released does, with the
 // map already consistent for whatever their destructors reach.
-template <class Map, class Value>
-void takeBankEntries(Map& map, std::vector<Value>& released) {
+template <class Map, class Value> void takeBankEntries(Map& map, std::vector<Value>& released) {
     for (auto entry = map.begin(); entry != map.end();) {
         if (isBankCacheName(entry->first.name.text())) {
             released.push_back(std::move(entry->second));

@@ -75,7 +75,7 @@ std::unique_ptr<AudioOutput> AudioOutput::create(const char* fileName, bool inMe
 }
 
 std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fileName,
-                                                          Kyen::FileSystem& fileSystem) {
+                                                           Kyen::FileSystem& fileSystem) {
     return create(fileName.c_str(), false, fileSystem);
 }
 

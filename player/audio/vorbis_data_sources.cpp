@@ -32,10 +32,17 @@ int memorySeek(void* source, std::int64_t offset, int whence) {
     // Unsigned arithmetic: a negative result wraps to a huge number and is clamped to the end.
     const auto shift = static_cast<std::uint64_t>(offset);
     switch (whence) {
-    case SEEK_SET: memory.position = shift; break;
-    case SEEK_CUR: memory.position += shift; break;
-    case SEEK_END: memory.position = total + shift; break;
-    default: break;
+    case SEEK_SET:
+        memory.position = shift;
+        break;
+    case SEEK_CUR:
+        memory.position += shift;
+        break;
+    case SEEK_END:
+        memory.position = total + shift;
+        break;
+    default:
+        break;
     }
     if (memory.position > total) {
         memory.position = total;
@@ -79,10 +86,17 @@ int streamSeek(void* source, std::int64_t offset, int whence) {
     // A read that failed has already been reported; moving elsewhere is a fresh attempt.
     stream.clear();
     switch (whence) {
-    case SEEK_SET: stream.seekg(off, std::ios::beg); break;
-    case SEEK_CUR: stream.seekg(off, std::ios::cur); break;
-    case SEEK_END: stream.seekg(off, std::ios::end); break;
-    default: break;
+    case SEEK_SET:
+        stream.seekg(off, std::ios::beg);
+        break;
+    case SEEK_CUR:
+        stream.seekg(off, std::ios::cur);
+        break;
+    case SEEK_END:
+        stream.seekg(off, std::ios::end);
+        break;
+    default:
+        break;
     }
     if (stream.fail()) { // fail() covers the bad bit too
         stream.clear();

@@ -71,7 +71,8 @@ VorbisDecoder::VorbisDecoder(VorbisDecoder&& other) noexcept = default;
 VorbisDecoder& VorbisDecoder::operator=(VorbisDecoder&& other) noexcept = default;
 VorbisDecoder::~VorbisDecoder() = default;
 
-VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem) {
+VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
+                                  Kyen::FileSystem& fileSystem) {
     if (inMemory) {
         return openFromMemory(fileName, fileSystem);
     }
@@ -191,8 +192,9 @@ int VorbisDecoder::read(char* buffer, int bytes) {
     // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
     // goes on behind it. Data that fails again and again is given up as the end of the music.
     int section = 0;
-    const std::optional<long> result = firstNonNegative(
-        [&] { return ov_read(&state_->vorbisFile, buffer, bytes, &section); }, maxConsecutiveErrors);
+    const std::optional<long> result =
+        firstNonNegative([&] { return ov_read(&state_->vorbisFile, buffer, bytes, &section); },
+                         maxConsecutiveErrors);
     if (!result) {
         state_->endedByErrors = true;
         return 0;

@@ -6,8 +6,8 @@
 
 namespace KeyboardSeeks {
 
-constexpr std::int64_t arrowStepMs = 2000;     // left and right
-constexpr std::int64_t upDownStepMs = 10000;   // up and down
-constexpr std::int64_t pageStepMs = 30000;     // page up and page down
+constexpr std::int64_t arrowStepMs = 2000;   // left and right
+constexpr std::int64_t upDownStepMs = 10000; // up and down
+constexpr std::int64_t pageStepMs = 30000;   // page up and page down
 
 } // namespace KeyboardSeeks

@@ -93,7 +93,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             if (next != nullptr && readNumber(next, samples)) {
                 ++i;
                 const auto asSigned = static_cast<std::int32_t>(samples);
-                options.samples = asSigned < 0                   ? 0
+                options.samples = asSigned < 0                    ? 0
                                   : asSigned > maximumSampleCount ? maximumSampleCount
                                                                   : asSigned;
             } else {

@@ -15,10 +15,10 @@ std::unique_ptr<Kyed::Project> loadProject(const char* fileName,
 
 // Where the loading project came from.
 enum class LoadingProjectSource {
-    None,             // no attempt gave a project
-    LoadingDemo,      // "loading.demo" as the loading stack first held it
-    LoadingArchive,   // "loading.demo" after the archive "loading.ky" was pushed
-    BuiltInArchive,   // "loading.demo" after the built-in archive was pushed
+    None,           // no attempt gave a project
+    LoadingDemo,    // "loading.demo" as the loading stack first held it
+    LoadingArchive, // "loading.demo" after the archive "loading.ky" was pushed
+    BuiltInArchive, // "loading.demo" after the built-in archive was pushed
 };
 
 struct LoadingProject {

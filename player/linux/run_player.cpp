@@ -26,16 +26,15 @@ struct LoadAborted {};
 
 // Frames are drawn off-screen at the requested size only in desktop-sized full screen.
 void applyRenderSize(Player& player, const PlayerOptions& options) {
-    if (options.mode == DisplayMode::FullscreenDesktop && options.width != 0 &&
-        options.height != 0)
+    if (options.mode == DisplayMode::FullscreenDesktop && options.width != 0 && options.height != 0)
         player.setRenderSize(static_cast<std::int32_t>(options.width),
                              static_cast<std::int32_t>(options.height));
 }
 
 // Loads "demo.demo" with the loading screen on the loading project (when there is one) and plays
 // the outro. Throws StartupFailure for a failed load and LoadAborted for a quit during it.
-std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject,
-                                        const PlayerOptions& options, const SdlSession& session) {
+std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
+                                        const SdlSession& session) {
     std::optional<Player> loadingPlayer;
     Kyed::Project::Progress progress;
     if (loadingProject != nullptr) {

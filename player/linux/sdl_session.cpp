@@ -45,8 +45,8 @@ void requireVisibleVideoDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr)
         return;
-    const bool showsNothing = std::strcmp(driver, "offscreen") == 0 ||
-                              std::strcmp(driver, "dummy") == 0;
+    const bool showsNothing =
+        std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
     if (showsNothing && !userAskedForDriver(driver))
         throw StartupFailure("SDL: init failed:\nno display was found: DISPLAY or WAYLAND_DISPLAY "
                              "must name a running display");

@@ -26,8 +26,7 @@ TimeBlock* firstBlock(const Track& track) {
 } // namespace
 
 void MainTimeBlock::distributeAround(Track& from, std::uint64_t t, Effect::Node* node,
-                                     std::uint32_t i, MainTimeBlock& first,
-                                     MainTimeBlock& second) {
+                                     std::uint32_t i, MainTimeBlock& first, MainTimeBlock& second) {
     for (auto& block : from.clear()) {
         MainTimeBlock& target = block->start() < t ? first : second;
         target.track(node, i).insertUnchecked(block);
@@ -141,8 +140,7 @@ void MainTimeBlock::joinTracks(TimeBlock* leftBlock, TimeBlock* rightBlock) {
 void MainTimeBlock::splitTracks(TimeBlock* firstHalf, TimeBlock* secondHalf) {
     auto* first = dynamic_cast<MainTimeBlock*>(firstHalf);
     auto* second = dynamic_cast<MainTimeBlock*>(secondHalf);
-    if (first == nullptr || second == nullptr || first == second || first == this ||
-        second == this)
+    if (first == nullptr || second == nullptr || first == second || first == this || second == this)
         return;
     const std::uint64_t t = second->start();
     for (auto& [node, list] : content_->tracks) {

@@ -2,8 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/properties/block_property_index.h"
 #include "effect/core/graph/node.h"
+#include "effect/core/properties/block_property_index.h"
 #include "effect/core/properties/static_property.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_time_block.h"
@@ -97,7 +97,7 @@ void MainTimeBlock::readNodeEntry(DemoReader& reader) {
                 static_cast<std::uint32_t>(index), node->dynamicPropCount());
             if (!node->dynamicProp(current)->acceptsBlock(block.get()))
                 throw std::runtime_error("timeblock rejected"); // the block is freed
-            track(node, current).insert(block); // a refused block is freed here
+            track(node, current).insert(block);                 // a refused block is freed here
         }
     }
 }

@@ -257,8 +257,7 @@ void ProjectLoader::readConnections() {
             // A node has one owner: a second connection would make two graphs delete it.
             if (owned_[source])
                 fail("node connected twice");
-            if (connect(nodes.node(parent), inputIndex, sinkIndex, nodes.node(source)) !=
-                nullptr) {
+            if (connect(nodes.node(parent), inputIndex, sinkIndex, nodes.node(source)) != nullptr) {
                 makeOrphan(source);
             } else {
                 owned_[source] = true;
@@ -410,9 +409,9 @@ void ProjectLoader::initialise() {
         text = "init (";
         text += node->typeKey();
         text += ')';
-        return progress_(text.c_str(), static_cast<float>(initialised) /
-                                               static_cast<float>(nodeCount_) * 0.2f +
-                                           0.8f);
+        return progress_(text.c_str(),
+                         static_cast<float>(initialised) / static_cast<float>(nodeCount_) * 0.2f +
+                             0.8f);
     };
     for (const auto& effect : project_.effects_) {
         for (const auto& root : effect->roots()) {

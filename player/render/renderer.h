@@ -148,8 +148,7 @@ private:
     // (blocks ended by t at their last millisecond, the block covering t at t, a first block not
     // yet begun at its start) and tells the node of every value that changed. With t at the end of
     // time every block is evaluated at its last millisecond: the catch-up of a passed block.
-    static void evaluateProperties(Effect::Node* node, const MainTimeBlock& block,
-                                   std::uint64_t t);
+    static void evaluateProperties(Effect::Node* node, const MainTimeBlock& block, std::uint64_t t);
     // Evaluates the properties of every node upstream of node not yet evaluated in this frame,
     // sources first, for block at t. The evaluated flag marks the nodes evaluated in this frame
     // (evaluatedOrder_ lists them) outside drawing.

@@ -91,8 +91,9 @@ void Renderer::catchUpBlock(const MainTimeBlock& block) {
 
 void Renderer::catchUpNode(Effect::Node* node, const MainTimeBlock& block) {
     visited_.clear();
-    walkPostOrder(node, marksIn(visited_),
-                  [&block](Effect::Node* reached) { evaluateProperties(reached, block, endOfTime); });
+    walkPostOrder(node, marksIn(visited_), [&block](Effect::Node* reached) {
+        evaluateProperties(reached, block, endOfTime);
+    });
     visited_.clear();
 }
 

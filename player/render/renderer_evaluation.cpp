@@ -9,8 +9,7 @@
 
 namespace Kyed {
 
-void Renderer::evaluateProperties(Effect::Node* node, const MainTimeBlock& block,
-                                  std::uint64_t t) {
+void Renderer::evaluateProperties(Effect::Node* node, const MainTimeBlock& block, std::uint64_t t) {
     const MainTimeBlock::TrackMap& tracks = block.tracks();
     const auto entry = tracks.find(node);
     if (entry == tracks.end())

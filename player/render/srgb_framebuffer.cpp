@@ -279,8 +279,7 @@ void SrgbFramebuffer::resolve() {
     glStateCache.setScissorTestEnabled(false);
     const GLint width = texture_->width();
     const GLint height = texture_->height();
-    glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                         GL_NEAREST);
+    glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
     glStateCache.setScissorTestEnabled(previousScissorTest);
     // Binding for drawing binds for reading too, so the read binding comes back last.

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool aligned16(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+bool aligned16(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) % 16 == 0;
+}
 
 TEST(Allocation, ZeroBytesGiveDistinctAlignedCountedBlocks) {
     const std::uint64_t before = liveAllocationCount();

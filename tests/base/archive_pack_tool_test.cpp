@@ -66,8 +66,8 @@ bool isMedia(const std::string& name) {
 }
 
 TEST(ArchivePackTool, ArchivesReadBackWithMediaSeekable) {
-    const std::vector<std::vector<std::string>> variants = {{}, {"--plain"}, {"--gzip"},
-                                                            {"--plain", "--gzip"}};
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"--plain"}, {"--gzip"}, {"--plain", "--gzip"}};
     for (const auto& options : variants) {
         SCOPED_TRACE(testing::PrintToString(options));
         PackedFiles packed;

@@ -136,9 +136,9 @@ TEST(Archive, EmptyPackedDirectoryIsAValidArchiveWithoutEntries) {
 TEST(Archive, FirstRecordOfANameWins) {
     for (DirectoryLayout layout : {DirectoryLayout::Packed, DirectoryLayout::Plain}) {
         SCOPED_TRACE(layoutName(layout));
-        const std::vector<char> bytes = pack({{"same", "first", EntryEncoding::Zlib},
-                                              {"same", "second one", EntryEncoding::Stored}},
-                                             layout);
+        const std::vector<char> bytes = pack(
+            {{"same", "first", EntryEncoding::Zlib}, {"same", "second one", EntryEncoding::Stored}},
+            layout);
         Kyar::Archive archive(bytes.data(), bytes.size());
         std::size_t size = 0;
         ASSERT_TRUE(archive.openRead("same", &size));
@@ -247,8 +247,8 @@ TEST(Archive, DamagedDirectoriesAreRejectedWithTheirReason) {
         {"count cut", bytesOf(std::string("KYAR\1\0", 6)), "kyar: premature EOF"},
         {"directory position missing", bytesOf(std::string("KYAR\0\0\0\0\5", 9)),
          "kyar: premature EOF"},
-        {"directory position beyond the end",
-         bytesOf(std::string("KYAR\0\0\0\0\0\1\0\0", 12)), "kyar: premature EOF"},
+        {"directory position beyond the end", bytesOf(std::string("KYAR\0\0\0\0\0\1\0\0", 12)),
+         "kyar: premature EOF"},
         {"packed length beyond the end",
          bytesOf(std::string("KYAR\0\0\0\0\x0c\0\0\0\0\1\0\0xyz", 19)), "kyar: premature EOF"},
         {"packed directory cut", std::vector<char>(valid.begin(), valid.end() - 10),
@@ -318,8 +318,8 @@ TEST(Archive, UnopenableFiles) {
 
 TEST(Archive, DamagedEntriesReadAsFailures) {
     const std::string content = text(5000);
-    const std::vector<char> zlib = Kyar::deflateBytes(content.data(), content.size(),
-                                                      EntryEncoding::Zlib);
+    const std::vector<char> zlib =
+        Kyar::deflateBytes(content.data(), content.size(), EntryEncoding::Zlib);
     std::string stored(zlib.begin(), zlib.end());
     Kyar::Swizzle::scramble(stored.data(), stored.size(), Kyar::Swizzle::baseFor(5000));
     std::string flipped = stored;
@@ -372,12 +372,12 @@ TEST(Archive, DamagedEntriesReadAsFailures) {
 
 TEST(Archive, ShortCompressedEntryReportsItsAnnouncedSize) {
     const std::string content = "shorter than announced";
-    std::vector<char> stored = Kyar::deflateBytes(content.data(), content.size(),
-                                                  EntryEncoding::Zlib);
+    std::vector<char> stored =
+        Kyar::deflateBytes(content.data(), content.size(), EntryEncoding::Zlib);
     Kyar::Swizzle::scramble(stored.data(), stored.size(), Kyar::Swizzle::baseFor(100));
-    const std::vector<char> bytes = packedArchive(
-        {{12, static_cast<std::uint32_t>(stored.size()), 100, "short"}},
-        std::string(stored.begin(), stored.end()));
+    const std::vector<char> bytes =
+        packedArchive({{12, static_cast<std::uint32_t>(stored.size()), 100, "short"}},
+                      std::string(stored.begin(), stored.end()));
     Kyar::Archive archive(bytes.data(), bytes.size());
     std::size_t size = 0;
     auto stream = archive.openRead("short", &size);
@@ -417,12 +417,12 @@ TEST(Archive, PrefetchedEntriesAreServedFromMemory) {
 
 TEST(Archive, PrefetchKeepsNothingOfADamagedEntry) {
     const std::string content = "shorter than announced";
-    std::vector<char> stored = Kyar::deflateBytes(content.data(), content.size(),
-                                                  EntryEncoding::Zlib);
+    std::vector<char> stored =
+        Kyar::deflateBytes(content.data(), content.size(), EntryEncoding::Zlib);
     Kyar::Swizzle::scramble(stored.data(), stored.size(), Kyar::Swizzle::baseFor(100));
-    const std::vector<char> bytes = packedArchive(
-        {{12, static_cast<std::uint32_t>(stored.size()), 100, "short"}},
-        std::string(stored.begin(), stored.end()));
+    const std::vector<char> bytes =
+        packedArchive({{12, static_cast<std::uint32_t>(stored.size()), 100, "short"}},
+                      std::string(stored.begin(), stored.end()));
     ScratchDirectory dir;
     Kyar::Archive archive = openArchive(Holder::HostFile, bytes, dir);
     archive.setPrefetch(true);
@@ -447,8 +447,8 @@ TEST(Archive, CopiesShareTheHandedOverBuffer) {
     auto first = std::make_unique<Kyar::Archive>(
         std::make_unique<std::vector<char>>(pack(sampleFiles(), DirectoryLayout::Packed)));
     Kyar::Archive copy(*first);
-    const std::vector<char> otherBytes = pack({{"other", "o", EntryEncoding::Stored}},
-                                              DirectoryLayout::Plain);
+    const std::vector<char> otherBytes =
+        pack({{"other", "o", EntryEncoding::Stored}}, DirectoryLayout::Plain);
     Kyar::Archive assigned(otherBytes.data(), otherBytes.size());
     assigned = *first;
     first.reset();
@@ -458,9 +458,10 @@ TEST(Archive, CopiesShareTheHandedOverBuffer) {
 }
 
 TEST(Archive, SwapExchangesArchives) {
-    const std::vector<char> a = pack({{"a", "first", EntryEncoding::Zlib}}, DirectoryLayout::Packed);
-    const std::vector<char> b = pack({{"b", "second", EntryEncoding::Stored}},
-                                     DirectoryLayout::Plain);
+    const std::vector<char> a =
+        pack({{"a", "first", EntryEncoding::Zlib}}, DirectoryLayout::Packed);
+    const std::vector<char> b =
+        pack({{"b", "second", EntryEncoding::Stored}}, DirectoryLayout::Plain);
     Kyar::Archive first(a.data(), a.size());
     Kyar::Archive second(b.data(), b.size());
     swap(first, second);
@@ -488,8 +489,8 @@ TEST(ArchiveWriter, WritesTheRequestedStreamKinds) {
     ASSERT_GE(zlib.size(), 2u);
     ASSERT_GE(gzip.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(zlib[0]) & 0x0F, 8); // deflate method
-    EXPECT_EQ((static_cast<unsigned char>(zlib[0]) * 256 + static_cast<unsigned char>(zlib[1])) % 31,
-              0);
+    EXPECT_EQ(
+        (static_cast<unsigned char>(zlib[0]) * 256 + static_cast<unsigned char>(zlib[1])) % 31, 0);
     EXPECT_EQ(static_cast<unsigned char>(gzip[0]), 0x1F);
     EXPECT_EQ(static_cast<unsigned char>(gzip[1]), 0x8B);
 }

@@ -43,8 +43,9 @@ inline std::string noise(std::size_t size, std::uint32_t seed = 1) {
 inline std::string text(std::size_t size) {
     std::string out;
     std::mt19937 random(7);
-    static const char* const words[] = {"uniform ", "vec4 ", "texture2D", "(", ");\n", "gl_FragColor",
-                                        " = ", "0.5", " * ", "v_tex_coord", "varying ", "float "};
+    static const char* const words[] = {"uniform ", "vec4 ",        "texture2D", "(",
+                                        ");\n",     "gl_FragColor", " = ",       "0.5",
+                                        " * ",      "v_tex_coord",  "varying ",  "float "};
     while (out.size() < size) {
         out += words[random() % (sizeof words / sizeof *words)];
     }
@@ -56,9 +57,12 @@ enum class Holder { HostFile, Buffer, Memory };
 
 inline std::ostream& operator<<(std::ostream& out, Holder holder) {
     switch (holder) {
-    case Holder::HostFile: return out << "host file";
-    case Holder::Buffer: return out << "handed-over buffer";
-    case Holder::Memory: return out << "borrowed memory";
+    case Holder::HostFile:
+        return out << "host file";
+    case Holder::Buffer:
+        return out << "handed-over buffer";
+    case Holder::Memory:
+        return out << "borrowed memory";
     }
     return out;
 }

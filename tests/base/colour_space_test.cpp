@@ -97,9 +97,11 @@ TEST(ColourSpace, RgbToHsvCases) {
         {"blue", {0, 0, 1}, {2.0f * third, 1, 1}},
         {"negative sector wraps", {1, 0, 0.5f}, {fromBits(0x3F6AAAAB), 1, 1}},
         {"red tested before green", {1, 1, 0}, {1.0f / 6.0f, 1, 1}},
-        {"green sector", {0.2f, 0.7f, 0.4f},
+        {"green sector",
+         {0.2f, 0.7f, 0.4f},
          {fromBits(0x3ECCCCCD), fromBits(0x3F36DB6E), fromBits(0x3F333333)}},
-        {"blue sector", {0.3f, 0.2f, 0.9f},
+        {"blue sector",
+         {0.3f, 0.2f, 0.9f},
          {fromBits(0x3F30C30C), fromBits(0x3F471C72), fromBits(0x3F666666)}},
         {"all negative is black", {-1, -0.5f, -2}, {0, 0, 0}},
     };
@@ -115,9 +117,11 @@ TEST(ColourSpace, HsvToRgbCases) {
         {"no saturation is grey", {0.7f, 0, 0.5f}, {0.5f, 0.5f, 0.5f}},
         // 5.9999 instead of 6 puts hue 0.5 at the end of sector 2, not the start of sector 3.
         {"hue one half", {0.5f, 1, 1}, {0, 1, fromBits(0x3F7FFCB8)}},
-        {"sector 1", {0.3f, 0.8f, 0.6f},
+        {"sector 1",
+         {0.3f, 0.8f, 0.6f},
          {fromBits(0x3E5D32E0), fromBits(0x3F19999A), fromBits(0x3DF5C290)}},
-        {"sector 5", {0.95f, 0.5f, 0.8f},
+        {"sector 5",
+         {0.95f, 0.5f, 0.8f},
          {fromBits(0x3F4CCCCD), fromBits(0x3ECCCCCD), fromBits(0x3F052136)}},
     };
     for (const auto& c : cases) {
@@ -154,7 +158,8 @@ TEST(ColourSpace, HslCases) {
         {"black", {0, 0, 0}, {0, 0, 0}},
         {"grey", {0.5f, 0.5f, 0.5f}, {0, 0, 0.5f}},
         {"red", {1, 0, 0}, {0, 1, 0.5f}},
-        {"light, red sector wrapped", {0.9f, 0.3f, 0.6f},
+        {"light, red sector wrapped",
+         {0.9f, 0.3f, 0.6f},
          {fromBits(0x3F6AAAAA), 0.75f, fromBits(0x3F19999A)}},
     };
     for (const auto& c : toHsl) {
@@ -164,7 +169,8 @@ TEST(ColourSpace, HslCases) {
     const ConversionCase fromHsl[] = {
         {"red", {0, 1, 0.5f}, {1, 0, 0}},
         {"white", {0.4f, 1, 1}, {1, 1, 1}},
-        {"sector 4", {0.7f, 0.5f, 0.4f},
+        {"sector 4",
+         {0.7f, 0.5f, 0.4f},
          {fromBits(0x3E8F587A), fromBits(0x3E4CCCCD), fromBits(0x3F19999A)}},
     };
     for (const auto& c : fromHsl) {
@@ -239,7 +245,8 @@ TEST(ColourSpace, LabCases) {
 }
 
 TEST(ColourSpace, EveryOverloadGivesTheScalarResult) {
-    const Triple inputs[] = {{0.2f, 0.7f, 0.4f}, {0.95f, 0.5f, 0.8f}, {1, 0, 0.5f}, {-0.3f, 1.5f, 0.03f}};
+    const Triple inputs[] = {
+        {0.2f, 0.7f, 0.4f}, {0.95f, 0.5f, 0.8f}, {1, 0, 0.5f}, {-0.3f, 1.5f, 0.03f}};
     for (const auto& in : inputs) {
         SCOPED_TRACE(testing::Message() << in.x << ", " << in.y << ", " << in.z);
         const Kyen::Vec3 vec = {in.x, in.y, in.z};

@@ -1,5 +1,5 @@
-#include "base/data_bank.h"
 #include "base/archive.h"
+#include "base/data_bank.h"
 #include "base/embedded_archives.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_directory.h"
@@ -29,9 +29,9 @@ TEST(DataBank, NamesEndingInDefinesOpenTheDefinitionText) {
         bool definitions;
     };
     const Case cases[] = {
-        {"DEFINES", true},         {"shader.DEFINES", true},  {"db://blur/DEFINES", true},
-        {"xDEFINES", true},        {"DEFINE", false},         {"defines", false},
-        {"DEFINESX", false},       {"Defines", false},        {"EFINES", false},
+        {"DEFINES", true},   {"shader.DEFINES", true}, {"db://blur/DEFINES", true},
+        {"xDEFINES", true},  {"DEFINE", false},        {"defines", false},
+        {"DEFINESX", false}, {"Defines", false},       {"EFINES", false},
         {"", false},
     };
     for (const Case& c : cases) {
@@ -58,9 +58,10 @@ TEST(DataBank, DefinitionLength) {
         std::string expected;
     };
     const Case cases[] = {
-        {text, -1, true, text},  {text, 0, true, text},  {text, 0, false, text},
-        {text, -1, false, text}, {text, 11, true, "#define A 1"}, {nullptr, -1, true, ""},
-        {nullptr, 0, false, ""}, {"", 0, true, ""},
+        {text, -1, true, text},          {text, 0, true, text},
+        {text, 0, false, text},          {text, -1, false, text},
+        {text, 11, true, "#define A 1"}, {nullptr, -1, true, ""},
+        {nullptr, 0, false, ""},         {"", 0, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << (c.defines ? " text" : " null")

@@ -66,34 +66,74 @@ struct GoldenCase {
 std::vector<GoldenCase> goldenCases() {
     return {
         {"u32 5", [](DemoWriter& w) { w.write(std::uint32_t{5}); },
-         [](DemoReader& r) { std::uint32_t v = 0; r.read(v); EXPECT_EQ(v, 5u); },
+         [](DemoReader& r) {
+             std::uint32_t v = 0;
+             r.read(v);
+             EXPECT_EQ(v, 5u);
+         },
          bytes({0x04, 0x05, 0x00, 0x00, 0x00}), "5\n"},
         {"f32 0.5", [](DemoWriter& w) { w.write(0.5f); },
-         [](DemoReader& r) { float v = 0; r.read(v); EXPECT_EQ(v, 0.5f); },
+         [](DemoReader& r) {
+             float v = 0;
+             r.read(v);
+             EXPECT_EQ(v, 0.5f);
+         },
          bytes({0x04, 0x00, 0x00, 0x00, 0x3F}), "0.5\n"},
         {"bool true", [](DemoWriter& w) { w.write(true); },
-         [](DemoReader& r) { bool v = false; r.read(v); EXPECT_TRUE(v); },
+         [](DemoReader& r) {
+             bool v = false;
+             r.read(v);
+             EXPECT_TRUE(v);
+         },
          bytes({0x01, 0x01}), "1\n"},
         {"string ab", [](DemoWriter& w) { w.writeString("ab"); },
-         [](DemoReader& r) { std::string v; r.readString(v); EXPECT_EQ(v, "ab"); },
+         [](DemoReader& r) {
+             std::string v;
+             r.readString(v);
+             EXPECT_EQ(v, "ab");
+         },
          bytes({0x04, 0x02, 0x00, 0x00, 0x00, 0x61, 0x62}), "2\nab\n"},
         {"f32 0.1", [](DemoWriter& w) { w.write(0.1f); },
-         [](DemoReader& r) { float v = 0; r.read(v); EXPECT_EQ(v, 0.1f); },
+         [](DemoReader& r) {
+             float v = 0;
+             r.read(v);
+             EXPECT_EQ(v, 0.1f);
+         },
          bytes({0x04, 0xCD, 0xCC, 0xCC, 0x3D}), "0.100000001\n"},
         {"u8 200", [](DemoWriter& w) { w.write(std::uint8_t{200}); },
-         [](DemoReader& r) { std::uint8_t v = 0; r.read(v); EXPECT_EQ(v, 200); },
+         [](DemoReader& r) {
+             std::uint8_t v = 0;
+             r.read(v);
+             EXPECT_EQ(v, 200);
+         },
          bytes({0x01, 0xC8}), "200\n"},
         {"u16 0x1234", [](DemoWriter& w) { w.write(std::uint16_t{0x1234}); },
-         [](DemoReader& r) { std::uint16_t v = 0; r.read(v); EXPECT_EQ(v, 0x1234); },
+         [](DemoReader& r) {
+             std::uint16_t v = 0;
+             r.read(v);
+             EXPECT_EQ(v, 0x1234);
+         },
          bytes({0x02, 0x34, 0x12}), "4660\n"},
         {"i32 -2", [](DemoWriter& w) { w.write(std::int32_t{-2}); },
-         [](DemoReader& r) { std::int32_t v = 0; r.read(v); EXPECT_EQ(v, -2); },
+         [](DemoReader& r) {
+             std::int32_t v = 0;
+             r.read(v);
+             EXPECT_EQ(v, -2);
+         },
          bytes({0x04, 0xFE, 0xFF, 0xFF, 0xFF}), "-2\n"},
         {"i64 -2", [](DemoWriter& w) { w.write(std::int64_t{-2}); },
-         [](DemoReader& r) { std::int64_t v = 0; r.read(v); EXPECT_EQ(v, -2); },
+         [](DemoReader& r) {
+             std::int64_t v = 0;
+             r.read(v);
+             EXPECT_EQ(v, -2);
+         },
          bytes({0x08, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "-2\n"},
         {"u64 2^40+1", [](DemoWriter& w) { w.write(std::uint64_t{(1ull << 40) + 1}); },
-         [](DemoReader& r) { std::uint64_t v = 0; r.read(v); EXPECT_EQ(v, (1ull << 40) + 1); },
+         [](DemoReader& r) {
+             std::uint64_t v = 0;
+             r.read(v);
+             EXPECT_EQ(v, (1ull << 40) + 1);
+         },
          bytes({0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00}), "1099511627777\n"},
         {"null ref", [](DemoWriter& w) { w.writeRef(nullptr); },
          [](DemoReader& r) { EXPECT_EQ(r.readRef(), nullptr); },
@@ -123,8 +163,13 @@ TEST(DemoStream, EveryKindRoundTripsInBothEncodings) {
     for (int i = 0; i < 200000; ++i) {
         allBytes.push_back(static_cast<char>(i * 7));
     }
-    const std::vector<std::string> strings = {
-        "", "plain", "line\nbreaks\n\n", "  \tleading blanks", "\n", std::string("zero\0byte", 9), allBytes};
+    const std::vector<std::string> strings = {"",
+                                              "plain",
+                                              "line\nbreaks\n\n",
+                                              "  \tleading blanks",
+                                              "\n",
+                                              std::string("zero\0byte", 9),
+                                              allBytes};
     int first = 0, second = 0;
 
     for (bool textMode : {false, true}) {
@@ -251,9 +296,8 @@ TEST(DemoStream, TextEightBitValuesKeepTheLowByte) {
         bool boolValue;     // what a bool reads
     };
     const Case cases[] = {
-        {"0\n", 0, false},     {"1\n", 1, true},       {"2\n", 2, true},
-        {"255\n", 255, true},  {"256\n", 0, false},    {"257\n", 1, true},
-        {"65535\n", 255, true}, {"  \n\t 7", 7, true},
+        {"0\n", 0, false},   {"1\n", 1, true},   {"2\n", 2, true},       {"255\n", 255, true},
+        {"256\n", 0, false}, {"257\n", 1, true}, {"65535\n", 255, true}, {"  \n\t 7", 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -272,16 +316,56 @@ TEST(DemoStream, TextEightBitValuesKeepTheLowByte) {
 
 TEST(DemoStream, TextValuesOutOfRangeOrMalformedFail) {
     const std::vector<std::pair<const char*, std::function<void(DemoReader&)>>> cases = {
-        {"65536", [](DemoReader& r) { std::uint8_t v; r.read(v); }},
-        {"65536", [](DemoReader& r) { std::uint16_t v; r.read(v); }},
-        {"2147483648", [](DemoReader& r) { std::int32_t v; r.read(v); }},
-        {"-2147483649", [](DemoReader& r) { std::int32_t v; r.read(v); }},
-        {"4294967296", [](DemoReader& r) { std::uint32_t v; r.read(v); }},
-        {"9223372036854775808", [](DemoReader& r) { std::int64_t v; r.read(v); }},
-        {"abc", [](DemoReader& r) { std::uint32_t v; r.read(v); }},
-        {"1e99", [](DemoReader& r) { float v; r.read(v); }},
-        {"x", [](DemoReader& r) { std::string v; r.readString(v); }},
-        {"", [](DemoReader& r) { bool v; r.read(v); }},
+        {"65536",
+         [](DemoReader& r) {
+             std::uint8_t v;
+             r.read(v);
+         }},
+        {"65536",
+         [](DemoReader& r) {
+             std::uint16_t v;
+             r.read(v);
+         }},
+        {"2147483648",
+         [](DemoReader& r) {
+             std::int32_t v;
+             r.read(v);
+         }},
+        {"-2147483649",
+         [](DemoReader& r) {
+             std::int32_t v;
+             r.read(v);
+         }},
+        {"4294967296",
+         [](DemoReader& r) {
+             std::uint32_t v;
+             r.read(v);
+         }},
+        {"9223372036854775808",
+         [](DemoReader& r) {
+             std::int64_t v;
+             r.read(v);
+         }},
+        {"abc",
+         [](DemoReader& r) {
+             std::uint32_t v;
+             r.read(v);
+         }},
+        {"1e99",
+         [](DemoReader& r) {
+             float v;
+             r.read(v);
+         }},
+        {"x",
+         [](DemoReader& r) {
+             std::string v;
+             r.readString(v);
+         }},
+        {"",
+         [](DemoReader& r) {
+             bool v;
+             r.read(v);
+         }},
     };
     for (const auto& [text, read] : cases) {
         SCOPED_TRACE(text);

@@ -15,7 +15,8 @@ namespace {
 // Files held in memory by exact name; records every name it was asked to open.
 class MemoryFileSystem : public Kyen::FileSystem {
 public:
-    explicit MemoryFileSystem(std::map<std::string, std::string> files) : files_(std::move(files)) {}
+    explicit MemoryFileSystem(std::map<std::string, std::string> files)
+        : files_(std::move(files)) {}
 
     std::unique_ptr<std::istream> openRead(const char* name, std::size_t* sizeOut) override {
         opened.push_back(name);
@@ -89,13 +90,21 @@ const ScanCase kSourceCases[] = {
      {{"a.glsl", "# \t include \t <b.glsl>"}, {"b.glsl", ""}},
      "a.glsl",
      {"a.glsl", "b.glsl"}},
-    {"line end after the hash", {{"a.glsl", "#\ninclude \"b.glsl\""}, {"b.glsl", ""}}, "a.glsl",
+    {"line end after the hash",
+     {{"a.glsl", "#\ninclude \"b.glsl\""}, {"b.glsl", ""}},
+     "a.glsl",
      {"a.glsl"}},
-    {"CR LF after the hash", {{"a.glsl", "#\r\ninclude \"b.glsl\""}, {"b.glsl", ""}}, "a.glsl",
+    {"CR LF after the hash",
+     {{"a.glsl", "#\r\ninclude \"b.glsl\""}, {"b.glsl", ""}},
+     "a.glsl",
      {"a.glsl"}},
-    {"line end before the delimiter", {{"a.glsl", "#include\n\"b.glsl\""}, {"b.glsl", ""}},
-     "a.glsl", {"a.glsl"}},
-    {"word case matters", {{"a.glsl", "#Include \"b.glsl\""}, {"b.glsl", ""}}, "a.glsl",
+    {"line end before the delimiter",
+     {{"a.glsl", "#include\n\"b.glsl\""}, {"b.glsl", ""}},
+     "a.glsl",
+     {"a.glsl"}},
+    {"word case matters",
+     {{"a.glsl", "#Include \"b.glsl\""}, {"b.glsl", ""}},
+     "a.glsl",
      {"a.glsl"}},
     {"angle brackets are relative to the including file",
      {{"shader/a.glsl", "#include <lib/x.glsl>\n"}, {"shader/lib/x.glsl", ""}, {"lib/x.glsl", ""}},
@@ -115,7 +124,10 @@ const ScanCase kSourceCases[] = {
      {"a.glsl", "b.glsl\nvoid main() {}\n"}},
     {"directives next to each other, in comments and after a hash",
      {{"a.glsl", "#include \"b.glsl\"#include \"c.glsl\" // #include <d.glsl>\n##include <e.glsl>"},
-      {"b.glsl", ""}, {"c.glsl", ""}, {"d.glsl", ""}, {"e.glsl", ""}},
+      {"b.glsl", ""},
+      {"c.glsl", ""},
+      {"d.glsl", ""},
+      {"e.glsl", ""}},
      "a.glsl",
      {"a.glsl", "b.glsl", "c.glsl", "d.glsl", "e.glsl"}},
     {"scanning resumes after the matched name",
@@ -134,8 +146,7 @@ const ScanCase kSourceCases[] = {
      {"a.glsl"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SourceScan, testing::ValuesIn(kSourceCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, SourceScan, testing::ValuesIn(kSourceCases), caseName);
 
 TEST(SourceScanLimits, EachFileIsReadOnce) {
     MemoryFileSystem fs({{"a.glsl", "#include \"b.glsl\"\n#include \"c.glsl\""},
@@ -218,26 +229,37 @@ const ScanCase kProgramCases[] = {
      withSources({{"p.mf", "# one\rv \"b.glsl\" # two"}}),
      "p.mf",
      {"p.mf", "b.glsl"}},
-    {"entries need no separator", withSources({{"p.mf", "v\"a.glsl\"f\"b.glsl\""}}), "p.mf",
+    {"entries need no separator",
+     withSources({{"p.mf", "v\"a.glsl\"f\"b.glsl\""}}),
+     "p.mf",
      {"p.mf", "a.glsl", "b.glsl", "c.glsl"}},
-    {"unclosed name is no entry", withSources({{"p.mf", "v \"b.glsl\"\nf \"a.glsl"}}), "p.mf",
+    {"unclosed name is no entry",
+     withSources({{"p.mf", "v \"b.glsl\"\nf \"a.glsl"}}),
+     "p.mf",
      {"p.mf", "b.glsl"}},
-    {"letter without a name stops", withSources({{"p.mf", "v \"b.glsl\" f x \"a.glsl\""}}),
-     "p.mf", {"p.mf", "b.glsl"}},
+    {"letter without a name stops",
+     withSources({{"p.mf", "v \"b.glsl\" f x \"a.glsl\""}}),
+     "p.mf",
+     {"p.mf", "b.glsl"}},
     {"names are relative to the description",
-     {{"shader/p.mf", "v \"a.glsl\"\nf \"../b.glsl\""}, {"shader/a.glsl", ""}, {"b.glsl", ""},
+     {{"shader/p.mf", "v \"a.glsl\"\nf \"../b.glsl\""},
+      {"shader/a.glsl", ""},
+      {"b.glsl", ""},
       {"a.glsl", ""}},
      "shader/p.mf",
      {"shader/p.mf", "shader/a.glsl", "b.glsl"}},
-    {"missing source is not added", withSources({{"p.mf", "v \"missing.glsl\" f \"b.glsl\""}}),
-     "p.mf", {"p.mf", "b.glsl"}},
+    {"missing source is not added",
+     withSources({{"p.mf", "v \"missing.glsl\" f \"b.glsl\""}}),
+     "p.mf",
+     {"p.mf", "b.glsl"}},
     {"missing description", kSources, "p.mf", {}},
-    {"description naming itself", withSources({{"p.mf", "v \"p.mf\" f \"b.glsl\""}}), "p.mf",
+    {"description naming itself",
+     withSources({{"p.mf", "v \"p.mf\" f \"b.glsl\""}}),
+     "p.mf",
      {"p.mf", "b.glsl"}},
     {"empty path", withSources({{"", "v \"a.glsl\""}}), "", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProgramScan, testing::ValuesIn(kProgramCases),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramScan, testing::ValuesIn(kProgramCases), caseName);
 
 } // namespace

@@ -50,7 +50,7 @@ TEST(DirectFileSystem, OpensNothingButRegularFiles) {
     ASSERT_GE(fifoHolder, 0);
 
     const std::string names[] = {dir.file("subdir"), dir.file("subdir") + "/", fifo,
-                                 "/dev/null", dir.file("missing"), ""};
+                                 "/dev/null",        dir.file("missing"),      ""};
     Kyen::DirectFileSystem host;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

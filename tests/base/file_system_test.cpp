@@ -1,5 +1,5 @@
-#include "base/file_system.h"
 #include "base/direct_file_system.h"
+#include "base/file_system.h"
 #include "base/global_file_system.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +91,8 @@ struct LayeredStack {
             {"host-only.txt", {"host file", 300}},
         },
         true);
-    std::shared_ptr<FakeFileSystem> archive = std::make_shared<FakeFileSystem>(
-        std::map<std::string, FakeFileSystem::File>{
+    std::shared_ptr<FakeFileSystem> archive =
+        std::make_shared<FakeFileSystem>(std::map<std::string, FakeFileSystem::File>{
             {"shared.txt", {"archive", 1}},
             {"archive-only.txt", {"archive file", 1}},
             {"timeless.txt", {"no time", 0}},
@@ -113,10 +113,11 @@ TEST(FileSystemStack, ReadsFromTheHighestMemberThatHasTheFile) {
         std::int64_t time;
     };
     const Case cases[] = {
-        {"shared.txt", "archive", 1},       // the upper member hides the host's newer file
+        {"shared.txt", "archive", 1}, // the upper member hides the host's newer file
         {"host-only.txt", "host file", 300},
         {"archive-only.txt", "archive file", 1},
-        {"timeless.txt", "no time", 0}, // opens, but the archive gives no time and the host lacks it
+        {"timeless.txt", "no time",
+         0}, // opens, but the archive gives no time and the host lacks it
         {"missing.txt", nullptr, 0},
         {"", nullptr, 0},
         {nullptr, nullptr, 0},
@@ -203,12 +204,12 @@ TEST(ReadFile, ReturnsTheWholeFileOrNull) {
         {"missing file", "missing", files, std::nullopt},
         {"null name", nullptr, files, std::nullopt},
         {"empty name", "", files, std::nullopt},
-        {"stream shorter than its size", "x",
-         std::make_shared<ShortReadFileSystem>("abc", 10), std::nullopt},
+        {"stream shorter than its size", "x", std::make_shared<ShortReadFileSystem>("abc", 10),
+         std::nullopt},
         {"stream longer than its size reads the size", "x",
          std::make_shared<ShortReadFileSystem>("abcdef", 4), std::string("abcd")},
-        {"size zero over a non-empty stream", "x",
-         std::make_shared<ShortReadFileSystem>("abc", 0), std::string()},
+        {"size zero over a non-empty stream", "x", std::make_shared<ShortReadFileSystem>("abc", 0),
+         std::string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -26,9 +26,9 @@ std::vector<Found> findAll(const std::string& text) {
     IncludeDirective directive;
     std::size_t pos = 0;
     while (findIncludeDirective(text.data(), text.size(), pos, directive)) {
-        found.push_back(Found{
-            text.substr(directive.nameBegin, directive.nameEnd - directive.nameBegin),
-            text.substr(directive.begin, directive.end - directive.begin), directive.closed});
+        found.push_back(
+            Found{text.substr(directive.nameBegin, directive.nameEnd - directive.nameBegin),
+                  text.substr(directive.begin, directive.end - directive.begin), directive.closed});
         pos = directive.end;
     }
     return found;
@@ -50,7 +50,8 @@ TEST(IncludeDirective, FindsEveryFormTheGrammarAllows) {
         {"a name across a line break", "#include \"g\nh\"", {{"g\nh", "#include \"g\nh\"", true}}},
         {"unclosed: the rest of the text", "#include \"i\nj", {{"i\nj", "#include \"i\nj", false}}},
         {"a second hash before the word", "##include <k>", {{"k", "#include <k>", true}}},
-        {"two directives in order", "#include <l>#include \"m\"",
+        {"two directives in order",
+         "#include <l>#include \"m\"",
          {{"l", "#include <l>", true}, {"m", "#include \"m\"", true}}},
     };
     for (const auto& c : cases)
@@ -59,13 +60,13 @@ TEST(IncludeDirective, FindsEveryFormTheGrammarAllows) {
 
 TEST(IncludeDirective, IgnoresTextThatOnlyLooksLikeOne) {
     const char* const texts[] = {
-        "#\ninclude \"a\"",   // a line break is not a blank
-        "#INCLUDE \"a\"",     // case-sensitive
-        "#includes \"a\"",    // another word
-        "#include a.glsl",    // no opening delimiter
-        "#inc",               // cut short
-        "#include",           // cut short
-        "include \"a\"",      // no hash
+        "#\ninclude \"a\"", // a line break is not a blank
+        "#INCLUDE \"a\"",   // case-sensitive
+        "#includes \"a\"",  // another word
+        "#include a.glsl",  // no opening delimiter
+        "#inc",             // cut short
+        "#include",         // cut short
+        "include \"a\"",    // no hash
         "",
     };
     for (const char* text : texts)

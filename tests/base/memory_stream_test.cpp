@@ -46,12 +46,12 @@ TEST(BufferSource, SeekClampsToTheData) {
         std::int64_t position;
     };
     const Case cases[] = {
-        {0, 4, std::ios_base::beg, 4},       {5, -3, std::ios_base::beg, 0},
-        {0, 11, std::ios_base::beg, 10},     {0, 10, std::ios_base::beg, 10},
-        {4, 3, std::ios_base::cur, 7},       {4, -5, std::ios_base::cur, 0},
-        {4, 7, std::ios_base::cur, 10},      {4, huge, std::ios_base::cur, 10},
-        {4, -huge, std::ios_base::cur, 0},   {0, -2, std::ios_base::end, 8},
-        {0, 1, std::ios_base::end, 10},      {0, -11, std::ios_base::end, 0},
+        {0, 4, std::ios_base::beg, 4},         {5, -3, std::ios_base::beg, 0},
+        {0, 11, std::ios_base::beg, 10},       {0, 10, std::ios_base::beg, 10},
+        {4, 3, std::ios_base::cur, 7},         {4, -5, std::ios_base::cur, 0},
+        {4, 7, std::ios_base::cur, 10},        {4, huge, std::ios_base::cur, 10},
+        {4, -huge, std::ios_base::cur, 0},     {0, -2, std::ios_base::end, 8},
+        {0, 1, std::ios_base::end, 10},        {0, -11, std::ios_base::end, 0},
         {0, -huge - 1, std::ios_base::end, 0}, {0, huge, std::ios_base::beg, 10},
     };
     for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-using Ky::ProgramFileEntry;
 using Ky::parseProgramFile;
+using Ky::ProgramFileEntry;
 
 constexpr std::uint32_t V = Ky::programFileVertexStage;
 constexpr std::uint32_t F = Ky::programFileFragmentStage;
@@ -40,7 +40,10 @@ TEST(ProgramFile, ParsesEntriesCommentsAndWhitespace) {
         {"whitespace only", " \t\r\n\v\f", true, {}},
         {"comment only", "# a program\n", true, {}},
         {"comment at the very end", "v \"a\" # no line break", true, {{V, "a"}}},
-        {"one stage per line", "v \"a.glsl\"\nf \"b.glsl\"\n", true, {{V, "a.glsl"}, {F, "b.glsl"}}},
+        {"one stage per line",
+         "v \"a.glsl\"\nf \"b.glsl\"\n",
+         true,
+         {{V, "a.glsl"}, {F, "b.glsl"}}},
         {"upper-case letters", "V \"a\"\nF \"b\"", true, {{V, "a"}, {F, "b"}}},
         {"no whitespace between entries", "v\"a\"f\"b\"", true, {{V, "a"}, {F, "b"}}},
         {"whitespace and line breaks inside an entry", "v \t\r\n \"a\"", true, {{V, "a"}}},
@@ -50,7 +53,10 @@ TEST(ProgramFile, ParsesEntriesCommentsAndWhitespace) {
         {"CR LF comment", "# one\r\nv \"a\"", true, {{V, "a"}}},
         {"CR comment", "# one\rv \"a\"", true, {{V, "a"}}},
         {"comment right after an entry", "v \"a\"#c\nf \"b\"", true, {{V, "a"}, {F, "b"}}},
-        {"bytes above ASCII in a path", "v \"\xc3\xa9t\xc3\xa9\"", true, {{V, "\xc3\xa9t\xc3\xa9"}}},
+        {"bytes above ASCII in a path",
+         "v \"\xc3\xa9t\xc3\xa9\"",
+         true,
+         {{V, "\xc3\xa9t\xc3\xa9"}}},
     };
     for (const Case& c : cases) {
         const Parsed parsed = parse(c.text);

@@ -29,7 +29,8 @@ std::string unscrambledByDefinition(const std::string& stored, std::uint32_t cou
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto byte = static_cast<std::uint8_t>(out[i]);
         const unsigned amount = Kyar::Swizzle::rotationCycle[(count + i) % 8];
-        const auto rotated = static_cast<std::uint8_t>((byte << amount) | (byte >> ((8 - amount) % 8)));
+        const auto rotated =
+            static_cast<std::uint8_t>((byte << amount) | (byte >> ((8 - amount) % 8)));
         out[i] = static_cast<char>(rotated ^ Kyar::Swizzle::mask);
     }
     return out;
@@ -72,8 +73,8 @@ TEST(Swizzle, KnownAnswer) {
     EXPECT_EQ(baseFor(0x01020304u) & 7, 4u);
     std::string bytes = "KYAR archive";
     Kyar::Swizzle::scramble(bytes.data(), bytes.size(), baseFor(12));
-    const unsigned char expected[] = {0x8b, 0x28, 0x1d, 0xe0, 0x8f, 0x7a, 0x8b, 0xfc,
-                                      0x1a, 0xa9, 0x2a, 0x93};
+    const unsigned char expected[] = {0x8b, 0x28, 0x1d, 0xe0, 0x8f, 0x7a,
+                                      0x8b, 0xfc, 0x1a, 0xa9, 0x2a, 0x93};
     EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 

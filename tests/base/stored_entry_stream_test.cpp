@@ -38,8 +38,9 @@ TEST(StoredEntryStream, ReadsTheSourceBytesInAnyPieceSizes) {
     // Sizes around the stream's 64 KiB buffer and its 128 KiB direct-read pieces.
     const std::size_t entrySizes[] = {0, 1, 3, 4096, 65536, 65537, 300001};
     const std::vector<std::vector<std::size_t>> piecePatterns = {
-        {1},     {7},      {4095},   {65535}, {65536}, {65537},
-        {131073}, {3, 100000, 5, 65536, 1, 131071}, {1u << 20},
+        {1},        {7},     {4095},   {65535},
+        {65536},    {65537}, {131073}, {3, 100000, 5, 65536, 1, 131071},
+        {1u << 20},
     };
     std::vector<File> files = {{"before", "b", EntryEncoding::Stored}};
     for (std::size_t size : entrySizes) {
@@ -90,23 +91,23 @@ TEST(StoredEntryStream, SeeksAreClampedToTheEntry) {
         std::streamoff readAfter; // in one read, after the seek
     };
     const Case cases[] = {
-        {0, size / 2, std::ios_base::beg, size / 2, 100},         // the middle
-        {100, 0, std::ios_base::cur, 100, 10},                    // within what is buffered
+        {0, size / 2, std::ios_base::beg, size / 2, 100}, // the middle
+        {100, 0, std::ios_base::cur, 100, 10},            // within what is buffered
         {100, -50, std::ios_base::cur, 50, 10},
-        {100, 70000, std::ios_base::cur, 70100, 70000},           // past the buffer
-        {200000, -1000, std::ios_base::cur, 199000, 70000},       // after a large read
+        {100, 70000, std::ios_base::cur, 70100, 70000},     // past the buffer
+        {200000, -1000, std::ios_base::cur, 199000, 70000}, // after a large read
         {200000, 5, std::ios_base::cur, 200005, 3},
-        {5, 0, std::ios_base::end, size, 10},                     // the end: nothing to read
+        {5, 0, std::ios_base::end, size, 10}, // the end: nothing to read
         {5, -1, std::ios_base::end, size - 1, 10},
-        {5, -65536, std::ios_base::end, size - 65536, 100000},    // reads short at the end
-        {5, -10, std::ios_base::beg, 0, 10},                      // before the start
+        {5, -65536, std::ios_base::end, size - 65536, 100000}, // reads short at the end
+        {5, -10, std::ios_base::beg, 0, 10},                   // before the start
         {5, -400000, std::ios_base::cur, 0, 10},
         {5, -400000, std::ios_base::end, 0, 10},
         {5, -huge, std::ios_base::cur, 0, 10},
-        {5, 400000, std::ios_base::beg, size, 10},                // past the end
+        {5, 400000, std::ios_base::beg, size, 10}, // past the end
         {5, 10, std::ios_base::end, size, 10},
         {5, huge, std::ios_base::cur, size, 10},
-        {size, -3, std::ios_base::cur, size - 3, 10},             // back from the end
+        {size, -3, std::ios_base::cur, size - 3, 10}, // back from the end
         {size, 0, std::ios_base::beg, 0, size},
     };
     for (Holder holder : allHolders) {
@@ -124,8 +125,8 @@ TEST(StoredEntryStream, SeeksAreClampedToTheEntry) {
             ASSERT_FALSE(stream->fail());
             EXPECT_EQ(std::streamoff(stream->tellg()), c.position);
             stream->read(buffer.data(), c.readAfter);
-            const std::string expected =
-                music.substr(static_cast<std::size_t>(c.position), static_cast<std::size_t>(c.readAfter));
+            const std::string expected = music.substr(static_cast<std::size_t>(c.position),
+                                                      static_cast<std::size_t>(c.readAfter));
             EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(stream->gcount())), expected);
             EXPECT_EQ(stream->fail(), expected.size() < static_cast<std::size_t>(c.readAfter));
         }
@@ -134,8 +135,8 @@ TEST(StoredEntryStream, SeeksAreClampedToTheEntry) {
 
 TEST(StoredEntryStream, ArchiveFileCutInsideTheEntryReadsShortAndFails) {
     const std::string music = noise(200000, 4);
-    const std::vector<char> bytes = pack({{"music.ogg", music, EntryEncoding::Stored}},
-                                         DirectoryLayout::Packed);
+    const std::vector<char> bytes =
+        pack({{"music.ogg", music, EntryEncoding::Stored}}, DirectoryLayout::Packed);
     constexpr std::uintmax_t entryOffset = 12; // right after the packed layout's header
     // What is left of the entry after the file was cut.
     const std::size_t remaining[] = {150000, 70000, 65536, 1, 0};

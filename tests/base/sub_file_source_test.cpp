@@ -45,11 +45,11 @@ TEST(SubFileSource, SeeksAreClampedIntoTheRange) {
         const char* next;
     };
     const Case cases[] = {
-        {2, std::ios_base::beg, 2, "67"},      {-3, std::ios_base::beg, 0, "45"},
-        {9, std::ios_base::beg, 6, "<end>"},   {huge, std::ios_base::beg, 6, "<end>"},
-        {1, std::ios_base::cur, 2, "67"},      {-9, std::ios_base::cur, 0, "45"},
-        {-huge, std::ios_base::cur, 0, "45"},  {-1, std::ios_base::end, 5, "9"},
-        {-7, std::ios_base::end, 0, "45"},     {3, std::ios_base::end, 6, "<end>"},
+        {2, std::ios_base::beg, 2, "67"},     {-3, std::ios_base::beg, 0, "45"},
+        {9, std::ios_base::beg, 6, "<end>"},  {huge, std::ios_base::beg, 6, "<end>"},
+        {1, std::ios_base::cur, 2, "67"},     {-9, std::ios_base::cur, 0, "45"},
+        {-huge, std::ios_base::cur, 0, "45"}, {-1, std::ios_base::end, 5, "9"},
+        {-7, std::ios_base::end, 0, "45"},    {3, std::ios_base::end, 6, "<end>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " dir " << c.direction);

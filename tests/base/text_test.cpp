@@ -12,8 +12,14 @@ TEST(TimeText, FormatTimestamp) {
         std::uint64_t ms;
         const char* text;
     } cases[] = {
-        {0, "0:00"},          {5000, "0:05"},         {65250, "1:05.25"},     {3723500, "1:02:03.5"},
-        {1050, "0:01.05"},    {1005, "0:01"},         {599990, "9:59.99"},    {3600000, "1:00:00"},
+        {0, "0:00"},
+        {5000, "0:05"},
+        {65250, "1:05.25"},
+        {3723500, "1:02:03.5"},
+        {1050, "0:01.05"},
+        {1005, "0:01"},
+        {599990, "9:59.99"},
+        {3600000, "1:00:00"},
         {36610000, "10:10:10"},
     };
     for (const auto& c : cases)
@@ -25,8 +31,13 @@ TEST(TimeText, TimestampToMs) {
         const char* text;
         std::uint64_t ms;
     } cases[] = {
-        {"1:02:03", 3723000}, {"90", 90000},     {"1:90", 150000}, {"1:2:3:4", 3723000},
-        {"1::5", 65000},      {"+7", 7000},      {"-1", std::uint64_t(0) - 1000},
+        {"1:02:03", 3723000},
+        {"90", 90000},
+        {"1:90", 150000},
+        {"1:2:3:4", 3723000},
+        {"1::5", 65000},
+        {"+7", 7000},
+        {"-1", std::uint64_t(0) - 1000},
         {"18446744073709551615", UINT64_MAX * 1000},
     };
     for (const auto& c : cases)
@@ -50,8 +61,12 @@ TEST(Text, ElideMiddle) {
         std::size_t max;
         const char* expected;
     } cases[] = {
-        {"abcdefghij", 7, "ab...ij"}, {"abcdefghij", 8, "ab...hij"}, {"abcdefghij", 10, "abcdefghij"},
-        {"abcdefghij", 4, "...j"},    {"abcdefghij", 3, "..."},      {"abcdefghij", 2, "..."},
+        {"abcdefghij", 7, "ab...ij"},
+        {"abcdefghij", 8, "ab...hij"},
+        {"abcdefghij", 10, "abcdefghij"},
+        {"abcdefghij", 4, "...j"},
+        {"abcdefghij", 3, "..."},
+        {"abcdefghij", 2, "..."},
         {"", 0, ""},
     };
     for (const auto& c : cases)

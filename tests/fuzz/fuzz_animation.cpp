@@ -90,14 +90,16 @@ void parseNames(const std::uint8_t* data, std::size_t size) {
 bool makeSeeds(const std::string& corpus) {
     const std::string ffmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
     const std::string theora = " -c:v libtheora -g 4 -fflags +bitexact -flags:v +bitexact "
-                               "-flags:a +bitexact -serial_offset 0 '" + corpus;
+                               "-flags:a +bitexact -serial_offset 0 '" +
+                               corpus;
     const std::string commands =
         ffmpeg + "-f lavfi -i testsrc=size=32x32:rate=10:duration=1 -pix_fmt yuv420p" + theora +
         "/seed420.ogv' && " + ffmpeg +
         "-f lavfi -i testsrc=size=22x18:rate=10:duration=0.6 -pix_fmt yuv444p" + theora +
         "/seed444.ogv' && " + ffmpeg +
         "-f lavfi -i sine=duration=0.3 -f lavfi -i testsrc=size=32x32:rate=10:duration=0.5 "
-        "-map 0:a -map 1:v -c:a libvorbis -pix_fmt yuv420p" + theora + "/seed_audio.ogv'";
+        "-map 0:a -map 1:v -c:a libvorbis -pix_fmt yuv420p" +
+        theora + "/seed_audio.ogv'";
     return std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
 }
 

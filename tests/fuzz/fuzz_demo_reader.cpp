@@ -21,15 +21,49 @@ int registeredObjects[3];
 
 void readOne(Kyed::DemoReader& reader, Kind kind, std::string& text) {
     switch (kind) {
-    case Kind::Bool: { bool v; reader.read(v); break; }
-    case Kind::U8: { std::uint8_t v; reader.read(v); break; }
-    case Kind::U16: { std::uint16_t v; reader.read(v); break; }
-    case Kind::I32: { std::int32_t v; reader.read(v); break; }
-    case Kind::U32: { std::uint32_t v; reader.read(v); break; }
-    case Kind::I64: { std::int64_t v; reader.read(v); break; }
-    case Kind::U64: { std::uint64_t v; reader.read(v); break; }
-    case Kind::F32: { float v; reader.read(v); break; }
-    case Kind::String: reader.readString(text); break;
+    case Kind::Bool: {
+        bool v;
+        reader.read(v);
+        break;
+    }
+    case Kind::U8: {
+        std::uint8_t v;
+        reader.read(v);
+        break;
+    }
+    case Kind::U16: {
+        std::uint16_t v;
+        reader.read(v);
+        break;
+    }
+    case Kind::I32: {
+        std::int32_t v;
+        reader.read(v);
+        break;
+    }
+    case Kind::U32: {
+        std::uint32_t v;
+        reader.read(v);
+        break;
+    }
+    case Kind::I64: {
+        std::int64_t v;
+        reader.read(v);
+        break;
+    }
+    case Kind::U64: {
+        std::uint64_t v;
+        reader.read(v);
+        break;
+    }
+    case Kind::F32: {
+        float v;
+        reader.read(v);
+        break;
+    }
+    case Kind::String:
+        reader.readString(text);
+        break;
     case Kind::Ref: {
         void* object = reader.readRef();
         if (object != nullptr && object != &registeredObjects[0] &&
@@ -45,7 +79,8 @@ void readOne(Kyed::DemoReader& reader, Kind kind, std::string& text) {
         reader.registerObject(id, &registeredObjects[id % 3]);
         break;
     }
-    case Kind::Count: break;
+    case Kind::Count:
+        break;
     }
 }
 

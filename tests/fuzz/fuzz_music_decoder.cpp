@@ -91,12 +91,14 @@ bool makeSeeds(const std::filesystem::path& corpus) {
     }
     const std::string dir = pattern;
     const std::string commands =
-        "cd '" + dir + "' && "
+        "cd '" + dir +
+        "' && "
         "sox -n -r 44100 -c 2 -b 16 a.wav synth 0.4 sine 300-3000 sine 500-900 vol 0.5 && "
         "sox -n -r 8000 -c 1 -b 16 b.wav synth 0.3 sine 200-2000 vol 0.5 && "
         "oggenc -Q -q 0 -s 1 -o a.ogg a.wav && oggenc -Q -q 0 -s 2 -o b.ogg b.wav && "
         "cat a.ogg b.ogg > chained.ogg && "
-        "cp a.ogg b.ogg chained.ogg '" + corpus.string() + "/'";
+        "cp a.ogg b.ogg chained.ogg '" +
+        corpus.string() + "/'";
     const bool made = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

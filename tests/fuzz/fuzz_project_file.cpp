@@ -11,15 +11,15 @@
 // of every registered key.
 
 #include "base/file_system.h"
-#include "effect/core/properties/bool_property.h"
-#include "effect/core/streams/color_source.h"
-#include "effect/core/streams/draw_source.h"
-#include "effect/core/properties/float_property.h"
 #include "effect/core/graph/input_impl.h"
-#include "effect/core/properties/int_property.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/bool_property.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/properties/int_property.h"
+#include "effect/core/streams/color_source.h"
+#include "effect/core/streams/draw_source.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
 #include "player/project/effect_group.h"
@@ -98,8 +98,8 @@ bool load(Kyed::Project& project, KyTest::OneFileSystem& fs) {
 // A project with connections, a link, flow nodes, two effects and an animated channel.
 void buildSeedProject(Kyed::Project& project) {
     NodeRegistry& registry = NodeRegistry::instance();
-    auto top = std::unique_ptr<FuzzDraw>(
-        static_cast<FuzzDraw*>(registry.create("fuzz.draw").release()));
+    auto top =
+        std::unique_ptr<FuzzDraw>(static_cast<FuzzDraw*>(registry.create("fuzz.draw").release()));
     Node* colour = registry.create("fuzz.colour").release();
     top->setColour(colour);
     Node* link = registry.create("link-draw").release();
@@ -145,8 +145,8 @@ void buildEveryKeyProject(Kyed::Project& project) {
     auto* effect = new Kyed::EffectGroup(&project, "every key");
     std::int32_t position = 0;
     for (const std::string& key : registry.keys()) {
-        effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(
-            registry.create(key).release(), position, -position));
+        effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(registry.create(key).release(),
+                                                                     position, -position));
         ++position;
     }
     project.addEffect(effect);
@@ -160,8 +160,7 @@ void writeSeeds(const std::string& directory, const std::string& name,
     KyTest::OneFileSystem fs;
     for (int format : {0, 1}) {
         Kyed::Project::save(project, "/p/demo.demo", format, "/p", fs);
-        std::ofstream(directory + "/seed-" + name + "-" + std::to_string(format),
-                      std::ios::binary)
+        std::ofstream(directory + "/seed-" + name + "-" + std::to_string(format), std::ios::binary)
             << fs.written.str();
         KyTest::OneFileSystem again;
         again.bytes = fs.written.str();

@@ -9,6 +9,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
+#include "effect/core/blocks/time_block.h"
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
@@ -25,8 +27,6 @@
 #include "effect/core/properties/prop_filter.h"
 #include "effect/core/properties/shader_options_property.h"
 #include "effect/core/properties/string_property.h"
-#include "effect/core/blocks/time_block.h"
-#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/vector_property.h"
 #include "gfx/gl_features.h"
 #include "gfx/reference_driver.h"
@@ -79,14 +79,17 @@ template <class P> std::unique_ptr<P> made() {
 // A property of the kind, initialised as a node constructor would.
 std::unique_ptr<StaticProperty> newProperty(Kind kind) {
     switch (kind) {
-    case Kind::Bool: return made<BoolPropImpl<U<1>>>();
-    case Kind::Int: return made<PropFilter<IntPropImpl<U<2>>, Util::Filter::SignedMod<4>>>();
+    case Kind::Bool:
+        return made<BoolPropImpl<U<1>>>();
+    case Kind::Int:
+        return made<PropFilter<IntPropImpl<U<2>>, Util::Filter::SignedMod<4>>>();
     case Kind::BoundedInt: {
         auto p = made<PropFilter<BoundedIntPropImpl<U<3>>, Util::Filter::PowerOf2>>();
         p->init("", 1, 8);
         return p;
     }
-    case Kind::Float: return made<FloatPropImpl<U<4>>>();
+    case Kind::Float:
+        return made<FloatPropImpl<U<4>>>();
     case Kind::BoundedFloat: {
         auto p = made<BoundedFloatPropImpl<U<5>>>();
         p->init("", 0, 1);
@@ -97,12 +100,18 @@ std::unique_ptr<StaticProperty> newProperty(Kind kind) {
         p->init("", domain);
         return p;
     }
-    case Kind::String: return made<StringPropImpl<U<7>>>();
-    case Kind::Color: return made<ColorPropImpl<U<8>>>();
-    case Kind::ColorAlpha: return made<DynamicName<ColorAlphaPropBase>>();
-    case Kind::Vector2: return made<VectorPropImpl<U<9>, 2>>();
-    case Kind::Vector3: return made<VectorProp<3>>();
-    case Kind::Vector4: return made<VectorPropImpl<U<10>, 4>>();
+    case Kind::String:
+        return made<StringPropImpl<U<7>>>();
+    case Kind::Color:
+        return made<ColorPropImpl<U<8>>>();
+    case Kind::ColorAlpha:
+        return made<DynamicName<ColorAlphaPropBase>>();
+    case Kind::Vector2:
+        return made<VectorPropImpl<U<9>, 2>>();
+    case Kind::Vector3:
+        return made<VectorProp<3>>();
+    case Kind::Vector4:
+        return made<VectorPropImpl<U<10>, 4>>();
     case Kind::BoundedVector2: {
         auto p = made<BoundedVectorProp<2>>();
         p->init("", {0, -1}, {1, 1}, {0, 0});
@@ -118,11 +127,16 @@ std::unique_ptr<StaticProperty> newProperty(Kind kind) {
         p->init("", 0, 1, 1);
         return p;
     }
-    case Kind::Layers: return made<LayersPropImpl<U<13>>>();
-    case Kind::MaterialMap: return made<Kym::MaterialMapPropImpl<U<14>>>();
-    case Kind::ShaderOptions: return made<ShaderOptionsPropImpl<U<15>>>();
-    case Kind::File: return made<FilePropImpl<U<16>>>();
-    case Kind::Count: break;
+    case Kind::Layers:
+        return made<LayersPropImpl<U<13>>>();
+    case Kind::MaterialMap:
+        return made<Kym::MaterialMapPropImpl<U<14>>>();
+    case Kind::ShaderOptions:
+        return made<ShaderOptionsPropImpl<U<15>>>();
+    case Kind::File:
+        return made<FilePropImpl<U<16>>>();
+    case Kind::Count:
+        break;
     }
     return nullptr;
 }
@@ -156,9 +170,9 @@ volatile std::int32_t intSink;
 void inspect(StaticProperty& property) {
     if (auto* bounded = dynamic_cast<BoundedIntPropBase*>(&property)) {
         checkWithin(bounded->value(), bounded->minimum(), bounded->maximum());
-        intSink = static_cast<PropFilter<BoundedIntPropImpl<U<3>>, Util::Filter::PowerOf2>*>(
-                      bounded)
-                      ->value();
+        intSink =
+            static_cast<PropFilter<BoundedIntPropImpl<U<3>>, Util::Filter::PowerOf2>*>(bounded)
+                ->value();
     } else if (auto* integer = dynamic_cast<IntPropBase*>(&property)) {
         const std::int32_t filtered =
             static_cast<PropFilter<IntPropImpl<U<2>>, Util::Filter::SignedMod<4>>*>(integer)

@@ -41,16 +41,26 @@ template <std::uint32_t N> std::unique_ptr<TimeBlock> newVector() {
 // An empty block of the kind, as a property makes it before reading.
 std::unique_ptr<TimeBlock> newBlock(Kind kind) {
     switch (kind) {
-    case Kind::Float: return std::make_unique<FloatBlock>(0, 1, -100, 100);
-    case Kind::Int: return std::make_unique<IntBlock>(0, 1, -100, 100, IntBlock::Events);
-    case Kind::Vector2: return newVector<2>();
-    case Kind::Vector3: return newVector<3>();
-    case Kind::Vector4: return newVector<4>();
-    case Kind::Bool: return std::make_unique<EventBlock<BoolAdapter::Point>>(0, 1);
-    case Kind::Enum: return std::make_unique<EnumBlock>(0, 1, domain);
-    case Kind::String: return std::make_unique<EventBlock<StringPoint>>(0, 1);
-    case Kind::IntEvents: return std::make_unique<EventBlock<IntAdapter::Point>>(0, 1);
-    case Kind::Count: break;
+    case Kind::Float:
+        return std::make_unique<FloatBlock>(0, 1, -100, 100);
+    case Kind::Int:
+        return std::make_unique<IntBlock>(0, 1, -100, 100, IntBlock::Events);
+    case Kind::Vector2:
+        return newVector<2>();
+    case Kind::Vector3:
+        return newVector<3>();
+    case Kind::Vector4:
+        return newVector<4>();
+    case Kind::Bool:
+        return std::make_unique<EventBlock<BoolAdapter::Point>>(0, 1);
+    case Kind::Enum:
+        return std::make_unique<EnumBlock>(0, 1, domain);
+    case Kind::String:
+        return std::make_unique<EventBlock<StringPoint>>(0, 1);
+    case Kind::IntEvents:
+        return std::make_unique<EventBlock<IntAdapter::Point>>(0, 1);
+    case Kind::Count:
+        break;
     }
     return nullptr;
 }

@@ -22,9 +22,15 @@ struct PatternCase {
 };
 
 const PatternCase patternCases[] = {
-    {"img_0007.png", "img_0012.png", 6,
-     {{0, "img_0007.png"}, {5, "img_0012.png"}, {8, "img_0009.png"}, {-1, "img_0012.png"},
-      {-6, "img_0007.png"}, {-13, "img_0012.png"}}},
+    {"img_0007.png",
+     "img_0012.png",
+     6,
+     {{0, "img_0007.png"},
+      {5, "img_0012.png"},
+      {8, "img_0009.png"},
+      {-1, "img_0012.png"},
+      {-6, "img_0007.png"},
+      {-13, "img_0012.png"}}},
     {"a9.png", "a10.png", 0, {{0, ""}}},
     {"shot1a.png", "shot3a.png", 3, {{0, "shot1a.png"}, {1, "shot2a.png"}, {2, "shot3a.png"}}},
     // The part after the run comes from the first name.
@@ -71,12 +77,11 @@ const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 const PositionCase positionCases[] = {
-    {10, 0.5, 5, 0.0},    {10, -0.05, 9, 0.5},  {10, 1.0, 0, 0.0},      {10, 0.99, 9, 0.9},
-    {10, 2.25, 2, 0.5},   {10, -1.0, 0, 0.0},   {10, -10.95, 0, 0.5},   {0, 0.5, 0, 0.0},
-    {10, inf, 0, 0.0},    {10, -inf, 0, 0.0},   {10, nan, 0, 0.0},      {10, 1e300, 0, 0.0},
+    {10, 0.5, 5, 0.0},    {10, -0.05, 9, 0.5},     {10, 1.0, 0, 0.0},    {10, 0.99, 9, 0.9},
+    {10, 2.25, 2, 0.5},   {10, -1.0, 0, 0.0},      {10, -10.95, 0, 0.5}, {0, 0.5, 0, 0.0},
+    {10, inf, 0, 0.0},    {10, -inf, 0, 0.0},      {10, nan, 0, 0.0},    {10, 1e300, 0, 0.0},
     {10, -1e300, 0, 0.0}, {3, 1e15 + 0.5, 1, 0.5},
 };
-
 
 TEST(AnimationFrameIndexAt, WrapsEveryPositionIntoTheFrames) {
     for (const PositionCase& c : positionCases) {

@@ -153,7 +153,8 @@ TEST_F(AnimTheoraTest, RefusedFilesGiveTheirReasonAndKeepThePreviousVideo) {
         {"empty", "", "empty/unseekable stream"},
         {"garbage", garbage(20000), "ran out of data before syncing"},
         {"vorbis only", TheoraTest::fileBytes(dir().file("audio.ogg")), "no theora stream"},
-        {"cut in the headers", clip.substr(0, 100), "ran out of data while decoding theora headers"},
+        {"cut in the headers", clip.substr(0, 100),
+         "ran out of data while decoding theora headers"},
         {"one frame", clipBytes("one.ogv", {64, 48, 1, "yuv420p"}), "no theora frame data found"},
     };
     OpenClip open(clip);

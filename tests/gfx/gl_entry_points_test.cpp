@@ -56,8 +56,7 @@ struct FakeResolver {
     }
 };
 
-template <typename Pointer>
-Ky::GlProc asProc(Pointer pointer) {
+template <typename Pointer> Ky::GlProc asProc(Pointer pointer) {
     return reinterpret_cast<Ky::GlProc>(pointer);
 }
 std::set<std::string> FakeResolver::missing;
@@ -143,16 +142,15 @@ TEST(GlEntryPoints, OldContextWithArbBuffersUsesTheArbFunctions) {
 TEST(GlEntryPoints, CoreBufferFunctionsStayWhenArbFallbackDoesNotApply) {
     EntryPointSnapshot keep;
     const std::pair<const char*, const char*> contexts[] = {
-        {"1.4", ""},                               // no buffer objects at all
-        {"1.5", "GL_ARB_vertex_buffer_object"},    // the core functions exist
+        {"1.4", ""},                            // no buffer objects at all
+        {"1.5", "GL_ARB_vertex_buffer_object"}, // the core functions exist
         {"2.1 Mesa 9.0.3", "GL_ARB_vertex_buffer_object"},
     };
     for (const auto& [version, extensions] : contexts) {
         Ky::GlFeatureOverride pose(context(version, extensions));
         Ky::loadGlEntryPoints(FakeResolver::resolve);
         EXPECT_EQ(asProc(glBindBuffer), FakeResolver::of("glBindBuffer")) << version;
-        EXPECT_EQ(asProc(glGetBufferPointerv), FakeResolver::of("glGetBufferPointerv"))
-            << version;
+        EXPECT_EQ(asProc(glGetBufferPointerv), FakeResolver::of("glGetBufferPointerv")) << version;
     }
 }
 

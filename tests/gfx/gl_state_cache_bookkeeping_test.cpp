@@ -39,9 +39,8 @@ TEST(GlStateCacheFindUnit, FindsTheFirstUnitBelowTheCount) {
 TEST(GlStateCacheFindUnit, HandleFormsUseTargetAndName) {
     GlStateCache cache;
     cache.textureBindings[unsigned(GlStateCache::TextureTarget::TextureCube)][6] = 9;
-    EXPECT_EQ(cache.findTextureHandleUnit(std::make_shared<FakeGlObject>(
-                                              FakeGlObject{GL_TEXTURE_CUBE_MAP, 9}),
-                                          8),
+    EXPECT_EQ(cache.findTextureHandleUnit(
+                  std::make_shared<FakeGlObject>(FakeGlObject{GL_TEXTURE_CUBE_MAP, 9}), 8),
               6);
     EXPECT_EQ(cache.findTextureHandleUnit(std::shared_ptr<FakeGlObject>(), 8), -1);
     EXPECT_EQ(cache.findTextureHandleUnit(
@@ -78,11 +77,7 @@ TEST(GlStateCacheAttributeMasks, RangesUpToBitThirtyOneNeverShiftByThirtyTwo) {
         std::uint32_t mask, first, last, expected;
     };
     const Case cases[] = {
-        {0, 0, 31, 0},
-        {0, 31, 31, 0},
-        {0, 5, 100, 0},
-        {0, 32, 40, 0},
-        {0, 3, 2, 0},
+        {0, 0, 31, 0}, {0, 31, 31, 0}, {0, 5, 100, 0}, {0, 32, 40, 0}, {0, 3, 2, 0},
     };
     for (const Case& c : cases) {
         GlStateCache cache;

@@ -44,8 +44,9 @@ TEST(GlVersionNumber, FieldLimitLeavesTheRestZero) {
 }
 
 TEST(GlVersionNumber, ComparesLexicographically) {
-    const GlVersionNumber ordered[] = {{0, 0, 0}, {1, 2, 1}, {1, 3, 0}, {1, 3, 1}, {1, 10, 0},
-                                       {2, 0, 0}, {2, 1, 0}, {10, 0, 0}, {4294967295u, 0, 0}};
+    const GlVersionNumber ordered[] = {{0, 0, 0}, {1, 2, 1},  {1, 3, 0},
+                                       {1, 3, 1}, {1, 10, 0}, {2, 0, 0},
+                                       {2, 1, 0}, {10, 0, 0}, {4294967295u, 0, 0}};
     for (const GlVersionNumber& a : ordered) {
         for (const GlVersionNumber& b : ordered) {
             const bool aFirst = &a < &b;

@@ -24,10 +24,10 @@ TEST(ReferenceDriverPose, AnswersAsTheReferenceDriverWithoutAContext) {
     EXPECT_TRUE(hasFramebufferObjects());
     EXPECT_TRUE(hasSrgbTextures());
     EXPECT_FALSE(hasSrgbFramebuffer()); // the Mesa quirk
-    for (unsigned feature : {Ext::ArbTextureFloat, Ext::ArbInstancedArrays, Ext::ArbMultisample,
-                             Ext::ExtFramebufferObject, Ext::ExtFramebufferBlit,
-                             Ext::ExtFramebufferMultisample, Ext::ExtPackedDepthStencil,
-                             Ext::ExtTextureFilterAnisotropic, Ext::ArbTextureStorage})
+    for (unsigned feature :
+         {Ext::ArbTextureFloat, Ext::ArbInstancedArrays, Ext::ArbMultisample,
+          Ext::ExtFramebufferObject, Ext::ExtFramebufferBlit, Ext::ExtFramebufferMultisample,
+          Ext::ExtPackedDepthStencil, Ext::ExtTextureFilterAnisotropic, Ext::ArbTextureStorage})
         EXPECT_TRUE(hasGlExtension(feature)) << glExtensionName(feature);
     // Only names of a GL context: no GLX or GLU entries, nor vendors' extensions Mesa lacks.
     for (unsigned feature : {398u, 392u, 321u, 0u})

@@ -15,7 +15,8 @@ namespace {
 using Ky::SourcePieces;
 using KyTest::MemoryFileSystem;
 
-SourcePieces assemble(MemoryFileSystem& fs, const char* name, const Ky::ShaderPatch* patch = nullptr) {
+SourcePieces assemble(MemoryFileSystem& fs, const char* name,
+                      const Ky::ShaderPatch* patch = nullptr) {
     SourcePieces pieces;
     Ky::assembleShaderSource(name, &fs, pieces, patch);
     return pieces;
@@ -29,8 +30,7 @@ std::string joined(const SourcePieces& pieces) {
 }
 
 // The message of the std::runtime_error that f throws, or "" when it throws none.
-template <class F>
-std::string errorOf(F f) {
+template <class F> std::string errorOf(F f) {
     try {
         f();
     } catch (const std::runtime_error& error) {
@@ -53,8 +53,7 @@ TEST(ShaderSource, IncludesAreReplacedByTheFilesTheyName) {
     fs.write("dir/lib.glsl", "LIB");
     fs.write("dir/sub/x.glsl", "X #include \"y.glsl\"");
     fs.write("dir/sub/y.glsl", "Y");
-    EXPECT_EQ(assemble(fs, "dir/main.glsl"),
-              (SourcePieces{"a ", "LIB", " b\n", "X ", "Y", "\nc"}));
+    EXPECT_EQ(assemble(fs, "dir/main.glsl"), (SourcePieces{"a ", "LIB", " b\n", "X ", "Y", "\nc"}));
 }
 
 TEST(ShaderSource, DirectoryIsCutAtTheLastSlashElseTheLastBackslash) {
@@ -116,7 +115,8 @@ TEST(ShaderSource, IncludeCyclesEndWithAnErrorNamingTheFile) {
         std::vector<std::pair<const char*, const char*>> files;
         const char* error;
     } cases[] = {
-        {"a file including itself", {{"s/a.glsl", "#include \"a.glsl\""}},
+        {"a file including itself",
+         {{"s/a.glsl", "#include \"a.glsl\""}},
          "s/a.glsl: include cycle"},
         {"two files including each other",
          {{"s/a.glsl", "#include \"b.glsl\""}, {"s/b.glsl", "#include \"a.glsl\""}},
@@ -194,10 +194,10 @@ TEST(ShaderSource, ReplacementBlocks) {
 TEST(ShaderSource, BlocksThatAreNoPatchPointsStayInTheSource) {
     const Ky::ShaderPatch patch = patchOf("#replace \"r\"\nnew\n#endpatch\n");
     const char* const texts[] = {
-        "#replace \"r\"\n#endpatch\nrest\n",        // empty default text
-        "#replace \"r\"\n#header\nh\n#endpatch\n",  // empty default text, header only
-        "#replace \"r\"\ndefault\nno end line\n",   // no end line
-        "#endpatch\n#header\n#footer\ntext\n",      // directives outside a block
+        "#replace \"r\"\n#endpatch\nrest\n",       // empty default text
+        "#replace \"r\"\n#header\nh\n#endpatch\n", // empty default text, header only
+        "#replace \"r\"\ndefault\nno end line\n",  // no end line
+        "#endpatch\n#header\n#footer\ntext\n",     // directives outside a block
     };
     for (const char* text : texts) {
         MemoryFileSystem fs;

@@ -70,14 +70,14 @@ TEST(TextureFormats, ChannelCountsNameTheUnsizedFormats) {
 }
 
 TEST(TextureFormats, FormatsOutsideTheTableAreLeftAlone) {
-    const Mapping mappings[] = {Ky::formatWithAlpha,   Ky::formatWithoutAlpha, Ky::srgbFormat,
-                                Ky::linearFormat,      Ky::luminanceFormat,    Ky::colorFormat,
-                                Ky::compressedFormat,  Ky::uncompressedFormat, Ky::unsizedFormat,
+    const Mapping mappings[] = {Ky::formatWithAlpha,  Ky::formatWithoutAlpha, Ky::srgbFormat,
+                                Ky::linearFormat,     Ky::luminanceFormat,    Ky::colorFormat,
+                                Ky::compressedFormat, Ky::uncompressedFormat, Ky::unsizedFormat,
                                 Ky::floatBaseFormat};
     const Predicate predicates[] = {Ky::hasAlpha, Ky::isSrgbFormat, Ky::isLuminanceFormat,
                                     Ky::isCompressedFormat, Ky::isSizedFormat};
-    for (std::uint32_t format : {0u, 5u, std::uint32_t(GL_RGBA12),
-                                 std::uint32_t(GL_DEPTH_COMPONENT24), 0xFFFFFFFFu}) {
+    for (std::uint32_t format :
+         {0u, 5u, std::uint32_t(GL_RGBA12), std::uint32_t(GL_DEPTH_COMPONENT24), 0xFFFFFFFFu}) {
         for (const Mapping mapping : mappings)
             EXPECT_EQ(mapping(format), format) << hex(format);
         for (const Predicate predicate : predicates)
@@ -103,8 +103,8 @@ TEST(TextureFormats, EachMappingGivesItsPropertyAndItsInverseTakesItAway) {
             EXPECT_FALSE(c.gives(back)) << hex(to) << " -> " << hex(back);
             // Where two formats share one counterpart, the inverse gives one of them: mapping
             // that one forward again comes back to the same counterpart.
-            EXPECT_EQ(c.forward(back), to) << hex(format) << " -> " << hex(to) << " -> "
-                                           << hex(back);
+            EXPECT_EQ(c.forward(back), to)
+                << hex(format) << " -> " << hex(to) << " -> " << hex(back);
         }
         EXPECT_GE(changed, 6);
     }

@@ -33,7 +33,7 @@ struct Clip {
     int width;
     int height;
     int frames;
-    const char* pixelFormat; // ffmpeg's name: yuv420p, yuv422p or yuv444p
+    const char* pixelFormat;  // ffmpeg's name: yuv420p, yuv422p or yuv444p
     int keyframeInterval = 0; // 0: libtheora's default
     bool vorbisFirst = false; // a Vorbis stream before the video
     // Frame n's planes hold n in Y' and Cb (with some texture, so that frames are not tiny).
@@ -46,9 +46,9 @@ inline std::string encode(const ScratchDirectory& dir, const std::string& name, 
     std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
     if (clip.vorbisFirst)
         command += "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.3 ";
-    command += "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" +
-               std::to_string(clip.frames / 25.0) + " -frames:v " + std::to_string(clip.frames) +
-               " ";
+    command += "-f lavfi -i testsrc=size=" + size +
+               ":rate=25:duration=" + std::to_string(clip.frames / 25.0) + " -frames:v " +
+               std::to_string(clip.frames) + " ";
     if (clip.vorbisFirst)
         command += "-map 0:a -map 1:v -c:a libvorbis ";
     if (clip.indexed)
@@ -58,7 +58,8 @@ inline std::string encode(const ScratchDirectory& dir, const std::string& name, 
     const std::string path = dir.file(name);
     command += "-pix_fmt " + std::string(clip.pixelFormat) +
                " -c:v libtheora -q:v 7 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "
-               "-serial_offset 0 '" + path + "'";
+               "-serial_offset 0 '" +
+               path + "'";
     run(command);
     return path;
 }
@@ -78,7 +79,8 @@ struct Planes {
     std::uint8_t at(int frame, int plane, int x, int y) const {
         std::size_t offset = frame * frameSize();
         if (plane > 0)
-            offset += std::size_t(width) * height + (plane - 1) * std::size_t(chromaWidth) * chromaHeight;
+            offset +=
+                std::size_t(width) * height + (plane - 1) * std::size_t(chromaWidth) * chromaHeight;
         const int rowLength = plane == 0 ? width : chromaWidth;
         return std::uint8_t(bytes[offset + std::size_t(y) * rowLength + x]);
     }
@@ -117,7 +119,8 @@ inline std::vector<std::uint8_t> expectedImage(const Planes& planes, int frame, 
             const int cb = planes.at(frame, 1, x >> columnShift, row >> rowShift);
             const int cr = planes.at(frame, 2, x >> columnShift, row >> rowShift);
             if (ycbcr) {
-                image.insert(image.end(), {std::uint8_t(cr), std::uint8_t(cb), std::uint8_t(y), 255});
+                image.insert(image.end(),
+                             {std::uint8_t(cr), std::uint8_t(cb), std::uint8_t(y), 255});
                 continue;
             }
             const int luma = 76284 * (y - 16);
@@ -162,10 +165,14 @@ inline std::string withPicture(const std::string& clip, int width, int height, i
             if (packet.b_o_s) {
                 const int frameHeight = (bytes[12] << 8 | bytes[13]) * 16;
                 const int fromBottom = frameHeight - height - y;
-                const unsigned char fields[] = {
-                    (unsigned char)(width >> 16), (unsigned char)(width >> 8), (unsigned char)width,
-                    (unsigned char)(height >> 16), (unsigned char)(height >> 8),
-                    (unsigned char)height, (unsigned char)x, (unsigned char)fromBottom};
+                const unsigned char fields[] = {(unsigned char)(width >> 16),
+                                                (unsigned char)(width >> 8),
+                                                (unsigned char)width,
+                                                (unsigned char)(height >> 16),
+                                                (unsigned char)(height >> 8),
+                                                (unsigned char)height,
+                                                (unsigned char)x,
+                                                (unsigned char)fromBottom};
                 std::copy(std::begin(fields), std::end(fields), bytes.begin() + 14);
             }
             packet.packet = bytes.data();

@@ -85,10 +85,10 @@ enum class Op {
 struct Step {
     Op op;
     std::int64_t arg;
-    std::uint64_t time;    // the project time after the step
-    const char* calls;     // the music calls of the step
-    bool playing;          // Player::isPlaying after the step
-    bool result = true;    // the result of tick, seekTo and advance
+    std::uint64_t time; // the project time after the step
+    const char* calls;  // the music calls of the step
+    bool playing;       // Player::isPlaying after the step
+    bool result = true; // the result of tick, seekTo and advance
 };
 
 struct Case {
@@ -104,14 +104,22 @@ struct Case {
 
 const char* opName(Op op) {
     switch (op) {
-    case Op::Play: return "play";
-    case Op::Pause: return "pause";
-    case Op::Tick: return "tick";
-    case Op::SeekTo: return "seekTo";
-    case Op::Advance: return "advance";
-    case Op::Seek: return "seek";
-    case Op::SeekRelative: return "seekRelative";
-    case Op::DecoderAt: return "decoderAt";
+    case Op::Play:
+        return "play";
+    case Op::Pause:
+        return "pause";
+    case Op::Tick:
+        return "tick";
+    case Op::SeekTo:
+        return "seekTo";
+    case Op::Advance:
+        return "advance";
+    case Op::Seek:
+        return "seek";
+    case Op::SeekRelative:
+        return "seekRelative";
+    case Op::DecoderAt:
+        return "decoderAt";
     }
     return "?";
 }
@@ -134,20 +142,32 @@ void runCase(const Case& c) {
                      std::to_string(step.arg));
         bool result = true;
         switch (step.op) {
-        case Op::Play: player.play(); break;
-        case Op::Pause: player.pause(); break;
+        case Op::Play:
+            player.play();
+            break;
+        case Op::Pause:
+            player.pause();
+            break;
         case Op::Tick:
             now += std::uint64_t(step.arg);
             result = player.tick();
             break;
-        case Op::SeekTo: result = player.seekTo(std::uint64_t(step.arg)); break;
+        case Op::SeekTo:
+            result = player.seekTo(std::uint64_t(step.arg));
+            break;
         case Op::Advance:
             now += 1000;
             result = player.advance(std::uint64_t(step.arg));
             break;
-        case Op::Seek: player.seek(std::uint64_t(step.arg)); break;
-        case Op::SeekRelative: player.seekRelative(step.arg); break;
-        case Op::DecoderAt: music.decoderPosition = std::uint64_t(step.arg); break;
+        case Op::Seek:
+            player.seek(std::uint64_t(step.arg));
+            break;
+        case Op::SeekRelative:
+            player.seekRelative(step.arg);
+            break;
+        case Op::DecoderAt:
+            music.decoderPosition = std::uint64_t(step.arg);
+            break;
         }
         EXPECT_EQ(project.currentTimeMs(), step.time);
         EXPECT_EQ(music.take(), step.calls);
@@ -162,7 +182,12 @@ constexpr bool S = false; // stopped
 TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
     const std::vector<Case> cases = {
         {"without music the clock alone moves the time; a pause keeps it",
-         60000, 0, false, 0, 0, {},
+         60000,
+         0,
+         false,
+         0,
+         0,
+         {},
          {{Op::Tick, 500, 0, "", S},
           {Op::Play, 0, 0, "", P},
           {Op::Tick, 100, 100, "", P},
@@ -173,24 +198,42 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Tick, 40, 390, "", P}}},
         {"from 0 with the music at 0 the time holds for the output delay, then goes on from the "
          "excess",
-         60000, 0, true, 0, 100000, {},
+         60000,
+         0,
+         true,
+         0,
+         100000,
+         {},
          {{Op::Play, 0, 0, "play", P},
           {Op::Tick, 200, 0, "", P},
           {Op::Tick, 170, 0, "", P},
           {Op::Tick, 30, 29, "", P},
           {Op::Tick, 1000, 1029, "", P}}},
         {"a wait that ends exactly at the output delay moves on from there",
-         60000, 0, true, 0, 100000, {},
-         {{Op::Play, 0, 0, "play", P},
-          {Op::Tick, 371, 0, "", P},
-          {Op::Tick, 10, 10, "", P}}},
+         60000,
+         0,
+         true,
+         0,
+         100000,
+         {},
+         {{Op::Play, 0, 0, "play", P}, {Op::Tick, 371, 0, "", P}, {Op::Tick, 10, 10, "", P}}},
         {"from 5000 the music is positioned ahead by the delay and the time moves at once",
-         60000, 5000, true, 0, 100000, {},
+         60000,
+         5000,
+         true,
+         0,
+         100000,
+         {},
          {{Op::Play, 0, 5000, "play seek:5371", P},
           {Op::Tick, 100, 5100, "", P},
           {Op::Tick, 16, 5116, "", P}}},
         {"music starting at 20000 stays silent until time + delay reaches it",
-         60000, 19000, true, 20000, 100000, {},
+         60000,
+         19000,
+         true,
+         20000,
+         100000,
+         {},
          {{Op::Play, 0, 19000, "", P},
           {Op::Tick, 500, 19500, "stop", P},
           {Op::Tick, 129, 19629, "play seek:0", P},
@@ -198,13 +241,23 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Pause, 0, 19729, "stop", S},
           {Op::Play, 0, 19729, "play seek:100", P}}},
         {"the music is stopped when the time leaves its range",
-         60000, 2000, true, 0, 3000, {},
+         60000,
+         2000,
+         true,
+         0,
+         3000,
+         {},
          {{Op::Play, 0, 2000, "play seek:2371", P},
           {Op::Tick, 600, 2600, "", P},
           {Op::Tick, 29, 2629, "stop", P},
           {Op::Tick, 100, 2729, "stop", P}}},
         {"reaching length - 1 ends playback and stops the music",
-         10000, 9000, true, 0, 100000, {},
+         10000,
+         9000,
+         true,
+         0,
+         100000,
+         {},
          {{Op::Play, 0, 9000, "play seek:9371", P},
           {Op::Tick, 998, 9998, "", P},
           {Op::Tick, 1, 9999, "stop", S, false},
@@ -213,23 +266,42 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Play, 0, 9999, "play seek:10370", P},
           {Op::Tick, 10, 9999, "", P, false}}},
         {"a step beyond the end lands on length - 1",
-         10000, 9000, false, 0, 0, {},
-         {{Op::Play, 0, 9000, "", P},
-          {Op::Tick, 5000, 9999, "", S, false}}},
+         10000,
+         9000,
+         false,
+         0,
+         0,
+         {},
+         {{Op::Play, 0, 9000, "", P}, {Op::Tick, 5000, 9999, "", S, false}}},
         {"seekTo moves only forward",
-         60000, 4000, false, 0, 0, {},
+         60000,
+         4000,
+         false,
+         0,
+         0,
+         {},
          {{Op::SeekTo, 3000, 4000, "", S},
           {Op::SeekTo, 4000, 4000, "", S},
           {Op::SeekTo, 4500, 4500, "", S},
           {Op::SeekTo, 60000, 59999, "", S, false},
           {Op::SeekTo, 70000, 59999, "", S, false}}},
         {"advance counts from the moment it is called, not from the last tick",
-         60000, 1000, false, 0, 0, {},
+         60000,
+         1000,
+         false,
+         0,
+         0,
+         {},
          {{Op::Play, 0, 1000, "", P},
           {Op::Advance, 250, 1250, "", P},
           {Op::Tick, 10, 1260, "", P}}},
         {"seekRelative stops at 0 going back and ignores targets at or past the end",
-         60000, 4000, false, 0, 0, {},
+         60000,
+         4000,
+         false,
+         0,
+         0,
+         {},
          {{Op::SeekRelative, -10000, 0, "", S},
           {Op::SeekRelative, 4000, 4000, "", S},
           {Op::SeekRelative, -2000, 2000, "", S},
@@ -240,12 +312,22 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::SeekRelative, 19998, 59998, "", S},
           {Op::SeekRelative, 0, 59998, "", S}}},
         {"a seek while stopped moves the time only; play starts the music there",
-         60000, 0, true, 0, 100000, {},
+         60000,
+         0,
+         true,
+         0,
+         100000,
+         {},
          {{Op::Seek, 8000, 8000, "", S},
           {Op::Play, 0, 8000, "play seek:8371", P},
           {Op::Tick, 50, 8050, "", P}}},
         {"a seek while playing repositions the music and restarts the clock",
-         60000, 5000, true, 0, 30000, {},
+         60000,
+         5000,
+         true,
+         0,
+         30000,
+         {},
          {{Op::Play, 0, 5000, "play seek:5371", P},
           {Op::Tick, 100, 5100, "", P},
           {Op::Seek, 12000, 12000, "play seek:12371", P},
@@ -254,12 +336,22 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Tick, 20, 42040, "stop", P},
           {Op::Seek, 60000, 42040, "", P}}},
         {"a seek clears a pending wait for the music",
-         60000, 0, true, 0, 100000, {},
+         60000,
+         0,
+         true,
+         0,
+         100000,
+         {},
          {{Op::Play, 0, 0, "play", P},
           {Op::Seek, 0, 0, "play seek:371", P},
           {Op::Tick, 5, 5, "", P}}},
         {"playing again from 0 puts a music that moved on back to its beginning",
-         60000, 0, true, 0, 100000, {},
+         60000,
+         0,
+         true,
+         0,
+         100000,
+         {},
          {{Op::Play, 0, 0, "play", P},
           {Op::Tick, 1000, 629, "", P},
           {Op::DecoderAt, 1100, 629, "", P},
@@ -269,7 +361,12 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Tick, 300, 0, "", P},
           {Op::Tick, 100, 29, "", P}}},
         {"a device that cannot be opened leaves the picture running by the clock",
-         60000, 0, true, 0, 100000, {"latency", "play", "stop", "seek"},
+         60000,
+         0,
+         true,
+         0,
+         100000,
+         {"latency", "play", "stop", "seek"},
          {{Op::Play, 0, 0, "", P},
           {Op::Tick, 100, 100, "", P},
           {Op::Seek, 5000, 5000, "", P},
@@ -279,7 +376,12 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Tick, 54898, 59998, "", P},
           {Op::Tick, 1, 59999, "", S, false}}},
         {"a failing music seek leaves the music playing where it was",
-         60000, 5000, true, 0, 100000, {"seek"},
+         60000,
+         5000,
+         true,
+         0,
+         100000,
+         {"seek"},
          {{Op::Play, 0, 5000, "play", P},
           {Op::Tick, 100, 5100, "", P},
           {Op::Seek, 20000, 20000, "play", P},
@@ -325,16 +427,16 @@ TEST(Letterbox, BoxOfTheAspectCentredInTheViewport) {
         GlStateCache::Box box;
     };
     const BoxCase cases[] = {
-        {{0, 0, 1000, 1000}, 16, 9, {0, 219, 1000, 562}},   // bars above and below
-        {{0, 0, 1920, 1080}, 16, 9, {0, 0, 1920, 1080}},    // same shape
-        {{0, 0, 1920, 1080}, 4, 3, {240, 0, 1440, 1080}},   // bars left and right
+        {{0, 0, 1000, 1000}, 16, 9, {0, 219, 1000, 562}},    // bars above and below
+        {{0, 0, 1920, 1080}, 16, 9, {0, 0, 1920, 1080}},     // same shape
+        {{0, 0, 1920, 1080}, 4, 3, {240, 0, 1440, 1080}},    // bars left and right
         {{10, 20, 1000, 1000}, 16, 9, {10, 239, 1000, 562}}, // offset viewport
         {{0, 0, 1001, 500}, 1, 1, {250, 0, 500, 500}},       // odd bar width halves down
         {{0, 0, 16, 9}, 16, 9, {0, 0, 16, 9}},               // size equal to the aspect numbers
         {{0, 0, 0, 0}, 16, 9, {0, 0, 0, 0}},                 // minimised window
         {{0, 0, 1, 1}, 16, 9, {0, 0, 1, 0}},                 // too small to hold a box
         {{0, 0, 640, 0}, 16, 9, {0, 0, 640, 0}},
-        {{0, 0, 640, 480}, 0, 9, {0, 0, 640, 480}},          // no usable aspect
+        {{0, 0, 640, 480}, 0, 9, {0, 0, 640, 480}}, // no usable aspect
     };
     for (const BoxCase& c : cases) {
         const GlStateCache::Box box = Kyed::letterboxBox(c.viewport, c.aspectWidth, c.aspectHeight);
@@ -350,13 +452,10 @@ TEST(Letterbox, LargestSizeOfTheAspectThatFits) {
         std::int32_t fitWidth, fitHeight;
     };
     const SizeCase cases[] = {
-        {800, 600, 16, 9, 800, 450},
-        {1920, 1080, 16, 9, 1920, 1080},
-        {1920, 1200, 4, 3, 1600, 1200},
-        {0, 0, 16, 9, 16, 9},   // raised to the aspect numbers
+        {800, 600, 16, 9, 800, 450},    {1920, 1080, 16, 9, 1920, 1080},
+        {1920, 1200, 4, 3, 1600, 1200}, {0, 0, 16, 9, 16, 9}, // raised to the aspect numbers
         {10, 100, 16, 9, 16, 9}, // width raised to 16, then the height fits it
-        {100, 5, 16, 9, 16, 9},
-        {640, 480, 0, 0, 640, 480},
+        {100, 5, 16, 9, 16, 9},         {640, 480, 0, 0, 640, 480},
     };
     for (const SizeCase& c : cases) {
         const Kyed::FrameSize size =

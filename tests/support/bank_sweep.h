@@ -92,14 +92,12 @@ inline std::vector<LightCase> lightSetups() {
     return {
         lightCase("none", {}),
         lightCase("plain", {light(T::Directional), light(T::Point), light(T::Spot)}),
-        lightCase("shadowed",
-                  {light(T::Directional, shadow, 0), light(T::Spot, shadow, 1),
-                   light(T::Point, shadow | projector, 2), light(T::Directional, shadow, 3),
-                   light(T::Point, shadow)}),
-        lightCase("variance",
-                  {light(T::Directional, variance), light(T::Spot, variance),
-                   light(T::Point, variance), light(T::Point, variance | projector),
-                   light(T::Point, projector)}),
+        lightCase("shadowed", {light(T::Directional, shadow, 0), light(T::Spot, shadow, 1),
+                               light(T::Point, shadow | projector, 2),
+                               light(T::Directional, shadow, 3), light(T::Point, shadow)}),
+        lightCase("variance", {light(T::Directional, variance), light(T::Spot, variance),
+                               light(T::Point, variance), light(T::Point, variance | projector),
+                               light(T::Point, projector)}),
         lightCase("mapped",
                   {light(T::Directional), light(T::Point), light(T::Spot),
                    light(T::Directional, shadow, 1), light(T::Spot, shadow, 2), light(T::Spot)},
@@ -125,9 +123,9 @@ inline std::vector<BankSweepRequest> bankSweep() {
                 Options options(model, set.flags);
                 options.setBones(set.bones);
                 options.lightMapMask = lights.lightMapMask;
-                requests.push_back({"model " + std::to_string(model) + " " + set.name + " " +
-                                        lights.name,
-                                    options, lights.lights});
+                requests.push_back(
+                    {"model " + std::to_string(model) + " " + set.name + " " + lights.name, options,
+                     lights.lights});
             }
         }
     }

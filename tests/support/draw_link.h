@@ -2,15 +2,15 @@
 // Test support: a drawing link that stands for another node and draws it, without a registry of
 // its own (the link nodes of the node families need one).
 
-#include "effect/core/streams/draw_source.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/streams/draw_source.h"
 
 namespace KyTest {
 
 class DrawLink
-    : public Kyed::Effect::NodeImpl<Kyed::Effect::DrawSource, Kyed::Effect::Detail::EmptyTypes<void>,
-                                    Kyed::Effect::Detail::EmptyTypes<void>,
-                                    Kyed::Effect::Detail::EmptyTypes<void>> {
+    : public Kyed::Effect::NodeImpl<
+          Kyed::Effect::DrawSource, Kyed::Effect::Detail::EmptyTypes<void>,
+          Kyed::Effect::Detail::EmptyTypes<void>, Kyed::Effect::Detail::EmptyTypes<void>> {
 public:
     explicit DrawLink(Kyed::Effect::Node* target) : target_(target) {}
     const char* label() const override { return "link"; }

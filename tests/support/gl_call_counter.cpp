@@ -30,7 +30,9 @@ GlCallCounter::~GlCallCounter() {
     GlCallCounting::swapOutLoadedThunks();
 }
 
-GlCallCounter* GlCallCounter::active() { return liveCounter; }
+GlCallCounter* GlCallCounter::active() {
+    return liveCounter;
+}
 
 std::size_t GlCallCounter::count(const std::string& name) const {
     std::size_t n = 0;
@@ -80,13 +82,10 @@ namespace {
 
 // A counting thunk per loaded entry point: the tag holds the name and the driver's pointer while
 // the thunk stands in for it.
-template <class Function>
-struct Thunk;
+template <class Function> struct Thunk;
 
-template <class Result, class... Args>
-struct Thunk<Result(APIENTRYP)(Args...)> {
-    template <class Tag>
-    static Result APIENTRY call(Args... args) {
+template <class Result, class... Args> struct Thunk<Result(APIENTRYP)(Args...)> {
+    template <class Tag> static Result APIENTRY call(Args... args) {
         Recorder{Tag::name}(args...);
         return Tag::real(args...);
     }

@@ -65,8 +65,7 @@ class Recorder {
 public:
     explicit Recorder(const char* name) : name_(name) {}
 
-    template <class... Args>
-    void operator()(Args... args) const {
+    template <class... Args> void operator()(Args... args) const {
         GlCallCounter* counter = GlCallCounter::active();
         if (!counter)
             return;
@@ -76,8 +75,7 @@ public:
     }
 
 private:
-    template <class T>
-    static void add(std::vector<double>& out, T value) {
+    template <class T> static void add(std::vector<double>& out, T value) {
         if constexpr (std::is_arithmetic_v<T>)
             out.push_back(static_cast<double>(value));
     }

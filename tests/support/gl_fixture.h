@@ -71,7 +71,9 @@ struct Rgba8 {
 inline bool operator==(const Rgba8& x, const Rgba8& y) {
     return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
 }
-inline bool operator!=(const Rgba8& x, const Rgba8& y) { return !(x == y); }
+inline bool operator!=(const Rgba8& x, const Rgba8& y) {
+    return !(x == y);
+}
 std::ostream& operator<<(std::ostream& out, const Rgba8& pixel);
 
 // Reads pixels of the frame buffer bound for reading (the window's back buffer when no frame

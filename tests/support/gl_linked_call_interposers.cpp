@@ -7,8 +7,8 @@
 
 #include <GL/gl.h>
 
-using KyTest::GlCallCounting::Recorder;
 using KyTest::GlCallCounting::realGlFunction;
+using KyTest::GlCallCounting::Recorder;
 
 // KY_INTERPOSE(result, name, (parameters), (arguments))
 #define KY_INTERPOSE(Result, name, params, args)                                                   \

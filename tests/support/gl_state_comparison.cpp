@@ -31,8 +31,7 @@ void compare(std::vector<std::string>& out, const std::string& item, const Value
                       show(theirs));
 }
 
-template <std::size_t N>
-Values floats(const float (&values)[N]) {
+template <std::size_t N> Values floats(const float (&values)[N]) {
     return Values(std::begin(values), std::end(values));
 }
 
@@ -48,12 +47,16 @@ double glInteger(GLenum query) {
     return value;
 }
 
-double glFlag(GLenum capability) { return glIsEnabled(capability) == GL_TRUE ? 1 : 0; }
+double glFlag(GLenum capability) {
+    return glIsEnabled(capability) == GL_TRUE ? 1 : 0;
+}
 
 unsigned units() {
     return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
 }
-unsigned lights() { return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity); }
+unsigned lights() {
+    return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity);
+}
 unsigned attribs() {
     return std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
 }
@@ -101,7 +104,7 @@ std::vector<std::string> differencesFromGl(const GlStateCache& c, bool withSciss
     // The draw buffer belongs to the bound frame buffer: while a frame-buffer object is bound,
     // GL reports that object's draw buffer.
     const bool windowDrawn = glInteger(GL_FRAMEBUFFER_BINDING_EXT) == 0;
-#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                       \
+#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                        \
     if (windowDrawn || std::string(#Name) != "DrawBuffer")                                         \
         check(#Name, {double(c.field)},                                                            \
               {std::string(#kind) == "Float"  ? glFloats(query, 1)[0]                              \
@@ -155,8 +158,9 @@ std::vector<std::string> differencesFromGl(const GlStateCache& c, bool withSciss
     {
         GLint box[4] = {};
         glGetIntegerv(GL_VIEWPORT, box);
-        check("Viewport", {double(c.viewport.x), double(c.viewport.y), double(c.viewport.width),
-                           double(c.viewport.height)},
+        check("Viewport",
+              {double(c.viewport.x), double(c.viewport.y), double(c.viewport.width),
+               double(c.viewport.height)},
               Values(box, box + 4));
         if (withScissor) {
             glGetIntegerv(GL_SCISSOR_BOX, box);

@@ -108,13 +108,19 @@ TEST_F(ProjectBuilderAnimation, RefusesPointsOutsideTheBlockTheRangeOrTheDomain)
     };
     const Refused refused[] = {
         {"a point after the block",
-         [&] { build_.animateInt(placed, choice, 0, span, {{2000, 1}}); },
+         [&] {
+             build_.animateInt(placed, choice, 0, span, {{2000, 1}});
+         },
          "switch \"choice\": property 0: point 1 at 2000 ms refused"},
         {"two points at one time",
-         [&] { build_.animateInt(placed, choice, 0, span, {{1100, 1}, {1100, 2}}); },
+         [&] {
+             build_.animateInt(placed, choice, 0, span, {{1100, 1}, {1100, 2}});
+         },
          "switch \"choice\": property 0: point 2 at 1100 ms refused"},
         {"an integer beyond the block's range",
-         [&] { build_.animateInt(placed, choice, 0, span, {{1000, 101}}); },
+         [&] {
+             build_.animateInt(placed, choice, 0, span, {{1000, 101}});
+         },
          "switch \"choice\": property 0: point 101 at 1000 ms refused"},
         {"a float property",
          [&] {
@@ -123,10 +129,14 @@ TEST_F(ProjectBuilderAnimation, RefusesPointsOutsideTheBlockTheRangeOrTheDomain)
          },
          "progress.simple \"bar\": property 5 is not animated by integer events"},
         {"an integer property as an enumeration",
-         [&] { build_.animateEnum(placed, choice, 0, span, {{1000, 0}}); },
+         [&] {
+             build_.animateEnum(placed, choice, 0, span, {{1000, 0}});
+         },
          "switch \"choice\": property 0 is not an enumeration"},
         {"a value of no choice",
-         [&] { build_.animateEnum(placed, &pick_, 0, span, {{1000, 1}}); },
+         [&] {
+             build_.animateEnum(placed, &pick_, 0, span, {{1000, 1}});
+         },
          "pick \"pick\": property 0: point 1 at 1000 ms refused"},
     };
     for (const Refused& c : refused)

@@ -2,13 +2,13 @@
 // Test support for the shipped projects: every node of a project's effects, and the value of an
 // animated property at a time.
 
+#include "effect/core/graph/input.h"
+#include "effect/core/graph/node.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
-#include "effect/core/graph/input.h"
-#include "effect/core/graph/node.h"
 #include "effect/core/streams/sink.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_time_block.h"

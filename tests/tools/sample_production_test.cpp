@@ -67,20 +67,18 @@ void expectSampleShape(const Project& project) {
     EXPECT_STREQ(project.channels()[0]->name(), "scenes");
     EXPECT_STREQ(project.channels()[1]->name(), "overlay");
     using Placements = decltype(placements(*project.channels()[0]));
-    EXPECT_EQ(placements(*project.channels()[0]),
-              (Placements{{{0, 6000}, "dawn"},
-                          {{6000, 6000}, "pulse"},
-                          {{12000, 6000}, "bands"},
-                          {{18000, 6000}, "medley"},
-                          {{24000, 6000}, "chain"},
-                          {{30000, 6000}, "dusk"}}));
-    EXPECT_EQ(placements(*project.channels()[1]),
-              (Placements{{{0, 6000}, "song progress"},
-                          {{6000, 6000}, "song progress"},
-                          {{12000, 6000}, "song progress"},
-                          {{18000, 6000}, "song progress"},
-                          {{24000, 6000}, "song progress"},
-                          {{30000, 6000}, "song progress"}}));
+    EXPECT_EQ(placements(*project.channels()[0]), (Placements{{{0, 6000}, "dawn"},
+                                                              {{6000, 6000}, "pulse"},
+                                                              {{12000, 6000}, "bands"},
+                                                              {{18000, 6000}, "medley"},
+                                                              {{24000, 6000}, "chain"},
+                                                              {{30000, 6000}, "dusk"}}));
+    EXPECT_EQ(placements(*project.channels()[1]), (Placements{{{0, 6000}, "song progress"},
+                                                              {{6000, 6000}, "song progress"},
+                                                              {{12000, 6000}, "song progress"},
+                                                              {{18000, 6000}, "song progress"},
+                                                              {{24000, 6000}, "song progress"},
+                                                              {{30000, 6000}, "song progress"}}));
 
     std::set<std::string> keys;
     for (Node* node : allNodes(project)) {
@@ -145,8 +143,8 @@ TEST(SampleProduction, MedleySwitchesScenesAndBlinksOnTheBeat) {
         bool blinking;
     };
     const Beat beats[] = {
-        {18000, 0, true}, {18250, 0, false}, {18500, 1, true},  {19999, 3, false},
-        {20000, 5, false}, {20250, 5, true}, {22000, 10, true}, {23999, 13, false},
+        {18000, 0, true},  {18250, 0, false}, {18500, 1, true},  {19999, 3, false},
+        {20000, 5, false}, {20250, 5, true},  {22000, 10, true}, {23999, 13, false},
     };
     const auto* placed = project->channels()[0]->blockCovering(18000);
     ASSERT_NE(placed, nullptr);

@@ -24,8 +24,8 @@ TEST(VorbisHeaderCheck, PassesOnlyFilesThatBeginAnOggVorbisStream) {
 
     EXPECT_TRUE(SampleProduction::beginsOggVorbisStream(ogg));
     EXPECT_TRUE(SampleProduction::beginsOggVorbisStream(dir.file("head.ogg")));
-    for (const std::string& path : {wav, dir.file("cut.ogg"), dir.file("other.ogg"),
-                                    dir.file("absent.ogg")})
+    for (const std::string& path :
+         {wav, dir.file("cut.ogg"), dir.file("other.ogg"), dir.file("absent.ogg")})
         EXPECT_FALSE(SampleProduction::beginsOggVorbisStream(path)) << path;
 }
 

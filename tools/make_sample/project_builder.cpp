@@ -1,22 +1,22 @@
 #include "tools/make_sample/project_builder.h"
 
-#include "effect/core/properties/abstract_color_property.h"
-#include "effect/core/properties/bool_property.h"
-#include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/blocks/enum_block.h"
 #include "effect/core/blocks/event_block.h"
 #include "effect/core/blocks/float_block.h"
-#include "effect/core/properties/float_property.h"
 #include "effect/core/blocks/int_block.h"
+#include "effect/core/blocks/simple_float_block.h"
+#include "effect/core/blocks/vector_block.h"
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/properties/abstract_color_property.h"
+#include "effect/core/properties/bool_property.h"
+#include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/enum_choice.h"
-#include "effect/core/blocks/simple_float_block.h"
-#include "effect/core/streams/sink.h"
+#include "effect/core/properties/float_property.h"
 #include "effect/core/properties/string_property.h"
-#include "effect/core/blocks/vector_block.h"
 #include "effect/core/properties/vector_property_interface.h"
+#include "effect/core/streams/sink.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
@@ -63,9 +63,8 @@ template <class Point, class Value, class Valid>
 void insertPoints(const Node* node, std::uint32_t index, Kyed::Effect::EventBlock<Point>& events,
                   const std::vector<std::pair<std::uint64_t, Value>>& points, Valid valid) {
     for (const auto& [time, value] : points) {
-        if (!valid(value) ||
-            events.insertPoint({static_cast<decltype(Point::value)>(value), time}) ==
-                Kyed::Effect::refusedIndex)
+        if (!valid(value) || events.insertPoint({static_cast<decltype(Point::value)>(value),
+                                                 time}) == Kyed::Effect::refusedIndex)
             fail(node, describe(index) + ": point " + std::to_string(value) + " at " +
                            std::to_string(time) + " ms refused");
     }
@@ -101,8 +100,8 @@ void ProjectBuilder::connect(Node* parent, std::uint32_t input, Node* source) {
     if (sink == in->sinkCount() && !in->addSink())
         fail(parent, "input " + std::to_string(input) + " takes no further sink");
     if (!source->connect(in->sink(sink)))
-        fail(parent, std::string("input ") + std::to_string(input) + " refuses " +
-                         source->typeKey());
+        fail(parent,
+             std::string("input ") + std::to_string(input) + " refuses " + source->typeKey());
 }
 
 void ProjectBuilder::connectSink(Node* parent, std::uint32_t input, std::uint32_t sink,
@@ -110,8 +109,8 @@ void ProjectBuilder::connectSink(Node* parent, std::uint32_t input, std::uint32_
     if (input >= parent->inputCount() || sink >= parent->input(input)->sinkCount())
         fail(parent, "no sink " + std::to_string(sink) + " of input " + std::to_string(input));
     if (!source->connect(parent->input(input)->sink(sink)))
-        fail(parent, std::string("input ") + std::to_string(input) + " refuses " +
-                         source->typeKey());
+        fail(parent,
+             std::string("input ") + std::to_string(input) + " refuses " + source->typeKey());
 }
 
 void ProjectBuilder::link(Node* linkNode, Node* target) {
@@ -194,18 +193,18 @@ Kyed::MainTimeBlock& ProjectBuilder::place(Kyed::MainChannel* channel, Kyed::Eff
     return placed;
 }
 
-void ProjectBuilder::animate(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
-                             Span span, Curve curve, const std::vector<Key>& keys) {
+void ProjectBuilder::animate(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+                             Curve curve, const std::vector<Key>& keys) {
     DynamicProperty& prop = dynamicProp(node, index);
     std::unique_ptr<TimeBlock> made = prop.newBlock(span.start, span.length);
     if (auto* single = dynamic_cast<Kyed::Effect::FloatBlock*>(made.get())) {
-        single->setCurve(makeCurve(node, index, span, curve, single->minimum(),
-                                   single->maximum(), keys, 0));
+        single->setCurve(
+            makeCurve(node, index, span, curve, single->minimum(), single->maximum(), keys, 0));
     } else if (auto* vector = dynamic_cast<Kyed::Effect::VectorBlock*>(made.get())) {
         for (std::uint32_t c = 0; c < vector->componentCount(); ++c) {
             const Kyed::Effect::FloatBlockImpl* old = vector->component(c);
-            vector->setComponent(c, makeCurve(node, index, span, curve, old->minimum(),
-                                              old->maximum(), keys, c));
+            vector->setComponent(
+                c, makeCurve(node, index, span, curve, old->minimum(), old->maximum(), keys, c));
         }
     } else {
         fail(node, describe(index) + " is not animated by float curves");
@@ -240,9 +239,9 @@ void ProjectBuilder::animateInt(Kyed::MainTimeBlock& block, Node* node, std::uin
     insert(block, node, index, std::move(made));
 }
 
-void ProjectBuilder::animateEnum(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
-                                 Span span,
-                                 const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
+void ProjectBuilder::animateEnum(
+    Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+    const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
     std::unique_ptr<TimeBlock> made = dynamicProp(node, index).newBlock(span.start, span.length);
     auto* enums = dynamic_cast<Kyed::Effect::EnumBlock*>(made.get());
     if (enums == nullptr)

@@ -140,8 +140,8 @@ void animateBeatIndex(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node* 
                       std::uint64_t sceneStart) {
     std::vector<std::pair<std::uint64_t, std::int32_t>> points;
     for (std::uint32_t beat = 0; beat < beatsPerScene; ++beat)
-        points.push_back({sceneStart + beat * beatMs,
-                          static_cast<std::int32_t>(beat + beat / beatsPerBar)});
+        points.push_back(
+            {sceneStart + beat * beatMs, static_cast<std::int32_t>(beat + beat / beatsPerBar)});
     build.animateInt(placed, choice, SwitchNodeSlots::index, scene(sceneStart), points);
 }
 
@@ -162,10 +162,29 @@ void animateBlink(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node* blin
 
 const std::vector<std::string>& sampleNodeKeys() {
     static const std::vector<std::string> keys = {
-        "color",  "color.a", "rgb",           "rgba",      "hsv",            "hsva",
-        "clear",  "draw-seq", "sg-seq",       "matrix-op-seq", "seq.pixel", "seq.pixelscene",
-        "no-op",  "note",    "progress.simple", "link.draw", "switch",         "toggle.draw",
-        "colorfn.const.4", "colorfn.lerp", "colorfn.invert", "colorfn.blend.1", "link.colorfn",
+        "color",
+        "color.a",
+        "rgb",
+        "rgba",
+        "hsv",
+        "hsva",
+        "clear",
+        "draw-seq",
+        "sg-seq",
+        "matrix-op-seq",
+        "seq.pixel",
+        "seq.pixelscene",
+        "no-op",
+        "note",
+        "progress.simple",
+        "link.draw",
+        "switch",
+        "toggle.draw",
+        "colorfn.const.4",
+        "colorfn.lerp",
+        "colorfn.invert",
+        "colorfn.blend.1",
+        "link.colorfn",
     };
     return keys;
 }
@@ -358,16 +377,11 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     // Every scene shown as a still, whatever its own block left: its colours at a bright moment,
     // the strips full, the meters at the levels of a bar's first beat, no flashes.
     std::vector<Still> stills = {
-        {sky, HsvNodeSlots::hue, {0.6f}},
-        {sky, HsvNodeSlots::saturation, {0.6f}},
-        {sky, HsvNodeSlots::value, {0.3f}},
-        {beatColour, RgbNodeSlots::red, {0.55f}},
-        {beatColour, RgbNodeSlots::green, {0.15f}},
-        {beatColour, RgbNodeSlots::blue, {0.35f}},
-        {bandHue, HsvaNodeSlots::hue, {0.33f}},
-        {bandHue, HsvaNodeSlots::value, {0.35f}},
-        {duskColour, RgbaNodeSlots::red, {0.6f}},
-        {duskColour, RgbaNodeSlots::green, {0.25f}},
+        {sky, HsvNodeSlots::hue, {0.6f}},           {sky, HsvNodeSlots::saturation, {0.6f}},
+        {sky, HsvNodeSlots::value, {0.3f}},         {beatColour, RgbNodeSlots::red, {0.55f}},
+        {beatColour, RgbNodeSlots::green, {0.15f}}, {beatColour, RgbNodeSlots::blue, {0.35f}},
+        {bandHue, HsvaNodeSlots::hue, {0.33f}},     {bandHue, HsvaNodeSlots::value, {0.35f}},
+        {duskColour, RgbaNodeSlots::red, {0.6f}},   {duskColour, RgbaNodeSlots::green, {0.25f}},
         {duskColour, RgbaNodeSlots::blue, {0.1f}},
     };
     for (Node* strip : stripBars)

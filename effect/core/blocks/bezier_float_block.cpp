@@ -3,8 +3,8 @@
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
 #include "effect/core/blocks/cubic_bezier.h"
-#include "effect/core/graph/record_limits.h"
 #include "effect/core/blocks/simple_float_block.h"
+#include "effect/core/graph/record_limits.h"
 
 #include <algorithm>
 

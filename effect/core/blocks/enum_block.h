@@ -1,8 +1,8 @@
 #pragma once
 // The event block of an enumeration property: its points must hold values of the property's domain.
 
-#include "effect/core/properties/enum_choice.h"
 #include "effect/core/blocks/event_block.h"
+#include "effect/core/properties/enum_choice.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/graph/record_limits.h"
 #include "effect/core/blocks/time_arithmetic.h"
+#include "effect/core/graph/record_limits.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -60,11 +60,13 @@ void IntBlock::setRange(std::int32_t minimum, std::int32_t maximum) {
 
 std::unique_ptr<TimeBlock> IntBlock::makeInner(std::uint64_t start, std::uint64_t length) const {
     switch (kind_) {
-    case Events: return std::make_unique<IntEvents>(start, length);
+    case Events:
+        return std::make_unique<IntEvents>(start, length);
     case FloatCurve:
         return std::make_unique<FloatBlock>(start, length, static_cast<float>(minimum_),
                                             static_cast<float>(maximum_));
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 

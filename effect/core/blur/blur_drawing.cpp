@@ -32,12 +32,12 @@ struct FaceFrame {
 // The frame of the face; false (and zero vectors) for a target outside the six.
 bool faceFrame(std::uint32_t face, FaceFrame& frame) {
     static const FaceFrame frames[6] = {
-        {{1, -1, -1}, {0, 0, 2}, {0, 2, 0}},   // +X
-        {{-1, -1, 1}, {0, 0, -2}, {0, 2, 0}},  // -X
-        {{1, 1, 1}, {-2, 0, 0}, {0, 0, -2}},   // +Y
-        {{1, -1, -1}, {-2, 0, 0}, {0, 0, 2}},  // -Y
-        {{1, -1, 1}, {-2, 0, 0}, {0, 2, 0}},   // +Z
-        {{-1, -1, -1}, {2, 0, 0}, {0, 2, 0}},  // -Z
+        {{1, -1, -1}, {0, 0, 2}, {0, 2, 0}},  // +X
+        {{-1, -1, 1}, {0, 0, -2}, {0, 2, 0}}, // -X
+        {{1, 1, 1}, {-2, 0, 0}, {0, 0, -2}},  // +Y
+        {{1, -1, -1}, {-2, 0, 0}, {0, 0, 2}}, // -Y
+        {{1, -1, 1}, {-2, 0, 0}, {0, 2, 0}},  // +Z
+        {{-1, -1, -1}, {2, 0, 0}, {0, 2, 0}}, // -Z
     };
     const std::uint32_t index = face - GL_TEXTURE_CUBE_MAP_POSITIVE_X;
     if (index >= 6) {
@@ -103,15 +103,16 @@ void drawQuadTwoSets(double x0, double y0, double x1, double y1, Span s, Span t,
 // A quad from (0, 0) to (width, height) whose texture coordinates are the face directions at
 // s x t.
 void drawFaceQuad(double width, double height, const FaceFrame& frame, Span s, Span t) {
-    const double corners[4][4] = {
-        {0, 0, s.from, t.from}, {width, 0, s.to, t.from}, {width, height, s.to, t.to},
-        {0, height, s.from, t.to}};
+    const double corners[4][4] = {{0, 0, s.from, t.from},
+                                  {width, 0, s.to, t.from},
+                                  {width, height, s.to, t.to},
+                                  {0, height, s.from, t.to}};
     glBegin(GL_QUADS);
     for (const auto& corner : corners) {
         double direction[3];
         for (int axis = 0; axis < 3; ++axis) {
-            direction[axis] = frame.corner[axis] + frame.u[axis] * corner[2] +
-                              frame.v[axis] * corner[3];
+            direction[axis] =
+                frame.corner[axis] + frame.u[axis] * corner[2] + frame.v[axis] * corner[3];
         }
         glTexCoord3dv(direction);
         glVertex2d(corner[0], corner[1]);
@@ -186,9 +187,8 @@ Span rowsOf(const BlurRect& rect, double y0, double y1) {
 } // namespace
 
 BlurRect drawingRegion(const BlurRect& rect) {
-    const GlStateCache::Box box = glStateCache.isScissorTestEnabled()
-                                      ? glStateCache.currentScissor()
-                                      : glStateCache.viewport;
+    const GlStateCache::Box box =
+        glStateCache.isScissorTestEnabled() ? glStateCache.currentScissor() : glStateCache.viewport;
     return intersect(rect, {box.x, box.y, box.width, box.height});
 }
 
@@ -219,9 +219,8 @@ void copy(const Setup& setup, std::uint32_t source, const BlurRect& rect) {
              {0, 1});
 }
 
-void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect,
-            const BlurRect& region, const BlurKernel& kernel, float interval,
-            const Mixing& mixing) {
+void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect, const BlurRect& region,
+            const BlurKernel& kernel, float interval, const Mixing& mixing) {
     const double size = setup.size;
     const std::int32_t margin = blurMargin(kernel.taps, interval, setup.size);
     Ky::Program& pass = *setup.shaders.programs[kernel.taps - 1];
@@ -251,34 +250,35 @@ void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect,
         glStateCache.bindTexture2dAtUnit(1, work);
     }
 
-    forEachBlurTile(region, rect.x, rect.y, setup.size, setup.size - 2 * margin,
-                    [&](const BlurRect& tile) {
-        const double right = double(tile.x) + tile.width;
-        const double top = double(tile.y) + tile.height;
-        glStateCache.useProgram(pass.id());
-        if (mixer == nullptr) {
-            setInterval(pass, horizontalStep, 0);
-            glStateCache.bindTexture2dAtUnit(0, source);
-        }
-        {
-            WorkPassTarget target(setup);
-            drawQuad(0, 0, tile.width, tile.height + 2.0 * margin, columnsOf(rect, tile.x, right),
-                     rowsOf(rect, double(tile.y) - margin, top + margin));
-        }
-        OutputBlending blending(setup);
-        loadViewportProjection();
-        const Span workColumns{0, tile.width / size};
-        const Span workRows{margin / size, (tile.height + margin) / size};
-        if (mixer != nullptr) {
-            glStateCache.useProgram(mixer->id());
-            drawQuadTwoSets(tile.x, tile.y, right, top, workColumns, workRows,
-                            columnsOf(rect, tile.x, right), rowsOf(rect, tile.y, top));
-        } else {
-            setInterval(pass, 0, interval / size);
-            glStateCache.bindTexture2dAtUnit(0, work);
-            drawQuad(tile.x, tile.y, right, top, workColumns, workRows);
-        }
-    });
+    forEachBlurTile(
+        region, rect.x, rect.y, setup.size, setup.size - 2 * margin, [&](const BlurRect& tile) {
+            const double right = double(tile.x) + tile.width;
+            const double top = double(tile.y) + tile.height;
+            glStateCache.useProgram(pass.id());
+            if (mixer == nullptr) {
+                setInterval(pass, horizontalStep, 0);
+                glStateCache.bindTexture2dAtUnit(0, source);
+            }
+            {
+                WorkPassTarget target(setup);
+                drawQuad(0, 0, tile.width, tile.height + 2.0 * margin,
+                         columnsOf(rect, tile.x, right),
+                         rowsOf(rect, double(tile.y) - margin, top + margin));
+            }
+            OutputBlending blending(setup);
+            loadViewportProjection();
+            const Span workColumns{0, tile.width / size};
+            const Span workRows{margin / size, (tile.height + margin) / size};
+            if (mixer != nullptr) {
+                glStateCache.useProgram(mixer->id());
+                drawQuadTwoSets(tile.x, tile.y, right, top, workColumns, workRows,
+                                columnsOf(rect, tile.x, right), rowsOf(rect, tile.y, top));
+            } else {
+                setInterval(pass, 0, interval / size);
+                glStateCache.bindTexture2dAtUnit(0, work);
+                drawQuad(tile.x, tile.y, right, top, workColumns, workRows);
+            }
+        });
 }
 
 void directional(const Setup& setup, std::uint32_t source, const BlurRect& rect,
@@ -342,8 +342,7 @@ void blurCubeFace(const Setup& setup, std::uint32_t source, std::uint32_t face,
     PushedMatrices matrices;
 
     const BlurRect viewport{0, 0, glStateCache.viewport.width, glStateCache.viewport.height};
-    forEachBlurTile(viewport, 0, 0, setup.size, setup.size - 2 * margin,
-                    [&](const BlurRect& tile) {
+    forEachBlurTile(viewport, 0, 0, setup.size, setup.size - 2 * margin, [&](const BlurRect& tile) {
         const double right = double(tile.x) + tile.width;
         const double top = double(tile.y) + tile.height;
         glStateCache.useProgram(sampling.id());

@@ -55,9 +55,8 @@ void copy(const Setup& setup, std::uint32_t source, const BlurRect& rect);
 
 // The tiled two-pass blur of the source mapped onto rect, drawing the region (not empty, within
 // rect); interval in pixels.
-void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect,
-            const BlurRect& region, const BlurKernel& kernel, float interval,
-            const Mixing& mixing);
+void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect, const BlurRect& region,
+            const BlurKernel& kernel, float interval, const Mixing& mixing);
 
 // One pass over the region along interval (pixels in x and y), with output blending.
 void directional(const Setup& setup, std::uint32_t source, const BlurRect& rect,

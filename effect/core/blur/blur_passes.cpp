@@ -35,8 +35,8 @@ struct BlurPasses::Record {
     std::uint32_t blendEquation = GL_FUNC_ADD;
 
     BlurDrawing::Setup setup() const {
-        return {*shaders, workTexture.get(), frameBuffer.get(), size, format, alpha,
-                customBlend, blendSource, blendDestination, blendEquation};
+        return {*shaders,    workTexture.get(), frameBuffer.get(), size,         format, alpha,
+                customBlend, blendSource,       blendDestination,  blendEquation};
     }
 };
 
@@ -77,8 +77,15 @@ std::uint32_t makeTargets(std::uint32_t format, std::int32_t side,
 
 BlurPasses::BlurPasses(BlurWeightFunction weightFunction, std::int32_t size, std::uint32_t format,
                        bool alpha, bool cube, bool focal)
-    : record_(new Record{std::move(weightFunction), blurWorkSize(size), format, {}, {}, nullptr,
-                         alpha, cube, focal}) {}
+    : record_(new Record{std::move(weightFunction),
+                         blurWorkSize(size),
+                         format,
+                         {},
+                         {},
+                         nullptr,
+                         alpha,
+                         cube,
+                         focal}) {}
 
 BlurPasses::~BlurPasses() {
     if (!record_)
@@ -231,11 +238,11 @@ void BlurPasses::ensureTargets() {
     releaseTargets();
     r.size = textureSide(r.size);
     const std::uint32_t requested = r.alpha && !r.cube ? Ky::formatWithAlpha(r.format) : r.format;
-    std::uint32_t status = makeTargets(chooseTextureFormat(requested), r.size, r.workTexture,
-                                       r.frameBuffer);
+    std::uint32_t status =
+        makeTargets(chooseTextureFormat(requested), r.size, r.workTexture, r.frameBuffer);
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT && Ky::isLuminanceFormat(requested)) {
-        status = makeTargets(chooseTextureFormat(Ky::colorFormat(requested)), r.size,
-                             r.workTexture, r.frameBuffer);
+        status = makeTargets(chooseTextureFormat(Ky::colorFormat(requested)), r.size, r.workTexture,
+                             r.frameBuffer);
     }
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
         releaseTargets();

@@ -67,8 +67,7 @@ void buildBlurProgram(const char* vertexFile, const char* fragmentFile,
             vertex = Ky::Shader::load(GL_VERTEX_SHADER, vertexFile, true, plainBank);
             fragment = Ky::Shader::load(GL_FRAGMENT_SHADER, fragmentFile, false, definesBank);
         } else {
-            vertex =
-                Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
+            vertex = Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
             fragment = Ky::Shader::loadPatched(GL_FRAGMENT_SHADER, fragmentFile, patch, false,
                                                definesBank);
         }

@@ -116,18 +116,16 @@ bool visit(Node* start, VisitHandler handler, void* context, bool resolveLinks) 
         return false;
     if (handler(node, context))
         return true;
-    return forEachSource(node, [&](Node* source) {
-        return visit(source, handler, context, resolveLinks);
-    });
+    return forEachSource(
+        node, [&](Node* source) { return visit(source, handler, context, resolveLinks); });
 }
 
 bool visitPostOrder(Node* start, VisitHandler handler, void* context, bool resolveLinks) {
     Node* node = resolveLinks ? resolveLink(start) : start;
     if (node == nullptr)
         return false;
-    const bool stopped = forEachSource(node, [&](Node* source) {
-        return visitPostOrder(source, handler, context, resolveLinks);
-    });
+    const bool stopped = forEachSource(
+        node, [&](Node* source) { return visitPostOrder(source, handler, context, resolveLinks); });
     return stopped || handler(node, context);
 }
 

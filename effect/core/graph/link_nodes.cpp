@@ -1,11 +1,11 @@
 #include "effect/core/graph/link_nodes.h"
 
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/streams/color_func_source.h"
 #include "effect/core/streams/color_source.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/matrix_source.h"
 #include "effect/core/streams/mesh_source.h"
-#include "effect/core/graph/node_registration.h"
 #include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_fbo_source.h"
@@ -295,13 +295,13 @@ void registerLinkNodes(NodeRegistry& registry) {
     registerOlderNodeKeys<VertexShaderLink, FragmentShaderLink, ShaderProgramLink, MatrixLink,
                           SceneLink>(registry);
     registerNodeKeys<MeshLink>(registry);
-    registerOlderNodeKeys<ColorFuncLink, SceneShaderLink, SceneFboLink, PixelLink,
-                          PixelSceneLink>(registry);
+    registerOlderNodeKeys<ColorFuncLink, SceneShaderLink, SceneFboLink, PixelLink, PixelSceneLink>(
+        registry);
     // Then the dotted keys; the links of the texture kinds come last, each with its dashed key
     // first.
-    registerNodeKeys<DrawLink, TextureLink, VertexShaderLink, FragmentShaderLink,
-                     ShaderProgramLink, MatrixLink, SceneLink, ColorFuncLink, SceneShaderLink,
-                     SceneFboLink, PixelLink, PixelSceneLink>(registry);
+    registerNodeKeys<DrawLink, TextureLink, VertexShaderLink, FragmentShaderLink, ShaderProgramLink,
+                     MatrixLink, SceneLink, ColorFuncLink, SceneShaderLink, SceneFboLink, PixelLink,
+                     PixelSceneLink>(registry);
     registerTextureKindLinks<Texture1dLink, Texture2dLink, Texture3dLink, TextureCubeLink>(
         registry);
 }

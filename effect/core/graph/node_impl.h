@@ -109,9 +109,8 @@ template <class List> class NodeStorageImpl<List, 0> {};
 } // namespace Detail
 
 template <class List>
-class NodeStorage
-    : public Detail::NodeStorageImpl<
-          List, std::tuple_size_v<typename Detail::ListTraits<List>::Objects>> {
+class NodeStorage : public Detail::NodeStorageImpl<
+                        List, std::tuple_size_v<typename Detail::ListTraits<List>::Objects>> {
 public:
     static constexpr std::uint32_t count =
         std::tuple_size_v<typename Detail::ListTraits<List>::Objects>;
@@ -122,8 +121,7 @@ namespace Detail {
 template <class List, class Kind> struct IsListOf : std::false_type {};
 template <class V, class Kind> struct IsListOf<EmptyTypes<V>, Kind> : std::true_type {};
 template <class... T> struct IsListOf<InputTypes<T...>, InputTypes<>> : std::true_type {};
-template <class... T>
-struct IsListOf<StaticPropTypes<T...>, StaticPropTypes<>> : std::true_type {};
+template <class... T> struct IsListOf<StaticPropTypes<T...>, StaticPropTypes<>> : std::true_type {};
 template <class... T>
 struct IsListOf<DynamicPropTypes<T...>, DynamicPropTypes<>> : std::true_type {};
 

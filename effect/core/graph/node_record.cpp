@@ -4,10 +4,10 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/properties/block_property_index.h"
-#include "effect/core/graph/node.h"
-#include "effect/core/properties/static_property.h"
 #include "effect/core/blocks/time_block.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/properties/block_property_index.h"
+#include "effect/core/properties/static_property.h"
 
 namespace Kyed::Effect {
 

@@ -34,12 +34,9 @@ namespace Kyed::Effect {
 namespace Detail {
 
 template <class T, class = void> struct HasOlderKeys : std::false_type {};
-template <class T>
-struct HasOlderKeys<T, std::void_t<decltype(T::olderKeys)>> : std::true_type {};
+template <class T> struct HasOlderKeys<T, std::void_t<decltype(T::olderKeys)>> : std::true_type {};
 
-template <class T, class = void> struct DefaultCreator {
-    using Type = Kyen::Factory<T>;
-};
+template <class T, class = void> struct DefaultCreator { using Type = Kyen::Factory<T>; };
 template <class T> struct DefaultCreator<T, std::void_t<typename T::Requirement>> {
     using Type = Support::Factory<T, typename T::Requirement>;
 };

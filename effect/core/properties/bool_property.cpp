@@ -18,8 +18,7 @@ void BoolPropBase::read(DemoReader& reader) {
     value_ = byte != 0 ? 1 : 0;
 }
 
-std::unique_ptr<TimeBlock> BoolPropBase::newBlock(std::uint64_t start,
-                                                  std::uint64_t length) const {
+std::unique_ptr<TimeBlock> BoolPropBase::newBlock(std::uint64_t start, std::uint64_t length) const {
     return std::make_unique<BoolBlock>(start, length);
 }
 

@@ -2,8 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/properties/component_curves.h"
 #include "effect/core/blocks/vector_block.h"
+#include "effect/core/properties/component_curves.h"
 
 #include <algorithm>
 
@@ -79,19 +79,17 @@ bool BoundedVectorPropBase<N>::evaluate(TimeBlock& block, std::uint64_t t) {
     if (curves == nullptr) {
         return false;
     }
-    return evaluateComponentCurves(*curves, t, this->components_.data(),
-                                   [this](std::uint32_t i, float value) {
-                                       return clamped(i, value);
-                                   });
+    return evaluateComponentCurves(
+        *curves, t, this->components_.data(),
+        [this](std::uint32_t i, float value) { return clamped(i, value); });
 }
 
 template <std::uint32_t N>
 bool BoundedVectorPropBase<N>::acceptsBlock(const TimeBlock* block) const {
     const auto* curves = dynamic_cast<const VectorBlockImpl<N>*>(block);
-    return curves != nullptr &&
-           componentCurvesWithin(
-               *curves, [this](std::uint32_t i) { return minimums()[i]; },
-               [this](std::uint32_t i) { return maximums()[i]; });
+    return curves != nullptr && componentCurvesWithin(
+                                    *curves, [this](std::uint32_t i) { return minimums()[i]; },
+                                    [this](std::uint32_t i) { return maximums()[i]; });
 }
 
 template class BoundedVectorPropBase<2>;

@@ -29,9 +29,7 @@ public:
     float minimum(std::uint32_t i) const override { return minimums()[i]; }
     float maximum(std::uint32_t i) const override { return maximums()[i]; }
     // Component i = max (minimum (i), min (maximum (i), x)).
-    void setComponent(std::uint32_t i, float x) override {
-        this->components_[i] = clamped(i, x);
-    }
+    void setComponent(std::uint32_t i, float x) override { this->components_[i] = clamped(i, x); }
 
     // The N minima and the N maxima.
     virtual const float* minimums() const = 0;

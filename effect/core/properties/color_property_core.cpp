@@ -3,8 +3,8 @@
 #include "base/colour_space.h"
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/properties/component_curves.h"
 #include "effect/core/blocks/vector_block.h"
+#include "effect/core/properties/component_curves.h"
 #include "gfx/gl_features.h"
 
 #include <algorithm>

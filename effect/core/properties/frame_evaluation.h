@@ -5,8 +5,8 @@
 // it has begun, or at its own start when it is the first block, and ends the walk. A later block
 // that has not begun is not evaluated.
 
-#include "effect/core/properties/static_property.h"
 #include "effect/core/blocks/time_block.h"
+#include "effect/core/properties/static_property.h"
 
 #include <cstdint>
 

@@ -16,8 +16,7 @@ void IntPropBase::read(DemoReader& reader) {
     value_ = value;
 }
 
-std::unique_ptr<TimeBlock> IntPropBase::newBlock(std::uint64_t start,
-                                                 std::uint64_t length) const {
+std::unique_ptr<TimeBlock> IntPropBase::newBlock(std::uint64_t start, std::uint64_t length) const {
     return std::make_unique<IntBlock>(start, length, -100, 100, IntBlock::Events);
 }
 

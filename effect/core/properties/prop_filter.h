@@ -32,9 +32,7 @@ template <int Low, int High> struct Clamp {
     float operator()(float v) const {
         return std::max(static_cast<float>(Low), std::min(static_cast<float>(High), v));
     }
-    std::int32_t operator()(std::int32_t v) const {
-        return v < Low ? Low : (v > High ? High : v);
-    }
+    std::int32_t operator()(std::int32_t v) const { return v < Low ? Low : (v > High ? High : v); }
 };
 
 // v when v > Low, otherwise Low.

@@ -3,8 +3,8 @@
 // record's version), i32 lighting model, u32 flags; the light-map mask and the bone count are not
 // stored.
 
-#include "effect/core/scene/shader_bank_types.h"
 #include "effect/core/properties/static_property.h"
+#include "effect/core/scene/shader_bank_types.h"
 
 namespace Kyed::Effect {
 

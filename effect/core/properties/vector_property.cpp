@@ -2,8 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/properties/component_curves.h"
 #include "effect/core/blocks/vector_block.h"
+#include "effect/core/properties/component_curves.h"
 
 namespace Kyed::Effect {
 

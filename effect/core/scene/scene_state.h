@@ -38,12 +38,12 @@ struct SceneState {
     }
 
     std::uint32_t mode;
-    float modelview[16];  // column-major
-    float projection[16]; // column-major
+    float modelview[16];            // column-major
+    float projection[16];           // column-major
     const float* viewMatrix;        // 16 floats when a camera provides them, else null
     const float* inverseViewMatrix; // its inverse, else null
     const SceneSource::LightState* lights[lightSlotCount]; // null = free; not owned
-    ShaderBank::LightSetup lightSetup; // descriptor i belongs to light slot i
+    ShaderBank::LightSetup lightSetup;                     // descriptor i belongs to light slot i
     // The light setup and these two flags choose the bank programs (see SceneStateKey).
     std::uint8_t hdr;        // set by the HDR nodes while they draw their input
     std::uint8_t fogEnabled; // set by the fog node while it draws its input

@@ -8,8 +8,7 @@
 
 namespace Kyed::Effect {
 
-class ColorSource
-    : public SourceImpl<StreamType_color, SinkImpl<StreamType_color, ColorSource>> {
+class ColorSource : public SourceImpl<StreamType_color, SinkImpl<StreamType_color, ColorSource>> {
 public:
     // Sets the clear colour to (r, g, b, 1) through the GL state cache and clears the colour
     // buffer.

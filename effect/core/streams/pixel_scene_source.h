@@ -11,9 +11,8 @@
 
 namespace Kyed::Effect {
 
-class PixelSceneSource
-    : public SourceImpl<StreamType_pixel_scene,
-                        SinkImpl<StreamType_pixel_scene, PixelSceneSource>> {
+class PixelSceneSource : public SourceImpl<StreamType_pixel_scene,
+                                           SinkImpl<StreamType_pixel_scene, PixelSceneSource>> {
 public:
     class LightState;
 
@@ -27,10 +26,10 @@ public:
     LightState& operator=(const LightState&) = default;
     virtual ~LightState();
 
-    virtual std::int32_t lightType() const; // 0
-    virtual Kyen::Rgba position() const;    // (0, 0, 1, 1)
-    virtual Kyen::Rgba color() const;       // (1, 1, 1, 1)
-    virtual Kyen::Rgba extra() const;       // (0, 0, 0, 0)
+    virtual std::int32_t lightType() const;    // 0
+    virtual Kyen::Rgba position() const;       // (0, 0, 1, 1)
+    virtual Kyen::Rgba color() const;          // (1, 1, 1, 1)
+    virtual Kyen::Rgba extra() const;          // (0, 0, 0, 0)
     virtual std::uintptr_t firstWord() const;  // 0
     virtual std::uintptr_t secondWord() const; // 0
 };

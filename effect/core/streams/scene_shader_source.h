@@ -20,9 +20,8 @@ namespace Kyed::Effect {
 
 struct SceneState;
 
-class SceneShaderSource
-    : public SourceImpl<StreamType_scene_shader,
-                        SinkImpl<StreamType_scene_shader, SceneShaderSource>> {
+class SceneShaderSource : public SourceImpl<StreamType_scene_shader,
+                                            SinkImpl<StreamType_scene_shader, SceneShaderSource>> {
 public:
     class DataProvider;
 

@@ -10,8 +10,7 @@ namespace Kyed::Effect {
 
 struct SceneState;
 
-class SceneSource
-    : public SourceImpl<StreamType_scene, SinkImpl<StreamType_scene, SceneSource>> {
+class SceneSource : public SourceImpl<StreamType_scene, SinkImpl<StreamType_scene, SceneSource>> {
 public:
     class LightState;
 

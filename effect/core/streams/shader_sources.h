@@ -24,8 +24,7 @@ public:
 
     // Makes the program current with its uniforms applied, binding textures from firstUnit on;
     // the next free unit goes to nextUnit when it is not null.
-    virtual std::shared_ptr<Ky::Program> bind(std::uint32_t firstUnit,
-                                              std::uint32_t* nextUnit) = 0;
+    virtual std::shared_ptr<Ky::Program> bind(std::uint32_t firstUnit, std::uint32_t* nextUnit) = 0;
     virtual std::shared_ptr<Ky::Program> program() = 0;
 };
 
@@ -39,8 +38,7 @@ public:
 };
 
 class FragmentShaderSource
-    : public SourceImpl<StreamType_fshader,
-                        SinkImpl<StreamType_fshader, FragmentShaderSource>> {
+    : public SourceImpl<StreamType_fshader, SinkImpl<StreamType_fshader, FragmentShaderSource>> {
 public:
     // The status glyph of shader.
     void render() override;

@@ -41,9 +41,9 @@ void loadViewportProjection() {
 // The texture's rectangle, fitted into the viewport, as a triangle fan from the lower left.
 void drawFitted(const Ky::Texture& texture) {
     const GlStateCache::Box& viewport = glStateCache.viewport;
-    const PreviewRect fitted = fitPreview(texture.width(), texture.height(),
-                                          {viewport.x, viewport.y, viewport.width,
-                                           viewport.height});
+    const PreviewRect fitted =
+        fitPreview(texture.width(), texture.height(),
+                   {viewport.x, viewport.y, viewport.width, viewport.height});
     const GLint right = fitted.x + fitted.width;
     const GLint top = fitted.y + fitted.height;
     glBegin(GL_TRIANGLE_FAN);

@@ -52,8 +52,7 @@ void reflectionMatrix(float out[16], const Vec3& p0, const Vec3& p1, const Vec3&
         out[column * 4 + 3] = 0.0f;
     }
     for (int row = 0; row < 3; ++row) {
-        out[12 + row] =
-            pc[row] - (out[row] * pc[0] + out[4 + row] * pc[1] + out[8 + row] * pc[2]);
+        out[12 + row] = pc[row] - (out[row] * pc[0] + out[4 + row] * pc[1] + out[8 + row] * pc[2]);
     }
     out[15] = 1.0f;
 }

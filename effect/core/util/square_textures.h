@@ -14,7 +14,6 @@ namespace Kyed::Effect::Util {
 // none.
 std::shared_ptr<Ky::Texture> makeSquareTexture2d(std::int32_t size, std::uint32_t internalFormat);
 // A cube map of cubeMapSide(size) texels a side.
-std::shared_ptr<Ky::Texture> makeSquareTextureCube(std::int32_t size,
-                                                   std::uint32_t internalFormat);
+std::shared_ptr<Ky::Texture> makeSquareTextureCube(std::int32_t size, std::uint32_t internalFormat);
 
 } // namespace Kyed::Effect::Util

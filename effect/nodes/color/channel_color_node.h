@@ -2,10 +2,10 @@
 // The base of the colour sources made of separate channels: one bounded float property per
 // channel, in [0, 1] and starting at 0, each named by its enumerator (given in record order).
 
-#include "effect/core/properties/bounded_float_property.h"
-#include "effect/core/streams/color_source.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/streams/color_source.h"
 
 namespace Kyed::Effect {
 

@@ -160,8 +160,7 @@ public:
     static constexpr const char* labelText = "mul";
 };
 
-class ColorMultiplyMultiNode
-    : public ColorVectorOpNode<ColorMultiplyMultiNode, ColorOp::Multiply> {
+class ColorMultiplyMultiNode : public ColorVectorOpNode<ColorMultiplyMultiNode, ColorOp::Multiply> {
 public:
     static constexpr const char* key = "colorfn.mul.4";
     static constexpr const char* labelText = "mul.4";

@@ -77,11 +77,11 @@ inline float clampChannel(float x, float lo, float hi) {
 // red, green, blue and alpha, each a bool property tagged with its index over Slots (the node's
 // enumeration of its properties, whose red enumerator follows the leading ones).
 template <class Slots, class... Leading>
-using SwitchedPropTypes = DynamicPropTypes<
-    Leading..., BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 0, Slots>>,
-    BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 1, Slots>>,
-    BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 2, Slots>>,
-    BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 3, Slots>>>;
+using SwitchedPropTypes =
+    DynamicPropTypes<Leading..., BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 0, Slots>>,
+                     BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 1, Slots>>,
+                     BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 2, Slots>>,
+                     BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 3, Slots>>>;
 
 // The NodeImpl of a colour-function node over its inputs and dynamic properties (no static ones).
 template <class Inputs, class DynamicProps>
@@ -89,7 +89,9 @@ class ColorFuncNodeImpl
     : public NodeImpl<ColorFuncSource, Inputs, Detail::EmptyTypes<void>, DynamicProps> {
 protected:
     // Input I as its own class.
-    template <std::size_t I> ColorFuncInput& funcInput() const { return *this->template typedInput<I>(); }
+    template <std::size_t I> ColorFuncInput& funcInput() const {
+        return *this->template typedInput<I>();
+    }
 
     // The value of input I's first sink for c (c when the input has no sink).
     template <std::size_t I> Kyen::Rgba inputValue(const Kyen::Rgba& c) const {

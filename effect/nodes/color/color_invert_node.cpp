@@ -5,8 +5,7 @@
 namespace Kyed::Effect {
 
 ColorInvertNode::ColorInvertNode() {
-    configureColorFuncInput(funcInput<ColorInvertNodeSlots::input>(),
-                            ColorFuncInputShape::single);
+    configureColorFuncInput(funcInput<ColorInvertNodeSlots::input>(), ColorFuncInputShape::single);
     initSwitches<ColorInvertNodeSlots::red>();
 }
 

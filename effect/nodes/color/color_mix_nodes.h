@@ -41,9 +41,9 @@ struct ColorLerpNodeSlots {
 using ColorBlendInputs = InputTypes<ColorFuncSink, ColorFuncSink>;
 
 class ColorBlendMultiNode
-    : public ColorFuncNode<ColorBlendMultiNode, ColorBlendInputs,
-                           DynamicPropTypes<BoundedVectorPropImpl<
-                               SlotTag<ColorBlendMultiNodeSlots::weight>, 4>>> {
+    : public ColorFuncNode<
+          ColorBlendMultiNode, ColorBlendInputs,
+          DynamicPropTypes<BoundedVectorPropImpl<SlotTag<ColorBlendMultiNodeSlots::weight>, 4>>> {
 public:
     static constexpr const char* key = "colorfn.blend.4";
     static constexpr const char* labelText = "blend.4";

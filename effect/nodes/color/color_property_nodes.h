@@ -3,11 +3,11 @@
 // Both start black (alpha 1) and hold their colour as hue, saturation and value. ColorAlphaNode
 // shares ColorNode's label, so an unnamed node of either kind carries that label as its name.
 
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/color_alpha_property.h"
 #include "effect/core/properties/color_property.h"
 #include "effect/core/streams/color_source.h"
-#include "effect/core/graph/node_impl.h"
-#include "effect/core/graph/unique_tag.h"
 
 #include <cstdint>
 

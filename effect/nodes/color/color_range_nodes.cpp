@@ -32,8 +32,7 @@ void registerColorClampSingleNode(NodeRegistry& registry) {
 }
 
 void registerColorSqueezeNodes(NodeRegistry& registry) {
-    registerNodeClasses<ColorSqueezeNode<SqueezeLinear>, ColorSqueezeNode<SqueezeSmooth>>(
-        registry);
+    registerNodeClasses<ColorSqueezeNode<SqueezeLinear>, ColorSqueezeNode<SqueezeSmooth>>(registry);
 }
 
 } // namespace Kyed::Effect

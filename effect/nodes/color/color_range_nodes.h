@@ -72,8 +72,7 @@ public:
 protected:
     // Each switched channel of the input's value for c through map (channel, lower, upper).
     template <class Map> Kyen::Rgba mapSwitched(const Kyen::Rgba& c, Map map) const {
-        ColorChannels value =
-            channelsOf(this->template inputValue<ColorRangeNodeSlots::input>(c));
+        ColorChannels value = channelsOf(this->template inputValue<ColorRangeNodeSlots::input>(c));
         const float lo = lower().value();
         const float hi = upper().value();
         const std::array<bool, 4> on = this->template switches<Slots::red>();
@@ -109,8 +108,7 @@ struct SqueezeSmooth {
     static float shape(float x) { return (x * -2.0f + 3.0f) * (x * x); }
 };
 
-template <class Shape>
-class ColorSqueezeNode : public ColorBoundsNode<Shape, SqueezeAnchor> {
+template <class Shape> class ColorSqueezeNode : public ColorBoundsNode<Shape, SqueezeAnchor> {
 public:
     static constexpr const char* key = Shape::key;
 

@@ -13,8 +13,7 @@ using MultiSlots = ColorSelectMultiNodeSlots;
 } // namespace
 
 ColorSelectSingleNode::ColorSelectSingleNode() {
-    configureColorFuncInput(funcInput<ColorSelectNodeSlots::input>(),
-                            ColorFuncInputShape::single);
+    configureColorFuncInput(funcInput<ColorSelectNodeSlots::input>(), ColorFuncInputShape::single);
     typedDynamicProp<SingleSlots::red>()->init("", 0);
     typedDynamicProp<SingleSlots::green>()->init("", 1);
     typedDynamicProp<SingleSlots::blue>()->init("", 2);

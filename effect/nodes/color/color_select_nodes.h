@@ -27,7 +27,13 @@ struct ColorSelectSingleNodeSlots {
 
 struct ColorSelectMultiNodeSlots {
     enum DynamicProps : std::uint32_t {
-        redSink, redChannel, greenSink, greenChannel, blueSink, blueChannel, alphaSink,
+        redSink,
+        redChannel,
+        greenSink,
+        greenChannel,
+        blueSink,
+        blueChannel,
+        alphaSink,
         alphaChannel
     };
 };
@@ -37,11 +43,12 @@ using ColorChannelChoice = PropFilter<IntPropImpl<SlotTag<Slot>>, Util::Filter::
 template <auto Slot> using ColorSinkChoice = IntPropImpl<SlotTag<Slot>>;
 
 class ColorSelectSingleNode
-    : public ColorFuncNode<ColorSelectSingleNode, InputTypes<ColorFuncSink>,
-                           DynamicPropTypes<ColorChannelChoice<ColorSelectSingleNodeSlots::red>,
-                                            ColorChannelChoice<ColorSelectSingleNodeSlots::green>,
-                                            ColorChannelChoice<ColorSelectSingleNodeSlots::blue>,
-                                            ColorChannelChoice<ColorSelectSingleNodeSlots::alpha>>> {
+    : public ColorFuncNode<
+          ColorSelectSingleNode, InputTypes<ColorFuncSink>,
+          DynamicPropTypes<ColorChannelChoice<ColorSelectSingleNodeSlots::red>,
+                           ColorChannelChoice<ColorSelectSingleNodeSlots::green>,
+                           ColorChannelChoice<ColorSelectSingleNodeSlots::blue>,
+                           ColorChannelChoice<ColorSelectSingleNodeSlots::alpha>>> {
 public:
     static constexpr const char* key = "colorfn.select.1";
     static constexpr const char* labelText = "select";
@@ -50,19 +57,18 @@ public:
     Kyen::Rgba apply(const Kyen::Rgba& c) override;
 };
 
-using ColorSelectMultiProps = DynamicPropTypes<
-    ColorSinkChoice<ColorSelectMultiNodeSlots::redSink>,
-    ColorChannelChoice<ColorSelectMultiNodeSlots::redChannel>,
-    ColorSinkChoice<ColorSelectMultiNodeSlots::greenSink>,
-    ColorChannelChoice<ColorSelectMultiNodeSlots::greenChannel>,
-    ColorSinkChoice<ColorSelectMultiNodeSlots::blueSink>,
-    ColorChannelChoice<ColorSelectMultiNodeSlots::blueChannel>,
-    ColorSinkChoice<ColorSelectMultiNodeSlots::alphaSink>,
-    ColorChannelChoice<ColorSelectMultiNodeSlots::alphaChannel>>;
+using ColorSelectMultiProps =
+    DynamicPropTypes<ColorSinkChoice<ColorSelectMultiNodeSlots::redSink>,
+                     ColorChannelChoice<ColorSelectMultiNodeSlots::redChannel>,
+                     ColorSinkChoice<ColorSelectMultiNodeSlots::greenSink>,
+                     ColorChannelChoice<ColorSelectMultiNodeSlots::greenChannel>,
+                     ColorSinkChoice<ColorSelectMultiNodeSlots::blueSink>,
+                     ColorChannelChoice<ColorSelectMultiNodeSlots::blueChannel>,
+                     ColorSinkChoice<ColorSelectMultiNodeSlots::alphaSink>,
+                     ColorChannelChoice<ColorSelectMultiNodeSlots::alphaChannel>>;
 
 class ColorSelectMultiNode
-    : public ColorFuncNode<ColorSelectMultiNode, InputTypes<ColorFuncSink>,
-                           ColorSelectMultiProps> {
+    : public ColorFuncNode<ColorSelectMultiNode, InputTypes<ColorFuncSink>, ColorSelectMultiProps> {
 public:
     static constexpr const char* key = "colorfn.select.m";
     static constexpr const char* labelText = "select";

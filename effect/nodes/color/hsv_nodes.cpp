@@ -13,8 +13,8 @@ constexpr std::uint16_t hueAsTurnVersion = 1;
 
 // Reads the hue, saturation and value of a version-0 record, whose hue is in degrees: a float
 // record (value, minimum, maximum) whose value is clamped into [0, 360], then taken as a turn.
-void readDegreesHsv(DemoReader& reader, BoundedFloatPropBase& hue,
-                    BoundedFloatPropBase& saturation, BoundedFloatPropBase& value) {
+void readDegreesHsv(DemoReader& reader, BoundedFloatPropBase& hue, BoundedFloatPropBase& saturation,
+                    BoundedFloatPropBase& value) {
     BoundedFloatProp degrees;
     degrees.init("", 0.0f, 360.0f);
     degrees.read(reader);

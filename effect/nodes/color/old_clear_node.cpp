@@ -32,8 +32,8 @@ void OldClearNode::render() {
             glStateCache.setClearColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
-    Util::clearBuffers({clearsColorBuffer, clearsDepth().value(), clearsAccum().value(),
-                        clearsStencil().value()});
+    Util::clearBuffers(
+        {clearsColorBuffer, clearsDepth().value(), clearsAccum().value(), clearsStencil().value()});
 }
 
 void registerOldClearNode(NodeRegistry& registry) {

@@ -5,13 +5,13 @@
 // source on its optional colour input, alpha included, and is opaque black without one; the clear
 // depth and stencil values are whatever GL holds.
 
+#include "effect/core/graph/input_impl.h"
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/streams/color_source.h"
 #include "effect/core/streams/draw_source.h"
-#include "effect/core/graph/input_impl.h"
-#include "effect/core/graph/node_impl.h"
 #include "effect/core/streams/sink.h"
-#include "effect/core/graph/unique_tag.h"
 
 #include <cstdint>
 

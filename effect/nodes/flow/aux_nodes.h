@@ -31,9 +31,8 @@ struct AuxNodeSlots {
 // What the auxiliary-output classes share: one unnamed input holding exactly one sink (empty
 // until a source is connected); the unnamed index property, 0 at first; the label "aux".
 template <class SourceType, class SinkType>
-class AuxNodeBase
-    : public NodeImpl<SourceType, InputTypes<SinkType>, Detail::EmptyTypes<void>,
-                      DynamicPropTypes<IntPropImpl<SlotTag<AuxNodeSlots::index>>>> {
+class AuxNodeBase : public NodeImpl<SourceType, InputTypes<SinkType>, Detail::EmptyTypes<void>,
+                                    DynamicPropTypes<IntPropImpl<SlotTag<AuxNodeSlots::index>>>> {
 public:
     AuxNodeBase() {
         this->template typedInput<AuxNodeSlots::source>()->configure("", 1, 1, 1);

@@ -17,8 +17,8 @@ template <class ColorProp> void ClearNodeImpl<ColorProp>::render() {
     const bool clearsColorBuffer = clearsColor().value();
     if (clearsColorBuffer)
         glStateCache.setClearColor(clearColor().data());
-    Util::clearBuffers({clearsColorBuffer, clearsDepth().value(), clearsAccum().value(),
-                        clearsStencil().value()});
+    Util::clearBuffers(
+        {clearsColorBuffer, clearsDepth().value(), clearsAccum().value(), clearsStencil().value()});
 }
 
 template class ClearNodeImpl<ClearColorProp>;

@@ -22,8 +22,7 @@ SourceType* connectedSource(const SinkImpl<Tag, SourceType>& sink) {
     return sink.typedSource();
 }
 
-template <class KindSource>
-KindSource* connectedSource(const TextureKindSink<KindSource>& sink) {
+template <class KindSource> KindSource* connectedSource(const TextureKindSink<KindSource>& sink) {
     return sink.kindSource();
 }
 

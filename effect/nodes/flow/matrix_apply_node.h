@@ -22,11 +22,10 @@ struct MatrixApplyNodeSlots {
     enum Inputs : std::uint32_t { matrix, scene };
 };
 
-class MatrixApplyNode
-    : public NodeImpl<SceneSource,
-                      InputTypes<SinkImpl<StreamType_matrix, MatrixSource>,
-                                 SinkImpl<StreamType_scene, SceneSource>>,
-                      Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+class MatrixApplyNode : public NodeImpl<SceneSource,
+                                        InputTypes<SinkImpl<StreamType_matrix, MatrixSource>,
+                                                   SinkImpl<StreamType_scene, SceneSource>>,
+                                        Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
 public:
     static constexpr const char* key = "matrix.apply";
     static constexpr const char* olderKeys[] = {"matrix-op-apply"};

@@ -21,8 +21,7 @@ const Matrix4& cubeFaceMatrix(CubeFace face) {
 
 void registerCubeFaceMatrixNodes(NodeRegistry& registry) {
     registerNodeClasses<CubeFaceMatrixPxNode, CubeFaceMatrixNxNode, CubeFaceMatrixPyNode,
-                        CubeFaceMatrixNyNode, CubeFaceMatrixPzNode, CubeFaceMatrixNzNode>(
-        registry);
+                        CubeFaceMatrixNyNode, CubeFaceMatrixPzNode, CubeFaceMatrixNzNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -34,8 +34,7 @@ template <std::size_t... I> struct MultiplyOpElements<std::index_sequence<I...>>
 
 } // namespace Detail
 
-class MultiplyOpNode
-    : public Detail::MultiplyOpElements<std::make_index_sequence<16>>::Base {
+class MultiplyOpNode : public Detail::MultiplyOpElements<std::make_index_sequence<16>>::Base {
 public:
     static constexpr const char* key = "matrix-op-mult";
 

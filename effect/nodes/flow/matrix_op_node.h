@@ -28,9 +28,7 @@ class NamedNodeImpl : public Operation {
 public:
     static constexpr const char* key = names.key;
 
-    const char* label() const override {
-        return names.label != nullptr ? names.label : names.key;
-    }
+    const char* label() const override { return names.label != nullptr ? names.label : names.key; }
     const char* typeKey() const override { return key; }
 };
 

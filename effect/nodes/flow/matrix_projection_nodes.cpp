@@ -65,8 +65,8 @@ void MatrixPerspexNode::transform(float m[16]) {
     if (!allFinite(values, 3))
         return;
     const bool ownAspect = aspect > 0 && std::isfinite(aspect);
-    multiplyRight(m, perspectiveMatrix(fovy, ownAspect ? aspect : viewportAspect(), nearPlane,
-                                       farPlane));
+    multiplyRight(
+        m, perspectiveMatrix(fovy, ownAspect ? aspect : viewportAspect(), nearPlane, farPlane));
 }
 
 void registerMatrixOrthoNode(NodeRegistry& registry) {

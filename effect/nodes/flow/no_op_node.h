@@ -2,8 +2,8 @@
 // The no-op node: a drawing node that draws nothing, a placeholder wherever a drawing node is
 // expected.
 
-#include "effect/core/streams/draw_source.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/streams/draw_source.h"
 
 namespace Kyed::Effect {
 

@@ -3,10 +3,10 @@
 // comments among its nodes. The text is the node's label, and so the name of a note that has no
 // name of its own.
 
-#include "effect/core/streams/draw_source.h"
 #include "effect/core/graph/node_impl.h"
-#include "effect/core/properties/string_property.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/string_property.h"
+#include "effect/core/streams/draw_source.h"
 
 #include <cstdint>
 

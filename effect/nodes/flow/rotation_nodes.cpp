@@ -35,8 +35,8 @@ RotationSteps PivotFreeAxisRotateOp::steps() const {
 }
 
 void registerRotateOpNodes(NodeRegistry& registry) {
-    registerNodeClasses<RotateOpNode, RotateXOpNode, RotateYOpNode, RotateZOpNode,
-                        RotateXYZOpNode, RotateZYXOpNode>(registry);
+    registerNodeClasses<RotateOpNode, RotateXOpNode, RotateYOpNode, RotateZOpNode, RotateXYZOpNode,
+                        RotateZYXOpNode>(registry);
 }
 
 void registerOriginRotateOpNodes(NodeRegistry& registry) {

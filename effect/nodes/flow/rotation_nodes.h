@@ -9,10 +9,10 @@
 // A damaged file cannot put a non-finite number into GL through them: a rotation whose angle,
 // axis or pivot is not finite, or whose axis is zero, is the identity and makes no GL call.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "effect/nodes/flow/matrix_op_node.h"
 #include "effect/nodes/flow/rotation_steps.h"
 
@@ -53,9 +53,8 @@ public:
 };
 
 // Angle 0 about the axis (0, 0, 1).
-class FreeAxisRotateOp
-    : public RotationOp<FloatPropImpl<SlotTag<RotateOpNodeSlots::angle>>,
-                        VectorPropImpl<SlotTag<RotateOpNodeSlots::axis>, 3>> {
+class FreeAxisRotateOp : public RotationOp<FloatPropImpl<SlotTag<RotateOpNodeSlots::angle>>,
+                                           VectorPropImpl<SlotTag<RotateOpNodeSlots::axis>, 3>> {
 public:
     FreeAxisRotateOp();
     RotationSteps steps() const override;
@@ -106,9 +105,9 @@ public:
         typedDynamicProp<Slots::origin>()->init("", 0.0f);
     }
     RotationSteps steps() const override {
-        return aboutPivot(singleTurn(typedDynamicProp<Slots::angle>()->value(),
-                                     axisVector(axis, 1, 0)),
-                          typedDynamicProp<Slots::origin>()->value());
+        return aboutPivot(
+            singleTurn(typedDynamicProp<Slots::angle>()->value(), axisVector(axis, 1, 0)),
+            typedDynamicProp<Slots::origin>()->value());
     }
 };
 

@@ -27,8 +27,8 @@ void registerScaleOpNodes(NodeRegistry& registry) {
 }
 
 void registerTranslateOpNodes(NodeRegistry& registry) {
-    registerOlderKeysFirst<TranslateOpNode, TranslateXOpNode, TranslateYOpNode,
-                           TranslateZOpNode>(registry);
+    registerOlderKeysFirst<TranslateOpNode, TranslateXOpNode, TranslateYOpNode, TranslateZOpNode>(
+        registry);
 }
 
 } // namespace Kyed::Effect

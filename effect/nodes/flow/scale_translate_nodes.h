@@ -8,10 +8,10 @@
 // A damaged file cannot put a non-finite number into GL through them: a factor or offset that is
 // not finite makes the node the identity, without a GL call.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "effect/nodes/flow/matrix_op_node.h"
 
 #include <cstdint>
@@ -71,9 +71,8 @@ public:
 };
 
 // The float property on all three axes; at first 1.
-class UniformScaleOp
-    : public VectorOp<VectorOpKind::scale,
-                      FloatPropImpl<SlotTag<ScaleTranslateOpNodeSlots::amount>>> {
+class UniformScaleOp : public VectorOp<VectorOpKind::scale,
+                                       FloatPropImpl<SlotTag<ScaleTranslateOpNodeSlots::amount>>> {
 public:
     UniformScaleOp() { amount().init("", 1.0f); }
     Vector3 vector() const override {
@@ -95,8 +94,7 @@ inline constexpr NodeNames translateZ{"matrix.xlate.z", "xlate.z", "matrix-op-xl
 } // namespace ScaleTranslateNodeNames
 
 template <CoordinateAxis axis> using AxisScaleOp = AxisVectorOp<VectorOpKind::scale, axis>;
-template <CoordinateAxis axis>
-using AxisTranslateOp = AxisVectorOp<VectorOpKind::translate, axis>;
+template <CoordinateAxis axis> using AxisTranslateOp = AxisVectorOp<VectorOpKind::translate, axis>;
 
 using ScaleOpNode = NamedNode<FreeVectorOp<VectorOpKind::scale>, ScaleTranslateNodeNames::scale>;
 using ScaleXOpNode = NamedNode<AxisScaleOp<CoordinateAxis::x>, ScaleTranslateNodeNames::scaleX>;

@@ -69,8 +69,7 @@ float viewportAspect() {
 
 } // namespace
 
-template <class... DynamicProps>
-SgProjectionNodeImpl<DynamicProps...>::SgProjectionNodeImpl() {
+template <class... DynamicProps> SgProjectionNodeImpl<DynamicProps...>::SgProjectionNodeImpl() {
     using Slots = SgProjectionNodeSlots;
     this->template typedInput<Slots::matrix>()->configure("", 0, 1, 0);
     this->template typedInput<Slots::scene>()->configure("", 1, 1, 1);
@@ -89,7 +88,7 @@ void SgProjectionNodeImpl<DynamicProps...>::readProps(DemoReader& reader, std::u
 
 template <class... DynamicProps> void SgProjectionNodeImpl<DynamicProps...>::init() {
     drawInitPass(firstSource(*this->template typedInput<SgProjectionNodeSlots::scene>()),
-                        [this](std::uint32_t mode) { draw(mode); });
+                 [this](std::uint32_t mode) { draw(mode); });
 }
 
 template <class... DynamicProps> void SgProjectionNodeImpl<DynamicProps...>::render() {
@@ -114,12 +113,11 @@ void SgProjectionNodeImpl<DynamicProps...>::draw(std::uint32_t mode) {
     scene->drawScene(state);
 }
 
-template class SgProjectionNodeImpl<FloatPropImpl<SlotTag<SgOrthoNodeSlots::left>>,
-                                    FloatPropImpl<SlotTag<SgOrthoNodeSlots::right>>,
-                                    FloatPropImpl<SlotTag<SgOrthoNodeSlots::bottom>>,
-                                    FloatPropImpl<SlotTag<SgOrthoNodeSlots::top>>,
-                                    FloatPropImpl<SlotTag<SgOrthoNodeSlots::nearPlane>>,
-                                    FloatPropImpl<SlotTag<SgOrthoNodeSlots::farPlane>>>;
+template class SgProjectionNodeImpl<
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::left>>, FloatPropImpl<SlotTag<SgOrthoNodeSlots::right>>,
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::bottom>>, FloatPropImpl<SlotTag<SgOrthoNodeSlots::top>>,
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::nearPlane>>,
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::farPlane>>>;
 template class SgProjectionNodeImpl<FloatPropImpl<SlotTag<SgPerspectiveNodeSlots::fovy>>,
                                     FloatPropImpl<SlotTag<SgPerspectiveNodeSlots::aspect>>,
                                     FloatPropImpl<SlotTag<SgPerspectiveNodeSlots::nearPlane>>,
@@ -133,12 +131,11 @@ SgOrthoNode::SgOrthoNode() {
 
 Matrix4 SgOrthoNode::projection() {
     using Slots = SgOrthoNodeSlots;
-    return orthoMatrix(typedDynamicProp<Slots::left>()->value(),
-                       typedDynamicProp<Slots::right>()->value(),
-                       typedDynamicProp<Slots::bottom>()->value(),
-                       typedDynamicProp<Slots::top>()->value(),
-                       typedDynamicProp<Slots::nearPlane>()->value(),
-                       typedDynamicProp<Slots::farPlane>()->value());
+    return orthoMatrix(
+        typedDynamicProp<Slots::left>()->value(), typedDynamicProp<Slots::right>()->value(),
+        typedDynamicProp<Slots::bottom>()->value(), typedDynamicProp<Slots::top>()->value(),
+        typedDynamicProp<Slots::nearPlane>()->value(),
+        typedDynamicProp<Slots::farPlane>()->value());
 }
 
 SgPerspectiveNode::SgPerspectiveNode() {
@@ -177,7 +174,7 @@ void SceneProjectionNode::readProps(DemoReader& reader, std::uint16_t version) {
 
 void SceneProjectionNode::init() {
     drawInitPass(firstSource(*typedInput<SceneProjectionNodeSlots::scene>()),
-                        [this](std::uint32_t mode) { draw(mode); });
+                 [this](std::uint32_t mode) { draw(mode); });
 }
 
 void SceneProjectionNode::render() {

@@ -47,10 +47,9 @@ struct SgProjectionNodeSlots {
 // input with one sink, the pre-pass flag (off) and the dynamic properties of the projection.
 template <class... DynamicProps>
 class SgProjectionNodeImpl
-    : public NodeImpl<
-          DrawSource, InputTypes<MatrixSink, SceneSink>,
-          StaticPropTypes<BoolPropImpl<SlotTag<SgProjectionNodeSlots::depthPrePass>>>,
-          DynamicPropTypes<DynamicProps...>> {
+    : public NodeImpl<DrawSource, InputTypes<MatrixSink, SceneSink>,
+                      StaticPropTypes<BoolPropImpl<SlotTag<SgProjectionNodeSlots::depthPrePass>>>,
+                      DynamicPropTypes<DynamicProps...>> {
 public:
     SgProjectionNodeImpl();
 
@@ -82,13 +81,11 @@ struct SgPerspectiveNodeSlots {
     enum DynamicProps : std::uint32_t { fovy, aspect, nearPlane, farPlane };
 };
 
-using SgOrthoNodeBase =
-    SgProjectionNodeImpl<FloatPropImpl<SlotTag<SgOrthoNodeSlots::left>>,
-                         FloatPropImpl<SlotTag<SgOrthoNodeSlots::right>>,
-                         FloatPropImpl<SlotTag<SgOrthoNodeSlots::bottom>>,
-                         FloatPropImpl<SlotTag<SgOrthoNodeSlots::top>>,
-                         FloatPropImpl<SlotTag<SgOrthoNodeSlots::nearPlane>>,
-                         FloatPropImpl<SlotTag<SgOrthoNodeSlots::farPlane>>>;
+using SgOrthoNodeBase = SgProjectionNodeImpl<
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::left>>, FloatPropImpl<SlotTag<SgOrthoNodeSlots::right>>,
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::bottom>>, FloatPropImpl<SlotTag<SgOrthoNodeSlots::top>>,
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::nearPlane>>,
+    FloatPropImpl<SlotTag<SgOrthoNodeSlots::farPlane>>>;
 
 using SgPerspectiveNodeBase =
     SgProjectionNodeImpl<FloatPropImpl<SlotTag<SgPerspectiveNodeSlots::fovy>>,

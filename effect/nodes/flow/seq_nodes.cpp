@@ -26,16 +26,14 @@ void MatrixSeqNode::transform(float matrix[16]) {
 
 std::shared_ptr<PixelSource::PixelBuffer>
 PixelSeqNode::pixels(std::shared_ptr<PixelBuffer> buffer) {
-    forEachConnectedSource(sequence(), [&buffer](PixelSource& source) {
-        buffer = source.pixels(std::move(buffer));
-    });
+    forEachConnectedSource(
+        sequence(), [&buffer](PixelSource& source) { buffer = source.pixels(std::move(buffer)); });
     return buffer;
 }
 
 void PixelSceneSeqNode::pixels(void* first, void* second) {
-    forEachConnectedSource(sequence(), [first, second](PixelSceneSource& source) {
-        source.pixels(first, second);
-    });
+    forEachConnectedSource(
+        sequence(), [first, second](PixelSceneSource& source) { source.pixels(first, second); });
 }
 
 void registerSeqNodes(NodeRegistry& registry) {

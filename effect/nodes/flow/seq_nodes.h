@@ -4,10 +4,10 @@
 // order, so that any number of drawing passes, scene parts, matrix operations or pixel stages sit
 // behind one connection. They have no properties and change no GL state themselves.
 
-#include "effect/core/streams/draw_source.h"
 #include "effect/core/graph/input_impl.h"
-#include "effect/core/streams/matrix_source.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/streams/matrix_source.h"
 #include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_source.h"

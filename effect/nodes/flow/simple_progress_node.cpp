@@ -1,7 +1,7 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 
-#include "effect/core/streams/flat_draw_state.h"
 #include "effect/core/graph/node_registration.h"
+#include "effect/core/streams/flat_draw_state.h"
 #include "effect/nodes/flow/progress_bar_geometry.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -54,9 +54,9 @@ void SimpleProgressNode::render() {
     using Slots = SimpleProgressNodeSlots;
     const auto& halfSize = typedDynamicProp<Slots::halfSize>()->value();
     const auto& centre = typedDynamicProp<Slots::centre>()->value();
-    const ProgressBarRects rects = progressBarRects(
-        halfSize[0], halfSize[1], centre[0], centre[1], typedDynamicProp<Slots::inset>()->value(),
-        typedDynamicProp<Slots::fraction>()->value());
+    const ProgressBarRects rects = progressBarRects(halfSize[0], halfSize[1], centre[0], centre[1],
+                                                    typedDynamicProp<Slots::inset>()->value(),
+                                                    typedDynamicProp<Slots::fraction>()->value());
 
     loadAspectProjection();
     FlatDrawState flat;

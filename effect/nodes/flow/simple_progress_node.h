@@ -3,13 +3,13 @@
 // animatable fraction, drawn in a space where y runs from -1 (bottom) to 1 (top) and x from -r to
 // r, r being the viewport's width over its height.
 
-#include "effect/core/properties/color_property.h"
-#include "effect/core/streams/draw_source.h"
-#include "effect/core/properties/float_property.h"
 #include "effect/core/graph/node_impl.h"
-#include "effect/core/properties/prop_filter.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/color_property.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/properties/prop_filter.h"
 #include "effect/core/properties/vector_property.h"
+#include "effect/core/streams/draw_source.h"
 
 #include <cstdint>
 
@@ -31,15 +31,14 @@ struct SimpleProgressNodeSlots {
 class SimpleProgressNode
     : public NodeImpl<
           DrawSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-          DynamicPropTypes<
-              VectorPropImpl<SlotTag<SimpleProgressNodeSlots::halfSize>, 2>,
-              PropFilter<FloatPropImpl<SlotTag<SimpleProgressNodeSlots::inset>>,
-                         Util::Filter::Clamp<0, 1>>,
-              VectorPropImpl<SlotTag<SimpleProgressNodeSlots::centre>, 2>,
-              ColorPropImpl<SlotTag<SimpleProgressNodeSlots::outline>>,
-              ColorPropImpl<SlotTag<SimpleProgressNodeSlots::fill>>,
-              PropFilter<FloatPropImpl<SlotTag<SimpleProgressNodeSlots::fraction>>,
-                         Util::Filter::Clamp<0, 1>>>> {
+          DynamicPropTypes<VectorPropImpl<SlotTag<SimpleProgressNodeSlots::halfSize>, 2>,
+                           PropFilter<FloatPropImpl<SlotTag<SimpleProgressNodeSlots::inset>>,
+                                      Util::Filter::Clamp<0, 1>>,
+                           VectorPropImpl<SlotTag<SimpleProgressNodeSlots::centre>, 2>,
+                           ColorPropImpl<SlotTag<SimpleProgressNodeSlots::outline>>,
+                           ColorPropImpl<SlotTag<SimpleProgressNodeSlots::fill>>,
+                           PropFilter<FloatPropImpl<SlotTag<SimpleProgressNodeSlots::fraction>>,
+                                      Util::Filter::Clamp<0, 1>>>> {
 public:
     static constexpr const char* key = "progress.simple";
 

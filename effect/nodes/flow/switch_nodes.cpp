@@ -14,9 +14,8 @@ void DrawSwitchNode::render() {
 
 void SceneSwitchNode::drawScene(SceneState& state) {
     if ((state.mode & SceneState::InitPass) != 0) {
-        forEachConnectedSource(choices(), [&state](SceneSource& source) {
-            source.drawScene(state);
-        });
+        forEachConnectedSource(choices(),
+                               [&state](SceneSource& source) { source.drawScene(state); });
     } else if (SceneSource* source = selected()) {
         source->drawScene(state);
     }

@@ -46,7 +46,9 @@ public:
     const char* label() const override { return "switch"; }
 
 protected:
-    InputImpl<SinkType>& choices() { return *this->template typedInput<SwitchNodeSlots::choices>(); }
+    InputImpl<SinkType>& choices() {
+        return *this->template typedInput<SwitchNodeSlots::choices>();
+    }
 
     // The source the current index selects; null when there is none (see selectedSource).
     auto selected() {
@@ -64,7 +66,8 @@ public:
 
 // Draws the selected scene; in the initialisation traversal it draws every connected scene in
 // sink order instead, so that each branch is initialised whichever one the index will show.
-class SceneSwitchNode : public SwitchNodeBase<SceneSource, SinkImpl<StreamType_scene, SceneSource>> {
+class SceneSwitchNode
+    : public SwitchNodeBase<SceneSource, SinkImpl<StreamType_scene, SceneSource>> {
 public:
     static constexpr const char* key = "switch.scene";
     const char* typeKey() const override { return key; }
@@ -83,7 +86,8 @@ public:
 };
 
 // The selected pixel stage; the caller's buffer without a selection.
-class PixelSwitchNode : public SwitchNodeBase<PixelSource, SinkImpl<StreamType_pixel, PixelSource>> {
+class PixelSwitchNode
+    : public SwitchNodeBase<PixelSource, SinkImpl<StreamType_pixel, PixelSource>> {
 public:
     static constexpr const char* key = "switch.pixel";
     const char* typeKey() const override { return key; }

@@ -64,7 +64,8 @@ public:
 
 // Draws the connected scene while on, and in the initialisation traversal also while off, so that
 // the branch is initialised before it is first shown.
-class SceneToggleNode : public ToggleNodeBase<SceneSource, SinkImpl<StreamType_scene, SceneSource>> {
+class SceneToggleNode
+    : public ToggleNodeBase<SceneSource, SinkImpl<StreamType_scene, SceneSource>> {
 public:
     static constexpr const char* key = "toggle.scene";
     const char* typeKey() const override { return key; }
@@ -82,7 +83,8 @@ public:
 };
 
 // The connected pixel stage while on; the caller's buffer while off.
-class PixelToggleNode : public ToggleNodeBase<PixelSource, SinkImpl<StreamType_pixel, PixelSource>> {
+class PixelToggleNode
+    : public ToggleNodeBase<PixelSource, SinkImpl<StreamType_pixel, PixelSource>> {
 public:
     static constexpr const char* key = "toggle.pixel";
     const char* typeKey() const override { return key; }

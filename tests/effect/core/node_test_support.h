@@ -5,18 +5,18 @@
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
 #include "block_record_support.h"
-#include "effect/core/properties/bool_property.h"
-#include "effect/core/streams/color_source.h"
-#include "effect/core/streams/draw_source.h"
-#include "effect/core/properties/float_property.h"
 #include "effect/core/graph/input_impl.h"
-#include "effect/core/properties/int_property.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/stamp_clock.h"
+#include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/bool_property.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/properties/int_property.h"
 #include "effect/core/properties/string_property.h"
+#include "effect/core/streams/color_source.h"
+#include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/core/streams/texture_source.h"
-#include "effect/core/graph/unique_tag.h"
 
 #include <cstdint>
 #include <functional>
@@ -71,9 +71,8 @@ private:
 };
 
 template <class Kind>
-class TestTexture
-    : public NodeImpl<Kind, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-                      Detail::EmptyTypes<void>> {
+class TestTexture : public NodeImpl<Kind, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                                    Detail::EmptyTypes<void>> {
 public:
     const char* label() const override { return "texture"; }
     std::shared_ptr<Ky::Texture> texture() override { return texture_; }

@@ -70,8 +70,8 @@ intBlockWithEvents(std::uint64_t start, std::uint64_t length,
                    const std::vector<Kyed::Effect::IntAdapter::Point>& points) {
     auto block = std::make_unique<Kyed::Effect::IntBlock>(start, length, -100, 100,
                                                           Kyed::Effect::IntBlock::Events);
-    auto* events = static_cast<Kyed::Effect::EventBlock<Kyed::Effect::IntAdapter::Point>*>(
-        block->inner());
+    auto* events =
+        static_cast<Kyed::Effect::EventBlock<Kyed::Effect::IntAdapter::Point>*>(block->inner());
     for (const auto& point : points) {
         EXPECT_NE(events->insertPoint(point), Kyed::Effect::refusedIndex);
     }

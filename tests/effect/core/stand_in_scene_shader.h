@@ -13,9 +13,8 @@ namespace NodeTest {
 
 using namespace Kyed::Effect;
 
-class StandInSceneShader
-    : public NodeImpl<SceneShaderSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-                      Detail::EmptyTypes<void>> {
+class StandInSceneShader : public NodeImpl<SceneShaderSource, Detail::EmptyTypes<void>,
+                                           Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
 public:
     const char* label() const override { return "scene shader"; }
 

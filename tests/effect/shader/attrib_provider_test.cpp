@@ -26,9 +26,7 @@ public:
     }
     std::uint32_t normal(std::uint32_t location) override { return record("normal", location); }
     std::uint32_t tangent(std::uint32_t location) override { return record("tangent", location); }
-    std::uint32_t texCoord(std::uint32_t location) override {
-        return record("texCoord", location);
-    }
+    std::uint32_t texCoord(std::uint32_t location) override { return record("texCoord", location); }
     std::uint32_t normalCoord(std::uint32_t location) override {
         return record("normalCoord", location);
     }

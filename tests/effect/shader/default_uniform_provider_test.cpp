@@ -32,8 +32,8 @@ TEST(DefaultUniformProvider, BackValuesAndTintsForwardToTheOverriddenFrontValues
         const char* call;
     };
     const Case cases[] = {
-        {1, "frontColor 4"},     {3, "frontSpecular 4"}, {5, "frontShininess 4"},
-        {20, "frontColor 4"},    {24, "frontColor 4"},
+        {1, "frontColor 4"},  {3, "frontSpecular 4"}, {5, "frontShininess 4"},
+        {20, "frontColor 4"}, {24, "frontColor 4"},
     };
     for (const Case& c : cases) {
         FrontMaterialProvider provider;

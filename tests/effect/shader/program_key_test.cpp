@@ -23,8 +23,10 @@ TEST(ProgramKey, WorkedExample) {
     LightSetup lights;
     lights[0] = {LightDesc::Directional, LightDesc::Shadow, 1};
     lights[1] = {LightDesc::Point, LightDesc::SpecularLight, 0};
-    const std::string expected =
-        "010000000c0002000000" "010000000101" "020000000800" + zeroLights(6);
+    const std::string expected = "010000000c0002000000"
+                                 "010000000101"
+                                 "020000000800" +
+                                 zeroLights(6);
     ASSERT_EQ(expected.size(), programKeyLength);
     EXPECT_EQ(keyOf(options, lights), expected);
 }
@@ -46,8 +48,7 @@ TEST(ProgramKey, EveryByteHasItsDigits) {
         {"light-map mask", [](Options& o, LightSetup&) { o.setLightMapped(7, true); }, 16, "80"},
         {"bones", [](Options& o, LightSetup&) { o.setBones(0xab); }, 18, "ab"},
         {"a type above 3", [](Options&, LightSetup& l) { l[2].type = 0x107; }, 44, "07010000"},
-        {"a light flag above bit 3", [](Options&, LightSetup& l) { l[3].flags = 0xf0; }, 64,
-         "f0"},
+        {"a light flag above bit 3", [](Options&, LightSetup& l) { l[3].flags = 0xf0; }, 64, "f0"},
         {"depth blur of an unshadowed light in the last slot",
          [](Options&, LightSetup& l) { l[7].depthBlur = 0xcd; }, 114, "cd"},
         {"lights of a shadow model",

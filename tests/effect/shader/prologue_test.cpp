@@ -31,22 +31,21 @@ TEST(Prologue, WorkedExample) {
     LightSetup lights;
     lights[0] = {LightDesc::Directional, LightDesc::Shadow, 1};
     lights[1] = {LightDesc::Point, LightDesc::SpecularLight, 0};
-    EXPECT_EQ(prologueOf(options, lights),
-              lines({
-                  "#define SB_TEXTURE 2",
-                  "#define SB_DIFFUSE",
-                  "#define SB_SPECULAR",
-                  "#define SB_LIGHTS SB_LIGHT(l0) SB_LIGHT(l1)",
-                  "#define SB_SHADOW_DIR_LIGHTS SB_LIGHT(l0)",
-                  "#define SB_SPEC_POINT_LIGHTS SB_LIGHT(l1)",
-                  "#define SB_PLAIN_SPEC_LIGHTS SB_LIGHT(l1)",
-                  "#define SB_SHADOW_LIGHTS SB_LIGHT(l0)",
-                  "#define SB_LTl0_DEPTH_BLUR depthShade1",
-                  "#define SB_SPEC_LIGHTS SB_LIGHT(l1)",
-                  "#define SB_DIR_LIGHTS SB_LIGHT(l0)",
-                  "#define SB_POINT_LIGHTS SB_LIGHT(l1)",
-                  "#define SB_ORTHO_SHADOW_LIGHTS SB_LIGHT(l0)",
-              }));
+    EXPECT_EQ(prologueOf(options, lights), lines({
+                                               "#define SB_TEXTURE 2",
+                                               "#define SB_DIFFUSE",
+                                               "#define SB_SPECULAR",
+                                               "#define SB_LIGHTS SB_LIGHT(l0) SB_LIGHT(l1)",
+                                               "#define SB_SHADOW_DIR_LIGHTS SB_LIGHT(l0)",
+                                               "#define SB_SPEC_POINT_LIGHTS SB_LIGHT(l1)",
+                                               "#define SB_PLAIN_SPEC_LIGHTS SB_LIGHT(l1)",
+                                               "#define SB_SHADOW_LIGHTS SB_LIGHT(l0)",
+                                               "#define SB_LTl0_DEPTH_BLUR depthShade1",
+                                               "#define SB_SPEC_LIGHTS SB_LIGHT(l1)",
+                                               "#define SB_DIR_LIGHTS SB_LIGHT(l0)",
+                                               "#define SB_POINT_LIGHTS SB_LIGHT(l1)",
+                                               "#define SB_ORTHO_SHADOW_LIGHTS SB_LIGHT(l0)",
+                                           }));
 }
 
 // The feature lines: order, precedence and the short prologue of the shadow models. No lights.
@@ -82,13 +81,26 @@ TEST(Prologue, FeatureLines) {
          lines({"#define SB_DIFFUSE", "#define SB_NORMAL_MAP"})},
         {Phong, O::BumpMap, 0, lines({"#define SB_DIFFUSE", "#define SB_BUMP_MAP"})},
         {ColorMap, 0xffffffffu, 2,
-         lines({"#define SB_BONES 2", "#define SB_ALPHA_TEST", "#define SB_PER_VERTEX_MATRIX",
-                "#define SB_NORMALIZE", "#define SB_TWO_SIDED", "#define SB_EMISSION",
-                "#define SB_LOCAL_VIEWER", "#define SB_REFLECTION_CUBE",
-                "#define SB_REFRACTION_CUBE", "#define SB_FAKE_FRESNEL", "#define SB_HDR",
-                "#define SB_TEXTURE 2", "#define SB_PARALLAX", "#define SB_AMBIENT_MAP",
-                "#define SB_ALL_LIGHT_MAP", "#define SB_FOG", "#define SB_VERTEX_SHADOW_DIVIDE",
-                "#define SB_ATTENUATION", "#define SB_DIFFUSE", "#define SB_SPECULAR",
+         lines({"#define SB_BONES 2",
+                "#define SB_ALPHA_TEST",
+                "#define SB_PER_VERTEX_MATRIX",
+                "#define SB_NORMALIZE",
+                "#define SB_TWO_SIDED",
+                "#define SB_EMISSION",
+                "#define SB_LOCAL_VIEWER",
+                "#define SB_REFLECTION_CUBE",
+                "#define SB_REFRACTION_CUBE",
+                "#define SB_FAKE_FRESNEL",
+                "#define SB_HDR",
+                "#define SB_TEXTURE 2",
+                "#define SB_PARALLAX",
+                "#define SB_AMBIENT_MAP",
+                "#define SB_ALL_LIGHT_MAP",
+                "#define SB_FOG",
+                "#define SB_VERTEX_SHADOW_DIVIDE",
+                "#define SB_ATTENUATION",
+                "#define SB_DIFFUSE",
+                "#define SB_SPECULAR",
                 "#define SB_TANGENT_MAP"})},
         {Depth, O::Texture | O::AlphaTest, 0,
          lines({"#define SB_ALPHA_TEST", "#define SB_TEXTURE 2"})},
@@ -97,8 +109,8 @@ TEST(Prologue, FeatureLines) {
         {OrthographicVariance, O::TwoSided | O::Diffuse, 0, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << c.model << " flags 0x" << std::hex
-                                        << c.flags);
+        SCOPED_TRACE(testing::Message()
+                     << "model " << c.model << " flags 0x" << std::hex << c.flags);
         Options options(c.model, c.flags);
         options.setBones(c.bones);
         EXPECT_EQ(prologueOf(options), c.expected);
@@ -176,9 +188,9 @@ TEST(LightLists, EveryRuleOfTheClassification) {
         {LightDesc::None, 0, false, 0, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " light flags " << int(c.lightFlags)
-                                        << (c.mapped ? " mapped" : "") << " options 0x" << std::hex
-                                        << c.optionFlags);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " light flags " << int(c.lightFlags)
+                     << (c.mapped ? " mapped" : "") << " options 0x" << std::hex << c.optionFlags);
         Options options(Phong, c.optionFlags);
         options.setLightMapped(2, c.mapped);
         LightSetup lights;
@@ -203,12 +215,12 @@ TEST(LightLists, AllLightMapTakesAMappedShadowedSpotAsSpecular) {
     options.setLightMapped(4, true);
     LightSetup lights;
     lights[4] = {LightDesc::Spot, LightDesc::Shadow, 2};
-    EXPECT_EQ(prologueOf(options, lights),
-              lines({"#define SB_ALL_LIGHT_MAP", "#define SB_DIFFUSE", "#define SB_SPECULAR",
-                     "#define SB_LIGHTS SB_LIGHT(l4)", "#define SB_SPEC_SPOT_LIGHTS SB_LIGHT(l4)",
-                     "#define SB_PLAIN_SPEC_LIGHTS SB_LIGHT(l4)",
-                     "#define SB_SPEC_LIGHTS SB_LIGHT(l4)",
-                     "#define SB_SPOT_LIGHTS SB_LIGHT(l4)"}));
+    EXPECT_EQ(
+        prologueOf(options, lights),
+        lines({"#define SB_ALL_LIGHT_MAP", "#define SB_DIFFUSE", "#define SB_SPECULAR",
+               "#define SB_LIGHTS SB_LIGHT(l4)", "#define SB_SPEC_SPOT_LIGHTS SB_LIGHT(l4)",
+               "#define SB_PLAIN_SPEC_LIGHTS SB_LIGHT(l4)", "#define SB_SPEC_LIGHTS SB_LIGHT(l4)",
+               "#define SB_SPOT_LIGHTS SB_LIGHT(l4)"}));
 }
 
 // Aggregates keep their components' order (so they need not be sorted), and the depth-blur lines

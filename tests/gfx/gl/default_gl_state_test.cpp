@@ -217,27 +217,24 @@ TEST_F(DefaultGlStateTest, PushAndPopMakeTheirMatrixCallsInOrder) {
     {
         GlCallCounter counter;
         pushDefaultGlState(snapshot);
-        EXPECT_THAT(matrixCalls(counter),
-                    ElementsAre(callText("glMatrixMode", {GL_PROJECTION}), callText("glPushMatrix"),
-                                callText("glLoadIdentity"),
-                                callText("glMatrixMode", {GL_MODELVIEW}),
-                                callText("glLoadIdentity"), callText("glMatrixMode", {GL_TEXTURE}),
-                                callText("glLoadIdentity"),
-                                callText("glActiveTexture", {GL_TEXTURE0}),
-                                callText("glLoadIdentity"),
-                                callText("glMatrixMode", {GL_MODELVIEW})));
+        EXPECT_THAT(
+            matrixCalls(counter),
+            ElementsAre(callText("glMatrixMode", {GL_PROJECTION}), callText("glPushMatrix"),
+                        callText("glLoadIdentity"), callText("glMatrixMode", {GL_MODELVIEW}),
+                        callText("glLoadIdentity"), callText("glMatrixMode", {GL_TEXTURE}),
+                        callText("glLoadIdentity"), callText("glActiveTexture", {GL_TEXTURE0}),
+                        callText("glLoadIdentity"), callText("glMatrixMode", {GL_MODELVIEW})));
     }
     {
         GlCallCounter counter;
         popDefaultGlState(snapshot);
-        EXPECT_THAT(matrixCalls(counter),
-                    ElementsAre(callText("glActiveTexture", {GL_TEXTURE1}),
-                                callText("glMatrixMode", {GL_PROJECTION}), callText("glPopMatrix"),
-                                callText("glMatrixMode", {GL_TEXTURE}), callText("glLoadIdentity"),
-                                callText("glActiveTexture", {GL_TEXTURE0}),
-                                callText("glLoadIdentity"),
-                                callText("glMatrixMode", {GL_MODELVIEW}),
-                                callText("glLoadIdentity")));
+        EXPECT_THAT(
+            matrixCalls(counter),
+            ElementsAre(callText("glActiveTexture", {GL_TEXTURE1}),
+                        callText("glMatrixMode", {GL_PROJECTION}), callText("glPopMatrix"),
+                        callText("glMatrixMode", {GL_TEXTURE}), callText("glLoadIdentity"),
+                        callText("glActiveTexture", {GL_TEXTURE0}), callText("glLoadIdentity"),
+                        callText("glMatrixMode", {GL_MODELVIEW}), callText("glLoadIdentity")));
     }
 }
 

@@ -56,8 +56,8 @@ std::shared_ptr<Texture> depthStencilTexture(int size) {
 // GL_RENDERBUFFER_EXT).
 GLint attachedType(const FrameBuffer& frameBuffer, GLenum point) {
     GLint type = -1;
-    glGetNamedFramebufferAttachmentParameterivEXT(
-        frameBuffer.id(), point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
+    glGetNamedFramebufferAttachmentParameterivEXT(frameBuffer.id(), point,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
     return type;
 }
 

@@ -16,8 +16,8 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 namespace KyTest {
 namespace {
@@ -35,7 +35,7 @@ void setEverythingToItself(GlStateCache& c) {
                    same.writeMasks & GlStateCache::blueWriteBit,
                    same.writeMasks & GlStateCache::alphaWriteBit);
     c.setDepthMask(same.isDepthMaskEnabled());
-#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                       \
+#define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                        \
     c.setter(Type(same.field));
 #include "gfx/gl_state_items.inc"
 #undef KY_GL_VALUE
@@ -132,9 +132,9 @@ TEST_F(GlStateCacheCallsTest, CapabilitySetsCallGlOnlyOnChange) {
         glStateCache.setBlendEnabled(false);
         glStateCache.setBlendEnabled(true);
         glStateCache.setBlendEnabled(false);
-        EXPECT_THAT(callTexts(counter), ElementsAre(callText("glDisable", {GL_BLEND}),
-                                                    callText("glEnable", {GL_BLEND}),
-                                                    callText("glDisable", {GL_BLEND})));
+        EXPECT_THAT(callTexts(counter),
+                    ElementsAre(callText("glDisable", {GL_BLEND}), callText("glEnable", {GL_BLEND}),
+                                callText("glDisable", {GL_BLEND})));
     }
 }
 
@@ -184,12 +184,11 @@ TEST_F(GlStateCacheCallsTest, PairedItemsCallGlWhenEitherValueDiffers) {
     glStateCache.setViewport(0, 0, 64, 65);
     glStateCache.setColorMask(true, true, false, true);
     glStateCache.setColorMask(true, true, false, true);
-    EXPECT_THAT(callTexts(counter),
-                ElementsAre(callText("glBlendFunc", {GL_ONE, GL_ONE}),
-                            callText("glPolygonOffset", {2, 0}),
-                            callText("glPolygonOffset", {2, 3}),
-                            callText("glViewport", {0, 0, 64, 65}),
-                            callText("glColorMask", {1, 1, 0, 1})));
+    EXPECT_THAT(callTexts(counter), ElementsAre(callText("glBlendFunc", {GL_ONE, GL_ONE}),
+                                                callText("glPolygonOffset", {2, 0}),
+                                                callText("glPolygonOffset", {2, 3}),
+                                                callText("glViewport", {0, 0, 64, 65}),
+                                                callText("glColorMask", {1, 1, 0, 1})));
 }
 
 // ---- Scissor stack ----
@@ -309,11 +308,11 @@ TEST_P(UnitFormsTest, BindingFormsBindOnTheGivenUnit) {
                     ElementsAre(callText("glBindMultiTextureEXT",
                                          {GL_TEXTURE4, GL_TEXTURE_CUBE_MAP, double(textures[0])})));
     else
-        EXPECT_THAT(callTexts(counter),
-                    ElementsAre(callText("glActiveTexture", {GL_TEXTURE4}),
-                                callText("glBindTexture",
-                                         {GL_TEXTURE_CUBE_MAP, double(textures[0])}),
-                                callText("glActiveTexture", {GL_TEXTURE1})));
+        EXPECT_THAT(
+            callTexts(counter),
+            ElementsAre(callText("glActiveTexture", {GL_TEXTURE4}),
+                        callText("glBindTexture", {GL_TEXTURE_CUBE_MAP, double(textures[0])}),
+                        callText("glActiveTexture", {GL_TEXTURE1})));
     EXPECT_EQ(glStateCache.activeTexture, 1u);
     EXPECT_EQ(glStateCache.textureBindingAtUnit(4, GlStateCache::TextureTarget::TextureCube),
               textures[0]);
@@ -439,8 +438,8 @@ TEST_F(FramebufferBindingTest, NoSrgbCallsWhenTheFrameBufferDoesNoTransfer) {
     const GLuint name = framebuffer();
     GlCallCounter counter;
     glStateCache.bindFramebuffer(name);
-    EXPECT_THAT(callTexts(counter), ElementsAre(callText("glBindFramebufferEXT",
-                                                         {GL_FRAMEBUFFER_EXT, double(name)})));
+    EXPECT_THAT(callTexts(counter),
+                ElementsAre(callText("glBindFramebufferEXT", {GL_FRAMEBUFFER_EXT, double(name)})));
     glStateCache.capabilities &= ~(1u << unsigned(GlStateCache::Capability::FramebufferSrgb));
 }
 
@@ -564,9 +563,8 @@ TEST_F(GlStateCacheCallsTest, AttributeMasksCoverThirtyTwoAttributes) {
         // Index 32 uses bit 0 of the mask; GL gets the index unchanged.
         glStateCache.setVertexAttribArrayEnabled(32, true);
         EXPECT_EQ(glStateCache.vertexAttribArrays, (1u << 31) | 1u);
-        EXPECT_THAT(callTexts(counter),
-                    ElementsAre(callText("glEnableVertexAttribArray", {31}),
-                                callText("glEnableVertexAttribArray", {32})));
+        EXPECT_THAT(callTexts(counter), ElementsAre(callText("glEnableVertexAttribArray", {31}),
+                                                    callText("glEnableVertexAttribArray", {32})));
     }
     // Reading and applying with 32 attributes, whatever the driver offers.
     glStateCache.vertexAttribArrays = 0;

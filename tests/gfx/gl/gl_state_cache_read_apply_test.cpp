@@ -69,8 +69,9 @@ void changeGlBehindTheCache(const GlObjects& objects) {
     glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_GREATER);
-    const GLenum enabled[] = {GL_BLEND, GL_FOG, GL_LINE_STIPPLE, GL_POINT_SPRITE, GL_SCISSOR_TEST,
-                              GL_POLYGON_OFFSET_LINE, GL_RESCALE_NORMAL};
+    const GLenum enabled[] = {GL_BLEND,         GL_FOG,          GL_LINE_STIPPLE,
+                              GL_POINT_SPRITE,  GL_SCISSOR_TEST, GL_POLYGON_OFFSET_LINE,
+                              GL_RESCALE_NORMAL};
     for (GLenum capability : enabled)
         glEnable(capability);
     glDisable(GL_DITHER); // not cached

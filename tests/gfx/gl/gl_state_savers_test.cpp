@@ -36,8 +36,7 @@ struct SaverCase {
     std::function<void(const GlTextureNames&)> change;
 };
 
-template <class Saver>
-std::function<std::shared_ptr<void>()> make() {
+template <class Saver> std::function<std::shared_ptr<void>()> make() {
     return [] { return std::make_shared<Saver>(); };
 }
 
@@ -177,8 +176,8 @@ TEST_P(GlStateSaversTest, StateSaverRestoresTheEnableBeforeTheBinding) {
     if (directStateAccess())
         EXPECT_THAT(names, ElementsAre("glDisableIndexedEXT", "glBindMultiTextureEXT"));
     else
-        EXPECT_THAT(names, ElementsAre("glActiveTexture", "glDisable", "glBindTexture",
-                                       "glActiveTexture"));
+        EXPECT_THAT(
+            names, ElementsAre("glActiveTexture", "glDisable", "glBindTexture", "glActiveTexture"));
 }
 
 TEST_P(GlStateSaversTest, EnableBitsGuardRestoresOnlyTheChangedCapabilities) {

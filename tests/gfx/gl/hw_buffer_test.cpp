@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, HwBufferTest, ::testing::Values(true, false),
 
 TEST_P(HwBufferTest, CreatesFillsAndMaps) {
     const auto bytes = counting(64);
-    auto buffer = HwBuffer::createWithData(GL_ARRAY_BUFFER, bytes.size(), bytes.data(),
-                                           GL_STATIC_DRAW);
+    auto buffer =
+        HwBuffer::createWithData(GL_ARRAY_BUFFER, bytes.size(), bytes.data(), GL_STATIC_DRAW);
     ASSERT_TRUE(buffer);
     EXPECT_NE(buffer->id(), 0u);
     EXPECT_EQ(buffer->target(), GLenum(GL_ARRAY_BUFFER));
@@ -93,8 +93,8 @@ TEST_P(HwBufferTest, CreatesFillsAndMaps) {
 }
 
 TEST_P(HwBufferTest, MapsRangesAndTails) {
-    auto buffer = HwBuffer::createWithData(GL_ARRAY_BUFFER, 64, counting(64).data(),
-                                           GL_DYNAMIC_DRAW);
+    auto buffer =
+        HwBuffer::createWithData(GL_ARRAY_BUFFER, 64, counting(64).data(), GL_DYNAMIC_DRAW);
     ASSERT_TRUE(buffer);
     {
         BufferMapping tail(buffer, 16, GL_MAP_WRITE_BIT);
@@ -114,8 +114,8 @@ TEST_P(HwBufferTest, MapsRangesAndTails) {
 
 TEST_P(HwBufferTest, WithoutMapBufferRangeOnlyTheWholeBufferMaps) {
     KyTest::WithoutExtensions pose({Ext::ArbMapBufferRange}); // on top of the fixture's pose
-    auto buffer = HwBuffer::createWithData(GL_ARRAY_BUFFER, 64, counting(64).data(),
-                                           GL_STREAM_DRAW);
+    auto buffer =
+        HwBuffer::createWithData(GL_ARRAY_BUFFER, 64, counting(64).data(), GL_STREAM_DRAW);
     ASSERT_TRUE(buffer);
     const char* const mapCall = GetParam() ? "glMapNamedBufferEXT" : "glMapBuffer";
     const char* const dataCall = GetParam() ? "glNamedBufferDataEXT" : "glBufferData";
@@ -172,8 +172,8 @@ TEST_P(HwBufferTest, BindPathRestoresTheCachedBindingAndDsaBindsNothing) {
 }
 
 TEST_P(HwBufferTest, TargetsTheStateCacheDoesNotTrackWork) {
-    auto buffer = HwBuffer::createWithData(GL_COPY_WRITE_BUFFER, 16, counting(16).data(),
-                                           GL_STATIC_DRAW);
+    auto buffer =
+        HwBuffer::createWithData(GL_COPY_WRITE_BUFFER, 16, counting(16).data(), GL_STATIC_DRAW);
     ASSERT_TRUE(buffer);
     EXPECT_EQ(storeOf(*buffer), counting(16));
     BufferMapping mapping(buffer, GL_READ_ONLY);

@@ -37,8 +37,7 @@ protected:
         for (int face = 0; face < 6; ++face) {
             const std::string name = "face" + std::to_string(face);
             folder.write(name + ".ppm", netpbm(colourPicture(8, 8, false), false, false));
-            convert(folder, name + ".ppm", "-roll +" + std::to_string(face) + "+0",
-                    name + ".png");
+            convert(folder, name + ".ppm", "-roll +" + std::to_string(face) + "+0", name + ".png");
         }
         folder.write("oblong.ppm", netpbm(colourPicture(8, 4, false), false, false));
         convert(folder, "oblong.ppm", "", "oblong.png");

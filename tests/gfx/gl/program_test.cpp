@@ -8,9 +8,9 @@
 #include "gfx/shader_cache_maps.h"
 #include "gfx/shader_caches.h"
 #include "gfx/shader_patch.h"
-#include "tests/support/memory_file_system.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,7 @@ protected:
     std::optional<GlStateCache> saved_; // the state the test found, put back after it
 
     // The message of the std::runtime_error that f throws, or "" when it throws none.
-    template <class F>
-    static std::string errorOf(F f) {
+    template <class F> static std::string errorOf(F f) {
         try {
             f();
         } catch (const std::runtime_error& error) {
@@ -89,14 +88,15 @@ protected:
         dir.write("shaders/quad.mf", "# the quad\nv \"quad-v.glsl\" # vertex\nf \"quad-f.glsl\"\n",
                   1000);
         dir.write("shaders/quad-v.glsl", vertexStage, 1000);
-        dir.write("shaders/quad-f.glsl", "#version 120\n"
-                                         "#include \"lib/colors.glsl\"\n"
-                                         "#insert \"declarations\"\n"
-                                         "void main() {\n"
-                                         "#replace \"color\"\n"
-                                         "    gl_FragColor = red();\n"
-                                         "#endpatch\n"
-                                         "}\n",
+        dir.write("shaders/quad-f.glsl",
+                  "#version 120\n"
+                  "#include \"lib/colors.glsl\"\n"
+                  "#insert \"declarations\"\n"
+                  "void main() {\n"
+                  "#replace \"color\"\n"
+                  "    gl_FragColor = red();\n"
+                  "#endpatch\n"
+                  "}\n",
                   1000);
         dir.write("shaders/lib/colors.glsl", "vec4 red() { return vec4(1.0, 0.0, 0.0, 1.0); }",
                   1000);
@@ -202,9 +202,9 @@ TEST_F(ProgramTest, LoaderErrorsNameTheFile) {
         EXPECT_EQ(errorOf([&] { Program::load(c.file, true, true, &fs); }), c.error) << c.file;
     }
     EXPECT_EQ(errorOf([&] { Program::load(nullptr, true, true, &fs); }), "NULL filename");
-    EXPECT_EQ(errorOf([&] { Program::fromShaderFile(GL_FRAGMENT_SHADER, nullptr, true, true,
-                                                    &fs); }),
-              "NULL filename");
+    EXPECT_EQ(
+        errorOf([&] { Program::fromShaderFile(GL_FRAGMENT_SHADER, nullptr, true, true, &fs); }),
+        "NULL filename");
     for (const std::string& name : fs.opened)
         EXPECT_NE(name, "p/") << "a directory is never opened";
 
@@ -239,8 +239,8 @@ TEST_F(ProgramTest, StagesWithoutTextAreLeftOut) {
 
 TEST_F(ProgramTest, PatchedLoadsCacheOnlyUnderANamedPatch) {
     fs.write("p/v.glsl", vertexStage, 5);
-    fs.write("p/f.glsl", "#version 120\nvoid main() {\n#insert \"x\"\ngl_FragColor = vec4(1.0);\n}\n",
-             6);
+    fs.write("p/f.glsl",
+             "#version 120\nvoid main() {\n#insert \"x\"\ngl_FragColor = vec4(1.0);\n}\n", 6);
     fs.write("p/p.mf", "v \"v.glsl\" f \"f.glsl\"", 4);
 
     Ky::ShaderPatch empty;
@@ -278,8 +278,7 @@ TEST_F(ProgramTest, ProgramOfOneStageFileIsKeyedByThatFilesOwnTime) {
     patch.parse("#insert \"unused\"\nx\n#endpatch\n");
     patch.name = "p";
     patch.time = 2;
-    auto patched =
-        Program::fromShaderFile(GL_FRAGMENT_SHADER, "p/f.glsl", &patch, true, true, &fs);
+    auto patched = Program::fromShaderFile(GL_FRAGMENT_SHADER, "p/f.glsl", &patch, true, true, &fs);
     EXPECT_STREQ(patched->key().name.text(), "p/f.glsl:p");
     EXPECT_EQ(patched->key().time, 3);
 }
@@ -301,8 +300,7 @@ TEST_F(ProgramTest, LinkProgramOverASequenceOfShaders) {
               "no shaders to link");
 
     const std::array<std::shared_ptr<Shader>, 3> stages = {
-        compiled(GL_VERTEX_SHADER, vertexStage), nullptr,
-        compiled(GL_FRAGMENT_SHADER, whiteStage)};
+        compiled(GL_VERTEX_SHADER, vertexStage), nullptr, compiled(GL_FRAGMENT_SHADER, whiteStage)};
     auto program = Ky::linkProgram(stages.begin(), stages.end());
     ASSERT_TRUE(program);
     EXPECT_EQ(program->shaders().size(), 2u) << "empty entries are skipped";
@@ -376,9 +374,8 @@ TEST_F(ProgramTest, SlotsMapCodesToLocations) {
     program->addShader(compiled(GL_FRAGMENT_SHADER,
                                 "#version 120\nuniform vec4 u_a;\nuniform vec4 u_b;\n"
                                 "void main() { gl_FragColor = u_a + u_b; }\n"));
-    program->addShader(compiled(GL_VERTEX_SHADER,
-                                "#version 120\nattribute vec4 a_p;\n"
-                                "void main() { gl_Position = a_p; }\n"));
+    program->addShader(compiled(GL_VERTEX_SHADER, "#version 120\nattribute vec4 a_p;\n"
+                                                  "void main() { gl_Position = a_p; }\n"));
     program->link();
 
     const GLint a = program->addUniformSlot("u_a", 5);

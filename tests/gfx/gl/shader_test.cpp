@@ -5,9 +5,9 @@
 #include "gfx/shader_caches.h"
 #include "gfx/shader_patch.h"
 #include "tests/gfx/feature_pose.h"
-#include "tests/support/memory_file_system.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/memory_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,7 @@ TEST_F(ShaderTest, EveryPieceReachesTheDriverFollowedByALineBreak) {
     shader->setSourcePieces({"#version 120", "void main() {", " gl_FragColor = vec4(1.0); }"});
     ASSERT_EQ(counter.count("glShaderSource"), 1u);
     EXPECT_EQ(counter.callsOf("glShaderSource")[0].args[1], 6.0) << "three pieces, three breaks";
-    EXPECT_EQ(driverSource(*shader),
-              "#version 120\nvoid main() {\n gl_FragColor = vec4(1.0); }\n");
+    EXPECT_EQ(driverSource(*shader), "#version 120\nvoid main() {\n gl_FragColor = vec4(1.0); }\n");
     EXPECT_NO_THROW(shader->compile());
 }
 
@@ -93,8 +92,7 @@ TEST_F(ShaderTest, OnTheIntelDriverSeveralStringsAreJoined) {
     EXPECT_EQ(driverSource(*shader), "#version 1 { gl_FragColor = vec4(1.0); }");
 
     shader->setSources(4, strings, lengths);
-    EXPECT_EQ(driverSource(*shader),
-              "#version 1 { gl_FragColor = vec4(1.0); } third");
+    EXPECT_EQ(driverSource(*shader), "#version 1 { gl_FragColor = vec4(1.0); } third");
 
     shader->setSourcePieces({"#version 120", "void main() { gl_FragColor = vec4(1.0); }"});
     EXPECT_EQ(driverSource(*shader), "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
@@ -169,9 +167,10 @@ TEST_F(ShaderTest, TheCacheServesUnchangedFilesAndCompilesChangedOnes) {
 }
 
 TEST_F(ShaderTest, PatchedLoadsCacheOnlyUnderANamedPatch) {
-    fs.write("s/main.glsl",
-             "#version 120\nvoid main() {\n#replace \"c\"\ngl_FragColor = vec4(1.0);\n#endpatch\n}\n",
-             10);
+    fs.write(
+        "s/main.glsl",
+        "#version 120\nvoid main() {\n#replace \"c\"\ngl_FragColor = vec4(1.0);\n#endpatch\n}\n",
+        10);
     Ky::ShaderPatch empty;
     auto plain = Shader::loadPatched(GL_FRAGMENT_SHADER, "s/main.glsl", &empty, true, &fs);
     ASSERT_TRUE(plain);

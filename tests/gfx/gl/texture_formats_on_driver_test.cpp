@@ -64,10 +64,9 @@ private:
         while (glGetError() != GL_NO_ERROR) {
         }
         const std::vector<std::uint8_t> pixels(4 * 4 * 4, 0x80);
-        const std::shared_ptr<Ky::Texture> texture =
-            Ky::Texture::fromDesc(Ky::TextureDesc::create2d(pixels.data(), format, 4, 4, GL_RGBA,
-                                                            GL_UNSIGNED_BYTE,
-                                                            TextureTests::linearParams()));
+        const std::shared_ptr<Ky::Texture> texture = Ky::Texture::fromDesc(
+            Ky::TextureDesc::create2d(pixels.data(), format, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE,
+                                      TextureTests::linearParams()));
         Stored result;
         result.accepted = texture && texture->id() != 0 && glGetError() == GL_NO_ERROR &&
                           TextureTests::levelParameter(*texture, GL_TEXTURE_WIDTH) == 4;
@@ -91,8 +90,8 @@ private:
                 continue;
             result.channels |= query.channel;
             result.allEightBits = result.allEightBits && bits == 8;
-            result.allFloat = result.allFloat &&
-                              TextureTests::levelParameter(*texture, query.type) == GL_FLOAT;
+            result.allFloat =
+                result.allFloat && TextureTests::levelParameter(*texture, query.type) == GL_FLOAT;
         }
         return result;
     }
@@ -125,8 +124,7 @@ TEST_F(TextureFormatsOnDriver, EmptyTexturesOfEveryFormatWithAPixelFormatInTheTa
         ASSERT_TRUE(texture) << hex(format);
         EXPECT_NE(texture->id(), 0u) << hex(format);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << hex(format);
-        EXPECT_EQ(TextureTests::levelParameter(*texture, GL_TEXTURE_INTERNAL_FORMAT),
-                  GLint(format))
+        EXPECT_EQ(TextureTests::levelParameter(*texture, GL_TEXTURE_INTERNAL_FORMAT), GLint(format))
             << hex(format);
     }
     EXPECT_GE(made, 20);

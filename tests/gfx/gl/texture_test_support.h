@@ -8,8 +8,8 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/gl_state_savers.h"
 #include "gfx/texture.h"
-#include "tests/support/image_fixtures.h"
 #include "tests/support/gl_state_test_support.h"
+#include "tests/support/image_fixtures.h"
 
 #include <array>
 #include <cstdint>

@@ -20,9 +20,7 @@ namespace {
 // A context of the posed driver, without the graphics layer started.
 class PosedContext : public ::testing::Test {
 protected:
-    void SetUp() override {
-        KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(window);
-    }
+    void SetUp() override { KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(window); }
 
     // The pose must really be in force, or the cases below would prove nothing.
     void expectVersionText(const char* prefix) {

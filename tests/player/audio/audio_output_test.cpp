@@ -49,8 +49,8 @@ TEST(AudioOutput, CreatePassesDecoderErrorsOn) {
 TEST(AudioOutput, StopAndSeekDoNotOpenTheDevice) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
-    auto output = AudioOutput::create(MusicTest::makeOgg(dir, MusicTest::stereoSweep).c_str(), true,
-                                      files);
+    auto output =
+        AudioOutput::create(MusicTest::makeOgg(dir, MusicTest::stereoSweep).c_str(), true, files);
     output->stop();
     output->seek(1500);
     output->seek(99000); // refused by the decoder: the music stays at 1500

@@ -227,8 +227,8 @@ struct Walk {
     std::size_t silentBuffersAfterEnd = 0;
 };
 
-Walk walkCapture(const Pcm& capture, const Pcm& music, std::size_t bufferSamples,
-                 std::size_t start, const std::vector<std::size_t>& jumps = {}) {
+Walk walkCapture(const Pcm& capture, const Pcm& music, std::size_t bufferSamples, std::size_t start,
+                 const std::vector<std::size_t>& jumps = {}) {
     Walk walk;
     std::size_t offset = start;
     auto holdsMusicFrom = [&](std::size_t at, std::size_t from, std::size_t length) {
@@ -309,14 +309,16 @@ TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
         AudioDriver driver("disk", capturePath, "20");
         auto output = create(MusicTest::stereoSweep, false);
         output->play();
-        ASSERT_TRUE(waitUntil([&] { return output->position() >= 1000; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            waitUntil([&] { return output->position() >= 1000; }, std::chrono::seconds(10)));
         output->seek(500);
         playToTheEnd(*output);
         output->seek(3000);
         playToTheEnd(*output);
     }
-    const Walk walk = walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep),
-                                  bufferSamples, 0, {500 * 44100 / 1000 * 2, 3000 * 44100 / 1000 * 2});
+    const Walk walk =
+        walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep), bufferSamples, 0,
+                    {500 * 44100 / 1000 * 2, 3000 * 44100 / 1000 * 2});
     EXPECT_TRUE(walk.ok) << walk.failure;
     EXPECT_EQ(walk.jumpsTaken, 2u);
 }

@@ -30,11 +30,11 @@ inline void run(const std::string& command) {
 }
 
 struct Music {
-    std::string name;       // file name inside the scratch directory
-    int rate;               // frames per second
+    std::string name; // file name inside the scratch directory
+    int rate;         // frames per second
     int channels;
     std::uint64_t lengthMs;
-    std::string synth;      // sox synth arguments after the length
+    std::string synth; // sox synth arguments after the length
 };
 
 // A rising sweep on each channel (different per channel): no two instants sound alike, so a
@@ -47,7 +47,8 @@ inline std::string makeOgg(const ScratchDirectory& dir, const Music& music, int 
     const std::string wav = dir.file(music.name + ".wav");
     const std::string ogg = dir.file(music.name);
     run("sox -n -r " + std::to_string(music.rate) + " -c " + std::to_string(music.channels) +
-        " -b 16 '" + wav + "' synth " + std::to_string(music.lengthMs / 1000.0) + " " + music.synth);
+        " -b 16 '" + wav + "' synth " + std::to_string(music.lengthMs / 1000.0) + " " +
+        music.synth);
     run("oggenc -Q -q 3 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav + "'");
     return ogg;
 }

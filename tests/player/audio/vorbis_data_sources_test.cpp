@@ -55,12 +55,8 @@ TEST(MemorySource, SeeksWithinTheBufferAndClampsToItsEnd) {
         std::uint64_t position;
     };
     for (const Case& c : {
-             Case{5, 3, SEEK_SET, 3},
-             Case{5, 2, SEEK_CUR, 7},
-             Case{5, -2, SEEK_CUR, 3},
-             Case{5, -4, SEEK_END, 6},
-             Case{5, 0, SEEK_END, 10},
-             Case{5, 5, SEEK_END, 10},
+             Case{5, 3, SEEK_SET, 3}, Case{5, 2, SEEK_CUR, 7}, Case{5, -2, SEEK_CUR, 3},
+             Case{5, -4, SEEK_END, 6}, Case{5, 0, SEEK_END, 10}, Case{5, 5, SEEK_END, 10},
              Case{5, 100, SEEK_SET, 10},
              Case{5, -1, SEEK_SET, 10}, // before the start wraps around and lands on the end
              Case{5, 3, 7, 5},          // an unknown direction does not move
@@ -113,8 +109,8 @@ TEST(StreamSource, SeeksFromEachOrigin) {
         int whence;
         long position;
     };
-    for (const Case& c : {Case{2, SEEK_SET, 2}, Case{1, SEEK_CUR, 4}, Case{-2, SEEK_END, 4},
-                          Case{3, 9, 3}}) {
+    for (const Case& c :
+         {Case{2, SEEK_SET, 2}, Case{1, SEEK_CUR, 4}, Case{-2, SEEK_END, 4}, Case{3, 9, 3}}) {
         SCOPED_TRACE(c.whence);
         StreamSource source = streamOver("abcdef");
         streamSeek(&source, 3, SEEK_SET);

@@ -93,8 +93,8 @@ TEST_P(DecoderModes, SeeksToTheSamplesOfTheRequestedTime) {
         std::size_t frame;
     };
     // Forwards, backwards, to the start, and to an instant between two samples (rounded down).
-    for (const Case& c : {Case{2000, 88200}, Case{500, 22050}, Case{0, 0}, Case{1234, 54419},
-                          Case{3990, 175959}}) {
+    for (const Case& c :
+         {Case{2000, 88200}, Case{500, 22050}, Case{0, 0}, Case{1234, 54419}, Case{3990, 175959}}) {
         SCOPED_TRACE(c.ms);
         decoder.seekMs(c.ms);
         EXPECT_EQ(decoder.positionMs(), c.frame * 1000 / 44100);
@@ -157,8 +157,8 @@ TEST(VorbisDecoder, CloneDecodesTheSameBytesFromTheStart) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
-    auto original = std::make_unique<Kyed::VorbisDecoder>(
-        Kyed::VorbisDecoder::open(ogg.c_str(), true, files));
+    auto original =
+        std::make_unique<Kyed::VorbisDecoder>(Kyed::VorbisDecoder::open(ogg.c_str(), true, files));
     original->seekMs(3000);
     Kyed::VorbisDecoder clone = original->clone();
     EXPECT_EQ(original->positionMs(), 3000u) << "the original keeps its place";
@@ -216,8 +216,8 @@ TEST(VorbisDecoder, MusicInACompressedArchiveEntryIsDecodedFromMemory) {
         EXPECT_EQ(decoder.decodesFromMemory(), std::string(name) != "stored.ogg");
         EXPECT_EQ(decoder.lengthMs(), 4000u);
         decoder.seekMs(2000);
-        EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), expected,
-                                           88200 * 2), 0);
+        EXPECT_EQ(
+            MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), expected, 88200 * 2), 0);
         decoder.seekMs(0);
         EXPECT_EQ(MusicTest::decodeRest(decoder), expected);
     }
@@ -233,7 +233,8 @@ TEST(VorbisDecoder, DamagedPagesAreSkipped) {
         bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
     }
     dir.write("damaged.ogg", bytes);
-    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), true, files);
+    Kyed::VorbisDecoder decoder =
+        Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), true, files);
     const Pcm decoded = MusicTest::decodeRest(decoder);
     EXPECT_GT(decoded.size(), 44100u * 2 * 2);
     EXPECT_LT(decoded.size(), 44100u * 2 * 4);

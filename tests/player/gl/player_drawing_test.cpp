@@ -5,10 +5,10 @@
 
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
-#include "player/render/letterbox.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"
+#include "player/render/letterbox.h"
 #include "tests/player/project/project_test_support.h"
 #include "tests/support/gl_fixture.h"
 

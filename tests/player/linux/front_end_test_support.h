@@ -3,9 +3,9 @@
 // project writer, archives packed with kyar-pack, and shell commands.
 
 #include "base/direct_file_system.h"
-#include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/properties/bounded_float_property.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "player/audio/audio_output.h"
 #include "player/project/effect_group.h"
@@ -41,8 +41,8 @@ inline void run(const std::string& command) {
 // Packs the named files of directory root into archive (entries named as given).
 inline void pack(const std::string& archive, const std::string& root,
                  const std::vector<std::string>& names) {
-    std::string command = quoted(KY_KYAR_PACK) + " -o " + quoted(archive) + " --root " +
-                          quoted(root);
+    std::string command =
+        quoted(KY_KYAR_PACK) + " -o " + quoted(archive) + " --root " + quoted(root);
     for (const std::string& name : names)
         command += " " + quoted(root + "/" + name);
     run(command);
@@ -91,8 +91,8 @@ inline void writeColourProject(const std::string& path, std::uint64_t lengthMs,
     auto channel = std::make_unique<Kyed::MainChannel>();
     int index = 0;
     for (const ColourBlock& block : blocks) {
-        Kyed::EffectGroup* effect = addColourEffect(
-            project, "colour " + std::to_string(index++), block.red, block.green, block.blue);
+        Kyed::EffectGroup* effect = addColourEffect(project, "colour " + std::to_string(index++),
+                                                    block.red, block.green, block.blue);
         std::unique_ptr<Kyed::Effect::TimeBlock> placed =
             std::make_unique<Kyed::MainTimeBlock>(block.start, block.length, effect);
         channel->blocks().insert(placed);

@@ -7,8 +7,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,9 +122,7 @@ public:
     int height() const { return height_; }
 
     // A command line run with this display.
-    std::string command(const std::string& line) const {
-        return "DISPLAY=" + name_ + " " + line;
-    }
+    std::string command(const std::string& line) const { return "DISPLAY=" + name_ + " " + line; }
 
 private:
     int width_;
@@ -159,14 +157,14 @@ inline std::vector<unsigned char> commandOutput(const std::string& command, std:
 
 // An 8-bit RGB area of the screen read with ImageMagick's import: width x height pixels from
 // (x, y), rows top first; empty when the screen cannot be read.
-inline std::vector<unsigned char> screenArea(const VirtualDisplay& display, int x, int y,
-                                             int width, int height) {
+inline std::vector<unsigned char> screenArea(const VirtualDisplay& display, int x, int y, int width,
+                                             int height) {
     const std::size_t size = static_cast<std::size_t>(width) * height * 3;
-    std::vector<unsigned char> rgb = commandOutput(
-        display.command("import -window root -crop " + std::to_string(width) + "x" +
-                        std::to_string(height) + "+" + std::to_string(x) + "+" +
-                        std::to_string(y) + " -depth 8 rgb:- 2>/dev/null"),
-        size);
+    std::vector<unsigned char> rgb =
+        commandOutput(display.command("import -window root -crop " + std::to_string(width) + "x" +
+                                      std::to_string(height) + "+" + std::to_string(x) + "+" +
+                                      std::to_string(y) + " -depth 8 rgb:- 2>/dev/null"),
+                      size);
     if (rgb.size() != size)
         rgb.clear();
     return rgb;

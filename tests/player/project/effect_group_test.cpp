@@ -265,15 +265,15 @@ TEST_P(EffectReferences, AreTypedNodeReferences) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EffectReferences,
-    testing::Combine(
-        testing::Values(Encoding::Text, Encoding::Binary),
-        testing::Values(ReferenceCase{"NodeRootNodeOutput", 1, 1, "", true},
-                        ReferenceCase{"NoOutput", 0, 1, "", false},
-                        ReferenceCase{"UnknownOutput", 9, 1, "", false},
-                        ReferenceCase{"EffectAsOutput", 2, 1, "", false},
-                        ReferenceCase{"NullRoot", 1, 0, "invalid root index", true},
-                        ReferenceCase{"UnknownRoot", 1, 7, "invalid root index", true},
-                        ReferenceCase{"EffectAsRoot", 1, 2, "invalid root index", true})),
+    testing::Combine(testing::Values(Encoding::Text, Encoding::Binary),
+                     testing::Values(ReferenceCase{"NodeRootNodeOutput", 1, 1, "", true},
+                                     ReferenceCase{"NoOutput", 0, 1, "", false},
+                                     ReferenceCase{"UnknownOutput", 9, 1, "", false},
+                                     ReferenceCase{"EffectAsOutput", 2, 1, "", false},
+                                     ReferenceCase{"NullRoot", 1, 0, "invalid root index", true},
+                                     ReferenceCase{"UnknownRoot", 1, 7, "invalid root index", true},
+                                     ReferenceCase{"EffectAsRoot", 1, 2, "invalid root index",
+                                                   true})),
     [](const auto& info) {
         return std::string(encodingName(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
@@ -294,10 +294,9 @@ TEST_P(EffectRecord, SameRootTwiceIsRefused) {
         }
     });
     EffectGroup read(nullptr, "");
-    EXPECT_EQ(errorOf([&] {
-                  readWithIds(bytes, GetParam(), {node}, [&](auto& r) { read.read(r); });
-              }),
-              "invalid root index");
+    EXPECT_EQ(
+        errorOf([&] { readWithIds(bytes, GetParam(), {node}, [&](auto& r) { read.read(r); }); }),
+        "invalid root index");
     read.releaseRoots();
     EXPECT_EQ(live, 1);
 }

@@ -248,9 +248,9 @@ TEST_F(MainTimeBlockEditing, SplitTracksHandsBlocksAroundTheCoveringOne) {
     put(block, &a, 0, 100, 100, &live);
     put(block, &a, 0, 400, 200, &live);
     put(block, &a, 0, 800, 100, &live);
-    put(first, &a, 0, 400, 100, &live);  // halves of [400, 600)
+    put(first, &a, 0, 400, 100, &live); // halves of [400, 600)
     put(second, &a, 0, 500, 100, &live);
-    put(block, &b, 1, 700, 50, &live);   // not covering 500
+    put(block, &b, 1, 700, 50, &live); // not covering 500
 
     block.splitTracks(&first, &second);
     EXPECT_EQ(spansOf(first, &a, 0), (Spans{{100, 100}, {400, 100}}));

@@ -131,8 +131,8 @@ TEST_P(BlockRecord, BlocksTheTrackRefusesAreDropped) {
         w.write(std::uint32_t{2});
         w.write(std::uint32_t{3}); // track 0
         writeFloat(w, 100, 50);
-        writeFloat(w, 100, 20); // the same start
-        writeFloat(w, 50, 60);  // reaches 100
+        writeFloat(w, 100, 20);    // the same start
+        writeFloat(w, 50, 60);     // reaches 100
         w.write(std::uint32_t{2}); // track 1: in start order, overlapping is fine
         writeFloat(w, 0, 100);
         writeFloat(w, 50, 60);
@@ -221,15 +221,13 @@ TEST_P(BlockMarker, FirstCountBelowMarkerIsTheNodeCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockMarker,
-    testing::Combine(testing::Values(Encoding::Text, Encoding::Binary),
-                     testing::Values(MarkerCase{"PlainCount", {2}, 2, ""},
-                                     MarkerCase{"NoNodes", {0}, 0, ""},
-                                     MarkerCase{"MarkerThenCount", {1000000, 2}, 2, ""},
-                                     MarkerCase{"AboveMarkerThenCount", {1000001, 2}, 2, ""},
-                                     MarkerCase{"JustBelowMarkerIsACount", {999999}, 2,
-                                                "stream error"},
-                                     MarkerCase{"MarkerWithoutCount", {1000000}, 0,
-                                                "stream error"})),
+    testing::Combine(
+        testing::Values(Encoding::Text, Encoding::Binary),
+        testing::Values(MarkerCase{"PlainCount", {2}, 2, ""}, MarkerCase{"NoNodes", {0}, 0, ""},
+                        MarkerCase{"MarkerThenCount", {1000000, 2}, 2, ""},
+                        MarkerCase{"AboveMarkerThenCount", {1000001, 2}, 2, ""},
+                        MarkerCase{"JustBelowMarkerIsACount", {999999}, 2, "stream error"},
+                        MarkerCase{"MarkerWithoutCount", {1000000}, 0, "stream error"})),
     [](const auto& info) {
         return std::string(encodingName(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });

@@ -43,14 +43,10 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ProjectLoad,
 TEST_P(ProjectLoad, RefusesFilesThatAreNoProjects) {
     EXPECT_EQ(loadFile(dir_.file("absent.demo")).error, "file open failed");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "incorrect magic"},
-        {"KYE", "incorrect magic"},
-        {"XYEDa3\n", "incorrect magic"},
-        {"KYED", "invalid format"},
-        {"KYEDc3\n", "invalid format"},
-        {"KYEDa", "stream error"},
-        {"KYEDb", "stream error"},
-        {"KYEDa3\n1\n16\n9\n", "stream error"},
+        {"", "incorrect magic"},         {"KYE", "incorrect magic"},
+        {"XYEDa3\n", "incorrect magic"}, {"KYED", "invalid format"},
+        {"KYEDc3\n", "invalid format"},  {"KYEDa", "stream error"},
+        {"KYEDb", "stream error"},       {"KYEDa3\n1\n16\n9\n", "stream error"},
     };
     for (const auto& [bytes, error] : cases)
         EXPECT_EQ(errorOf(bytes), error) << "bytes: " << bytes;
@@ -139,10 +135,23 @@ TEST_P(ProjectLoad, ReportsDamagedSectionsWithTheirTexts) {
          "node unsupported/unavailable: no.such.node"},
         {"refusing creator", [](Crafted& c) { c.u32(1).u32(1).str("test.refuses"); },
          "Missing required features: GL_TEST_feature"},
-        {"null parent", [&](Crafted& c) { twoNodes(c); c.u32(1).u32(0); }, "invalid parent index"},
-        {"unknown parent", [&](Crafted& c) { twoNodes(c); c.u32(1).u32(9); },
+        {"null parent",
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(1).u32(0);
+         },
          "invalid parent index"},
-        {"null child", [&](Crafted& c) { twoNodes(c); c.u32(1).u32(1).u32(0).u32(0).u32(0); },
+        {"unknown parent",
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(1).u32(9);
+         },
+         "invalid parent index"},
+        {"null child",
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(1).u32(1).u32(0).u32(0).u32(0);
+         },
          "invalid child index"},
         {"child connected twice",
          [](Crafted& c) {
@@ -168,20 +177,23 @@ TEST_P(ProjectLoad, ReportsDamagedSectionsWithTheirTexts) {
         {"node feeding itself",
          [](Crafted& c) { c.u32(1).node(1, "test.draw").u32(1).u32(1).u32(0).u32(0).u32(1); },
          "node connections form a cycle"},
-        {"null link node", [&](Crafted& c) { twoNodes(c); c.u32(0).u32(0).u32(1).u32(0).u32(1); },
+        {"null link node",
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(0).u32(0).u32(1).u32(0).u32(1);
+         },
          "invalid link node index"},
         {"link for non-link",
-         [&](Crafted& c) { twoNodes(c); c.u32(0).u32(0).u32(1).u32(1).u32(2); },
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(0).u32(0).u32(1).u32(1).u32(2);
+         },
          "link given for non-link node"},
         {"null link target",
-         [](Crafted& c) {
-             c.u32(1).node(1, "link-draw").u32(0).u32(1).u32(1).u32(0);
-         },
+         [](Crafted& c) { c.u32(1).node(1, "link-draw").u32(0).u32(1).u32(1).u32(0); },
          "invalid linked node index"},
         {"link to itself",
-         [](Crafted& c) {
-             c.u32(1).node(1, "link-draw").u32(0).u32(1).u32(1).u32(1);
-         },
+         [](Crafted& c) { c.u32(1).node(1, "link-draw").u32(0).u32(1).u32(1).u32(1); },
          "link would create cycle"},
         {"link refusing its target",
          [](Crafted& c) {
@@ -189,7 +201,10 @@ TEST_P(ProjectLoad, ReportsDamagedSectionsWithTheirTexts) {
          },
          "link failed"},
         {"effect id of a node",
-         [&](Crafted& c) { twoNodes(c); c.u32(0).u32(0).u32(0).u32(1).effect(2, "e", 1, {1}); },
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(0).u32(0).u32(0).u32(1).effect(2, "e", 1, {1});
+         },
          "effect index reused"},
         {"effect ids repeated",
          [&](Crafted& c) {
@@ -198,7 +213,10 @@ TEST_P(ProjectLoad, ReportsDamagedSectionsWithTheirTexts) {
          },
          "effect index reused"},
         {"root unknown",
-         [&](Crafted& c) { twoNodes(c); c.u32(0).u32(0).u32(0).u32(1).effect(5, "e", 0, {7}); },
+         [&](Crafted& c) {
+             twoNodes(c);
+             c.u32(0).u32(0).u32(0).u32(1).effect(5, "e", 0, {7});
+         },
          "invalid root index"},
         {"root naming an effect",
          [&](Crafted& c) {
@@ -272,9 +290,9 @@ TEST_P(ProjectLoad, FailedConnectionsBecomeOrphanEffects) {
     crafted.node(1, "test.record").node(2, "test.colour").node(3, "test.colour");
     crafted.node(4, "test.draw").node(5, "test.colour");
     crafted.u32(4);
-    crafted.u32(1).u32(0).u32(1).u32(2);  // colour slot 1 of at most 1: invalid input slot
-    crafted.u32(0).u32(0).u32(4);         // a drawing node into the colour slot: refused
-    crafted.u32(7).u32(0).u32(3);         // no input 7: invalid node input
+    crafted.u32(1).u32(0).u32(1).u32(2);    // colour slot 1 of at most 1: invalid input slot
+    crafted.u32(0).u32(0).u32(4);           // a drawing node into the colour slot: refused
+    crafted.u32(7).u32(0).u32(3);           // no input 7: invalid node input
     crafted.u32(1).u32(0xFFFFFFFFu).u32(5); // a drawing slot far beyond any use
     crafted.u32(0).u32(0).u32(0).u32(0);
     crafted.u32(0).u32(1).effect(9, "main", 1, {1}).u32(0);

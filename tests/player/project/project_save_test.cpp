@@ -44,11 +44,11 @@ std::string hexBytes(std::initializer_list<int> bytes) {
 TEST(ProjectSaveFresh, WritesTheExactBytesOfAnEmptyProject) {
     ScratchDirectory dir;
     Project project;
-    const std::string sizeTagged =
-        hexBytes({4, 3, 0, 0, 0, 4, 1, 0, 0, 0, 4, 0x10, 0, 0, 0, 4, 9, 0, 0, 0, 4, 0x78, 0, 0, 0,
-                  4, 4, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0xe0, 0x93, 4, 0, 0, 0, 0, 0,
-                  8, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0x70, 0x17, 0, 0, 0, 0, 0, 0,
-                  4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0});
+    const std::string sizeTagged = hexBytes(
+        {4, 3, 0, 0, 0, 4, 1, 0, 0, 0, 4, 0x10, 0,    0,    0, 4, 9, 0,    0,    0, 4, 0x78, 0,
+         0, 0, 4, 4, 0, 0, 0, 8, 0, 0, 0, 0,    0,    0,    0, 0, 8, 0xe0, 0x93, 4, 0, 0,    0,
+         0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8,    0x70, 0x17, 0, 0, 0, 0,    0,    0, 4, 0,    0,
+         0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0,    4,    0,    0, 0, 0, 4,    0,    0, 0, 0});
     EXPECT_EQ(saveBytes(project, dir.file("b.demo"), Encoding::Binary), "KYEDb" + sizeTagged);
     EXPECT_EQ(project.textFormat(), 0u);
     EXPECT_EQ(project.fileName(), dir.file("b.demo"));

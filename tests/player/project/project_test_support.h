@@ -5,13 +5,13 @@
 
 #include "base/demo_writer.h"
 #include "base/direct_file_system.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_vector_property.h"
 #include "effect/core/properties/color_alpha_property.h"
 #include "effect/core/properties/color_property.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/file_property.h"
-#include "effect/core/graph/node_registry.h"
 #include "effect/core/properties/vector_property.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "player/project/effect_group.h"
@@ -60,8 +60,8 @@ private:
 struct AllPropsTag {};
 template <int N> using P = Kyen::Unique<N, AllPropsTag>;
 
-inline const Kyed::Effect::EnumChoice modes[] = {{0, "off"}, {3, "three"}, {7, "seven"},
-                                                 {0, nullptr}};
+inline const Kyed::Effect::EnumChoice modes[] = {
+    {0, "off"}, {3, "three"}, {7, "seven"}, {0, nullptr}};
 
 using AllPropsBase = Kyed::Effect::NodeImpl<
     Kyed::Effect::DrawSource, Kyed::Effect::InputTypes<Kyed::Effect::DrawSink>,
@@ -140,9 +140,8 @@ inline Kyed::Effect::NodeRegistry& registry() {
     if (!registry.contains("test.draw")) {
         registry.registerNode("test.draw",
                               [] { return new Counted<NodeTest::DrawNode>("test.draw"); });
-        registry.registerNode("test.colour", [] {
-            return new Counted<NodeTest::TestColorSource>("test.colour");
-        });
+        registry.registerNode("test.colour",
+                              [] { return new Counted<NodeTest::TestColorSource>("test.colour"); });
         registry.registerNode("test.record",
                               [] { return new Counted<NodeTest::RecordNode>("test.record"); });
         registry.registerNode("test.animated", [] {

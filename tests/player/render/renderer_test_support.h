@@ -4,10 +4,10 @@
 // and a stage that builds projects in memory: effects with one output, channels, main time blocks
 // and property blocks.
 
-#include "effect/core/streams/draw_source.h"
 #include "effect/core/graph/input_impl.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/properties/static_property.h"
+#include "effect/core/streams/draw_source.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
@@ -71,11 +71,9 @@ private:
     std::uint64_t saved_ = 0;
 };
 
-using ProbeNodeBase =
-    Kyed::Effect::NodeImpl<Kyed::Effect::DrawSource,
-                           Kyed::Effect::InputTypes<Kyed::Effect::DrawSink>,
-                           Kyed::Effect::Detail::EmptyTypes<void>,
-                           Kyed::Effect::DynamicPropTypes<ProbeProperty>>;
+using ProbeNodeBase = Kyed::Effect::NodeImpl<
+    Kyed::Effect::DrawSource, Kyed::Effect::InputTypes<Kyed::Effect::DrawSink>,
+    Kyed::Effect::Detail::EmptyTypes<void>, Kyed::Effect::DynamicPropTypes<ProbeProperty>>;
 
 // A drawing node that draws its sources in order and then runs its own drawing action. Its
 // journal entries start with its label; a null journal records nothing.

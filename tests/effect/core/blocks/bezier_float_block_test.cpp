@@ -1,7 +1,7 @@
-#include "tests/effect/core/block_record_support.h"
 #include "effect/core/blocks/bezier_float_block.h"
 #include "effect/core/blocks/cubic_bezier.h"
 #include "effect/core/blocks/simple_float_block.h"
+#include "tests/effect/core/block_record_support.h"
 
 #include <gtest/gtest.h>
 

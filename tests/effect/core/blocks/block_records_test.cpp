@@ -1,15 +1,15 @@
 // Block records: the field layout in the text encoding, byte-identical round trips in both
 // encodings, the error texts of damaged records, and bounded memory for damaged counts.
 
-#include "tests/effect/core/block_record_support.h"
 #include "effect/core/blocks/bezier_float_block.h"
 #include "effect/core/blocks/enum_block.h"
 #include "effect/core/blocks/event_block.h"
 #include "effect/core/blocks/float_block.h"
 #include "effect/core/blocks/int_block.h"
-#include "effect/core/graph/record_limits.h"
 #include "effect/core/blocks/simple_float_block.h"
 #include "effect/core/blocks/vector_block.h"
+#include "effect/core/graph/record_limits.h"
+#include "tests/effect/core/block_record_support.h"
 
 #include <gtest/gtest.h>
 

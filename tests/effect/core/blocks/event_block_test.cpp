@@ -1,6 +1,6 @@
-#include "tests/effect/core/block_record_support.h"
 #include "effect/core/blocks/enum_block.h"
 #include "effect/core/blocks/event_block.h"
+#include "tests/effect/core/block_record_support.h"
 
 #include <gtest/gtest.h>
 

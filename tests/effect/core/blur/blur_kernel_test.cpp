@@ -24,8 +24,8 @@ TEST(BlurKernel, AFractionalBoxRadiusBlendsWithTheShorterKernel) {
 
 TEST(BlurKernel, WeightsAreNormalisedForEveryRadius) {
     for (float radius : {0.25f, 1.0f, 1.5f, 2.5f, 7.0f, 8.0f, 15.5f, 16.0f}) {
-        for (const BlurWeightFunction& weight : {BlurWeightFunction(gaussianWeight),
-                                                 BlurWeightFunction(boxWeight)}) {
+        for (const BlurWeightFunction& weight :
+             {BlurWeightFunction(gaussianWeight), BlurWeightFunction(boxWeight)}) {
             const BlurKernel kernel = blurKernel(weight, radius);
             ASSERT_EQ(kernel.taps, int(std::ceil(radius))) << radius;
             double total = kernel.weights[0];

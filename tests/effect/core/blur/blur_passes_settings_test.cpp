@@ -43,8 +43,8 @@ TEST(BlurPassesSettings, SettersStoreWithoutTargets) {
     blur.setSize(10);
     EXPECT_EQ(blur.size(), 32);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const auto& [given, stored] : {std::pair{0.5f, 0.5f}, {2.0f, 1.0f}, {-1.0f, 0.0f},
-                                        {nan, 0.0f}}) {
+    for (const auto& [given, stored] :
+         {std::pair{0.5f, 0.5f}, {2.0f, 1.0f}, {-1.0f, 0.0f}, {nan, 0.0f}}) {
         blur.setSourceOpacity(given);
         EXPECT_EQ(blur.sourceOpacity(), stored) << given;
     }

@@ -59,10 +59,9 @@ Image pattern(int width, int height, int seed = 0) {
 std::vector<Rgba8> toBytes(const Image& image) {
     std::vector<Rgba8> bytes;
     for (const auto& p : image.pixels) {
-        bytes.push_back({std::uint8_t(std::lround(p[0] * 255)),
-                         std::uint8_t(std::lround(p[1] * 255)),
-                         std::uint8_t(std::lround(p[2] * 255)),
-                         std::uint8_t(std::lround(p[3] * 255))});
+        bytes.push_back(
+            {std::uint8_t(std::lround(p[0] * 255)), std::uint8_t(std::lround(p[1] * 255)),
+             std::uint8_t(std::lround(p[2] * 255)), std::uint8_t(std::lround(p[3] * 255))});
     }
     return bytes;
 }
@@ -70,8 +69,7 @@ std::vector<Rgba8> toBytes(const Image& image) {
 std::shared_ptr<Ky::Texture> upload2d(const Image& image) {
     const std::vector<Rgba8> bytes = toBytes(image);
     return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(bytes.data(), GL_RGBA8, image.width,
-                                                           image.height, GL_RGBA,
-                                                           GL_UNSIGNED_BYTE,
+                                                           image.height, GL_RGBA, GL_UNSIGNED_BYTE,
                                                            KyTest::nearestTextureParams()));
 }
 
@@ -103,13 +101,11 @@ Image blurred(const Image& source, const BlurKernel& kernel, int interval) {
 // `tolerance` steps of 255 per channel; `only` limits the check to a part of the image.
 void expectPixels(const Image& expected, int x0, int y0, int tolerance,
                   const BlurRect& only = {0, 0, 1 << 20, 1 << 20}) {
-    const std::vector<Rgba8> actual =
-        KyTest::readPixels(x0, y0, expected.width, expected.height);
+    const std::vector<Rgba8> actual = KyTest::readPixels(x0, y0, expected.width, expected.height);
     int failures = 0;
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
-            if (x < only.x || y < only.y || x >= only.x + only.width ||
-                y >= only.y + only.height)
+            if (x < only.x || y < only.y || x >= only.x + only.width || y >= only.y + only.height)
                 continue;
             const auto& want = expected.pixels[std::size_t(y) * expected.width + x];
             const Rgba8& got = actual[std::size_t(y) * expected.width + x];
@@ -193,8 +189,8 @@ TEST_F(BlurPassesRender, FocalBlurIsSharpAroundTheFocusPoint) {
         for (int x = 0; x < expected.width; ++x) {
             const float dx = inside.x + x + 0.5f - focus[0];
             const float dy = inside.y + y + 0.5f - focus[1];
-            const float u = std::clamp((dx * dx + dy * dy - 0.25f * outer) / (0.75f * outer),
-                                       0.0f, 1.0f);
+            const float u =
+                std::clamp((dx * dx + dy * dy - 0.25f * outer) / (0.75f * outer), 0.0f, 1.0f);
             const float sharp = 1.0f - u * u * (3 - 2 * u);
             for (int c = 0; c < 4; ++c) {
                 float& value = expected.at(x, y)[c];
@@ -369,8 +365,8 @@ TEST_F(BlurPassesRender, OffScreenPassesIgnoreTheCallersBlending) {
 
 // A cube map whose faces are patterns of their own, face f with seed f.
 std::shared_ptr<Ky::Texture> patternCube(int side, std::vector<Image>& faces) {
-    auto cube = Ky::Texture::createCube(GL_RGBA8, side, side, KyTest::nearestTextureParams(),
-                                        false);
+    auto cube =
+        Ky::Texture::createCube(GL_RGBA8, side, side, KyTest::nearestTextureParams(), false);
     const std::uint32_t saved = glStateCache.textureBinding(GL_TEXTURE_CUBE_MAP);
     glStateCache.bindTextureCube(cube->id());
     for (int f = 0; f < 6; ++f) {

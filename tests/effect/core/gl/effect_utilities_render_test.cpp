@@ -60,9 +60,9 @@ void clearGlErrors() {
 class BoundGarbageBuffer {
 public:
     BoundGarbageBuffer()
-        : garbage_(64, 1e30f), buffer_(Ky::HwBuffer::createWithData(
-                                   GL_ARRAY_BUFFER, garbage_.size() * sizeof(float),
-                                   garbage_.data(), GL_STATIC_DRAW)) {
+        : garbage_(64, 1e30f),
+          buffer_(Ky::HwBuffer::createWithData(GL_ARRAY_BUFFER, garbage_.size() * sizeof(float),
+                                               garbage_.data(), GL_STATIC_DRAW)) {
         glStateCache.bindBuffer(buffer_);
     }
     ~BoundGarbageBuffer() { glStateCache.bindBuffer(GL_ARRAY_BUFFER, 0); }
@@ -134,9 +134,9 @@ TEST_F(EffectUtilitiesRender, SquareTexturesArePowersOfTwoWithinTheLimits) {
 
 TEST_F(EffectUtilitiesRender, DepthTargetsCompleteWithAndWithoutPackedStencil) {
     for (bool packed : {true, false}) {
-        KyTest::WithoutExtensions pose(packed ? std::initializer_list<unsigned>{}
-                                              : std::initializer_list<unsigned>{
-                                                    Ky::GlExtension::ExtPackedDepthStencil});
+        KyTest::WithoutExtensions pose(
+            packed ? std::initializer_list<unsigned>{}
+                   : std::initializer_list<unsigned>{Ky::GlExtension::ExtPackedDepthStencil});
         for (bool withColour : {false, true}) {
             std::shared_ptr<Ky::Texture> texture;
             std::shared_ptr<Ky::FrameBuffer> frameBuffer;
@@ -214,9 +214,8 @@ std::shared_ptr<Ky::Texture> floatTexture(int side, float r, float g, float b, f
             values.insert(values.end(), {r, g, b, a});
         return values;
     }();
-    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(texels.data(), GL_RGBA16F, side, side,
-                                                           GL_RGBA, GL_FLOAT,
-                                                           KyTest::nearestTextureParams()));
+    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(
+        texels.data(), GL_RGBA16F, side, side, GL_RGBA, GL_FLOAT, KyTest::nearestTextureParams()));
 }
 
 TEST_F(EffectUtilitiesRender, VarianceMapPreviewIsLetterboxedAndScaledByTheMaximum) {

@@ -4,12 +4,12 @@
 
 #include "../node_test_support.h"
 
-#include "effect/core/scene/light_state.h"
 #include "effect/core/graph/link_nodes.h"
-#include "effect/core/streams/matrix_source.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/scene/light_state.h"
 #include "effect/core/scene/scene_programs.h"
 #include "effect/core/scene/scene_state.h"
+#include "effect/core/streams/matrix_source.h"
 #include "effect/core/streams/shader_sources.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
@@ -34,7 +34,8 @@ namespace {
 std::shared_ptr<Ky::Texture> solid2d(int width, int height, Rgba8 color) {
     std::vector<Rgba8> pixels(std::size_t(width) * height, color);
     return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(pixels.data(), GL_RGBA8, width, height,
-                                                           GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
+                                                           GL_RGBA, GL_UNSIGNED_BYTE,
+                                                           KyTest::nearestTextureParams()));
 }
 
 // A target of the given size cleared to transparent black.
@@ -47,8 +48,8 @@ public:
 };
 
 bool near(const Rgba8& pixel, int r, int g, int b, int a) {
-    return std::abs(pixel.r - r) <= 1 && std::abs(pixel.g - g) <= 1 &&
-           std::abs(pixel.b - b) <= 1 && std::abs(pixel.a - a) <= 1;
+    return std::abs(pixel.r - r) <= 1 && std::abs(pixel.g - g) <= 1 && std::abs(pixel.b - b) <= 1 &&
+           std::abs(pixel.a - a) <= 1;
 }
 
 using SourceRender = KyTest::GlRenderTest;
@@ -167,8 +168,8 @@ TEST_F(SourceRender, TheOneDimensionalPreviewStretchesOverTheViewport) {
     Target target(40, 20);
     TestTexture<Texture1dSource> node;
     const Rgba8 texels[2] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
-    node.texture_ = Ky::Texture::fromDesc(
-        Ky::TextureDesc::create1d(texels, GL_RGBA8, 2, GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
+    node.texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create1d(
+        texels, GL_RGBA8, 2, GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
     ASSERT_NE(node.texture_, nullptr);
     node.render();
     EXPECT_EQ(KyTest::readPixel(5, 10), (Rgba8{255, 0, 0, 255}));
@@ -187,8 +188,9 @@ TEST_F(SourceRender, TheVolumePreviewDrawsSixSpheresAndCleansUp) {
     Target target(96, 64);
     std::vector<Rgba8> texels(4 * 4 * 4, Rgba8{200, 100, 50, 255});
     TestTexture<Texture3dSource> node;
-    node.texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create3d(
-        texels.data(), GL_RGBA8, 4, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
+    node.texture_ = Ky::Texture::fromDesc(
+        Ky::TextureDesc::create3d(texels.data(), GL_RGBA8, 4, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE,
+                                  KyTest::nearestTextureParams()));
     ASSERT_NE(node.texture_, nullptr);
     const GlStateCache before = glStateCache;
     node.render();
@@ -236,7 +238,7 @@ TEST_F(SourceRender, TheCubePreviewDrawsTheCrossAndTheSpheres) {
 }
 
 class ProgramNode : public NodeImpl<ShaderProgramSource, Detail::EmptyTypes<void>,
-                                Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+                                    Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
 public:
     const char* label() const override { return "program"; }
     std::shared_ptr<Ky::Program> bind(std::uint32_t, std::uint32_t*) override { return program_; }

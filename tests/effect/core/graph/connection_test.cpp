@@ -110,10 +110,10 @@ TEST(Connection, AnOccupiedSinkRefusesUntilDetached) {
     for (int kind = 0; kind < SinkKinds; ++kind) {
         auto sink = makeSink(SinkKind(kind));
         Node* first = kind == Draw || kind == Color ? static_cast<Node*>(&nodes.color)
-                      : kind == T1d                  ? static_cast<Node*>(&nodes.texture1d)
-                      : kind == T3d                  ? static_cast<Node*>(&nodes.texture3d)
-                      : kind == TCube                ? static_cast<Node*>(&nodes.textureCube)
-                                                     : static_cast<Node*>(&nodes.texture2d);
+                      : kind == T1d                 ? static_cast<Node*>(&nodes.texture1d)
+                      : kind == T3d                 ? static_cast<Node*>(&nodes.texture3d)
+                      : kind == TCube               ? static_cast<Node*>(&nodes.textureCube)
+                                                    : static_cast<Node*>(&nodes.texture2d);
         ASSERT_TRUE(sink->attach(first)) << kind;
         EXPECT_FALSE(sink->canAttach(first)) << kind;
         EXPECT_FALSE(sink->attach(first)) << kind;
@@ -204,8 +204,12 @@ TEST(Inputs, TrimEmptySinksStopsAtTheLastConnectedSinkOrTheMinimum) {
         std::uint32_t left;
     };
     const Case cases[] = {
-        {{true, false, false}, 1, 1}, {{false, true, false}, 1, 2}, {{false, false, false}, 1, 1},
-        {{false, false, false}, 0, 0}, {{false, false, false}, 2, 2}, {{false, false, true}, 0, 3},
+        {{true, false, false}, 1, 1},
+        {{false, true, false}, 1, 2},
+        {{false, false, false}, 1, 1},
+        {{false, false, false}, 0, 0},
+        {{false, false, false}, 2, 2},
+        {{false, false, true}, 0, 3},
         {{}, 0, 0},
     };
     for (const Case& c : cases) {

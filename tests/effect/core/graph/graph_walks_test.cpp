@@ -231,9 +231,9 @@ TEST(SetGraphStamp, StampsEveryReachableNodeThroughLinks) {
     ASSERT_TRUE(link->setLink(beyond));
     d.leaf->feedFrom(link);
     setGraphStamp(d.root, 777);
-    for (Node* node : {static_cast<Node*>(d.root), static_cast<Node*>(d.a),
-                       static_cast<Node*>(d.b), static_cast<Node*>(d.shared),
-                       static_cast<Node*>(d.leaf), link, static_cast<Node*>(beyond)})
+    for (Node* node : {static_cast<Node*>(d.root), static_cast<Node*>(d.a), static_cast<Node*>(d.b),
+                       static_cast<Node*>(d.shared), static_cast<Node*>(d.leaf), link,
+                       static_cast<Node*>(beyond)})
         EXPECT_EQ(node->changeStamp(), 777u) << node->label();
     EXPECT_EQ(unrelated->changeStamp(), 1u);
     setGraphStamp(nullptr, 1);

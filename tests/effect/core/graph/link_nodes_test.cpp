@@ -1,17 +1,17 @@
 #include "tests/effect/core/node_test_support.h"
 
-#include "effect/core/streams/color_func_source.h"
 #include "effect/core/graph/graph_walks.h"
 #include "effect/core/graph/link_nodes.h"
+#include "effect/core/graph/node_registry.h"
+#include "effect/core/scene/scene_state.h"
+#include "effect/core/streams/color_func_source.h"
 #include "effect/core/streams/matrix_source.h"
 #include "effect/core/streams/mesh_source.h"
-#include "effect/core/graph/node_registry.h"
 #include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_fbo_source.h"
 #include "effect/core/streams/scene_shader_source.h"
 #include "effect/core/streams/scene_source.h"
-#include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/shader_sources.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +241,8 @@ public:
 };
 
 // Remembers the state each call was given.
-class SceneFbo : public NodeImpl<SceneFboSource, Detail::EmptyTypes<void>,
-                                 Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+class SceneFbo : public NodeImpl<SceneFboSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                                 Detail::EmptyTypes<void>> {
 public:
     const char* label() const override { return "fbo.scene"; }
     std::shared_ptr<Ky::Texture> fbo(SceneState& state) override {

@@ -130,8 +130,8 @@ public:
     }
     void inputMoved(Node* source, std::uint32_t oldInput, std::uint32_t oldSink,
                     std::uint32_t newInput, std::uint32_t newSink) override {
-        calls.push_back("moved " + std::to_string(oldInput) + "." + std::to_string(oldSink) +
-                        " " + std::to_string(newInput) + "." + std::to_string(newSink));
+        calls.push_back("moved " + std::to_string(oldInput) + "." + std::to_string(oldSink) + " " +
+                        std::to_string(newInput) + "." + std::to_string(newSink));
         lastSource = source;
     }
     void inputDisconnected(Node* source, std::uint32_t input, std::uint32_t sink) override {

@@ -27,15 +27,15 @@ const std::string textRecord = "5\nalpha\n"
                                "0.5\n-100\n100\n"
                                "1\n";
 
-const std::string binaryRecord = bytes({4, 5, 0, 0, 0}) + "alpha" +      // name
-                                 bytes({2, 2, 0}) +                       // format version
-                                 bytes({4, 7, 0, 0, 0}) +                 // class data
-                                 bytes({4, 5, 0, 0, 0}) + "hello" +       // string
-                                 bytes({4, 0xfb, 0xff, 0xff, 0xff}) +     // int -5
-                                 bytes({4, 0, 0, 0, 0x3f}) +              // 0.5
-                                 bytes({4, 0, 0, 0xc8, 0xc2}) +           // -100
-                                 bytes({4, 0, 0, 0xc8, 0x42}) +           // 100
-                                 bytes({1, 1});                           // bool
+const std::string binaryRecord = bytes({4, 5, 0, 0, 0}) + "alpha" +   // name
+                                 bytes({2, 2, 0}) +                   // format version
+                                 bytes({4, 7, 0, 0, 0}) +             // class data
+                                 bytes({4, 5, 0, 0, 0}) + "hello" +   // string
+                                 bytes({4, 0xfb, 0xff, 0xff, 0xff}) + // int -5
+                                 bytes({4, 0, 0, 0, 0x3f}) +          // 0.5
+                                 bytes({4, 0, 0, 0xc8, 0xc2}) +       // -100
+                                 bytes({4, 0, 0, 0xc8, 0x42}) +       // 100
+                                 bytes({1, 1});                       // bool
 
 // The name field as a writer puts it before the rest.
 std::string nameField(const std::string& name, Encoding encoding) {

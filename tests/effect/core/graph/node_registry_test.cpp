@@ -109,7 +109,7 @@ TEST(NodeRegistry, CategoryTree) {
 
 TEST(NodeRegistry, CreatorExceptionsPass) {
     NodeRegistry registry;
-    registry.registerNode("throws", [] () -> Node* { throw std::runtime_error("refused"); });
+    registry.registerNode("throws", []() -> Node* { throw std::runtime_error("refused"); });
     EXPECT_THROW(registry.create("throws"), std::runtime_error);
 }
 
@@ -184,9 +184,8 @@ TEST(SupportFactory, RefusesWithTheWholeRequirement) {
     using Creator = Support::Factory<Counted, Support::And<Gl21, Fbo, Float>>;
     {
         Ky::GlFeatureOverride driver(features({2, 1, 0}, {Ky::GlExtension::ExtFramebufferObject}));
-        EXPECT_EQ(refusal(Creator()),
-                  "Missing required features: (OpenGL version >= 2.1.0 AND "
-                  "GL_EXT_framebuffer_object AND GL_ARB_texture_float)");
+        EXPECT_EQ(refusal(Creator()), "Missing required features: (OpenGL version >= 2.1.0 AND "
+                                      "GL_EXT_framebuffer_object AND GL_ARB_texture_float)");
     }
     {
         Ky::GlFeatureOverride driver(features({2, 0, 0}, {}));
@@ -196,9 +195,8 @@ TEST(SupportFactory, RefusesWithTheWholeRequirement) {
                   "Missing required features: GL_ARB_instanced_arrays");
     }
     {
-        Ky::GlFeatureOverride driver(
-            features({4, 5, 0}, {Ky::GlExtension::ExtFramebufferObject,
-                                 Ky::GlExtension::ArbTextureFloat}));
+        Ky::GlFeatureOverride driver(features(
+            {4, 5, 0}, {Ky::GlExtension::ExtFramebufferObject, Ky::GlExtension::ArbTextureFloat}));
         Counted::made = 0;
         EXPECT_EQ(refusal(Creator()), "");
         EXPECT_EQ(Counted::made, 1);
@@ -210,13 +208,13 @@ TEST(SupportFactory, VersionsCompareLexicographically) {
         Ky::GlVersionNumber version;
         bool met;
     };
-    const Case cases[] = {{{2, 1, 0}, true},  {{2, 0, 9}, false}, {{1, 9, 9}, false},
-                          {{3, 0, 0}, true},  {{2, 1, 1}, true},  {{2, 2, 0}, true},
+    const Case cases[] = {{{2, 1, 0}, true}, {{2, 0, 9}, false}, {{1, 9, 9}, false},
+                          {{3, 0, 0}, true}, {{2, 1, 1}, true},  {{2, 2, 0}, true},
                           {{0, 0, 0}, false}};
     for (const Case& c : cases) {
         Ky::GlFeatureOverride driver(features(c.version, {}));
-        EXPECT_EQ(Gl21::met(), c.met) << c.version.major << "." << c.version.minor << "."
-                                      << c.version.release;
+        EXPECT_EQ(Gl21::met(), c.met)
+            << c.version.major << "." << c.version.minor << "." << c.version.release;
     }
 }
 

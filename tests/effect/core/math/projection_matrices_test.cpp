@@ -28,10 +28,10 @@ TEST(ProjectionMatrices, PerspectiveHasTheColumnsOfGluPerspective) {
     const Matrix4 m = perspectiveMatrix(70, aspect, 0.1f, 10);
     const float e = 1 / std::tan(35 * degreesToRadians);
     // By columns.
-    const Matrix4 expected = {e / aspect, 0, 0, 0,  //
-                              0, e, 0, 0,           //
-                              0, 0, -1.020202f, -1, //
-                              0, 0, -0.2020202f, 0};
+    const Matrix4 expected = {e / aspect, 0, 0,           0,  //
+                              0,          e, 0,           0,  //
+                              0,          0, -1.020202f,  -1, //
+                              0,          0, -0.2020202f, 0};
     EXPECT_TRUE(matricesNear(expected, m));
     // A field of view of 90 degrees gives e = 1.
     const Matrix4 square = perspectiveMatrix(90, 2, 1, 3);

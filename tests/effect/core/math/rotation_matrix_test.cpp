@@ -31,8 +31,8 @@ std::array<double, 3> rotated(const Vector3& u, double degrees, const std::array
 }
 
 TEST(RotationMatrix, AboutZBy90MapsXOntoY) {
-    EXPECT_TRUE(matricesNear(matrixFromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}),
-                             rotationMatrix(90, {0, 0, 1})));
+    EXPECT_TRUE(
+        matricesNear(matrixFromRows({0, -1, 0, 1, 0, 0, 0, 0, 1}), rotationMatrix(90, {0, 0, 1})));
 }
 
 TEST(RotationMatrix, TurnsAboutAnyAxisByTheRightHandRule) {

@@ -2,6 +2,7 @@
 // bounded vectors also its domain or curve ranges.
 
 #include "effect/core/blocks/bezier_float_block.h"
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
@@ -13,7 +14,6 @@
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/prop_filter.h"
 #include "effect/core/properties/string_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/vector_property.h"
 #include "tests/effect/core/property_test_blocks.h"
 
@@ -32,8 +32,8 @@ using namespace Kyed::Effect;
 struct Tag {};
 template <int N> using U = Kyen::Unique<N, Tag>;
 
-const EnumChoice propertyDomain[] = {{0, "off"}, {2, "two"}, {1, "one"}, {3, "three"},
-                                     {0, nullptr}};
+const EnumChoice propertyDomain[] = {
+    {0, "off"}, {2, "two"}, {1, "one"}, {3, "three"}, {0, nullptr}};
 const EnumChoice subset[] = {{3, "three"}, {0, "off"}, {0, nullptr}};
 const EnumChoice extraValue[] = {{3, "three"}, {4, "four"}, {0, nullptr}};
 const EnumChoice otherName[] = {{2, "deux"}, {0, nullptr}};
@@ -91,8 +91,8 @@ std::vector<Case> cases() {
         {"bool, int block", plain<BoolPropImpl<U<1>>>(), intBlock, false},
         {"bool, null", plain<BoolPropImpl<U<1>>>(), nullptr, false},
         {"int, int block of events", plain<IntPropImpl<U<2>>>(), intBlock, true},
-        {"int, int block of a curve with another range", plain<IntPropImpl<U<2>>>(),
-         intCurveBlock, true},
+        {"int, int block of a curve with another range", plain<IntPropImpl<U<2>>>(), intCurveBlock,
+         true},
         {"int, bare integer events", plain<IntPropImpl<U<2>>>(), intEvents, false},
         {"int, float block", plain<IntPropImpl<U<2>>>(), floatBlock, false},
         {"int, null", plain<IntPropImpl<U<2>>>(), nullptr, false},
@@ -146,26 +146,23 @@ std::vector<Case> cases() {
          true},
         {"colour with alpha, alpha curve up to 1.5", plain<ColorAlphaPropImpl<U<11>>>(),
          vectorBlock<4>({0, 0, 0, 0}, {1, 1, 1, 1.5f}), false},
-        {"colour with alpha, three curves", plain<ColorAlphaPropImpl<U<11>>>(), unitVector3,
-         false},
+        {"colour with alpha, three curves", plain<ColorAlphaPropImpl<U<11>>>(), unitVector3, false},
         {"vector of 2, any curve ranges", plain<VectorPropImpl<U<12>, 2>>(), wideVector2, true},
         {"vector of 2, three curves", plain<VectorPropImpl<U<12>, 2>>(), unitVector3, false},
         {"vector of 3, three curves", plain<VectorProp<3>>(), unitVector3, true},
         {"vector of 4, four curves", plain<VectorPropImpl<U<13>, 4>>(), unitVector4, true},
         {"vector of 2, null", plain<VectorPropImpl<U<12>, 2>>(), nullptr, false},
-        {"bounded vector of 2, curves inside", property<BoundedVectorPropImpl<U<14>, 2>>(-1.0f,
-                                                                                         1.0f,
-                                                                                         0.0f),
+        {"bounded vector of 2, curves inside",
+         property<BoundedVectorPropImpl<U<14>, 2>>(-1.0f, 1.0f, 0.0f),
          vectorBlock<2>({-1, 0}, {0.5f, 1}), true},
-        {"bounded vector of 2, curve 1 above", property<BoundedVectorPropImpl<U<14>, 2>>(
-                                                   -1.0f, 1.0f, 0.0f),
+        {"bounded vector of 2, curve 1 above",
+         property<BoundedVectorPropImpl<U<14>, 2>>(-1.0f, 1.0f, 0.0f),
          vectorBlock<2>({-1, 0}, {1, 1.25f}), false},
-        {"bounded vector of 2, curve 0 below", property<BoundedVectorPropImpl<U<14>, 2>>(
-                                                   -1.0f, 1.0f, 0.0f),
+        {"bounded vector of 2, curve 0 below",
+         property<BoundedVectorPropImpl<U<14>, 2>>(-1.0f, 1.0f, 0.0f),
          vectorBlock<2>({-2, 0}, {1, 1}), false},
-        {"bounded vector of 2, three curves", property<BoundedVectorPropImpl<U<14>, 2>>(
-                                                  -1.0f, 1.0f, 0.0f),
-         unitVector3, false},
+        {"bounded vector of 2, three curves",
+         property<BoundedVectorPropImpl<U<14>, 2>>(-1.0f, 1.0f, 0.0f), unitVector3, false},
     };
 }
 

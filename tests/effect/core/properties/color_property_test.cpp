@@ -2,9 +2,9 @@
 // with and without sRGB textures (posed through the feature override, no context needed), the
 // setters' clamping, and evaluation over vector blocks.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/color_alpha_property.h"
 #include "effect/core/properties/color_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "gfx/gl_features.h"
 #include "tests/effect/core/property_test_blocks.h"
 
@@ -179,8 +179,8 @@ TEST(ColorProperty, OutputAndLinearViewsFollowSrgbTextures) {
 TEST(ColorProperty, EvaluationAnimatesTheStoredModel) {
     Rgb3 colour;
     colour.init("", Hsv{0.5f, 0.5f, 0.5f});
-    auto block = vectorBlockWithKeys<3>(0, 100, {0, 0, 0}, {1, 1, 1},
-                                        {{{{0, 0.25f}}, {}, {{0, 1.0f}}}});
+    auto block =
+        vectorBlockWithKeys<3>(0, 100, {0, 0, 0}, {1, 1, 1}, {{{{0, 0.25f}}, {}, {{0, 1.0f}}}});
     EXPECT_TRUE(colour.evaluate(*block, 10));
     expectComponents(colour, {0.25f, 0.5f, 1});
     EXPECT_EQ(colour.colorModel(), 1);
@@ -188,14 +188,14 @@ TEST(ColorProperty, EvaluationAnimatesTheStoredModel) {
 
     Rgb3 narrow;
     narrow.init("", Rgb{0.5f, 0.5f, 0.5f});
-    auto wide = vectorBlockWithKeys<3>(0, 100, {-5, -5, -5}, {5, 5, 5},
-                                       {{{{0, 3.0f}}, {{0, -2.0f}}, {}}});
+    auto wide =
+        vectorBlockWithKeys<3>(0, 100, {-5, -5, -5}, {5, 5, 5}, {{{{0, 3.0f}}, {{0, -2.0f}}, {}}});
     EXPECT_TRUE(narrow.evaluate(*wide, 0));
     expectComponents(narrow, {1, 0, 0.5f});
 
     Rgb3 other;
-    auto fourCurves = vectorBlockWithKeys<4>(0, 100, {0, 0, 0, 0}, {1, 1, 1, 1},
-                                             {{{{0, 1.0f}}, {}, {}, {}}});
+    auto fourCurves =
+        vectorBlockWithKeys<4>(0, 100, {0, 0, 0, 0}, {1, 1, 1, 1}, {{{{0, 1.0f}}, {}, {}, {}}});
     EXPECT_FALSE(other.evaluate(*fourCurves, 0)) << "a block of another kind";
 }
 

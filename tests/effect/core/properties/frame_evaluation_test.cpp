@@ -1,10 +1,10 @@
 // The per-frame evaluation of a property over its blocks, and the property index check of block
 // records.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/block_property_index.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/frame_evaluation.h"
-#include "effect/core/graph/unique_tag.h"
 #include "tests/effect/core/property_test_blocks.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,11 @@ TEST(FrameEvaluation, StepTable) {
         {"last millisecond is t", 100, 50, false, 149, {true, 149, true}},
         {"first block, not begun: its start", 100, 50, true, 10, {true, 100, true}},
         {"later block, not begun: nothing", 100, 50, false, 10, {false, 100, true}},
-        {"span past the end of time never ends", 10, endOfTime, false, endOfTime - 1,
+        {"span past the end of time never ends",
+         10,
+         endOfTime,
+         false,
+         endOfTime - 1,
          {true, endOfTime - 1, true}},
     };
     for (const Case& c : cases) {

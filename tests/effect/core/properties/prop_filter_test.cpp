@@ -1,11 +1,11 @@
 // Filtered properties: each filter's results, and that a filter changes only what value () gives.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/float_property.h"
-#include "effect/core/util/floor_power_of_two.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/prop_filter.h"
-#include "effect/core/graph/unique_tag.h"
+#include "effect/core/util/floor_power_of_two.h"
 #include "gfx/gl_context.h"
 #include "tests/effect/core/property_record_support.h"
 #include "tests/effect/core/property_test_blocks.h"

@@ -1,6 +1,7 @@
 // Property records: the field layout of every kind in the text and the binary encoding, round
 // trips, the clamping and dropping that reading does, and where reading checks the stream itself.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
@@ -16,7 +17,6 @@
 #include "effect/core/properties/prop_filter.h"
 #include "effect/core/properties/shader_options_property.h"
 #include "effect/core/properties/string_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/vector_property.h"
 #include "tests/effect/core/property_record_support.h"
 
@@ -248,8 +248,7 @@ std::vector<LayoutCase> layoutCases() {
              p->set("B", 2);
              return p;
          },
-         [] { return fresh<Kym::MaterialMapPropImpl<U<14>>>(); },
-         "3\n1\nB\n2\n1\na\n5\n1\nb\n-1\n",
+         [] { return fresh<Kym::MaterialMapPropImpl<U<14>>>(); }, "3\n1\nB\n2\n1\na\n5\n1\nb\n-1\n",
          [](DemoWriter& w) {
              w.write(std::uint32_t{3});
              w.writeString("B");
@@ -296,8 +295,8 @@ std::vector<LayoutCase> layoutCases() {
              p->init("", -1);
              return p;
          },
-         [] { return fresh<PropFilter<IntPropImpl<U<17>>, Util::Filter::SignedMod<4>>>(); },
-         "-1\n", [](DemoWriter& w) { w.write(std::int32_t{-1}); }},
+         [] { return fresh<PropFilter<IntPropImpl<U<17>>, Util::Filter::SignedMod<4>>>(); }, "-1\n",
+         [](DemoWriter& w) { w.write(std::int32_t{-1}); }},
     };
 }
 
@@ -436,8 +435,7 @@ std::vector<ReadCase> readCases() {
              EXPECT_EQ(colour.component(1), 0.5f);
              EXPECT_EQ(colour.component(2), 0.0f);
          }},
-        {"colour with an unknown model byte",
-         [] { return fresh<ColorAlphaPropImpl<U<23>>>(); },
+        {"colour with an unknown model byte", [] { return fresh<ColorAlphaPropImpl<U<23>>>(); },
          [](DemoWriter& w) {
              w.write(std::uint8_t{7});
              for (float x : {0.25f, 2.0f, 0.5f, -1.0f}) {
@@ -452,8 +450,7 @@ std::vector<ReadCase> readCases() {
              // Treated like RGB.
              EXPECT_EQ(colour.rgba().r, 0.25f);
          }},
-        {"bool byte 2",
-         [] { return fresh<BoolPropImpl<U<24>>>(); },
+        {"bool byte 2", [] { return fresh<BoolPropImpl<U<24>>>(); },
          [](DemoWriter& w) { w.write(std::uint8_t{2}); },
          [](const StaticProperty& p) {
              EXPECT_TRUE(static_cast<const BoolPropBase&>(p).value());
@@ -467,15 +464,13 @@ std::vector<ReadCase> readCases() {
          },
          [](DemoWriter& w) { w.write(std::int32_t{42}); },
          [](const StaticProperty& p) { EXPECT_EQ(static_cast<const EnumProp&>(p).value(), 42); }},
-        {"float with other range fields",
-         [] { return fresh<FloatPropImpl<U<26>>>(); },
+        {"float with other range fields", [] { return fresh<FloatPropImpl<U<26>>>(); },
          [](DemoWriter& w) { floatFields(w, 250, 0, 1); },
          [](const StaticProperty& p) {
              EXPECT_EQ(static_cast<const FloatPropBase&>(p).value(), 250.0f);
              EXPECT_EQ(propertyRecord(p, Encoding::Text), "250\n-100\n100\n");
          }},
-        {"vector with other range fields",
-         [] { return fresh<VectorPropImpl<U<27>, 2>>(); },
+        {"vector with other range fields", [] { return fresh<VectorPropImpl<U<27>, 2>>(); },
          [](DemoWriter& w) {
              floatFields(w, 500, 0, 1);
              floatFields(w, -0.5f, 7, 8);

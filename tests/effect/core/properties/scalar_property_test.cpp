@@ -1,6 +1,7 @@
 // The scalar property kinds: initialisation and setters, the two naming families, and evaluation,
 // saving and restoring over their blocks.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
@@ -8,7 +9,6 @@
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/string_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "tests/effect/core/property_test_blocks.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,11 @@ TEST(ScalarProperties, BoundedIntSetValue) {
         std::int32_t value;
         std::int32_t expected;
     };
-    const Case cases[] = {{0, 1}, {1, 1}, {7, 7}, {8, 8}, {9, 8},
+    const Case cases[] = {{0, 1},
+                          {1, 1},
+                          {7, 7},
+                          {8, 8},
+                          {9, 8},
                           {std::numeric_limits<std::int32_t>::min(), 1},
                           {std::numeric_limits<std::int32_t>::max(), 8}};
     BoundedIntPropImpl<U<10>> property;

@@ -1,11 +1,11 @@
 // The static-only kinds: file names relative to the stream, layer masks, material maps and shader
 // options with their records.
 
+#include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/file_property.h"
 #include "effect/core/properties/layers_property.h"
 #include "effect/core/properties/material_map_property.h"
 #include "effect/core/properties/shader_options_property.h"
-#include "effect/core/graph/unique_tag.h"
 #include "tests/effect/core/property_record_support.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST(MaterialMapProperty, LookupTakesValuesIntoTheSlots) {
         std::int32_t count;
         std::int32_t expected;
     };
-    const Case cases[] = {{"a", 4, 1}, {"b", 4, 3}, {"c", 4, -1}, {"a", 0, -1},
+    const Case cases[] = {{"a", 4, 1},   {"b", 4, 3}, {"c", 4, -1}, {"a", 0, -1},
                           {"a", -3, -1}, {"a", 5, 0}, {"b", 1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(map.lookup(c.name, c.count), c.expected) << c.name << " " << c.count;
@@ -146,8 +146,8 @@ TEST(ShaderOptionsProperty, RecordVersions) {
         std::uint32_t flags;
         std::uint32_t expected;
     };
-    const Case cases[] = {{0, 0, 0x01000000}, {1, 0, 0},          {0, 0x0d, 0x0100000d},
-                          {7, 0, 0},          {255, 0x5, 0x5},    {0, 0x01000000, 0x01000000}};
+    const Case cases[] = {{0, 0, 0x01000000}, {1, 0, 0},       {0, 0x0d, 0x0100000d},
+                          {7, 0, 0},          {255, 0x5, 0x5}, {0, 0x01000000, 0x01000000}};
     for (const Case& c : cases) {
         for (Encoding encoding : {Encoding::Text, Encoding::Binary}) {
             SCOPED_TRACE(std::to_string(c.version) + ", " + encodingName(encoding));
@@ -156,12 +156,13 @@ TEST(ShaderOptionsProperty, RecordVersions) {
             options.lightMapMask = 0x81;
             options.bones = 4;
             property.init("", options);
-            readProperty(property, recordFrom(encoding,
-                                              [&](DemoWriter& w) {
-                                                  w.write(c.version);
-                                                  w.write(std::int32_t{2});
-                                                  w.write(c.flags);
-                                              }),
+            readProperty(property,
+                         recordFrom(encoding,
+                                    [&](DemoWriter& w) {
+                                        w.write(c.version);
+                                        w.write(std::int32_t{2});
+                                        w.write(c.flags);
+                                    }),
                          encoding);
             EXPECT_EQ(property.options().model, 2);
             EXPECT_EQ(property.options().flags, c.expected);

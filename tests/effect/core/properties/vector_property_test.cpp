@@ -1,8 +1,8 @@
 // Vector properties: initialisation, ranges of the free and the bounded kinds in both naming
 // families, and evaluation over vector blocks.
 
-#include "effect/core/properties/bounded_vector_property.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/bounded_vector_property.h"
 #include "effect/core/properties/vector_property.h"
 #include "tests/effect/core/property_record_support.h"
 #include "tests/effect/core/property_test_blocks.h"
@@ -101,8 +101,8 @@ TEST(VectorProperty, CurvesWithoutKeysLeaveTheirComponents) {
 TEST(VectorProperty, BoundedEvaluationClamps) {
     BoundedVectorProp<2> vector;
     vector.init("", {0, -1}, {1, 1}, {0.5f, 0});
-    auto block = vectorBlockWithKeys<2>(0, 100, {-100, -100}, {100, 100},
-                                        {{{{0, 50.0f}}, {{0, -50.0f}}}});
+    auto block =
+        vectorBlockWithKeys<2>(0, 100, {-100, -100}, {100, 100}, {{{{0, 50.0f}}, {{0, -50.0f}}}});
     EXPECT_TRUE(vector.evaluate(*block, 0));
     EXPECT_EQ(vector.value(), (std::array<float, 2>{1, -1}));
     EXPECT_FALSE(vector.evaluate(*block, 1));

@@ -1,8 +1,8 @@
 #include "effect/core/scene/light_state.h"
-#include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/scene/scene_programs.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/scene/scene_state_key.h"
+#include "effect/core/streams/pixel_scene_source.h"
 
 #include <gtest/gtest.h>
 

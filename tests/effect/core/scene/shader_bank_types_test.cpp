@@ -43,16 +43,31 @@ TEST(ShaderBankOptions, ConstructorAndSetters) {
     EXPECT_EQ(options.lightMapMask, 0);
 
     // Every feature setter sets its own bit.
-    const std::vector<void (Options::*)(bool)> setters = {
-        &Options::setLocalViewer,      &Options::setTwoSided,         &Options::setDiffuse,
-        &Options::setSpecular,         &Options::setEmission,         &Options::setAmbientMap,
-        &Options::setAllLightMap,      &Options::setNormalMap,        &Options::setTangentMap,
-        &Options::setBumpMap,          &Options::setParallax,         &Options::setReflectionSphere,
-        &Options::setReflectionCube,   &Options::setRefractionCube,   &Options::setFakeFresnel,
-        &Options::setHdr,              &Options::setAlphaTest,        &Options::setTexture,
-        &Options::setNormalize,        &Options::setPerVertexMatrix,  &Options::setFog,
-        &Options::setVertexShadowDivide, &Options::setAttenuation,    &Options::setReflectionPlane,
-        &Options::setScaleNormals};
+    const std::vector<void (Options::*)(bool)> setters = {&Options::setLocalViewer,
+                                                          &Options::setTwoSided,
+                                                          &Options::setDiffuse,
+                                                          &Options::setSpecular,
+                                                          &Options::setEmission,
+                                                          &Options::setAmbientMap,
+                                                          &Options::setAllLightMap,
+                                                          &Options::setNormalMap,
+                                                          &Options::setTangentMap,
+                                                          &Options::setBumpMap,
+                                                          &Options::setParallax,
+                                                          &Options::setReflectionSphere,
+                                                          &Options::setReflectionCube,
+                                                          &Options::setRefractionCube,
+                                                          &Options::setFakeFresnel,
+                                                          &Options::setHdr,
+                                                          &Options::setAlphaTest,
+                                                          &Options::setTexture,
+                                                          &Options::setNormalize,
+                                                          &Options::setPerVertexMatrix,
+                                                          &Options::setFog,
+                                                          &Options::setVertexShadowDivide,
+                                                          &Options::setAttenuation,
+                                                          &Options::setReflectionPlane,
+                                                          &Options::setScaleNormals};
     ASSERT_EQ(setters.size(), 25u);
     for (std::size_t bit = 0; bit < setters.size(); ++bit) {
         Options one;

@@ -13,8 +13,8 @@ using Kyed::Effect::Util::CurveLengthTable;
 // two columns of the transform.
 CurveLengthTable::Segment straightSegment() {
     CurveLengthTable::Segment segment = {};
-    segment.transform[3] = 1;  // column 0: (0, 0, 0, 1)
-    segment.transform[4] = 3;  // column 1: (3, 0, 0, 1)
+    segment.transform[3] = 1; // column 0: (0, 0, 0, 1)
+    segment.transform[4] = 3; // column 1: (3, 0, 0, 1)
     segment.transform[7] = 1;
     segment.coefficients[8] = -1; // K2 = (-1, 1, 0, 0)
     segment.coefficients[9] = 1;

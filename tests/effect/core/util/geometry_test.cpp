@@ -118,8 +118,7 @@ TEST(FrustumCornerDistance, ReachesTheCornerOfTheFarPlane) {
 }
 
 // An axis-aligned box from (0, 0, 0) to (2, 1, 4): face 0-3 at z 0, face 4-7 at z 4.
-const float box[24] = {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0,
-                       0, 0, 4, 2, 0, 4, 2, 1, 4, 0, 1, 4};
+const float box[24] = {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0, 0, 0, 4, 2, 0, 4, 2, 1, 4, 0, 1, 4};
 
 TEST(VolumeSlices, AnAxisAlignedBoxIsCutIntoRectanglesCounterClockwise) {
     float points[36];

@@ -34,8 +34,8 @@ TEST(FloorPowerOfTwo, LargestPowerOfTwoFromTwoUpToTwoToTheThirty) {
     const struct {
         std::int32_t n;
         std::uint32_t expected;
-    } cases[] = {{0, 2},       {3, 2},           {4, 4},           {7, 4},
-                 {1000, 512},  {1024, 1024},     {-5, 2},          {0x7FFFFFFF, 0x40000000}};
+    } cases[] = {{0, 2},      {3, 2},       {4, 4},  {7, 4},
+                 {1000, 512}, {1024, 1024}, {-5, 2}, {0x7FFFFFFF, 0x40000000}};
     for (const auto& c : cases)
         EXPECT_EQ(floorPowerOfTwo(c.n), c.expected) << c.n;
 }
@@ -83,8 +83,7 @@ TEST(ChooseTextureFormat, FollowsTheDriversSrgbAndFloatSupport) {
         {"sRGB rgb on Mesa", false, true, true, GL_SRGB, GL_R11F_G11F_B10F},
         {"sRGB rgb without packed float", false, true, false, GL_SRGB8, GL_RGB16F},
         {"sRGB luminance", false, true, true, GL_SLUMINANCE8, GL_LUMINANCE16F_ARB},
-        {"sRGB luminance alpha", false, true, true, GL_SLUMINANCE_ALPHA,
-         GL_LUMINANCE_ALPHA16F_ARB},
+        {"sRGB luminance alpha", false, true, true, GL_SLUMINANCE_ALPHA, GL_LUMINANCE_ALPHA16F_ARB},
         {"float luminance without float", true, false, true, GL_LUMINANCE32F_ARB, GL_SLUMINANCE},
         {"linear rgba", false, true, true, GL_RGBA8, GL_RGBA8},
     };

@@ -156,6 +156,8 @@ const Kyen::Rgba opaqueGrey{0.5f, 0.5f, 0.5f, 1};
 const Kyen::Rgba ramp{0.1f, 0.2f, 0.3f, 0.4f};
 const Kyen::Rgba wide{-0.5f, 0.5f, 1.5f, 2};
 
+// A table: one case per line.
+// clang-format off
 const ApplyCase applyCases[] = {
     // add
     {"no sink passes the colour", "colorfn.add.in", asMade, ramp, ramp},
@@ -249,6 +251,7 @@ const ApplyCase applyCases[] = {
     {"equal bounds: NaN", "colorfn.squeeze.s", all({with(0, {0.5f}), with(1, {0.5f})}), ramp, {nan, nan, nan, 0.4f}},
     {"a NaN channel stays NaN", "colorfn.squeeze", asMade, {nan, 0.5f, 0, 0}, {nan, 0.5f, 0, 0}},
 };
+// clang-format on
 
 TEST(ColorFuncNodes, ApplyGivesTheResultOfEachCase) {
     for (const ApplyCase& c : applyCases) {

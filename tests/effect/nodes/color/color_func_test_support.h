@@ -46,11 +46,11 @@ inline void registerColorFunctionNodes(NodeRegistry& registry) {
 // Every key, in registration order.
 inline const std::vector<std::string>& colorFunctionKeys() {
     static const std::vector<std::string> keys = {
-        "colorfn.mul.1",    "colorfn.mul.4",    "colorfn.add.1",    "colorfn.add.4",
-        "colorfn.invert",   "colorfn.clamp.1",  "colorfn.clamp.4",  "colorfn.pow",
+        "colorfn.mul.1",    "colorfn.mul.4",     "colorfn.add.1",   "colorfn.add.4",
+        "colorfn.invert",   "colorfn.clamp.1",   "colorfn.clamp.4", "colorfn.pow",
         "colorfn.squeeze",  "colorfn.squeeze.s", "colorfn.blend.1", "colorfn.blend.4",
-        "colorfn.select.1", "colorfn.select.m", "colorfn.const",    "colorfn.const.4",
-        "colorfn.const.1",  "colorfn.mul.in",   "colorfn.add.in",   "colorfn.lerp",
+        "colorfn.select.1", "colorfn.select.m",  "colorfn.const",   "colorfn.const.4",
+        "colorfn.const.1",  "colorfn.mul.in",    "colorfn.add.in",  "colorfn.lerp",
     };
     return keys;
 }

@@ -22,9 +22,9 @@ struct Sample {
 };
 
 const Sample samples[] = {
-    {"color", {0.25f, 0.5f, 0.75f}},       {"color.a", {0.25f, 0.5f, 0.75f, 0.125f}},
-    {"rgb", {0.25f, 0.5f, 0.75f}},         {"rgba", {0.25f, 0.5f, 0.75f, 0.125f}},
-    {"hsv", {0.5f, 0.25f, 0.75f}},         {"hsva", {0.5f, 0.25f, 0.75f, 0.125f}},
+    {"color", {0.25f, 0.5f, 0.75f}}, {"color.a", {0.25f, 0.5f, 0.75f, 0.125f}},
+    {"rgb", {0.25f, 0.5f, 0.75f}},   {"rgba", {0.25f, 0.5f, 0.75f, 0.125f}},
+    {"hsv", {0.5f, 0.25f, 0.75f}},   {"hsva", {0.5f, 0.25f, 0.75f, 0.125f}},
 };
 
 TEST(ColorSourceRecords, EveryKeyLoadsWhatItSaved) {

@@ -2,11 +2,11 @@
 // Test support for the colour nodes: a posed driver with or without sRGB textures, nodes made
 // through the registration function, and access to their properties by index.
 
+#include "effect/core/graph/node.h"
+#include "effect/core/graph/node_registry.h"
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/streams/color_source.h"
-#include "effect/core/graph/node.h"
-#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_source_nodes.h"
 #include "gfx/gl_features.h"
 
@@ -45,8 +45,8 @@ inline std::unique_ptr<ColorSource> makeSource(const std::string& key) {
 // RGBA of a node with one colour property (a missing alpha is 1).
 inline void setValues(Node& node, const std::vector<float>& values) {
     if (auto* colour = dynamic_cast<AbstractColorProp*>(node.dynamicProp(0))) {
-        colour->setRgba({values.at(0), values.at(1), values.at(2),
-                         values.size() > 3 ? values[3] : 1.0f});
+        colour->setRgba(
+            {values.at(0), values.at(1), values.at(2), values.size() > 3 ? values[3] : 1.0f});
         return;
     }
     ASSERT_EQ(values.size(), node.dynamicPropCount());

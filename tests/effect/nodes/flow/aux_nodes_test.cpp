@@ -25,8 +25,8 @@ namespace {
 
 // In registration order: the older key first.
 const std::vector<FlowKind> auxKinds = {
-    {"extract.depth", "aux.tex.2d", typeid(Texture2dAuxNode),
-     streamTypeOf<StreamType_texture_2d>(), 1},
+    {"extract.depth", "aux.tex.2d", typeid(Texture2dAuxNode), streamTypeOf<StreamType_texture_2d>(),
+     1},
     {"aux.tex.2d", "aux.tex.2d", typeid(Texture2dAuxNode), streamTypeOf<StreamType_texture_2d>(),
      1},
     {"aux.matrix", "aux.matrix", typeid(MatrixAuxNode), streamTypeOf<StreamType_matrix>()},
@@ -82,11 +82,7 @@ struct HandedIndex {
 };
 
 const HandedIndex handedIndices[] = {
-    {0, "0"},
-    {3, "3"},
-    {-1, "4294967295"},
-    {INT_MIN, "2147483648"},
-    {INT_MAX, "2147483647"},
+    {0, "0"}, {3, "3"}, {-1, "4294967295"}, {INT_MIN, "2147483648"}, {INT_MAX, "2147483647"},
 };
 
 TEST(AuxNodes, HandTheIndexToTheSourceUnsignedAndUnchecked) {

@@ -102,10 +102,22 @@ TEST(MatrixNodeShapes, PerspectiveDefaultsTakeTheCachedViewportsAspect) {
     const Matrix4 m = matrixOf(*node);
     const float e = 1 / std::tan(35 * degreesToRadians);
     // By columns.
-    const Matrix4 expected = {e / 1.7777778f, 0, 0, 0,  //
-                              0, e, 0, 0,               //
-                              0, 0, -1.020202f, -1,     //
-                              0, 0, -0.2020202f, 0};
+    const Matrix4 expected = {e / 1.7777778f,
+                              0,
+                              0,
+                              0, //
+                              0,
+                              e,
+                              0,
+                              0, //
+                              0,
+                              0,
+                              -1.020202f,
+                              -1, //
+                              0,
+                              0,
+                              -0.2020202f,
+                              0};
     EXPECT_TRUE(matricesNear(expected, m));
     glStateCache.viewport = saved;
 }

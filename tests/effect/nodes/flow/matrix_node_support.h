@@ -11,6 +11,7 @@
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
 #include "effect/core/streams/matrix_source.h"
+#include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -20,7 +21,6 @@
 #include "effect/nodes/flow/rotation_nodes.h"
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
-#include "effect/nodes/all/register_all_nodes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // Source nodes of every stream type that write what is asked of them into a shared log, for the
 // tests of the nodes that pass stream operations on.
 
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/math/matrix4.h"
+#include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/color_func_source.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/matrix_source.h"
-#include "effect/core/graph/node_impl.h"
-#include "effect/core/math/matrix4.h"
 #include "effect/core/streams/pixel_scene_source.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/scene_source.h"
-#include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/texture_source.h"
 
 #include <cstdint>

@@ -39,12 +39,9 @@ TEST(RotationNodes, SingleAxisNodesTurnAboutTheirAxis) {
     const struct {
         const char* key;
         Vector3 axis;
-    } cases[] = {{"matrix.rotate.x", {1, 0, 0}},
-                 {"matrix.rotate.y", {0, 1, 0}},
-                 {"matrix.rotate.z", {0, 0, 1}},
-                 {"rotate.origin.x", {1, 0, 0}},
-                 {"rotate.origin.y", {0, 1, 0}},
-                 {"rotate.origin.z", {0, 0, 1}}};
+    } cases[] = {{"matrix.rotate.x", {1, 0, 0}}, {"matrix.rotate.y", {0, 1, 0}},
+                 {"matrix.rotate.z", {0, 0, 1}}, {"rotate.origin.x", {1, 0, 0}},
+                 {"rotate.origin.y", {0, 1, 0}}, {"rotate.origin.z", {0, 0, 1}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(matrixOf(*turned(c.key, 33)), rotationMatrix(33, c.axis));
@@ -69,12 +66,12 @@ TEST(RotationNodes, EulerOrdersMultiplyTheAxisRotationsBothWays) {
     const float cx = std::cos(a), sx = std::sin(a), cy = std::cos(b), sy = std::sin(b),
                 cz = std::cos(c), sz = std::sin(c);
     // Rx x Ry x Rz and Rz x Ry x Rx, written out.
-    const Matrix4 xyz = matrixFromRows({cy * cz, -cy * sz, sy, sx * sy * cz + cx * sz,
-                                        cx * cz - sx * sy * sz, -sx * cy, sx * sz - cx * sy * cz,
-                                        sx * cz + cx * sy * sz, cx * cy});
-    const Matrix4 zyx = matrixFromRows({cy * cz, sx * sy * cz - cx * sz, cx * sy * cz + sx * sz,
-                                        cy * sz, cx * cz + sx * sy * sz, cx * sy * sz - sx * cz,
-                                        -sy, sx * cy, cx * cy});
+    const Matrix4 xyz =
+        matrixFromRows({cy * cz, -cy * sz, sy, sx * sy * cz + cx * sz, cx * cz - sx * sy * sz,
+                        -sx * cy, sx * sz - cx * sy * cz, sx * cz + cx * sy * sz, cx * cy});
+    const Matrix4 zyx =
+        matrixFromRows({cy * cz, sx * sy * cz - cx * sz, cx * sy * cz + sx * sz, cy * sz,
+                        cx * cz + sx * sy * sz, cx * sy * sz - sx * cz, -sy, sx * cy, cx * cy});
     EXPECT_TRUE(matricesNear(xyz, matrixOf(*euler("matrix.rotate.xyz", {30, 40, 50}))));
     EXPECT_TRUE(matricesNear(zyx, matrixOf(*euler("matrix.rotate.zyx", {30, 40, 50}))));
     EXPECT_FALSE(matricesNear(xyz, zyx, 1e-3f));

@@ -45,9 +45,8 @@ TEST(ScaleTranslateNodes, EachNodeGivesItsScaleOrTranslation) {
 }
 
 TEST(ScaleTranslateNodes, AScaleAfterATranslationActsAboutTheTranslatedPoint) {
-    const Matrix4 m =
-        transformed(*withFloat("matrix.scale.uniform", 2),
-                    matrixOf(*withVector("matrix.xlate", {1, 2, 3})));
+    const Matrix4 m = transformed(*withFloat("matrix.scale.uniform", 2),
+                                  matrixOf(*withVector("matrix.xlate", {1, 2, 3})));
     EXPECT_EQ(transformPoint(m, 0, 0, 0), (std::array<float, 4>{1, 2, 3, 1}));
     EXPECT_EQ(transformPoint(m, 1, 1, 1), (std::array<float, 4>{3, 4, 5, 1}));
 }

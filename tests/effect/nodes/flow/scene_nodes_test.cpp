@@ -81,8 +81,8 @@ TEST(SceneNodes, ClearNodesStartClearingColourAndDepthToBlack) {
     ClearVectorNode vector;
     EXPECT_EQ(vector.color().value(), (std::array<float, 4>{0, 0, 0, 0}));
     for (Node* node : {static_cast<Node*>(&clear), static_cast<Node*>(&vector)}) {
-        EXPECT_EQ(std::vector<bool>({boolAt(*node, 1), boolAt(*node, 2), boolAt(*node, 3),
-                                     boolAt(*node, 4)}),
+        EXPECT_EQ(std::vector<bool>(
+                      {boolAt(*node, 1), boolAt(*node, 2), boolAt(*node, 3), boolAt(*node, 4)}),
                   std::vector<bool>({true, true, false, false}));
     }
 }
@@ -92,8 +92,8 @@ TEST(SceneNodes, ProjectionNodesStartWithTheirDefaults) {
     const auto perspex = makeNode("sg-perspex");
     for (std::uint32_t i = 0; i < 6; ++i)
         EXPECT_EQ(floatAt(*ortho, i), i % 2 == 0 ? -1.0f : 1.0f);
-    EXPECT_EQ(std::vector<float>({floatAt(*perspex, 0), floatAt(*perspex, 1),
-                                  floatAt(*perspex, 2), floatAt(*perspex, 3)}),
+    EXPECT_EQ(std::vector<float>({floatAt(*perspex, 0), floatAt(*perspex, 1), floatAt(*perspex, 2),
+                                  floatAt(*perspex, 3)}),
               std::vector<float>({70, 0, 0.1f, 10}));
     for (Node* node : {ortho.get(), perspex.get()}) {
         EXPECT_FALSE(boolAt(*node, SgProjectionNodeSlots::depthPrePass, true));
@@ -145,8 +145,7 @@ TEST(SceneNodes, VersionZeroRecordsLoadWithoutThePrePassOrThePassMode) {
                 values.push_back(donor->dynamicProp(i));
             }
             const auto loaded = makeNode(key);
-            NodeTest::readNodeRecord(*loaded, versionZeroRecord(encoding, values),
-                                     encoding, 1);
+            NodeTest::readNodeRecord(*loaded, versionZeroRecord(encoding, values), encoding, 1);
             for (std::uint32_t i = 0; i < loaded->dynamicPropCount(); ++i)
                 EXPECT_EQ(floatAt(*loaded, i), float(i) + 0.5f);
             EXPECT_FALSE(boolAt(*loaded, 0, true));
@@ -157,8 +156,8 @@ TEST(SceneNodes, VersionZeroRecordsLoadWithoutThePrePassOrThePassMode) {
         donor.index().setValue(7);
         SceneProjectionNode loaded;
         NodeTest::readNodeRecord(
-            loaded, versionZeroRecord(encoding, {&donor.depthPrePass(), &donor.index()}),
-            encoding, 1);
+            loaded, versionZeroRecord(encoding, {&donor.depthPrePass(), &donor.index()}), encoding,
+            1);
         EXPECT_TRUE(loaded.depthPrePass().value());
         EXPECT_EQ(loaded.index().value(), 7);
         EXPECT_EQ(loaded.passMode().value(), 2);

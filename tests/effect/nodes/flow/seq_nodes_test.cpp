@@ -66,8 +66,8 @@ TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
         if (kind == nullptr || std::string(drive.name) == "matrixHook")
             continue; // no sequence of the stream; the hook is not passed on (below)
         for (const SinkLayout& layout : sinkLayouts) {
-            SCOPED_TRACE(std::string(drive.name) + " with " +
-                         std::to_string(layout.sinks.size()) + " sinks");
+            SCOPED_TRACE(std::string(drive.name) + " with " + std::to_string(layout.sinks.size()) +
+                         " sinks");
             Log log;
             std::vector<std::unique_ptr<Node>> sources;
             std::vector<std::string> ids;
@@ -97,8 +97,7 @@ TEST(SeqNodes, EvaluateConnectedSourcesInSinkOrderSkippingEmptySinks) {
 TEST(SeqNodes, MatrixSequenceMultipliesInSinkOrder) {
     const auto registry = seqRegistry();
     Log log;
-    RecordingMatrix translate("translate", log,
-                              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1});
+    RecordingMatrix translate("translate", log, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1});
     RecordingMatrix scale("scale", log, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1});
     const auto seq = registry->create("matrix-op-seq");
     auto& matrices = dynamic_cast<MatrixSource&>(*seq);

@@ -1,11 +1,11 @@
 // The no-op, note and progress nodes without GL: registration, labels and property defaults.
 
-#include "effect/core/properties/abstract_color_property.h"
-#include "effect/core/streams/draw_source.h"
-#include "effect/core/properties/float_property.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/properties/abstract_color_property.h"
+#include "effect/core/properties/float_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property.h"
+#include "effect/core/streams/draw_source.h"
 #include "effect/nodes/flow/no_op_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/simple_progress_node.h"

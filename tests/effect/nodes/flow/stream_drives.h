@@ -60,18 +60,19 @@ inline const std::vector<StreamDrive>& streamDrives() {
          "hook5"},
         {"pixels", streamTypeOf<StreamType_pixel>(), makeRecorder<RecordingPixels>,
          [](Node& node) {
-             dynamic_cast<PixelSource&>(node).pixels(
-                 std::make_shared<PixelSource::PixelBuffer>());
+             dynamic_cast<PixelSource&>(node).pixels(std::make_shared<PixelSource::PixelBuffer>());
          },
          ""},
-        {"pixel scene", streamTypeOf<StreamType_pixel_scene>(),
-         makeRecorder<RecordingPixelScene>,
+        {"pixel scene", streamTypeOf<StreamType_pixel_scene>(), makeRecorder<RecordingPixelScene>,
          [](Node& node) { dynamic_cast<PixelSceneSource&>(node).pixels(nullptr, nullptr); }, ""},
         {"colour function", streamTypeOf<StreamType_color_func>(),
          [](const std::string& id, Log& log) {
              return std::make_unique<RecordingColorFunc>(id, log, 0.125f);
          },
-         [](Node& node) { dynamic_cast<ColorFuncSource&>(node).apply({0, 0, 0, 1}); }, ""},
+         [](Node& node) {
+             dynamic_cast<ColorFuncSource&>(node).apply({0, 0, 0, 1});
+         },
+         ""},
         {"texture", streamTypeOf<StreamType_texture_2d>(), makeRecorder<RecordingTexture>,
          [](Node& node) { dynamic_cast<Texture2dSource&>(node).texture(); }, ""},
         {"auxTexture", streamTypeOf<StreamType_texture_2d>(), makeRecorder<RecordingTexture>,

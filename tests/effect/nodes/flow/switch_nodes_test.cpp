@@ -26,8 +26,7 @@ namespace {
 const std::vector<FlowKind> switchKinds = {
     {"switch", "switch", typeid(DrawSwitchNode), streamTypeOf<StreamType_draw>()},
     {"switch.scene", "switch.scene", typeid(SceneSwitchNode), streamTypeOf<StreamType_scene>()},
-    {"switch.matrix", "switch.matrix", typeid(MatrixSwitchNode),
-     streamTypeOf<StreamType_matrix>()},
+    {"switch.matrix", "switch.matrix", typeid(MatrixSwitchNode), streamTypeOf<StreamType_matrix>()},
     {"switch.pixel", "switch.pixel", typeid(PixelSwitchNode), streamTypeOf<StreamType_pixel>()},
     {"switch.pixelscene", "switch.pixelscene", typeid(PixelSceneSwitchNode),
      streamTypeOf<StreamType_pixel_scene>()},
@@ -67,14 +66,22 @@ struct Selection {
 };
 
 const Selection selections[] = {
-    {{"a", "b", "c"}, 0, "a"},       {{"a", "b", "c"}, 1, "b"},
-    {{"a", "b", "c"}, 2, "c"},       {{"a", "b", "c"}, 3, "a"},
-    {{"a", "b", "c"}, 7, "b"},       {{"a", "b", "c"}, -1, "c"},
-    {{"a", "b", "c"}, -3, "a"},      {{"a", "b", "c"}, -4, "c"},
-    {{"a", "b", "c"}, INT_MIN, "b"}, {{"a", "b", "c"}, INT_MAX, "b"},
-    {{"a", "b"}, 5, "b"},            {{"a", "b"}, -5, "b"},
-    {{"a", "b"}, -2, "a"},           {{"a", "b"}, INT_MIN, "a"},
-    {{}, 0, ""},                     {{}, -7, ""},
+    {{"a", "b", "c"}, 0, "a"},
+    {{"a", "b", "c"}, 1, "b"},
+    {{"a", "b", "c"}, 2, "c"},
+    {{"a", "b", "c"}, 3, "a"},
+    {{"a", "b", "c"}, 7, "b"},
+    {{"a", "b", "c"}, -1, "c"},
+    {{"a", "b", "c"}, -3, "a"},
+    {{"a", "b", "c"}, -4, "c"},
+    {{"a", "b", "c"}, INT_MIN, "b"},
+    {{"a", "b", "c"}, INT_MAX, "b"},
+    {{"a", "b"}, 5, "b"},
+    {{"a", "b"}, -5, "b"},
+    {{"a", "b"}, -2, "a"},
+    {{"a", "b"}, INT_MIN, "a"},
+    {{}, 0, ""},
+    {{}, -7, ""},
     {{"a", "", "c"}, 1, ""}, // an empty selected sink: no other sink stands in
     {{"", "b"}, 2, ""},
 };
@@ -97,9 +104,8 @@ TEST(SwitchNodes, PassEveryOperationToTheSelectedSinkOnly) {
             }
             setIndex(*node, selection.index);
             drive.evaluate(*node);
-            const Log expected = *selection.selected == '\0'
-                                     ? Log{}
-                                     : Log{drive.line(selection.selected)};
+            const Log expected =
+                *selection.selected == '\0' ? Log{} : Log{drive.line(selection.selected)};
             EXPECT_EQ(log, expected);
         }
     }
@@ -125,8 +131,8 @@ TEST(SwitchNodes, HandOnTheSelectedResultOrTheCallersValue) {
     const Kyen::Rgba grey{0.5f, 0.5f, 0.5f, 0.75f};
 
     // Nothing selected (an empty sink): the caller's values, empty results.
-    for (Node* node : {pixelSwitch.get(), colorSwitch.get(), textureSwitch.get(),
-                       matrixSwitch.get()})
+    for (Node* node :
+         {pixelSwitch.get(), colorSwitch.get(), textureSwitch.get(), matrixSwitch.get()})
         appendSink(*node, nullptr);
     EXPECT_EQ(pixelsOut.pixels(callers), callers);
     const Kyen::Rgba unchanged = colorsOut.apply(grey);
@@ -145,8 +151,8 @@ TEST(SwitchNodes, HandOnTheSelectedResultOrTheCallersValue) {
     appendSink(*colorSwitch, &brighter);
     appendSink(*textureSwitch, &texture);
     appendSink(*matrixSwitch, &scale);
-    for (Node* node : {pixelSwitch.get(), colorSwitch.get(), textureSwitch.get(),
-                       matrixSwitch.get()})
+    for (Node* node :
+         {pixelSwitch.get(), colorSwitch.get(), textureSwitch.get(), matrixSwitch.get()})
         setIndex(*node, 1);
     EXPECT_EQ(pixelsOut.pixels(callers), pixels.replacement);
     EXPECT_EQ(pixels.received, (std::vector<const PixelSource::PixelBuffer*>{callers.get()}));

@@ -17,8 +17,8 @@
 namespace {
 
 using Kyed::Effect::ShaderBank::bindAttributes;
-using Kyed::Effect::ShaderBank::bindUniforms;
 using Kyed::Effect::ShaderBank::Binding;
+using Kyed::Effect::ShaderBank::bindUniforms;
 
 // Declares bank names of every family, a project's own uniform, and three names the bank
 // reports; every variable is used, so the driver keeps all of them active.
@@ -98,8 +98,8 @@ TEST_F(BankBindingTest, BankNamesBindTheirCodesAndLocations) {
     Pairs attributes = pairsOf(program->attribSlots());
     std::sort(attributes.begin(), attributes.end());
     const Pairs expectedAttributes = {
-        {0, attribAt("sb_vertex")},         {1, attribAt("sb_normal")},
-        {2, attribAt("sb_tex_coord")},      {4, attribAt("sb_tangent")},
+        {0, attribAt("sb_vertex")},          {1, attribAt("sb_normal")},
+        {2, attribAt("sb_tex_coord")},       {4, attribAt("sb_tangent")},
         {13, attribAt("sb_aux_map1_coord")}, {24, attribAt("sb_ltl4_map_coord")},
     };
     EXPECT_EQ(attributes, expectedAttributes);

@@ -46,12 +46,9 @@ TEST_F(BankLibraryTest, EveryMakeFileLoadsAndLinks) {
         const char* activeUniform; // proves the stages' setup: null when the program has none
     };
     const Case cases[] = {
-        {"basic", "sb_front_color"},
-        {"gouraud", "sb_ltl0_color"},
-        {"phong", "sb_ltl0_color"},
-        {"colormap", "sb_ltl0_color"},
-        {"depth", "sb_modelview"},
-        {"variance-perspective", "sb_modelview"},
+        {"basic", "sb_front_color"},        {"gouraud", "sb_ltl0_color"},
+        {"phong", "sb_ltl0_color"},         {"colormap", "sb_ltl0_color"},
+        {"depth", "sb_modelview"},          {"variance-perspective", "sb_modelview"},
         {"variance-ortho", "sb_modelview"},
     };
     for (const Case& c : cases) {
@@ -106,8 +103,8 @@ TEST_F(BankLibraryTest, EveryPatchAppliesToEveryModelAndToAMakeFile) {
                 EXPECT_NE(program->uniformLocation(c.patchUniform, false), -1);
         }
         std::shared_ptr<Ky::Program> made;
-        EXPECT_NO_THROW(made = Ky::Program::loadPatched(makeFile("phong").c_str(), &patch, true,
-                                                        true, &bank));
+        EXPECT_NO_THROW(
+            made = Ky::Program::loadPatched(makeFile("phong").c_str(), &patch, true, true, &bank));
         ASSERT_TRUE(made);
         if (c.patchUniform != nullptr)
             EXPECT_NE(made->uniformLocation(c.patchUniform, false), -1);

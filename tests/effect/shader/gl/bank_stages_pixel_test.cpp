@@ -29,10 +29,18 @@ void setUniform(const Ky::Program& program, const char* name, std::initializer_l
     const GLint location = glGetUniformLocation(program.id(), name);
     const float* data = v.begin();
     switch (v.size()) {
-    case 1: glUniform1fv(location, 1, data); break;
-    case 2: glUniform2fv(location, 1, data); break;
-    case 3: glUniform3fv(location, 1, data); break;
-    default: glUniform4fv(location, 1, data); break;
+    case 1:
+        glUniform1fv(location, 1, data);
+        break;
+    case 2:
+        glUniform2fv(location, 1, data);
+        break;
+    case 3:
+        glUniform3fv(location, 1, data);
+        break;
+    default:
+        glUniform4fv(location, 1, data);
+        break;
     }
 }
 
@@ -119,7 +127,8 @@ TEST_F(BankStagesPixelTest, PhongQuadUnderOneDirectionalLightMatchesTheFormula) 
         {{0.8f, 0, 0.6f}, 1.0f, 0.25f},
     };
     for (const DirectionalCase& c : cases) {
-        const auto program = use(Options(Phong, Options::Diffuse), oneLight(LightDesc::Directional));
+        const auto program =
+            use(Options(Phong, Options::Diffuse), oneLight(LightDesc::Directional));
         setUniform(*program, "sb_ambient_color", {c.ambient, c.ambient, c.ambient});
         setUniform(*program, "sb_ltl0_position", {c.direction[0], c.direction[1], c.direction[2]});
         setUniform(*program, "sb_ltl0_color", {c.color, c.color, c.color});
@@ -182,9 +191,9 @@ TEST_F(BankStagesPixelTest, AttenuationHalvesTheLightAtTheLightsDistance) {
     for (const AttenuationCase& c : cases) {
         int brightness[2] = {0, 0};
         for (const bool attenuated : {false, true}) {
-            const auto program = use(
-                Options(Phong, Options::Diffuse | (attenuated ? Options::Attenuation : 0u)),
-                oneLight(LightDesc::Point));
+            const auto program =
+                use(Options(Phong, Options::Diffuse | (attenuated ? Options::Attenuation : 0u)),
+                    oneLight(LightDesc::Point));
             setUniform(*program, "sb_ltl0_position", {0, 0, 0.5f});
             setUniform(*program, "sb_ltl0_color", {1, 1, 1});
             setUniform(*program, "sb_ltl0_energy", {1});

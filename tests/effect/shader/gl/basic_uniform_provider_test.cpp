@@ -220,8 +220,8 @@ TEST_F(BasicUniformProviderTest, LightValuesComeFromTheSlotsAndAnEmptySlotReadsT
     Kyed::Effect::ShaderBank::bindUniforms(*program);
     TestLight light;
     light.image = texture2d();
-    light.depth = Ky::Texture::create2d(GL_DEPTH_COMPONENT24, 4, 4, Ky::TextureParams::defaults,
-                                        false);
+    light.depth =
+        Ky::Texture::create2d(GL_DEPTH_COMPONENT24, 4, 4, Ky::TextureParams::defaults, false);
     ASSERT_TRUE(light.image && light.depth);
     unbindTextures();
     SceneState state;
@@ -267,8 +267,7 @@ TEST_F(BasicUniformProviderTest, SamplersShareUnitsAndRunOutSilently) {
     const auto program = KyTest::linkedProgram(passThroughVertex, samplersFragment);
     const auto first = texture2d();
     const auto second = texture2d();
-    const auto cube =
-        Ky::Texture::createCube(GL_RGBA8, 4, 4, Ky::TextureParams::defaults, false);
+    const auto cube = Ky::Texture::createCube(GL_RGBA8, 4, 4, Ky::TextureParams::defaults, false);
     ASSERT_TRUE(first && second && cube);
     unbindTextures();
     glStateCache.useProgram(program->id());

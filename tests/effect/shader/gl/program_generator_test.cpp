@@ -193,8 +193,7 @@ TEST_F(ProgramGeneratorTest, AStageThatFailsIsLoggedAndTriedAgain) {
     const std::vector<std::string> messages = log.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "") << "the compile error's further text";
-    EXPECT_EQ(messages[1].rfind("shaderbank: loadShader: sb/phong-f.glsl: ", 0), 0u)
-        << messages[1];
+    EXPECT_EQ(messages[1].rfind("shaderbank: loadShader: sb/phong-f.glsl: ", 0), 0u) << messages[1];
     EXPECT_GT(messages[1].size(), std::string("shaderbank: loadShader: sb/phong-f.glsl: ").size());
 
     KyTest::writeStandInBankStages(stages);

@@ -27,12 +27,23 @@ inline void presetUniform(Ky::Program& program, const UniformValues& uniform, fl
     const std::uint32_t previous = glStateCache.program;
     glStateCache.useProgram(program.id());
     switch (marker.size()) {
-    case 1: glUniform1fv(location, 1, marker.data()); break;
-    case 3: glUniform3fv(location, 1, marker.data()); break;
-    case 4: glUniform4fv(location, 1, marker.data()); break;
-    case 9: glUniformMatrix3fv(location, 1, GL_FALSE, marker.data()); break;
-    case 16: glUniformMatrix4fv(location, 1, GL_FALSE, marker.data()); break;
-    default: ADD_FAILURE() << uniform.name << ": no float uniform of that size";
+    case 1:
+        glUniform1fv(location, 1, marker.data());
+        break;
+    case 3:
+        glUniform3fv(location, 1, marker.data());
+        break;
+    case 4:
+        glUniform4fv(location, 1, marker.data());
+        break;
+    case 9:
+        glUniformMatrix3fv(location, 1, GL_FALSE, marker.data());
+        break;
+    case 16:
+        glUniformMatrix4fv(location, 1, GL_FALSE, marker.data());
+        break;
+    default:
+        ADD_FAILURE() << uniform.name << ": no float uniform of that size";
     }
     glStateCache.useProgram(previous);
 }

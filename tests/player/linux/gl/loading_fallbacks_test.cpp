@@ -91,8 +91,7 @@ protected:
     }
 
     BuiltInArchive builtIn() const {
-        return {reinterpret_cast<const unsigned char*>(builtInBytes_.data()),
-                builtInBytes_.size()};
+        return {reinterpret_cast<const unsigned char*>(builtInBytes_.data()), builtInBytes_.size()};
     }
 
     ScratchDirectory dir_;

@@ -96,8 +96,8 @@ protected:
                 environment.push_back(entry);
         }
         player_.reset();
-        player_.emplace(dir_.path().string(),
-                        std::vector<std::string>{"-w", "640x360", "-m", "0"}, environment);
+        player_.emplace(dir_.path().string(), std::vector<std::string>{"-w", "640x360", "-m", "0"},
+                        environment);
     }
 
     // Polls the centre of the screen until it shows the colour; fails when the program ended or

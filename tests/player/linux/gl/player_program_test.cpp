@@ -21,8 +21,8 @@ class PlayerProgram : public PlayerProgramFixture {};
 
 TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
     std::filesystem::create_directories(dir_.file("src"));
-    MusicTest::makeOgg(dir_, {"src/music.ogg", 44100, 2, 4000,
-                              "sine 300-3000 sine 500-5000 vol 0.5"});
+    MusicTest::makeOgg(dir_,
+                       {"src/music.ogg", 44100, 2, 4000, "sine 300-3000 sine 500-5000 vol 0.5"});
     makeData(4000, {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}}, "music.ogg", "", 2500);
     start();
     expectColour(magenta, startTimeout); // the loading project's outro
@@ -52,9 +52,9 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
     expectColour(red);
     std::this_thread::sleep_for(milliseconds(3300));
     expectColour(red, milliseconds(0)); // still at 0: a running clock would be past 3000 by now
-    press("Up");         // 10000
+    press("Up");                        // 10000
     expectColour(green);
-    press("Prior");      // 40000
+    press("Prior"); // 40000
     expectColour(yellow);
     press("Prior Down"); // 70000 is past the end and ignored; then 30000
     expectColour(blue);
@@ -62,9 +62,9 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
     expectColour(yellow);
     press("Left Left Left Left"); // 28000
     expectColour(blue);
-    press("Next");       // back past 0: 0
+    press("Next"); // back past 0: 0
     expectColour(red);
-    press("space");      // running again: green from 3000 on
+    press("space"); // running again: green from 3000 on
     expectColour(green);
     press("Escape");
     EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();

@@ -11,8 +11,8 @@
 // time saves its last screenshot as a PPM image in the working directory.
 
 #include "player/linux/keyboard_seeks.h"
-#include "tests/player/linux/program_test_support.h"
 #include "tests/player/linux/gl/screen_rows.h"
+#include "tests/player/linux/program_test_support.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/make_sample/sample_projects.h"
 
@@ -55,10 +55,18 @@ const Colour white{255, 255, 255};
 // in units of 180 pixels from the frame's centre.
 const Box sky{0, 0, 640, 240};
 const Box aboveMeters{0, 0, 640, 180};
-constexpr Box strip(int k) { return {49, 257 + 18 * k, 541, 8}; }
-constexpr Box stripInside(int k) { return {50, 258 + 18 * k, 539, 6}; }
-constexpr Box meter(int k) { return {76 + 126 * k, 187, 109, 22}; }
-constexpr Box meterInside(int k) { return {80 + 126 * k, 190, 102, 16}; }
+constexpr Box strip(int k) {
+    return {49, 257 + 18 * k, 541, 8};
+}
+constexpr Box stripInside(int k) {
+    return {50, 258 + 18 * k, 539, 6};
+}
+constexpr Box meter(int k) {
+    return {76 + 126 * k, 187, 109, 22};
+}
+constexpr Box meterInside(int k) {
+    return {80 + 126 * k, 190, 102, 16};
+}
 const Box songBar{229, 339, 181, 6};
 // The medley's beat frame, drawn at half size 1.7 x 0.95 around the centre, and the band around
 // its top line; the box inside it, above the meters, shows each scene's colour.
@@ -159,11 +167,11 @@ protected:
             std::ifstream titleFile(KY_SAMPLE_DATA_DIR "/sample/title.txt");
             std::getline(titleFile, title_);
         } // closed before the player starts, which would inherit it
-        player_.emplace(dir_.path().string(),
-                        std::vector<std::string>{"-w", std::to_string(frameWidth) + "x" +
-                                                           std::to_string(frameHeight),
-                                                 "-m", "0"},
-                        playerEnvironment(display_));
+        player_.emplace(
+            dir_.path().string(),
+            std::vector<std::string>{
+                "-w", std::to_string(frameWidth) + "x" + std::to_string(frameHeight), "-m", "0"},
+            playerEnvironment(display_));
     }
 
     void press(const std::string& keys) {
@@ -198,10 +206,10 @@ protected:
     }
 
     void report(const std::vector<Row>& due, const Screenshot& shot) {
-        const std::string image = (std::filesystem::current_path() /
-                                   ("sample_production_" + std::to_string(due.front().ms) +
-                                    "ms.ppm"))
-                                      .string();
+        const std::string image =
+            (std::filesystem::current_path() /
+             ("sample_production_" + std::to_string(due.front().ms) + "ms.ppm"))
+                .string();
         shot.save(image);
         for (const Row& row : due) {
             const std::string seen = mismatch(row, shot);

@@ -128,18 +128,17 @@ inline std::string mismatch(const Row& row, const Screenshot& shot) {
     case Check::Framed:
         for (const auto& [side, band] : frameBands(row.box)) {
             if (findPixel(shot, band, row.colour, true).x < 0)
-                seen << "no " << side << " line of " << row.colour << " along " << row.box
-                     << "; ";
+                seen << "no " << side << " line of " << row.colour << " along " << row.box << "; ";
         }
         break;
     case Check::Differs: {
         const Colour a = meanColour(shot, row.box);
         const Colour b = meanColour(shot, row.other);
-        const int apart = std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
-                                    std::abs(a.blue - b.blue)});
+        const int apart = std::max(
+            {std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
         if (apart < differsBy)
-            seen << "mean colours " << a << " of " << row.box << " and " << b << " of "
-                 << row.other << " are only " << apart << " apart";
+            seen << "mean colours " << a << " of " << row.box << " and " << b << " of " << row.other
+                 << " are only " << apart << " apart";
         break;
     }
     }

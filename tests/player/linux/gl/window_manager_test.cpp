@@ -61,8 +61,8 @@ protected:
             stepTimeout);
         if (!kept)
             ADD_FAILURE() << "expected the window " << (fullscreen ? "in" : "out of")
-                          << " full screen at " << box << ", seen "
-                          << (seen ? *seen : Box{}) << "; " << programState();
+                          << " full screen at " << box << ", seen " << (seen ? *seen : Box{})
+                          << "; " << programState();
     }
 
     // Waits until every row holds on one screenshot; otherwise reports the rows that failed on
@@ -100,9 +100,9 @@ protected:
 // Rows of a picture in colour filling picture, inside area, with black bars over the rest of it.
 std::vector<Row> pictureIn(const Box& area, const Box& picture, const Colour& colour) {
     // One pixel off every edge: the rows say where the picture is, not how its edges round.
-    std::vector<Row> rows = {shows(0, "the picture", {picture.x + 1, picture.y + 1,
-                                                      picture.width - 2, picture.height - 2},
-                                   colour)};
+    std::vector<Row> rows = {
+        shows(0, "the picture",
+              {picture.x + 1, picture.y + 1, picture.width - 2, picture.height - 2}, colour)};
     for (const Box& bar : around(area, picture, 1))
         rows.push_back(shows(0, "a black bar", bar, black));
     return rows;
@@ -180,7 +180,7 @@ TEST_F(PlayerUnderWindowManager, FullScreenAtASizeDrawsAtThatSizeScaledToTheScre
         {{"-f", "160x90"}, true, 4, 160, 90},
         {{"-w", "320x180", "-f"}, true, 2, 320, 180}, // "-f" keeps the size given before it
         {{"-f", "160x90", "-w", "320x180"}, false, 1, 320, 180}, // the last mode counts
-        {{"-f"}, true, 1, 1280, 720},                             // drawn at the screen's size
+        {{"-f"}, true, 1, 1280, 720},                            // drawn at the screen's size
     };
     std::filesystem::create_directories(dir_.file("src"));
     writeOutlineProject(dir_.file("src/demo.demo"));
@@ -208,8 +208,7 @@ TEST_F(PlayerUnderWindowManager, FullScreenAtASizeDrawsAtThatSizeScaledToTheScre
         const std::vector<Row> corners = {
             shows(0, "top left", {picture->x + 1, picture->y + 1, 4, 4}, red),
             shows(0, "bottom right",
-                  {picture->x + picture->width - 5, picture->y + picture->height - 5, 4, 4},
-                  red)};
+                  {picture->x + picture->width - 5, picture->y + picture->height - 5, 4, 4}, red)};
         int thickness = 0;
         const bool scaled = eventually(
             [&] {
@@ -223,8 +222,8 @@ TEST_F(PlayerUnderWindowManager, FullScreenAtASizeDrawsAtThatSizeScaledToTheScre
                                     : thickness > c.scale && thickness <= 2 * c.scale;
             },
             stepTimeout);
-        EXPECT_TRUE(scaled) << "the outline covers " << thickness << " rows at scale "
-                            << c.scale << "; " << programState();
+        EXPECT_TRUE(scaled) << "the outline covers " << thickness << " rows at scale " << c.scale
+                            << "; " << programState();
 
         if (c.fullscreen) {
             press("f");

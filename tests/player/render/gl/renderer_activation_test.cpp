@@ -157,7 +157,7 @@ TEST_F(RendererGlTest, PathsThatShareNodesVisitEachNodeOncePerWalk) {
         SCOPED_TRACE(label);
         EXPECT_EQ(countOf(journal, label + ":preload"), 1);
         EXPECT_EQ(countOf(journal, label + ":create"), 1);
-        EXPECT_EQ(countOf(journal, label + ":eval 0@999"), 1);    // caught up
+        EXPECT_EQ(countOf(journal, label + ":eval 0@999"), 1);     // caught up
         EXPECT_EQ(countOf(journal, label + ":eval 1000@1500"), 1); // evaluated for the frame
     }
     // Sources first: the deepest level is evaluated before the output.

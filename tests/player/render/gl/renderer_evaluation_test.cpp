@@ -35,8 +35,8 @@ TEST_F(RendererGlTest, MovesPlayPassedBlocksToTheirEndsAndBackwardMovesReplayFro
         {10000, {"b0:eval 0@3999", "b1:eval 5000@10000"}},
         // Forward across three blocks: each passed block at its last instant, then the current.
         {50000,
-         {"b1:eval 5000@14999", "b2:eval 20000@24999", "b3:eval 30000@34999",
-          "b4:eval 40000@44999", "b5:eval 48000@50000"}},
+         {"b1:eval 5000@14999", "b2:eval 20000@24999", "b3:eval 30000@34999", "b4:eval 40000@44999",
+          "b5:eval 48000@50000"}},
         // Backwards: replayed from time 0.
         {10000, {"b0:eval 0@3999", "b1:eval 5000@10000"}},
         // The same time again: no catch-up.
@@ -132,12 +132,12 @@ TEST_F(RendererGlTest, ANodeSharedByTwoEffectsIsEvaluatedOncePerFrameAndDrawnWit
     for (std::uint64_t t : {500u, 600u}) {
         SCOPED_TRACE(t);
         renderer.render(t, 0);
-        EXPECT_EQ(stage.take(), (Strings{"shared:eval 0@" + std::to_string(t), "shared:changed",
-                                         "shared:draw", "first:draw", "shared:draw",
-                                         "second:draw"}));
+        EXPECT_EQ(stage.take(),
+                  (Strings{"shared:eval 0@" + std::to_string(t), "shared:changed", "shared:draw",
+                           "first:draw", "shared:draw", "second:draw"}));
         EXPECT_EQ(flaggedAtDraw, 0);
-        for (Node* node : {static_cast<Node*>(shared), static_cast<Node*>(first),
-                           static_cast<Node*>(second)})
+        for (Node* node :
+             {static_cast<Node*>(shared), static_cast<Node*>(first), static_cast<Node*>(second)})
             EXPECT_FALSE(node->isEvaluated()) << node->name();
     }
 }

@@ -90,9 +90,8 @@ double srgb8(double c) {
     if (std::abs(pixel.r - r) <= tolerance && std::abs(pixel.g - g) <= tolerance &&
         std::abs(pixel.b - b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << pixel << " is not within " << tolerance << " of (" << r << ", " << g << ", " << b
-           << ")";
+    return ::testing::AssertionFailure() << pixel << " is not within " << tolerance << " of (" << r
+                                         << ", " << g << ", " << b << ")";
 }
 
 class SrgbFramebufferTest : public KyTest::GlStateTest {
@@ -163,8 +162,8 @@ TEST_F(SrgbFramebufferTest, TransfersLinearToSrgbInTheBestLinearFormat) {
     };
     // Linear inputs per channel: black, the linear segment, mid tones, white.
     const float inputs[][3] = {
-        {0.0f, 0.0f, 0.0f}, {0.002f, 0.5f, 1.0f}, {0.5f, 1.0f, 0.0f}, {0.18f, 0.0031308f, 0.5f},
-        {1.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 0.0f},        {0.002f, 0.5f, 1.0f}, {0.5f, 1.0f, 0.0f},
+        {0.18f, 0.0031308f, 0.5f}, {1.0f, 1.0f, 1.0f},
     };
     for (const FormatPose& pose : poses) {
         SCOPED_TRACE(pose.name);
@@ -574,8 +573,8 @@ TEST_P(SrgbFramebufferStateTest, BindAndFinishLeaveTheCallersStateAsFound) {
     ASSERT_TRUE(stage.isReady());
 
     // State of the caller's own that the stage changes on the way.
-    const std::shared_ptr<Ky::Texture> texture = Ky::Texture::create2d(
-        GL_RGBA8, 4, 4, Ky::TextureParams::defaults, false);
+    const std::shared_ptr<Ky::Texture> texture =
+        Ky::Texture::create2d(GL_RGBA8, 4, 4, Ky::TextureParams::defaults, false);
     const std::shared_ptr<Ky::HwBuffer> buffer =
         Ky::HwBuffer::createWithData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
     // A frame buffer the caller reads from while drawing to the window.

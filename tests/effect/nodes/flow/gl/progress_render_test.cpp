@@ -1,16 +1,16 @@
 // The simple progress bar drawn into a 16:9 frame buffer: where the outline and the fill land,
 // their colours, the matrices it leaves loaded and the state it puts back.
 
+#include "effect/core/graph/node_registry.h"
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/streams/flat_draw_state.h"
-#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
-#include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_render_test.h"
+#include "tests/support/gl_state_comparison.h"
 #include "tests/support/texture_target.h"
 
 #include <gtest/gtest.h>

@@ -123,9 +123,8 @@ struct ProjectRig {
             add(SceneProjectionNodeSlots::views, "v", i);
     }
     void add(std::uint32_t input, const std::string& prefix, std::uint32_t i) {
-        matrices.push_back(
-            std::make_unique<RecordingMatrix>(prefix + std::to_string(i), log,
-                                              translationMatrix(float(i + 1), 0, 0)));
+        matrices.push_back(std::make_unique<RecordingMatrix>(
+            prefix + std::to_string(i), log, translationMatrix(float(i + 1), 0, 0)));
         connectAt(node, input, i, *matrices.back());
     }
 
@@ -332,18 +331,17 @@ TEST_F(SceneNodesGl, WithoutASceneNothingTouchesGl) {
     project.passMode().setValue(4);
     cullFace.value().setValue(true);
     KyTest::GlCallCounter counter;
-    for (Node* node : {static_cast<Node*>(&ortho), static_cast<Node*>(&perspex),
-                       static_cast<Node*>(&project)}) {
+    for (Node* node :
+         {static_cast<Node*>(&ortho), static_cast<Node*>(&perspex), static_cast<Node*>(&project)}) {
         node->init();
         node->render();
     }
     SceneState state;
     state.mode = SceneState::DepthPass;
-    for (SceneSource* filter : {static_cast<SceneSource*>(&setView),
-                                static_cast<SceneSource*>(&winding),
-                                static_cast<SceneSource*>(&cullFace),
-                                static_cast<SceneSource*>(&depthTest),
-                                static_cast<SceneSource*>(&depthWrite)})
+    for (SceneSource* filter :
+         {static_cast<SceneSource*>(&setView), static_cast<SceneSource*>(&winding),
+          static_cast<SceneSource*>(&cullFace), static_cast<SceneSource*>(&depthTest),
+          static_cast<SceneSource*>(&depthWrite)})
         filter->drawScene(state);
     EXPECT_EQ(counter.total(), 0u) << KyTest::toString(counter.calls().front());
     EXPECT_EQ(state.viewMatrix, nullptr);
