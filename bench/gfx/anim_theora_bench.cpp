@@ -1,0 +1,137 @@
+// Playing a 640x360 Theora clip forward through Ky::AnimTheora (decode and conversion into its
+// Image, in RGB and in Y'CbCr) against plain libtheora (th_decode_packetin and
+// th_decode_ycbcr_out on every packet). The clip is made once with ffmpeg in a fresh temporary
+// directory, removed at exit. The animation's counter "allocations" is the change of the live
+// allocation count over the timed frames: a forward frame allocates nothing.
+
+#include "base/allocation.h"
+#include "base/direct_file_system.h"
+#include "gfx/anim_theora.h"
+
+#include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int clipFrames = 250;
+
+class Clip {
+public:
+    Clip() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ky-bench-theora-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        directory_ = pattern;
+        path_ = (directory_ / "clip.ogv").string();
+        const std::string make =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+            "-i testsrc2=size=640x360:rate=25:duration=10 -pix_fmt yuv420p -c:v libtheora "
+            "-q:v 7 -fflags +bitexact -flags:v +bitexact -serial_offset 0 '" +
+            path_ + "'";
+        if (std::system(make.c_str()) != 0)
+            path_.clear();
+    }
+    ~Clip() {
+        std::error_code ignored;
+        if (!directory_.empty())
+            std::filesystem::remove_all(directory_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::filesystem::path directory_;
+    std::string path_;
+};
+
+const Clip& clip() {
+    static Clip made;
+    return made;
+}
+
+// Every Theora packet of the clip, decoded and read out by libtheora alone.
+void BM_PlainLibtheora(benchmark::State& state) {
+    std::ifstream in(clip().path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    ogg_stream_state stream;
+    ogg_page page;
+    ogg_sync_pageout(&sync, &page);
+    ogg_stream_init(&stream, ogg_page_serialno(&page));
+    ogg_stream_pagein(&stream, &page);
+    std::vector<ogg_packet> packets;
+    std::vector<std::vector<unsigned char>> storage;
+    for (;;) {
+        ogg_packet packet;
+        if (ogg_stream_packetout(&stream, &packet) == 1) {
+            storage.emplace_back(packet.packet, packet.packet + packet.bytes);
+            packets.push_back(packet);
+            packets.back().packet = storage.back().data();
+        } else if (ogg_sync_pageout(&sync, &page) == 1) {
+            ogg_stream_pagein(&stream, &page);
+        } else {
+            break;
+        }
+    }
+    th_info info;
+    th_comment comment;
+    th_setup_info* setup = nullptr;
+    th_info_init(&info);
+    th_comment_init(&comment);
+    std::size_t first = 0;
+    while (first < packets.size() &&
+           th_decode_headerin(&info, &comment, &setup, &packets[first]) > 0)
+        ++first;
+    th_dec_ctx* context = th_decode_alloc(&info, setup);
+    std::size_t next = first;
+    for (auto _ : state) {
+        if (next == packets.size()) {
+            state.PauseTiming();
+            ogg_int64_t start = ogg_int64_t(1) << info.keyframe_granule_shift;
+            th_decode_ctl(context, TH_DECCTL_SET_GRANPOS, &start, sizeof start);
+            next = first;
+            state.ResumeTiming();
+        }
+        ogg_int64_t granule = 0;
+        th_decode_packetin(context, &packets[next++], &granule);
+        th_ycbcr_buffer planes;
+        th_decode_ycbcr_out(context, planes);
+        benchmark::DoNotOptimize(planes[0].data);
+    }
+    th_decode_free(context);
+    th_setup_free(setup);
+    th_comment_clear(&comment);
+    th_info_clear(&info);
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+}
+BENCHMARK(BM_PlainLibtheora);
+
+// Frame after frame through the animation (wrapping to frame 0 at the end, which rewinds).
+void BM_AnimTheoraForward(benchmark::State& state) {
+    Ky::AnimTheora animation(false, state.range(0) != 0);
+    animation.open(clip().path().c_str(), std::make_shared<Kyen::DirectFileSystem>());
+    animation.prepare();
+    animation.decodeFrame(0);
+    std::int32_t frame = 1;
+    const std::uint64_t before = liveAllocationCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(animation.decodeFrame(frame++ % clipFrames));
+    state.counters["allocations"] = double(liveAllocationCount() - before);
+}
+BENCHMARK(BM_AnimTheoraForward)->ArgName("ycbcr")->Arg(0)->Arg(1);
+
+} // namespace

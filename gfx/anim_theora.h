@@ -1,0 +1,71 @@
+#pragma once
+// Ky::AnimTheora: an animation over an Ogg Theora video file. open indexes the video (frame count,
+// first keyframe) and keeps the file open; a decoder exists only while prepared. Frames are
+// converted on the CPU to RGB, or with Y'CbCr output to four channels Cr, Cb, Y', 255 that a
+// shader converts.
+
+#include "gfx/animation.h"
+#include "gfx/image.h"
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+
+namespace Kyen {
+class FileSystem;
+}
+
+namespace Ky {
+
+class AnimTheora : public Animation {
+public:
+    // One open Ogg Theora decoder over an input stream it does not own.
+    class Stream;
+
+    // No file. doubleBuffer takes effect only when pixel buffer objects are usable.
+    AnimTheora(bool doubleBuffer, bool ycbcrOutput);
+    ~AnimTheora() override;
+    AnimTheora(const AnimTheora&) = delete;
+    AnimTheora& operator=(const AnimTheora&) = delete;
+
+    void setYcbcrOutput(bool on);
+    bool ycbcrOutput() const { return (flags_ & ycbcrFlag) != 0; }
+
+    // Opens and indexes the video, holding fileSystem while the file is open. Throws
+    // std::runtime_error with the reason; a failed open leaves the previous file, counts and
+    // decoder in place.
+    void open(const char* name, std::shared_ptr<Kyen::FileSystem> fileSystem);
+
+    // Opens a decoder over the open file, rewound to frame 0 (the headers are read again, the
+    // video is not indexed again).
+    void prepare() override;
+    // Closes the decoder and frees both Images; the file and counts stay.
+    void release() override;
+    std::int32_t frameCount() const override;
+    // Absolute index of the first frame delivered (the first keyframe).
+    std::int32_t firstFrame() const;
+    std::shared_ptr<Texture> frame(std::int32_t index, const TextureParams& params,
+                                   std::shared_ptr<Texture> previous) override;
+
+    // The GL-free part of frame: decodes frame index (wrapped into the count) and converts it into
+    // the current Image, which it returns; null without a decoder or when the data ends.
+    const Image* decodeFrame(std::int32_t index);
+    // Packets the open decoder has handed to the Theora decoder (0 without one).
+    std::uint64_t decodedPacketCount() const;
+
+private:
+    static constexpr std::uint8_t doubleBufferFlag = 1;
+    static constexpr std::uint8_t ycbcrFlag = 2;
+    static constexpr std::uint8_t preparedFlag = 4;
+
+    std::shared_ptr<Kyen::FileSystem> fileSystem_;
+    std::unique_ptr<std::istream> stream_;
+    std::unique_ptr<Stream> decoder_;
+    Image image_;
+    Image spareImage_;
+    std::uint8_t flags_;
+    std::int32_t frameCount_ = 0;
+    std::int32_t firstFrame_ = 0;
+};
+
+} // namespace Ky
