@@ -1,5 +1,8 @@
 #include "gfx/reference_driver.h"
 
+#include "gfx/gl_api.h"
+#include "gfx/gl_entry_points.h"
+
 namespace Ky {
 
 namespace {
@@ -103,6 +106,12 @@ GlLimits referenceDriverLimits() {
 ReferenceDriverPose::ReferenceDriverPose()
     : features_(referenceDriverStrings()), limits_(referenceDriverLimits()) {
     exchangeGlLimits(limits_);
+    // Posed as a driver of OpenGL 4.5, code calls the functions it offers. Entry points that no
+    // context has loaded yet are resolved now: without a current context the GL library hands
+    // out its dispatch stubs, which do nothing and return zero, so a node that reaches GL while
+    // posed (a fuzzed project naming a shader file) calls no null pointer.
+    if (KyGl::glCreateShader == nullptr)
+        loadGlEntryPoints(resolveGlProc);
 }
 
 ReferenceDriverPose::~ReferenceDriverPose() {

@@ -19,9 +19,10 @@ GlStrings referenceDriverStrings();
 GlLimits referenceDriverLimits();
 
 // While alive, the feature queries (gfx/gl_features.h) and the implementation limits
-// (Ky::glLimits) answer as the reference driver, without any GL call. Poses nest with each
-// other and with Ky::GlFeatureOverride; the destructor brings back the features and limits that
-// were in force before. Create and destroy it on the main thread while no other thread asks.
+// (Ky::glLimits) answer as the reference driver, without any GL call; entry points that no
+// context has loaded are resolved to the GL library's stubs, which do nothing without a context.
+// Poses nest with each other and with Ky::GlFeatureOverride; the destructor brings back the
+// features and limits that were in force before (the resolved entry points stay). Create and destroy it on the main thread while no other thread asks.
 class ReferenceDriverPose {
 public:
     ReferenceDriverPose();

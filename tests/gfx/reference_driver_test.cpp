@@ -1,3 +1,4 @@
+#include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
 #include "gfx/reference_driver.h"
@@ -39,6 +40,18 @@ TEST(ReferenceDriverPose, AnswersAsTheReferenceDriverWithoutAContext) {
     EXPECT_EQ(Ky::glLimits().maxVertexTextureImageUnits, 32u);
     EXPECT_EQ(Ky::glLimits().maxAnisotropy, 16.0f);
     EXPECT_EQ(Ky::glLimits().sampleCount, 4);
+}
+
+// Posed as a 4.5 driver, code calls OpenGL 2.0 and later functions: without a context they must
+// reach the GL library's stubs, not null pointers.
+TEST(ReferenceDriverPose, LaterEntryPointsDoNothingWithoutAContext) {
+    Ky::ReferenceDriverPose pose;
+    ASSERT_NE(KyGl::glCreateShader, nullptr);
+    EXPECT_EQ(glCreateShader(GL_VERTEX_SHADER), 0u);
+    ASSERT_NE(KyGl::glGenBuffers, nullptr);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    EXPECT_EQ(buffer, 0u);
 }
 
 TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {
