@@ -2,7 +2,8 @@
 // Image, in RGB and in Y'CbCr) against plain libtheora (th_decode_packetin and
 // th_decode_ycbcr_out on every packet). The clip is made once with ffmpeg in a fresh temporary
 // directory, removed at exit. The animation's counter "allocations" is the change of the live
-// allocation count over the timed frames: a forward frame allocates nothing.
+// allocation count over the timed frames, "blocksAllocated" the blocks handed out meanwhile even
+// if freed again: a forward frame allocates nothing.
 
 #include "base/allocation.h"
 #include "base/direct_file_system.h"
@@ -127,10 +128,15 @@ void BM_AnimTheoraForward(benchmark::State& state) {
     animation.prepare();
     animation.decodeFrame(0);
     std::int32_t frame = 1;
-    const std::uint64_t before = liveAllocationCount();
+    const std::uint64_t liveBefore = liveAllocationCount();
+    const std::uint64_t totalBefore = totalAllocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(animation.decodeFrame(frame++ % clipFrames));
-    state.counters["allocations"] = double(liveAllocationCount() - before);
+    // Both read before the counters' map allocates its entries.
+    const std::uint64_t live = liveAllocationCount() - liveBefore;
+    const std::uint64_t blocks = totalAllocationCount() - totalBefore;
+    state.counters["allocations"] = double(live);
+    state.counters["blocksAllocated"] = double(blocks);
 }
 BENCHMARK(BM_AnimTheoraForward)->ArgName("ycbcr")->Arg(0)->Arg(1);
 
