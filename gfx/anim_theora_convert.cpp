@@ -2,6 +2,7 @@
 
 #include "gfx/image.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Ky {
@@ -12,17 +13,49 @@ std::uint8_t clampByte(std::int32_t value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// One picture row: luma from column x0 on, chroma at column x >> ChromaShift.
+// Pixels whose chroma samples sit at the same index as their luma. Plain loops over arrays
+// without branches per pixel, so that the compiler vectorises them.
+void rgbSpan(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict cb,
+             const std::uint8_t* __restrict cr, std::int64_t count, std::uint8_t* __restrict out) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int32_t y = 76284 * (std::int32_t(luma[i]) - 16);
+        const std::int32_t u = std::int32_t(cb[i]) - 128;
+        const std::int32_t v = std::int32_t(cr[i]) - 128;
+        out[3 * i] = clampByte((y + 104595 * v) >> 16);
+        out[3 * i + 1] = clampByte((y - 53281 * v - 25690 * u) >> 16);
+        out[3 * i + 2] = clampByte((y + 132186 * u) >> 16);
+    }
+}
+
+// Each of count samples written twice in a row.
+void doubleSamples(const std::uint8_t* __restrict in, std::int64_t count,
+                   std::uint8_t* __restrict out) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        out[2 * i] = in[i];
+        out[2 * i + 1] = in[i];
+    }
+}
+
+// One picture row: luma from column x0 on, chroma at column x >> ChromaShift. Halved chroma is
+// widened a chunk at a time into buffers on the stack, then converted like full chroma.
 template <int ChromaShift>
 void rgbRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
             std::int64_t x0, std::int64_t width, std::uint8_t* out) {
-    for (std::int64_t x = x0; x < x0 + width; ++x, out += 3) {
-        const std::int32_t y = 76284 * (std::int32_t(luma[x]) - 16);
-        const std::int32_t u = std::int32_t(cb[x >> ChromaShift]) - 128;
-        const std::int32_t v = std::int32_t(cr[x >> ChromaShift]) - 128;
-        out[0] = clampByte((y + 104595 * v) >> 16);
-        out[1] = clampByte((y - 53281 * v - 25690 * u) >> 16);
-        out[2] = clampByte((y + 132186 * u) >> 16);
+    if (ChromaShift == 0) {
+        rgbSpan(luma + x0, cb + x0, cr + x0, width, out);
+        return;
+    }
+    constexpr std::int64_t chunk = 256;
+    // One more sample than chunk / 2 when the chunk starts on an odd column.
+    std::uint8_t cbWide[chunk + 2];
+    std::uint8_t crWide[chunk + 2];
+    for (std::int64_t x = x0; x < x0 + width; x += chunk) {
+        const std::int64_t count = std::min(chunk, x0 + width - x);
+        const std::int64_t first = x >> 1;
+        const std::int64_t samples = ((x + count - 1) >> 1) - first + 1;
+        doubleSamples(cb + first, samples, cbWide);
+        doubleSamples(cr + first, samples, crWide);
+        rgbSpan(luma + x, cbWide + (x & 1), crWide + (x & 1), count, out + 3 * (x - x0));
     }
 }
 
