@@ -45,11 +45,11 @@ struct LightFacts {
 
 // The kinds of a directional or a spot light, which follow the same rules.
 struct DirectedKinds {
-    LightKind spec;
+    LightKind specular;
     LightKind map;
     LightKind mapShadow;
-    LightKind specVariance;
-    LightKind specShadow;
+    LightKind specularVariance;
+    LightKind specularShadow;
     LightKind variance;
     LightKind shadow;
     LightKind plain;
@@ -64,15 +64,15 @@ constexpr DirectedKinds spotKinds{SpecSpot,       MapSpot,      MapShadowSpot, S
 LightKind directedKind(const DirectedKinds& kinds, const LightFacts& light) {
     if (light.mapped) {
         if (light.allLightMap)
-            return light.specularOption ? kinds.spec : noLightKind;
+            return light.specularOption ? kinds.specular : noLightKind;
         return light.shadow ? kinds.mapShadow : kinds.map;
     }
     if (light.specularLight) {
         if (!light.specularOption)
             return noLightKind;
         if (light.variance)
-            return kinds.specVariance;
-        return light.shadow ? kinds.specShadow : kinds.spec;
+            return kinds.specularVariance;
+        return light.shadow ? kinds.specularShadow : kinds.specular;
     }
     if (light.variance)
         return kinds.variance;

@@ -135,7 +135,7 @@ TEST(LightLists, EveryRuleOfTheClassification) {
     constexpr std::uint8_t shadow = LightDesc::Shadow;
     constexpr std::uint8_t variance = LightDesc::Variance;
     constexpr std::uint8_t projector = LightDesc::Projector;
-    constexpr std::uint8_t spec = LightDesc::SpecularLight;
+    constexpr std::uint8_t specular = LightDesc::SpecularLight;
     constexpr std::uint32_t specularOn = Options::Specular;
     constexpr std::uint32_t allMapped = Options::AllLightMap;
     constexpr std::int32_t dir = LightDesc::Directional;
@@ -149,23 +149,23 @@ TEST(LightLists, EveryRuleOfTheClassification) {
         const char* list; // null: none
     };
     const Case cases[] = {
-        {dir, spec | shadow, true, allMapped | specularOn, "SB_SPEC_DIR_LIGHTS"},
-        {dir, spec | shadow, true, allMapped, nullptr},
-        {dir, shadow | variance | spec, true, specularOn, "SB_MAP_SHADOW_DIR_LIGHTS"},
-        {dir, variance | spec, true, specularOn, "SB_MAP_DIR_LIGHTS"},
-        {dir, spec | shadow, false, 0, nullptr},
-        {dir, spec | variance | shadow, false, specularOn, "SB_SPEC_VARIANCE_DIR_LIGHTS"},
-        {dir, spec | shadow, false, specularOn, "SB_SPEC_SHADOW_DIR_LIGHTS"},
-        {dir, spec | projector, false, specularOn | allMapped, "SB_SPEC_DIR_LIGHTS"},
+        {dir, specular | shadow, true, allMapped | specularOn, "SB_SPEC_DIR_LIGHTS"},
+        {dir, specular | shadow, true, allMapped, nullptr},
+        {dir, shadow | variance | specular, true, specularOn, "SB_MAP_SHADOW_DIR_LIGHTS"},
+        {dir, variance | specular, true, specularOn, "SB_MAP_DIR_LIGHTS"},
+        {dir, specular | shadow, false, 0, nullptr},
+        {dir, specular | variance | shadow, false, specularOn, "SB_SPEC_VARIANCE_DIR_LIGHTS"},
+        {dir, specular | shadow, false, specularOn, "SB_SPEC_SHADOW_DIR_LIGHTS"},
+        {dir, specular | projector, false, specularOn | allMapped, "SB_SPEC_DIR_LIGHTS"},
         {dir, variance | shadow, false, 0, "SB_VARIANCE_DIR_LIGHTS"},
         {dir, shadow, false, 0, "SB_SHADOW_DIR_LIGHTS"},
         {dir, projector | 0xf0, false, 0, "SB_PLAIN_DIR_LIGHTS"},
         {point, shadow, true, allMapped | specularOn, "SB_SPEC_POINT_LIGHTS"},
         {point, shadow, true, allMapped, nullptr},
-        {point, spec | variance | projector | shadow, true, specularOn, "SB_MAP_POINT_LIGHTS"},
-        {point, spec | projector, false, 0, nullptr},
-        {point, spec | variance, false, specularOn, "SB_SPEC_VARIANCE_POINT_LIGHTS"},
-        {point, spec | shadow | projector, false, specularOn, "SB_SPEC_POINT_LIGHTS"},
+        {point, specular | variance | projector | shadow, true, specularOn, "SB_MAP_POINT_LIGHTS"},
+        {point, specular | projector, false, 0, nullptr},
+        {point, specular | variance, false, specularOn, "SB_SPEC_VARIANCE_POINT_LIGHTS"},
+        {point, specular | shadow | projector, false, specularOn, "SB_SPEC_POINT_LIGHTS"},
         {point, projector | variance | shadow, false, 0, "SB_VARIANCE_PROJECTOR_POINT_LIGHTS"},
         {point, projector | shadow, false, 0, "SB_SHADOW_PROJECTOR_POINT_LIGHTS"},
         {point, projector, false, 0, nullptr},
@@ -173,13 +173,13 @@ TEST(LightLists, EveryRuleOfTheClassification) {
         {point, shadow, false, 0, "SB_PLAIN_POINT_LIGHTS"},
         {point, 0, false, allMapped, "SB_PLAIN_POINT_LIGHTS"},
         {spot, 0, true, allMapped | specularOn, "SB_SPEC_SPOT_LIGHTS"},
-        {spot, spec, true, allMapped, nullptr},
-        {spot, shadow | spec, true, specularOn, "SB_MAP_SHADOW_SPOT_LIGHTS"},
+        {spot, specular, true, allMapped, nullptr},
+        {spot, shadow | specular, true, specularOn, "SB_MAP_SHADOW_SPOT_LIGHTS"},
         {spot, variance, true, 0, "SB_MAP_SPOT_LIGHTS"},
-        {spot, spec, false, 0, nullptr},
-        {spot, spec | variance, false, specularOn, "SB_SPEC_VARIANCE_SPOT_LIGHTS"},
-        {spot, spec | shadow, false, specularOn, "SB_SPEC_SHADOW_SPOT_LIGHTS"},
-        {spot, spec, false, specularOn, "SB_SPEC_SPOT_LIGHTS"},
+        {spot, specular, false, 0, nullptr},
+        {spot, specular | variance, false, specularOn, "SB_SPEC_VARIANCE_SPOT_LIGHTS"},
+        {spot, specular | shadow, false, specularOn, "SB_SPEC_SHADOW_SPOT_LIGHTS"},
+        {spot, specular, false, specularOn, "SB_SPEC_SPOT_LIGHTS"},
         {spot, variance | shadow, false, 0, "SB_VARIANCE_SPOT_LIGHTS"},
         {spot, shadow, false, 0, "SB_SHADOW_SPOT_LIGHTS"},
         {spot, 0, false, 0, "SB_PLAIN_SPOT_LIGHTS"},
