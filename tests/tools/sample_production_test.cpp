@@ -72,13 +72,11 @@ void expectSampleShape(const Project& project) {
                                                               {{12000, 6000}, "bands"},
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
-                                                              {{30000, 6000}, "dusk"}}));
-    EXPECT_EQ(placements(*project.channels()[1]), (Placements{{{0, 6000}, "song progress"},
-                                                              {{6000, 6000}, "song progress"},
-                                                              {{12000, 6000}, "song progress"},
-                                                              {{18000, 6000}, "song progress"},
-                                                              {{24000, 6000}, "song progress"},
-                                                              {{30000, 6000}, "song progress"}}));
+                                                              {{66000, 6000}, "dusk"}}));
+    Placements overlayBlocks;
+    for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
+        overlayBlocks.push_back({{start, 6000}, "song progress"});
+    EXPECT_EQ(placements(*project.channels()[1]), overlayBlocks);
 
     std::set<std::string> keys;
     for (Node* node : allNodes(project)) {

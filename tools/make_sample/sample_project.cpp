@@ -1,7 +1,8 @@
-// The sample production: 36 seconds at 120 beats per minute over twelve chords of three seconds
-// (A minor, F, C, G, twice, then C, G, F and A minor), matching the music that the build makes.
+// The sample production: 72 seconds at 120 beats per minute over twenty-four chords of three
+// seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice), matching the music
+// that the build makes.
 //
-// Channel "scenes" places six effects of six seconds each:
+// Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
 //   pulse  an rgb colour drawn as a pass of its own, pulsing on every beat, under four meters;
 //   bands  an hsva clear turning through every hue, a white flash (a clear whose colour flag is
@@ -12,10 +13,10 @@
 //          blinks through a toggle on the beats of the outer bars and between them in the middle
 //          one;
 //   chain  a clear coloured through a chain of colour functions (chain_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 33 s, the strips of
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
-// Channel "overlay" places the song's progress bar six times, each block filling its sixth.
+// Channel "overlay" places the song's progress bar once per scene, each block filling its share.
 
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/project_builder.h"
@@ -51,7 +52,14 @@ constexpr std::uint64_t pulseStart = 6000;
 constexpr std::uint64_t bandsStart = 12000;
 constexpr std::uint64_t medleyStart = 18000;
 constexpr std::uint64_t chainStart = 24000;
-constexpr std::uint64_t duskStart = 30000;
+// The scenes of the node families, one after the other between chain and dusk.
+[[maybe_unused]] constexpr std::uint64_t shadedStart = 30000;
+[[maybe_unused]] constexpr std::uint64_t texturesStart = 36000;
+[[maybe_unused]] constexpr std::uint64_t targetsStart = 42000;
+[[maybe_unused]] constexpr std::uint64_t sequencesStart = 48000;
+[[maybe_unused]] constexpr std::uint64_t noiseStart = 54000;
+[[maybe_unused]] constexpr std::uint64_t blurStart = 60000;
+constexpr std::uint64_t duskStart = 66000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {

@@ -17,12 +17,12 @@ namespace SampleProduction {
 constexpr std::uint64_t loadingLengthMs = 60000;
 
 // The sample production's length, which its music matches.
-constexpr std::uint64_t sampleLengthMs = 36000;
+constexpr std::uint64_t sampleLengthMs = 72000;
 
 // A progress bar on black whose fraction rises from 0 to 1 over the 60 seconds.
 void buildLoadingProject(Kyed::Project& project);
 
-// The sample production: five scenes of six seconds on a channel of scenes and the song's
+// The sample production: scenes of six seconds on a channel of scenes and the song's
 // progress on an overlay channel, 16:9, playing musicFile (an absolute path or a path from the
 // working directory, opened from the host's files with the project's music opener; empty for
 // none; a file that cannot be opened leaves the project without music) from time 0.

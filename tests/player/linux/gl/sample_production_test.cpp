@@ -114,17 +114,18 @@ const std::vector<Row> rows = {
     shows(24000, "chain: the warm end, inverted on the beat", sky, {153, 223, 227}),
     shows(26000, "chain: half way, inverted on the beat", sky, {180, 210, 211}),
     shows(28000, "chain: near the cool end, inverted on the beat", sky, {204, 195, 198}),
-    // dusk (30-36 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(30000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(30000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(32000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(32000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(34000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(34000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-36 s): the song's progress bar, whose fill every time checks as well.
+    // dusk (66-72 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(66000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(66000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(68000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(68000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(70000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(70000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-72 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),
+    framed(70000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel
