@@ -1,13 +1,18 @@
 // Playing a 640x360 Theora clip forward through Ky::AnimTheora (decode and conversion into its
-// Image, in RGB and in Y'CbCr) against plain libtheora (th_decode_packetin and
-// th_decode_ycbcr_out on every packet). The clip is made once with ffmpeg in a fresh temporary
+// Image, in RGB and in Y'CbCr; then the same through frame, which also uploads into the texture
+// it hands back) against plain libtheora (th_decode_packetin and th_decode_ycbcr_out on every
+// packet). The upload runs on the hidden window of bench_gl_window.h (under Xvfb without a
+// display). The clip is made once with ffmpeg in a fresh temporary
 // directory, removed at exit. The animation's counter "allocations" is the change of the live
 // allocation count over the timed frames, "blocksAllocated" the blocks handed out meanwhile even
 // if freed again: a forward frame allocates nothing.
 
 #include "base/allocation.h"
 #include "base/direct_file_system.h"
+#include "bench/player/bench_gl_window.h"
 #include "gfx/anim_theora.h"
+#include "gfx/gl_api.h"
+#include "gfx/texture.h"
 
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>
@@ -121,23 +126,65 @@ void BM_PlainLibtheora(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLibtheora);
 
+// Counts the allocations of the timed frames: "allocations" is the change of the live count,
+// "blocksAllocated" the blocks handed out meanwhile even if freed again.
+class AllocationCounters {
+public:
+    AllocationCounters()
+        : liveBefore_(liveAllocationCount()), totalBefore_(totalAllocationCount()) {}
+    void report(benchmark::State& state) const {
+        // Both read before the counters' map allocates its entries.
+        const std::uint64_t live = liveAllocationCount() - liveBefore_;
+        const std::uint64_t blocks = totalAllocationCount() - totalBefore_;
+        state.counters["allocations"] = double(live);
+        state.counters["blocksAllocated"] = double(blocks);
+    }
+
+private:
+    std::uint64_t liveBefore_;
+    std::uint64_t totalBefore_;
+};
+
+std::unique_ptr<Ky::AnimTheora> openClip(bool ycbcr) {
+    auto animation = std::make_unique<Ky::AnimTheora>(false, ycbcr);
+    animation->open(clip().path().c_str(), std::make_shared<Kyen::DirectFileSystem>());
+    animation->prepare();
+    return animation;
+}
+
 // Frame after frame through the animation (wrapping to frame 0 at the end, which rewinds).
 void BM_AnimTheoraForward(benchmark::State& state) {
-    Ky::AnimTheora animation(false, state.range(0) != 0);
-    animation.open(clip().path().c_str(), std::make_shared<Kyen::DirectFileSystem>());
-    animation.prepare();
-    animation.decodeFrame(0);
+    const std::unique_ptr<Ky::AnimTheora> animation = openClip(state.range(0) != 0);
+    animation->decodeFrame(0);
     std::int32_t frame = 1;
-    const std::uint64_t liveBefore = liveAllocationCount();
-    const std::uint64_t totalBefore = totalAllocationCount();
+    const AllocationCounters counters;
     for (auto _ : state)
-        benchmark::DoNotOptimize(animation.decodeFrame(frame++ % clipFrames));
-    // Both read before the counters' map allocates its entries.
-    const std::uint64_t live = liveAllocationCount() - liveBefore;
-    const std::uint64_t blocks = totalAllocationCount() - totalBefore;
-    state.counters["allocations"] = double(live);
-    state.counters["blocksAllocated"] = double(blocks);
+        benchmark::DoNotOptimize(animation->decodeFrame(frame++ % clipFrames));
+    counters.report(state);
 }
 BENCHMARK(BM_AnimTheoraForward)->ArgName("ycbcr")->Arg(0)->Arg(1);
+
+// The same through frame: decode, convert and upload into the texture of the previous frame,
+// waiting for the upload to finish so that the driver's copy is timed too.
+void BM_AnimTheoraForwardUploaded(benchmark::State& state) {
+    if (!benchGlWindow().ok()) {
+        state.SkipWithError(benchGlWindow().error().c_str());
+        return;
+    }
+    const std::unique_ptr<Ky::AnimTheora> animation = openClip(state.range(0) != 0);
+    Ky::TextureParams params = Ky::TextureParams::defaults;
+    params.minFilter = GL_LINEAR;
+    params.srgb = false;
+    std::shared_ptr<Ky::Texture> shown = animation->frame(0, params, nullptr);
+    std::int32_t frame = 1;
+    const AllocationCounters counters;
+    for (auto _ : state) {
+        shown = animation->frame(frame++ % clipFrames, params, std::move(shown));
+        glFinish();
+    }
+    counters.report(state);
+    shown.reset();
+}
+BENCHMARK(BM_AnimTheoraForwardUploaded)->ArgName("ycbcr")->Arg(0)->Arg(1);
 
 } // namespace
