@@ -26,6 +26,7 @@
 #include "effect/nodes/flow/scene_state_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/sky_box_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/shader/program_nodes.h"
@@ -52,6 +53,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMultiplyOpNode(registry);
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
+    registerSkyBoxNode(registry);
     registerInvertMatrixNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);

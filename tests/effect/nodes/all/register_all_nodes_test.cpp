@@ -26,6 +26,7 @@
 #include "effect/nodes/flow/scene_state_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
+#include "effect/nodes/flow/sky_box_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/shader/program_nodes.h"
@@ -156,6 +157,7 @@ const std::vector<Family> families = {
     {registerMultiplyOpNode, {"matrix-op-mult"}},
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
+    {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
