@@ -12,6 +12,7 @@
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/clear_nodes.h"
+#include "effect/nodes/flow/manual_reflect_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -71,7 +72,9 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorConstantNodes(registry);
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
+    registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
+    registerManualReflectBlurNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);

@@ -12,6 +12,7 @@
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/clear_nodes.h"
+#include "effect/nodes/flow/manual_reflect_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/matrix_cube_face_nodes.h"
 #include "effect/nodes/flow/matrix_identity_node.h"
@@ -176,7 +177,9 @@ const std::vector<Family> families = {
     {registerColorConstantNodes, {"colorfn.const", "colorfn.const.4", "colorfn.const.1"}},
     {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
     {registerColorAddInputNode, {"colorfn.add.in"}},
+    {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerManualReflectBlurNode, {"reflect.blur"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
