@@ -30,6 +30,7 @@
 #include "effect/nodes/flow/sky_box_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/flow/twist_shiny_node.h"
 #include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
@@ -56,6 +57,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgPerspectiveNode(registry);
     registerSkyBoxNode(registry);
     registerInvertMatrixNodes(registry);
+    registerTwistShinyNode(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
     registerColorAddSingleNode(registry);

@@ -30,6 +30,7 @@
 #include "effect/nodes/flow/sky_box_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/flow/twist_shiny_node.h"
 #include "effect/shader/program_nodes.h"
 #include "gfx/reference_driver.h"
 
@@ -161,6 +162,7 @@ const std::vector<Family> families = {
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
+    {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
