@@ -167,9 +167,9 @@ TEST(TwistShinyParticles, LevelsFollowTheDistanceFromTheFocus) {
         {-9, 0.5f, 16, {15, 15, 0}},    // beyond it
         {-2.125f, 0.5f, 4, {1, 2, 0}},  // a quarter of the range, four levels
         {-2.0625f, 0.5f, 12, {1, 2, 0.5f}},
-        {-2.25f, 0.5f, 1, {0, 0, 0}}, // a chain of the sharp texture alone
-        {-2.25f, 0, 16, {0, 1, 0}},   // no range: level 0
-        {nan, 0.5f, 16, {0, 1, 0}},   // a non-finite depth: level 0
+        {-2.25f, 0.5f, 1, {0, 0, 0.5f}}, // a chain of the sharp texture alone
+        {-2.25f, 0, 16, {0, 1, 0}},      // no range: level 0
+        {nan, 0.5f, 16, {0, 1, 0}},      // a non-finite depth: level 0
         {-2.25f, nan, 16, {0, 1, 0}},
     };
     for (const Case& c : cases) {
