@@ -29,6 +29,9 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/shader/program_nodes.h"
+#include "effect/shader/scene_shader_adapter_node.h"
+#include "effect/shader/scene_shader_node.h"
+#include "effect/shader/scene_shader_switch_node.h"
 
 namespace Kyed::Effect {
 
@@ -69,11 +72,14 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorConstantNodes(registry);
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
+    registerSceneShaderNode(registry);
     registerSimpleProgressNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);
+    registerSceneShaderAdapterNode(registry);
     registerSetViewMatrixNode(registry);
+    registerSceneShaderSwitchNode(registry);
     registerAuxNodes(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
