@@ -2,7 +2,6 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "effect/core/graph/record_limits.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/program.h"
 
@@ -12,24 +11,12 @@ void DynamicShaderNode::writeProps(DemoWriter& writer) {
     const std::uint32_t statics = staticPropCount();
     for (std::uint32_t i = 0; i < statics; ++i)
         staticProp(i)->write(writer);
-    writer.write(uniformCount());
-    for (const UniformProperty& uniform : uniforms_)
-        uniform.write(writer);
+    writeUniforms(writer, uniforms_);
 }
 
 void DynamicShaderNode::readProps(DemoReader& reader, std::uint16_t version) {
     readStaticProps(reader, version);
-    std::uint32_t count = 0;
-    reader.read(count);
-    reader.check();
-    uniforms_.clear();
-    reserveForRecord(uniforms_, count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        UniformProperty uniform;
-        uniform.read(reader);
-        reader.check();
-        uniforms_.push_back(std::move(uniform));
-    }
+    readUniforms(reader, uniforms_);
 }
 
 void DynamicShaderNode::readStaticProps(DemoReader& reader, std::uint16_t) {

@@ -3,6 +3,7 @@
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
 #include "effect/core/graph/input.h"
+#include "effect/core/graph/record_limits.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/dynamic_name.h"
@@ -12,7 +13,7 @@
 #include "effect/core/streams/matrix_source.h"
 #include "effect/core/streams/texture_source.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "effect/core/util/signed_modulo.h"
+#include "effect/shader/chosen_source.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
 #include "gfx/gl_state_cache.h"
@@ -37,16 +38,6 @@ template <class P> std::shared_ptr<DynamicProperty> named(const char* name) {
 
 bool isSamplerType(std::uint32_t type) {
     return type >= GL_SAMPLER_1D && type <= GL_SAMPLER_2D_SHADOW;
-}
-
-// The source that index chooses among the input's sinks (index modulo the count, so -1 is the
-// last), as the Source type S; null without input, sinks or a source of that type.
-template <class S> S* chosenSource(Input* input, std::int32_t index) {
-    if (input == nullptr || input->sinkCount() == 0)
-        return nullptr;
-    const auto count = static_cast<std::int32_t>(input->sinkCount());
-    const Sink* sink = input->sink(static_cast<std::uint32_t>(signedModulo(index, count)));
-    return dynamic_cast<S*>(sink->source());
 }
 
 // The identity with the chosen matrix source's transform multiplied in.
@@ -175,6 +166,26 @@ std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUni
                             static_cast<const IntProp&>(property).value());
     }
     return nextUnit;
+}
+
+void writeUniforms(DemoWriter& writer, const std::vector<UniformProperty>& uniforms) {
+    writer.write(static_cast<std::uint32_t>(uniforms.size()));
+    for (const UniformProperty& uniform : uniforms)
+        uniform.write(writer);
+}
+
+void readUniforms(DemoReader& reader, std::vector<UniformProperty>& uniforms) {
+    std::uint32_t count = 0;
+    reader.read(count);
+    reader.check();
+    uniforms.clear();
+    reserveForRecord(uniforms, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        UniformProperty uniform;
+        uniform.read(reader);
+        reader.check();
+        uniforms.push_back(std::move(uniform));
+    }
 }
 
 } // namespace Kyed::Effect

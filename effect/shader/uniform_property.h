@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Ky {
 class Program;
@@ -56,5 +57,11 @@ private:
     std::uint32_t type_ = 0;
     std::shared_ptr<DynamicProperty> property_;
 };
+
+// A node's list of uniform properties in its record: the count (u32), then each record.
+void writeUniforms(DemoWriter& writer, const std::vector<UniformProperty>& uniforms);
+// Replaces uniforms by the list read, checking the stream after the count and after each record;
+// room is never reserved for more records than a bounded number ahead of those that arrive.
+void readUniforms(DemoReader& reader, std::vector<UniformProperty>& uniforms);
 
 } // namespace Kyed::Effect

@@ -213,7 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         written.erase(0, nameField.size());
     }
-    const std::unique_ptr<Node> again = makeNode(pick);
+    // Read back by a node of the key the record is saved under: a node made under an older key
+    // may save the current form, which only the current key's node reads.
+    std::unique_ptr<Node> again = pick != 0 ? registry().create(node.typeKey()) : nullptr;
+    if (!again)
+        again = makeNode(pick);
     try {
         readRecord(*again, written, mode);
     } catch (const std::runtime_error&) {

@@ -8,7 +8,7 @@
 //
 // At start-up the target writes a few valid projects of its own into the corpus directory, so
 // that the search starts beyond the header: a small graph with a link and animation, and one node
-// of every registered key.
+// of every registered key that loads without a context.
 
 #include "base/file_system.h"
 #include "effect/core/graph/input_impl.h"
@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -138,13 +139,26 @@ void buildSeedProject(Kyed::Project& project) {
     project.channels().push_back(std::move(channel));
 }
 
-// A project holding one node of every registered key, each a root of one effect, so that the
-// search starts from the record of every node class.
+// Whether a node of the key initialises without a context: a node that needs GL objects to load
+// (the scene-shader adapter's fallback program) fails every load here.
+bool initialisesWithoutContext(NodeRegistry& registry, const std::string& key) {
+    try {
+        registry.create(key)->init();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A project holding one node of every registered key that can load here, each a root of one
+// effect, so that the search starts from the record of every node class.
 void buildEveryKeyProject(Kyed::Project& project) {
     NodeRegistry& registry = NodeRegistry::instance();
     auto* effect = new Kyed::EffectGroup(&project, "every key");
     std::int32_t position = 0;
     for (const std::string& key : registry.keys()) {
+        if (!initialisesWithoutContext(registry, key))
+            continue;
         effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(registry.create(key).release(),
                                                                      position, -position));
         ++position;

@@ -32,6 +32,9 @@
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
 #include "effect/shader/program_nodes.h"
+#include "effect/shader/scene_shader_adapter_node.h"
+#include "effect/shader/scene_shader_node.h"
+#include "effect/shader/scene_shader_switch_node.h"
 
 namespace Kyed::Effect {
 
@@ -74,13 +77,16 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorConstantNodes(registry);
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
+    registerSceneShaderNode(registry);
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
     registerManualReflectBlurNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);
+    registerSceneShaderAdapterNode(registry);
     registerSetViewMatrixNode(registry);
+    registerSceneShaderSwitchNode(registry);
     registerAuxNodes(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);

@@ -32,6 +32,9 @@
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
 #include "effect/shader/program_nodes.h"
+#include "effect/shader/scene_shader_adapter_node.h"
+#include "effect/shader/scene_shader_node.h"
+#include "effect/shader/scene_shader_switch_node.h"
 #include "gfx/reference_driver.h"
 
 #include <gtest/gtest.h>
@@ -179,13 +182,16 @@ const std::vector<Family> families = {
     {registerColorConstantNodes, {"colorfn.const", "colorfn.const.4", "colorfn.const.1"}},
     {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
     {registerColorAddInputNode, {"colorfn.add.in"}},
+    {registerSceneShaderNode, {"shader.scene.patch", {"shader.scene", "shader.scene.patch"}}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerManualReflectBlurNode, {"reflect.blur"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
+    {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
     {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
+    {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
