@@ -28,6 +28,10 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/post/cube_blur_nodes.h"
+#include "effect/nodes/post/focal_blur_nodes.h"
+#include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
@@ -43,6 +47,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerOldClearNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
+    registerBlurNodes(registry);
+    registerFullBlurNodes(registry);
     registerMatrixApplyNode(registry);
     registerRotateOpNodes(registry);
     registerOriginRotateOpNodes(registry);
@@ -53,6 +59,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerInvertMatrixNodes(registry);
+    registerCubeBlurNodes(registry);
+    registerFocalBlurNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
     registerColorAddSingleNode(registry);
