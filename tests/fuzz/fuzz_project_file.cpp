@@ -138,13 +138,27 @@ void buildSeedProject(Kyed::Project& project) {
     project.channels().push_back(std::move(channel));
 }
 
-// A project holding one node of every registered key, each a root of one effect, so that the
-// search starts from the record of every node class.
+// Whether a node of the key can be initialised without a GL context: nodes that build GL
+// programs in init (the blurs) cannot, so a project holding them does not load here (their
+// records are searched by fuzz_node_record).
+bool initialisesWithoutContext(const NodeRegistry& registry, const std::string& key) {
+    try {
+        registry.create(key)->initOnce();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// A project holding one node of every registered key that initialises without a GL context, each
+// a root of one effect, so that the search starts from the record of every such node class.
 void buildEveryKeyProject(Kyed::Project& project) {
     NodeRegistry& registry = NodeRegistry::instance();
     auto* effect = new Kyed::EffectGroup(&project, "every key");
     std::int32_t position = 0;
     for (const std::string& key : registry.keys()) {
+        if (!initialisesWithoutContext(registry, key))
+            continue;
         effect->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(registry.create(key).release(),
                                                                      position, -position));
         ++position;
