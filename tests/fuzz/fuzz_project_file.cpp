@@ -139,19 +139,20 @@ void buildSeedProject(Kyed::Project& project) {
     project.channels().push_back(std::move(channel));
 }
 
-// Whether a node of the key initialises without a context: a node that needs GL objects to load
-// (the scene-shader adapter's fallback program) fails every load here.
-bool initialisesWithoutContext(NodeRegistry& registry, const std::string& key) {
+// Whether a node of the key can be initialised without a GL context: nodes that build GL
+// programs in init (the blurs) cannot, so a project holding them does not load here (their
+// records are searched by fuzz_node_record).
+bool initialisesWithoutContext(const NodeRegistry& registry, const std::string& key) {
     try {
-        registry.create(key)->init();
-        return true;
+        registry.create(key)->initOnce();
     } catch (const std::exception&) {
         return false;
     }
+    return true;
 }
 
-// A project holding one node of every registered key that can load here, each a root of one
-// effect, so that the search starts from the record of every node class.
+// A project holding one node of every registered key that initialises without a GL context, each
+// a root of one effect, so that the search starts from the record of every such node class.
 void buildEveryKeyProject(Kyed::Project& project) {
     NodeRegistry& registry = NodeRegistry::instance();
     auto* effect = new Kyed::EffectGroup(&project, "every key");

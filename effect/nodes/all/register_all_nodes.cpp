@@ -31,6 +31,10 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/post/cube_blur_nodes.h"
+#include "effect/nodes/post/focal_blur_nodes.h"
+#include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
@@ -49,6 +53,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerOldClearNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
+    registerBlurNodes(registry);
+    registerFullBlurNodes(registry);
     registerMatrixApplyNode(registry);
     registerRotateOpNodes(registry);
     registerOriginRotateOpNodes(registry);
@@ -60,6 +66,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgPerspectiveNode(registry);
     registerSkyBoxNode(registry);
     registerInvertMatrixNodes(registry);
+    registerCubeBlurNodes(registry);
+    registerFocalBlurNodes(registry);
     registerTwistShinyNode(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);

@@ -31,6 +31,10 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/post/cube_blur_nodes.h"
+#include "effect/nodes/post/focal_blur_nodes.h"
+#include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
@@ -122,6 +126,12 @@ const std::vector<Family> families = {
       "toggle.matrix",
       "toggle.pixel",
       "toggle.pixelscene"}},
+    {registerBlurNodes, {{"blur", "blur.gauss"}, "blur.box", "blur.gauss"}},
+    {registerFullBlurNodes,
+     {{"blur.full", "blur.full.gauss"},
+      {"blur.box.full", "blur.full.box"},
+      "blur.full.gauss",
+      "blur.full.box"}},
     {registerMatrixApplyNode, {{"matrix-op-apply", "matrix.apply"}, "matrix.apply"}},
     {registerRotateOpNodes,
      {"matrix.rotate",
@@ -165,6 +175,12 @@ const std::vector<Family> families = {
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
+    {registerCubeBlurNodes,
+     {{"blur.cube", "blur.cube.gauss"},
+      {"blur.box.cube", "blur.cube.box"},
+      "blur.cube.gauss",
+      "blur.cube.box"}},
+    {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},

@@ -1,0 +1,185 @@
+#include "effect/nodes/post/cube_blur_nodes.h"
+
+#include "effect/core/graph/node_registry.h"
+#include "effect/core/util/floor_power_of_two.h"
+#include "effect/core/util/scoped_gl_state.h"
+#include "effect/core/util/texture_format_choice.h"
+#include "effect/nodes/post/blur_records.h"
+#include "effect/nodes/post/blur_requirement.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/texture.h"
+#include "gfx/texture_formats.h"
+
+#include <utility>
+
+namespace Kyed::Effect {
+
+namespace {
+
+using Slots = CubeBlurNodeSlots;
+using Capability = GlStateCache::Capability;
+
+const EnumChoice minFilterChoices[] = {{GL_LINEAR, ""},
+                                       {GL_NEAREST, ""},
+                                       {GL_LINEAR_MIPMAP_NEAREST, ""},
+                                       {GL_LINEAR_MIPMAP_LINEAR, ""},
+                                       {0, nullptr}};
+
+const EnumChoice magFilterChoices[] = {{GL_LINEAR, ""}, {GL_NEAREST, ""}, {0, nullptr}};
+
+// The upper bound of the anisotropy property: the GL's maximum, or 2 when that is 1 or less.
+float anisotropyBound() {
+    const float limit = Ky::glLimits().maxAnisotropy;
+    return limit > 1.0f ? limit : 2.0f;
+}
+
+bool isMipmapFilter(std::int32_t filter) {
+    return filter == GL_LINEAR_MIPMAP_NEAREST || filter == GL_LINEAR_MIPMAP_LINEAR;
+}
+
+} // namespace
+
+CubeBlurNode::CubeBlurNode(Util::BlurWeightFunction weight)
+    : passes_(std::move(weight), 256, GL_SRGB, false, false, false) {
+    typedInput<0>()->configure("", 1, 1, 1);
+    typedStaticProp<Slots::alpha>()->init("", false);
+    typedStaticProp<Slots::tileSize>()->init("", 16, 2048, 256);
+    typedStaticProp<Slots::minFilter>()->init("", minFilterChoices, GL_LINEAR);
+    typedStaticProp<Slots::magFilter>()->init("", magFilterChoices, GL_LINEAR);
+    typedStaticProp<Slots::anisotropy>()->init("", 1.0f, anisotropyBound(), 1.0f);
+    typedDynamicProp<Slots::radius>()->init("", 0.0f, 16.0f, 0.0f);
+    typedDynamicProp<Slots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
+}
+
+void CubeBlurNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentVersion) {
+        CubeBlurNodeBase::readProps(reader, version);
+        return;
+    }
+    BlurRecords::readHead(*this, reader, version);
+    BlurRecords::readStatic(*this, reader, Slots::minFilter, Slots::anisotropy);
+    BlurRecords::readDynamic(*this, reader, Slots::radius, Slots::interval);
+}
+
+void CubeBlurNode::init() {
+    passes_.setCube(true);
+    passes_.setAlpha(typedStaticProp<Slots::alpha>()->value());
+    passes_.setSize(typedStaticProp<Slots::tileSize>()->value());
+    passes_.selectShaders();
+    dropTarget();
+}
+
+void CubeBlurNode::staticPropChanged(StaticProperty* property) {
+    if (property == typedStaticProp<Slots::tileSize>()) {
+        passes_.setSize(typedStaticProp<Slots::tileSize>()->value());
+        return;
+    }
+    if (property == typedStaticProp<Slots::alpha>())
+        passes_.setAlpha(typedStaticProp<Slots::alpha>()->value());
+    dropTarget();
+}
+
+void CubeBlurNode::createResources() {
+    passes_.ensureTargets();
+}
+
+void CubeBlurNode::releaseResources() {
+    passes_.releaseTargets();
+    dropTarget();
+}
+
+void CubeBlurNode::dropTarget() {
+    for (auto& face : faces_)
+        face.reset();
+    cube_.reset();
+}
+
+bool CubeBlurNode::hasTarget() const {
+    if (!cube_ || cube_->id() == 0)
+        return false;
+    for (const auto& face : faces_) {
+        if (!face || face->id() == 0)
+            return false;
+    }
+    return true;
+}
+
+void CubeBlurNode::buildTarget(std::uint32_t format, std::int32_t size) {
+    dropTarget();
+    Ky::TextureParams params = Ky::TextureParams::defaults;
+    params.minFilter = std::uint32_t(typedStaticProp<Slots::minFilter>()->value());
+    params.magFilter = std::uint32_t(typedStaticProp<Slots::magFilter>()->value());
+    params.wrapS = GL_CLAMP_TO_EDGE;
+    params.wrapT = GL_CLAMP_TO_EDGE;
+    params.maxAnisotropy = typedStaticProp<Slots::anisotropy>()->value();
+    cube_ = Ky::Texture::createCube(format, size, size, params, true);
+    const Util::ScopedFramebuffer binding(glStateCache.drawFramebuffer);
+    for (std::uint32_t i = 0; i < faces_.size(); ++i) {
+        faces_[i] = Ky::FrameBuffer::create();
+        if (!faces_[i])
+            continue;
+        glStateCache.bindFramebuffer(faces_[i]->id());
+        faces_[i]->attachColorCubeFace(0, cube_, GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0);
+    }
+}
+
+std::shared_ptr<Ky::Texture> CubeBlurNode::texture() {
+    if (isEvaluated())
+        return cube_;
+    auto& input = *typedInput<0>();
+    TextureCubeSource* source = input.sinkCount() > 0 ? input.typedSink(0).kindSource() : nullptr;
+    if (source == nullptr)
+        return cube_;
+    std::shared_ptr<Ky::Texture> in = source->texture();
+    if (!(typedDynamicProp<Slots::radius>()->value() > 0.0f))
+        return in;
+    if (!in || in->id() == 0) {
+        setEvaluated(true);
+        return cube_;
+    }
+    const std::uint32_t format = Util::chooseTextureFormatOf(in->internalFormat());
+    const auto size = std::int32_t(Util::floorPowerOfTwo(in->width()));
+    if (!faces_[0] || !cube_ || cube_->internalFormat() != format || cube_->width() != size)
+        buildTarget(format, size);
+    if (!hasTarget())
+        return in;
+    passes_.setFormat(format);
+    blurFaces(*in);
+    setEvaluated(true);
+    return cube_;
+}
+
+void CubeBlurNode::blurFaces(const Ky::Texture& input) {
+    const bool srgb = Ky::isSrgbFormat(cube_->internalFormat());
+    const Util::ScopedCapability srgbWrites(
+        Capability::FramebufferSrgb,
+        srgb && (hasSrgbFramebuffer() || glStateCache.isEnabled(Capability::FramebufferSrgb)));
+    // The faces are never cleared: blending would pile the frames up.
+    const Util::ScopedCapability blending(Capability::Blend, false);
+    const Util::ScopedFramebuffer binding(glStateCache.drawFramebuffer);
+    const Util::ScopedViewport viewport({0, 0, cube_->width(), cube_->height()});
+    const float radius = typedDynamicProp<Slots::radius>()->value();
+    const float interval = typedDynamicProp<Slots::interval>()->value();
+    for (std::uint32_t i = 0; i < faces_.size(); ++i) {
+        glStateCache.bindFramebuffer(faces_[i]->id());
+        passes_.blurCubeFace(input.id(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, radius, interval);
+    }
+    if (isMipmapFilter(typedStaticProp<Slots::minFilter>()->value())) {
+        const std::uint32_t previous = glStateCache.textureBinding(GL_TEXTURE_CUBE_MAP);
+        glStateCache.bindTexture(GL_TEXTURE_CUBE_MAP, cube_->id());
+        glGenerateMipmapEXT(GL_TEXTURE_CUBE_MAP);
+        glStateCache.bindTexture(GL_TEXTURE_CUBE_MAP, previous);
+    }
+}
+
+void registerCubeBlurNodes(NodeRegistry& registry) {
+    registry.registerNode("blur.cube", BlurCreator<CubeGaussianBlurNode>());
+    registry.registerNode("blur.box.cube", BlurCreator<CubeBoxBlurNode>());
+    registry.registerInCategory("", CubeGaussianBlurNode::key, BlurCreator<CubeGaussianBlurNode>());
+    registry.registerInCategory("", CubeBoxBlurNode::key, BlurCreator<CubeBoxBlurNode>());
+}
+
+} // namespace Kyed::Effect

@@ -1,0 +1,69 @@
+#include "effect/nodes/post/image_blur_nodes.h"
+
+#include "effect/core/graph/node_registry.h"
+#include "effect/nodes/post/blur_records.h"
+
+namespace Kyed::Effect {
+
+BlurNode::BlurNode(Util::BlurWeightFunction weight) : BlurNodeBase(std::move(weight)) {
+    typedStaticProp<BlurNodeSlots::alpha>()->init("", false);
+    typedStaticProp<BlurNodeSlots::tileSize>()->init("", 16, 2048, 512);
+    typedStaticProp<BlurNodeSlots::scaleWithHeight>()->init("", false);
+    typedDynamicProp<BlurNodeSlots::radius>()->init("", 0.0f, 16.0f, 0.0f);
+    typedDynamicProp<BlurNodeSlots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
+    typedDynamicProp<BlurNodeSlots::left>()->init("", 0.0f);
+    typedDynamicProp<BlurNodeSlots::bottom>()->init("", 0.0f);
+    typedDynamicProp<BlurNodeSlots::width>()->init("", 1.0f);
+    typedDynamicProp<BlurNodeSlots::height>()->init("", 1.0f);
+    typedDynamicProp<BlurNodeSlots::sourceOpacity>()->init("", 0.0f);
+}
+
+void BlurNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentVersion) {
+        BlurNodeBase::readProps(reader, version);
+        return;
+    }
+    BlurRecords::readHead(*this, reader, version);
+    BlurRecords::readDynamic(*this, reader, BlurNodeSlots::radius, BlurNodeSlots::height);
+    if (version == 2)
+        BlurRecords::readDynamic(*this, reader, BlurNodeSlots::sourceOpacity,
+                                 BlurNodeSlots::sourceOpacity);
+}
+
+void BlurNode::init() {
+    applyAlphaAndSize();
+    passes_.selectShaders();
+}
+
+void BlurNode::staticPropChanged(StaticProperty* property) {
+    alphaOrSizeChanged(property);
+}
+
+void BlurNode::render() {
+    const ViewportFractions fractions{typedDynamicProp<BlurNodeSlots::left>()->value(),
+                                      typedDynamicProp<BlurNodeSlots::bottom>()->value(),
+                                      typedDynamicProp<BlurNodeSlots::width>()->value(),
+                                      typedDynamicProp<BlurNodeSlots::height>()->value()};
+    const auto rect = viewportRectangle(glStateCache.viewport, fractions);
+    if (!rect)
+        return;
+    Texture2dSource* source = connected();
+    if (source == nullptr)
+        return;
+    const std::shared_ptr<Ky::Texture> texture = usableTexture(*source);
+    if (!texture)
+        return;
+    const float taps = interval();
+    useFormatOf(*texture);
+    passes_.setSourceOpacity(typedDynamicProp<BlurNodeSlots::sourceOpacity>()->value());
+    passes_.blur(texture->id(), *rect, radius(), taps);
+}
+
+void registerBlurNodes(NodeRegistry& registry) {
+    registry.registerNode("blur", BlurCreator<GaussianBlurNode>());
+    registry.registerNode(BoxBlurNode::key, BlurCreator<BoxBlurNode>());
+    registry.registerInCategory("", GaussianBlurNode::key, BlurCreator<GaussianBlurNode>());
+    registry.addToCategory("", BoxBlurNode::key);
+}
+
+} // namespace Kyed::Effect
