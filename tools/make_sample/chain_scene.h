@@ -1,7 +1,7 @@
 #pragma once
 // The sample production's colour-function scene, "chain": a clear whose colour is a chain of
 // colour functions, a lerp between two animated constant colours that is blended towards its own
-// inversion on every beat.
+// inversion on every beat, lit by a sunset ramp at the song's position and lifted by a curve.
 
 #include <cstdint>
 

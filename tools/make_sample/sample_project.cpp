@@ -12,7 +12,8 @@
 //          whose index grows by one on every beat and by one more on every bar; a white frame
 //          blinks through a toggle on the beats of the outer bars and between them in the middle
 //          one;
-//   chain  a clear coloured through a chain of colour functions (chain_scene.cpp);
+//   chain  a clear coloured through a chain of colour functions, lit by a sunset ramp that
+//          follows the song and lifted by a curve (chain_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -193,6 +194,10 @@ const std::vector<std::string>& sampleNodeKeys() {
         "colorfn.invert",
         "colorfn.blend.1",
         "link.colorfn",
+        "colorfn.const.1",
+        "colorfn.mul.in",
+        "colorfn.gradient",
+        "colorfn.curve",
     };
     return keys;
 }

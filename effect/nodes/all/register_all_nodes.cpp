@@ -3,12 +3,16 @@
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
+#include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
+#include "effect/nodes/color/color_curve_node.h"
+#include "effect/nodes/color/color_gradient_nodes.h"
 #include "effect/nodes/color/color_invert_node.h"
 #include "effect/nodes/color/color_mix_nodes.h"
 #include "effect/nodes/color/color_range_nodes.h"
 #include "effect/nodes/color/color_select_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
+#include "effect/nodes/color/color_space_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/clear_nodes.h"
@@ -69,6 +73,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
     registerTwistShinyNode(registry);
+    registerHsvConversionNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
     registerColorAddSingleNode(registry);
@@ -76,15 +81,21 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorInvertNode(registry);
     registerColorClampSingleNode(registry);
     registerColorClampMultiNode(registry);
+    registerColorExposeNode(registry);
     registerColorPowerNode(registry);
     registerColorSqueezeNodes(registry);
     registerColorBlendSingleNode(registry);
     registerColorBlendMultiNode(registry);
+    registerColorCurveNodes(registry);
+    registerHslConversionNodes(registry);
     registerColorSelectSingleNode(registry);
     registerColorSelectMultiNode(registry);
     registerColorConstantNodes(registry);
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
+    registerXyzConversionNodes(registry);
+    registerLabConversionNodes(registry);
+    registerColorBalanceNodes(registry);
     registerSceneShaderNode(registry);
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
@@ -92,6 +103,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);
+    registerColorGradientNodes(registry);
     registerSceneShaderAdapterNode(registry);
     registerSetViewMatrixNode(registry);
     registerSceneShaderSwitchNode(registry);
@@ -99,6 +111,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
+    registerColorGradientHdrNodes(registry);
     registerColorLerpNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);

@@ -32,4 +32,8 @@ void registerColorPowerNode(NodeRegistry& registry) {
     registerNodeClasses<ColorPowerNode>(registry);
 }
 
+void registerColorExposeNode(NodeRegistry& registry) {
+    registerNodeClasses<ColorExposeNode>(registry);
+}
+
 } // namespace Kyed::Effect

@@ -4,10 +4,10 @@
 //       same colour, each sink given that colour (not the running result); without a sink they
 //       pass the colour through;
 //   ".4" nodes ("colorfn.add.4", "colorfn.mul.4") combine their input's value with a 4-vector;
-//   ".1" nodes ("colorfn.add.1", "colorfn.mul.1", "colorfn.pow") combine the channels whose switch
-//       is on with one float and pass the others through.
+//   ".1" nodes ("colorfn.add.1", "colorfn.mul.1", "colorfn.pow", "colorfn.expose") combine the
+//       channels whose switch is on with one float and pass the others through.
 // A new node of the ".4" and ".1" kinds passes its input through (its operand is the operation's
-// identity).
+// identity), except the exposure node, whose factor starts at -1.
 
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
@@ -24,18 +24,27 @@ namespace ColorOp {
 
 struct Add {
     static constexpr float identity = 0;
+    static constexpr float initial = identity;
     static float apply(float a, float b) { return a + b; }
 };
 
 struct Multiply {
     static constexpr float identity = 1;
+    static constexpr float initial = identity;
     static float apply(float a, float b) { return a * b; }
 };
 
 // The single-precision power function.
 struct Power {
-    static constexpr float identity = 1;
+    static constexpr float initial = 1;
     static float apply(float a, float b) { return std::pow(a, b); }
+};
+
+// The exposure curve 1 - e^(a k), with the product taken as channel times factor, in single
+// precision: with k = -1, 0 stays 0, 1 becomes 0.632 and large values approach 1.
+struct Expose {
+    static constexpr float initial = -1;
+    static float apply(float a, float k) { return 1.0f - std::exp(a * k); }
 };
 
 } // namespace ColorOp
@@ -118,7 +127,7 @@ public:
     ColorScalarOpNode() {
         configureColorFuncInput(this->template funcInput<Slots::input>(),
                                 ColorFuncInputShape::single);
-        operand().init("", Op::identity);
+        operand().init("", Op::initial);
         this->template initSwitches<Slots::red>();
     }
 
@@ -181,6 +190,14 @@ public:
     static constexpr const char* labelText = "pow";
 };
 
+// 1 - exp (channel times factor) on the switched channels, unclamped: positive factors and
+// negative channels leave [0, 1].
+class ColorExposeNode : public ColorScalarOpNode<ColorExposeNode, ColorOp::Expose> {
+public:
+    static constexpr const char* key = "colorfn.expose";
+    static constexpr const char* labelText = "expose";
+};
+
 // Each registers its one key, outside the category tree.
 void registerColorAddInputNode(NodeRegistry& registry);
 void registerColorAddMultiNode(NodeRegistry& registry);
@@ -189,5 +206,6 @@ void registerColorMultiplyInputNode(NodeRegistry& registry);
 void registerColorMultiplyMultiNode(NodeRegistry& registry);
 void registerColorMultiplySingleNode(NodeRegistry& registry);
 void registerColorPowerNode(NodeRegistry& registry);
+void registerColorExposeNode(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

@@ -83,10 +83,10 @@ using SwitchedPropTypes =
                      BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 2, Slots>>,
                      BoolPropImpl<Kyen::Unique<int(sizeof...(Leading)) + 3, Slots>>>;
 
-// The NodeImpl of a colour-function node over its inputs and dynamic properties (no static ones).
-template <class Inputs, class DynamicProps>
-class ColorFuncNodeImpl
-    : public NodeImpl<ColorFuncSource, Inputs, Detail::EmptyTypes<void>, DynamicProps> {
+// The NodeImpl of a colour-function node over its inputs, dynamic properties and static ones (most
+// nodes have none).
+template <class Inputs, class DynamicProps, class StaticProps = Detail::EmptyTypes<void>>
+class ColorFuncNodeImpl : public NodeImpl<ColorFuncSource, Inputs, StaticProps, DynamicProps> {
 protected:
     // Input I as its own class.
     template <std::size_t I> ColorFuncInput& funcInput() const {
@@ -119,8 +119,9 @@ protected:
 // A colour-function node class Derived that names its key and label:
 //     static constexpr const char* key = "colorfn.add.4";
 //     static constexpr const char* labelText = "add.4";
-template <class Derived, class Inputs, class DynamicProps>
-class ColorFuncNode : public ColorFuncNodeImpl<Inputs, DynamicProps> {
+template <class Derived, class Inputs, class DynamicProps,
+          class StaticProps = Detail::EmptyTypes<void>>
+class ColorFuncNode : public ColorFuncNodeImpl<Inputs, DynamicProps, StaticProps> {
 public:
     const char* label() const override { return Derived::labelText; }
     const char* typeKey() const override { return Derived::key; }

@@ -3,12 +3,16 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
+#include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
+#include "effect/nodes/color/color_curve_node.h"
+#include "effect/nodes/color/color_gradient_nodes.h"
 #include "effect/nodes/color/color_invert_node.h"
 #include "effect/nodes/color/color_mix_nodes.h"
 #include "effect/nodes/color/color_range_nodes.h"
 #include "effect/nodes/color/color_select_nodes.h"
 #include "effect/nodes/color/color_source_nodes.h"
+#include "effect/nodes/color/color_space_nodes.h"
 #include "effect/nodes/color/old_clear_node.h"
 #include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/clear_nodes.h"
@@ -44,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Kyed::Effect;
@@ -55,6 +60,7 @@ namespace {
 struct Key {
     Key(const char* key, const char* typeKey = nullptr)
         : key(key), typeKey(typeKey != nullptr ? typeKey : key) {}
+    Key(std::string key, std::string typeKey) : key(std::move(key)), typeKey(std::move(typeKey)) {}
     std::string key;
     std::string typeKey;
 };
@@ -63,6 +69,8 @@ struct Family {
     void (*registerNodes)(NodeRegistry&);
     std::vector<Key> keys; // in registration order
 };
+
+std::vector<Key> pointCountKeys(const char* plain);
 
 // Every registration function in the order registerAllNodes calls it, with the keys it registers
 // in its own order.
@@ -182,6 +190,7 @@ const std::vector<Family> families = {
       "blur.cube.box"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
+    {registerHsvConversionNodes, {"colorfn.hsv", "colorfn.hsv.rgb"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
@@ -189,15 +198,23 @@ const std::vector<Family> families = {
     {registerColorInvertNode, {"colorfn.invert"}},
     {registerColorClampSingleNode, {"colorfn.clamp.1"}},
     {registerColorClampMultiNode, {"colorfn.clamp.4"}},
+    {registerColorExposeNode, {"colorfn.expose"}},
     {registerColorPowerNode, {"colorfn.pow"}},
     {registerColorSqueezeNodes, {"colorfn.squeeze", "colorfn.squeeze.s"}},
     {registerColorBlendSingleNode, {"colorfn.blend.1"}},
     {registerColorBlendMultiNode, {"colorfn.blend.4"}},
+    {registerColorCurveNodes, pointCountKeys("colorfn.curve")},
+    {registerHslConversionNodes, {"colorfn.hsl", "colorfn.hsl.rgb"}},
     {registerColorSelectSingleNode, {"colorfn.select.1"}},
     {registerColorSelectMultiNode, {"colorfn.select.m"}},
     {registerColorConstantNodes, {"colorfn.const", "colorfn.const.4", "colorfn.const.1"}},
     {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
     {registerColorAddInputNode, {"colorfn.add.in"}},
+    {registerXyzConversionNodes, {"colorfn.xyz", "colorfn.xyz.rgb"}},
+    {registerLabConversionNodes,
+     {"colorfn.xyz.lab", "colorfn.lab.xyz", "colorfn.rgb.lab", "colorfn.lab.rgb"}},
+    {registerColorBalanceNodes,
+     {"colorfn.balance", "colorfn.balance.2", "colorfn.balance.3", "colorfn.balance.4"}},
     {registerSceneShaderNode, {"shader.scene.patch", {"shader.scene", "shader.scene.patch"}}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
@@ -205,6 +222,7 @@ const std::vector<Family> families = {
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
+    {registerColorGradientNodes, pointCountKeys("colorfn.gradient")},
     {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
     {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
@@ -212,6 +230,7 @@ const std::vector<Family> families = {
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
+    {registerColorGradientHdrNodes, pointCountKeys("colorfn.gradient.hdr")},
     {registerColorLerpNode, {"colorfn.lerp"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
@@ -219,6 +238,15 @@ const std::vector<Family> families = {
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
 };
+
+// The plain key of a family with a variant per point count, then its keys for 2 to 9 points, all
+// saved under the plain key.
+std::vector<Key> pointCountKeys(const char* plain) {
+    std::vector<Key> keys = {plain};
+    for (int n = 2; n <= 9; ++n)
+        keys.push_back({std::string(plain) + "." + std::to_string(n), plain});
+    return keys;
+}
 
 std::vector<std::string> keysOf(const std::vector<Key>& keys) {
     std::vector<std::string> result;

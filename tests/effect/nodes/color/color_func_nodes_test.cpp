@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -31,6 +32,7 @@ struct Shape {
     const char* label;
     std::vector<InputShape> inputs;
     std::uint32_t propCount;
+    const char* info = nullptr;
 };
 
 const Shape shapes[] = {
@@ -54,14 +56,37 @@ const Shape shapes[] = {
     {"colorfn.select.m", "select", {open}, 8},
     {"colorfn.squeeze", "squeeze", {single}, 6},
     {"colorfn.squeeze.s", "squeeze.s", {single}, 6},
+    {"colorfn.expose", "expose", {single}, 5},
+    {"colorfn.balance", "balance", {single}, 1, ""},
+    {"colorfn.balance.2", "balance.2", {single}, 2, ""},
+    {"colorfn.balance.3", "balance.3", {single}, 3, ""},
+    {"colorfn.balance.4", "balance.4", {single}, 4, ""},
+    {"colorfn.xyz.lab", "xyz>lab", {single}, 0},
+    {"colorfn.lab.xyz", "lab>xyz", {single}, 0},
+    {"colorfn.rgb.lab", "rgb>lab", {single}, 0},
+    {"colorfn.lab.rgb", "lab>rgb", {single}, 0},
+    {"colorfn.xyz", "rgb>xyz", {single}, 0},
+    {"colorfn.xyz.rgb", "xyz>rgb", {single}, 0},
+    {"colorfn.hsl", "rgb>hsl", {single}, 0},
+    {"colorfn.hsl.rgb", "hsl>rgb", {single}, 0},
+    {"colorfn.hsv", "rgb>hsv", {single}, 0},
+    {"colorfn.hsv.rgb", "hsv>rgb", {single}, 0},
 };
+
+// The curve and gradient keys: their shapes depend on their point counts (ramp tests).
+bool isRampKey(const std::string& key) {
+    return key.rfind("colorfn.curve", 0) == 0 || key.rfind("colorfn.gradient", 0) == 0;
+}
 
 TEST(ColorFuncNodes, EachKeyMakesItsShape) {
     NodeRegistry registry;
     registerColorFunctionNodes(registry);
     EXPECT_EQ(registry.keys(), colorFunctionKeys());
-    EXPECT_TRUE(registry.categories().empty());
-    ASSERT_EQ(registry.size(), std::size(shapes));
+    for (const std::string& key : colorFunctionKeys()) {
+        const bool shaped = std::any_of(std::begin(shapes), std::end(shapes),
+                                        [&](const Shape& shape) { return key == shape.key; });
+        EXPECT_NE(shaped, isRampKey(key)) << key;
+    }
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.key);
         auto node = makeFunc(shape.key);
@@ -72,7 +97,10 @@ TEST(ColorFuncNodes, EachKeyMakesItsShape) {
         node->setName("");
         EXPECT_STREQ(node->name(), shape.label);
         EXPECT_EQ(node->formatVersion(), 0);
-        EXPECT_EQ(node->infoText(), nullptr);
+        if (shape.info == nullptr)
+            EXPECT_EQ(node->infoText(), nullptr);
+        else
+            EXPECT_STREQ(node->infoText(), shape.info);
         EXPECT_EQ(node->staticPropCount(), 0u);
         EXPECT_EQ(node->dynamicPropCount(), shape.propCount);
         for (std::uint32_t i = 0; i < shape.propCount; ++i)
@@ -111,6 +139,7 @@ struct ApplyCase {
     std::function<void(Graph&, ColorFuncSource&)> setUp;
     Kyen::Rgba given;
     Kyen::Rgba expected;
+    float tolerance = 1e-6f;
 };
 
 const auto asMade = [](Graph&, ColorFuncSource&) {};
@@ -250,6 +279,40 @@ const ApplyCase applyCases[] = {
     {"lower above upper: 0", "colorfn.squeeze", all({with(0, {0.75f}), with(1, {0.25f})}), wide, {0, 0, 0, 2}},
     {"equal bounds: NaN", "colorfn.squeeze.s", all({with(0, {0.5f}), with(1, {0.5f})}), ramp, {nan, nan, nan, 0.4f}},
     {"a NaN channel stays NaN", "colorfn.squeeze", asMade, {nan, 0.5f, 0, 0}, {nan, 0.5f, 0, 0}},
+    // exposure
+    {"new: 1 - e^-x, alpha left alone", "colorfn.expose", asMade, {0, 1, 2, 0.5f}, {0, 0.63212f, 0.86466f, 0.5f}, 1e-5f},
+    {"factor -4", "colorfn.expose", with(0, {-4}), grey, {0.86466f, 0.86466f, 0.86466f, 0.5f}, 1e-5f},
+    {"factor 0: switched channels 0", "colorfn.expose", with(0, {0}), wide, {0, 0, 0, 2}},
+    {"factor 1 leaves [0, 1]", "colorfn.expose", with(0, {1}), grey, {-0.64872f, -0.64872f, -0.64872f, 0.5f}, 1e-5f},
+    {"no switch on: the input", "colorfn.expose", all({with(1, {0}), with(2, {0}), with(3, {0})}), wide, wide},
+    // balance
+    {"new: the input", "colorfn.balance", asMade, ramp, ramp, 1e-5f},
+    {"new: the input", "colorfn.balance.2", asMade, ramp, ramp, 1e-5f},
+    {"new: the input", "colorfn.balance.3", asMade, ramp, ramp, 1e-5f},
+    {"new: the input", "colorfn.balance.4", asMade, ramp, ramp, 1e-5f},
+    {"a doubled grey keeps its lightness, only its chroma remains", "colorfn.balance", with(0, {2, 2, 2, 1}), opaqueGrey, {0.5066f, 0.5f, 0.4889f, 1}, 2e-4f},
+    {"the input's value is balanced", "colorfn.balance", fromConstant(0, {0.5f, 0.5f, 0.5f, 1}), ramp, {0.5f, 0.5f, 0.5f, 1}, 1e-5f},
+    {"black takes the dark gain", "colorfn.balance.2", with(0, {1, 1, 1, 0}), {0, 0, 0, 1}, {0, 0, 0, 0}},
+    {"white takes the light gain", "colorfn.balance.2", with(0, {1, 1, 1, 0}), {0.95047f, 1, 1.08883f, 1}, {0.95047f, 1, 1.08883f, 1}, 1e-5f},
+    {"L = 0.5 weights the first gain 0.25", "colorfn.balance.3", all({with(1, {1, 1, 1, 0}), with(2, {1, 1, 1, 0})}), {0.2f, 0.1841865f, 0.2f, 1}, {0.2f, 0.1841865f, 0.2f, 0.25f}, 1e-5f},
+    {"L = 0.5 weights the second gain 0.5", "colorfn.balance.3", all({with(0, {1, 1, 1, 0}), with(2, {1, 1, 1, 0})}), {0.2f, 0.1841865f, 0.2f, 1}, {0.2f, 0.1841865f, 0.2f, 0.5f}, 1e-5f},
+    {"L = 1 takes the last gain alone", "colorfn.balance.4", all({with(0, {1, 1, 1, 0}), with(1, {1, 1, 1, 0}), with(2, {1, 1, 1, 0})}), {0.95047f, 1, 1.08883f, 0.5f}, {0.95047f, 1, 1.08883f, 0.5f}, 1e-5f},
+    // colour-space conversions
+    {"white", "colorfn.rgb.lab", asMade, {1, 1, 1, 0.5f}, {1, 0, 0, 0.5f}, 1e-5f},
+    {"red", "colorfn.rgb.lab", asMade, {1, 0, 0, 1}, {0.5324f, 0.8009f, 0.6720f, 1}, 1e-4f},
+    {"white", "colorfn.lab.rgb", asMade, {1, 0, 0, 0.5f}, {1, 1, 1, 0.5f}, 1e-5f},
+    {"white", "colorfn.xyz.lab", asMade, {0.95047f, 1, 1.08883f, 0.3f}, {1, 0, 0, 0.3f}, 1e-5f},
+    {"black", "colorfn.xyz.lab", asMade, {0, 0, 0, 1}, {0, 0, 0, 1}},
+    {"white", "colorfn.lab.xyz", asMade, {1, 0, 0, 0.3f}, {0.95047f, 1, 1.08883f, 0.3f}, 1e-5f},
+    {"white", "colorfn.xyz", asMade, {1, 1, 1, 1}, {0.95047f, 1, 1.08883f, 1}},
+    {"white", "colorfn.xyz.rgb", asMade, {0.95047f, 1, 1.08883f, 0.2f}, {1, 1, 1, 0.2f}, 1e-5f},
+    {"of its input's XYZ: the colour", "colorfn.xyz.rgb", [](Graph& graph, ColorFuncSource& node) { Graph::connect(&node, 0, 0, graph.make("colorfn.xyz")); }, ramp, ramp, 1e-6f},
+    {"red", "colorfn.hsv", asMade, {1, 0, 0, 0.25f}, {0, 1, 1, 0.25f}},
+    {"grey", "colorfn.hsv", asMade, grey, {0, 0, 0.5f, 0.5f}},
+    {"red", "colorfn.hsv.rgb", asMade, {0, 1, 1, 0.25f}, {1, 0, 0, 0.25f}},
+    {"red", "colorfn.hsl", asMade, {1, 0, 0, 1}, {0, 1, 0.5f, 1}},
+    {"grey", "colorfn.hsl", asMade, grey, {0, 0, 0.5f, 0.5f}},
+    {"red", "colorfn.hsl.rgb", asMade, {0, 1, 0.5f, 1}, {1, 0, 0, 1}},
 };
 // clang-format on
 
@@ -260,9 +323,9 @@ TEST(ColorFuncNodes, ApplyGivesTheResultOfEachCase) {
         ColorFuncSource* node = graph.make(c.key);
         ASSERT_NE(node, nullptr);
         c.setUp(graph, *node);
-        expectColour(node->apply(c.given), c.expected);
+        expectColour(node->apply(c.given), c.expected, c.tolerance);
         // apply changes nothing: a second call gives the same.
-        expectColour(node->apply(c.given), c.expected);
+        expectColour(node->apply(c.given), c.expected, c.tolerance);
     }
 }
 
@@ -281,6 +344,44 @@ TEST(ColorFuncNodes, AChainIsOneFunctionEvaluatedFromTheGivenColour) {
     Graph::connect(blend, 1, 0, doubled);
     // red 0.2: invert 0.8, doubled 0.4, mixed 0.6, squared 0.36; alpha takes the to value.
     expectColour(power->apply({0.2f, 0.5f, 1, 0.25f}), {0.36f, 0.5625f, 1, 0.25f}, 1e-6f);
+}
+
+TEST(ColorFuncNodes, BalanceKeepsTheLightnessForAnyGains) {
+    const std::vector<float> gains[] = {{2, 0.5f, 1, 1}, {0, 3, 0.25f, 2}, {1.5f, 1.5f, 0, 1}};
+    const Kyen::Rgba colours[] = {{0.3f, 0.2f, 0.5f, 1},
+                                  {0.02f, 0.005f, 0.01f, 1},
+                                  {0.9f, 0.8f, 0.7f, 0.5f},
+                                  {0.1f, -0.05f, 0.2f, 1}};
+    for (const char* key : {"colorfn.balance", "colorfn.balance.4"}) {
+        auto node = makeFunc(key);
+        for (const auto& gain : gains) {
+            for (std::uint32_t i = 0; i < node->dynamicPropCount(); ++i)
+                setProp(*node, i, gain);
+            for (const Kyen::Rgba& c : colours)
+                EXPECT_NEAR(node->apply(c).g, c.g, 1e-6f) << key << " Y " << c.g;
+        }
+    }
+}
+
+TEST(ColorFuncNodes, EachConversionBackToRgbRestoresTheColour) {
+    const std::pair<const char*, const char*> pairs[] = {{"colorfn.xyz", "colorfn.xyz.rgb"},
+                                                         {"colorfn.rgb.lab", "colorfn.lab.rgb"},
+                                                         {"colorfn.hsl", "colorfn.hsl.rgb"},
+                                                         {"colorfn.hsv", "colorfn.hsv.rgb"}};
+    for (const auto& [there, back] : pairs) {
+        Graph graph;
+        ColorFuncSource* last = graph.make(back);
+        Graph::connect(last, 0, 0, graph.make(there));
+        for (float r : {0.0f, 0.3f, 1.0f}) {
+            for (float g : {0.0f, 0.55f, 1.0f}) {
+                for (float b : {0.0f, 0.8f, 1.0f}) {
+                    SCOPED_TRACE(std::string(there) + " " + std::to_string(r) + " " +
+                                 std::to_string(g) + " " + std::to_string(b));
+                    expectColour(last->apply({r, g, b, 0.6f}), {r, g, b, 0.6f}, 1e-3f);
+                }
+            }
+        }
+    }
 }
 
 // A colour function that counts its calls and answers its input unchanged.

@@ -12,13 +12,18 @@
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/vector_property.h"
+#include "effect/core/properties/vector_property_interface.h"
 #include "effect/core/streams/color_func_source.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
+#include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
+#include "effect/nodes/color/color_curve_node.h"
+#include "effect/nodes/color/color_gradient_nodes.h"
 #include "effect/nodes/color/color_invert_node.h"
 #include "effect/nodes/color/color_mix_nodes.h"
 #include "effect/nodes/color/color_range_nodes.h"
 #include "effect/nodes/color/color_select_nodes.h"
+#include "effect/nodes/color/color_space_nodes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,25 +38,54 @@ using namespace Kyed::Effect;
 
 // The colour-function registration functions, in the order the node registry calls them.
 inline void registerColorFunctionNodes(NodeRegistry& registry) {
-    for (auto registerNodes :
-         {registerColorMultiplySingleNode, registerColorMultiplyMultiNode,
-          registerColorAddSingleNode, registerColorAddMultiNode, registerColorInvertNode,
-          registerColorClampSingleNode, registerColorClampMultiNode, registerColorPowerNode,
-          registerColorSqueezeNodes, registerColorBlendSingleNode, registerColorBlendMultiNode,
-          registerColorSelectSingleNode, registerColorSelectMultiNode, registerColorConstantNodes,
-          registerColorMultiplyInputNode, registerColorAddInputNode, registerColorLerpNode})
+    for (auto registerNodes : {registerHsvConversionNodes,     registerColorMultiplySingleNode,
+                               registerColorMultiplyMultiNode, registerColorAddSingleNode,
+                               registerColorAddMultiNode,      registerColorInvertNode,
+                               registerColorClampSingleNode,   registerColorClampMultiNode,
+                               registerColorExposeNode,        registerColorPowerNode,
+                               registerColorSqueezeNodes,      registerColorBlendSingleNode,
+                               registerColorBlendMultiNode,    registerColorCurveNodes,
+                               registerHslConversionNodes,     registerColorSelectSingleNode,
+                               registerColorSelectMultiNode,   registerColorConstantNodes,
+                               registerColorMultiplyInputNode, registerColorAddInputNode,
+                               registerXyzConversionNodes,     registerLabConversionNodes,
+                               registerColorBalanceNodes,      registerColorGradientNodes,
+                               registerColorGradientHdrNodes,  registerColorLerpNode})
         registerNodes(registry);
+}
+
+// The keys of a family with a node per point count: the plain key, then the key for 2 to 9
+// points.
+inline std::vector<std::string> pointCountKeys(const std::string& plain) {
+    std::vector<std::string> keys = {plain};
+    for (int n = 2; n <= 9; ++n)
+        keys.push_back(plain + "." + std::to_string(n));
+    return keys;
 }
 
 // Every key, in registration order.
 inline const std::vector<std::string>& colorFunctionKeys() {
-    static const std::vector<std::string> keys = {
-        "colorfn.mul.1",    "colorfn.mul.4",     "colorfn.add.1",   "colorfn.add.4",
-        "colorfn.invert",   "colorfn.clamp.1",   "colorfn.clamp.4", "colorfn.pow",
-        "colorfn.squeeze",  "colorfn.squeeze.s", "colorfn.blend.1", "colorfn.blend.4",
-        "colorfn.select.1", "colorfn.select.m",  "colorfn.const",   "colorfn.const.4",
-        "colorfn.const.1",  "colorfn.mul.in",    "colorfn.add.in",  "colorfn.lerp",
-    };
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> all = {
+            "colorfn.hsv",       "colorfn.hsv.rgb", "colorfn.mul.1",   "colorfn.mul.4",
+            "colorfn.add.1",     "colorfn.add.4",   "colorfn.invert",  "colorfn.clamp.1",
+            "colorfn.clamp.4",   "colorfn.expose",  "colorfn.pow",     "colorfn.squeeze",
+            "colorfn.squeeze.s", "colorfn.blend.1", "colorfn.blend.4",
+        };
+        const auto append = [&all](const std::vector<std::string>& more) {
+            all.insert(all.end(), more.begin(), more.end());
+        };
+        append(pointCountKeys("colorfn.curve"));
+        append({"colorfn.hsl", "colorfn.hsl.rgb", "colorfn.select.1", "colorfn.select.m",
+                "colorfn.const", "colorfn.const.4", "colorfn.const.1", "colorfn.mul.in",
+                "colorfn.add.in", "colorfn.xyz", "colorfn.xyz.rgb", "colorfn.xyz.lab",
+                "colorfn.lab.xyz", "colorfn.rgb.lab", "colorfn.lab.rgb", "colorfn.balance",
+                "colorfn.balance.2", "colorfn.balance.3", "colorfn.balance.4"});
+        append(pointCountKeys("colorfn.gradient"));
+        append(pointCountKeys("colorfn.gradient.hdr"));
+        append({"colorfn.lerp"});
+        return all;
+    }();
     return keys;
 }
 
@@ -68,7 +102,7 @@ inline std::unique_ptr<ColorFuncSource> makeFunc(const std::string& key) {
 }
 
 // Sets property i of node from values: one value for a float, bool (non-zero is on) or int
-// property, one per component for a vector or colour.
+// property, one per component for a vector (the first ones, for a vector of fewer) or colour.
 inline void setProp(Node& node, std::uint32_t i, const std::vector<float>& values) {
     DynamicProperty* prop = node.dynamicProp(i);
     if (auto* p = dynamic_cast<FloatPropBase*>(prop)) {
@@ -79,10 +113,9 @@ inline void setProp(Node& node, std::uint32_t i, const std::vector<float>& value
         p->setValue(values.at(0) != 0);
     } else if (auto* p = dynamic_cast<IntPropBase*>(prop)) {
         p->setValue(static_cast<std::int32_t>(values.at(0)));
-    } else if (auto* p = dynamic_cast<VectorPropBase<4>*>(prop)) {
-        p->setValue({values.at(0), values.at(1), values.at(2), values.at(3)});
-    } else if (auto* p = dynamic_cast<BoundedVectorPropBase<4>*>(prop)) {
-        p->setValue({values.at(0), values.at(1), values.at(2), values.at(3)});
+    } else if (auto* p = dynamic_cast<VectorPropInterface*>(prop)) {
+        for (std::uint32_t k = 0; k < p->componentCount(); ++k)
+            p->setComponent(k, values.at(k));
     } else if (auto* p = dynamic_cast<ColorAlphaPropBase*>(prop)) {
         p->setColor({values.at(0), values.at(1), values.at(2), values.at(3)});
     } else {

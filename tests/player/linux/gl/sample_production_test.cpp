@@ -110,10 +110,13 @@ const std::vector<Row> rows = {
     lacks(20000, "medley: no frame on the beat in the middle bar", beatFrameTop, white),
     shows(22000, "medley: bands on the ninth beat", insideFrame, {85, 159, 83}),
     framed(22000, "medley: the frame on the beat again", beatFrame, white),
-    // chain (24-30 s): a lerp from warm to cool, blended towards its inversion on every beat.
-    shows(24000, "chain: the warm end, inverted on the beat", sky, {153, 223, 227}),
-    shows(26000, "chain: half way, inverted on the beat", sky, {180, 210, 211}),
-    shows(28000, "chain: near the cool end, inverted on the beat", sky, {204, 195, 198}),
+    // chain (24-30 s): a lerp from warm to cool, blended towards its inversion on every beat, lit
+    // by a sunset ramp at the song's position and lifted by a curve.
+    shows(24000, "chain: the warm end inverted on the beat, in pale gold light", sky,
+          {194, 214, 190}),
+    shows(26000, "chain: half way, inverted on the beat, in golden light", sky, {200, 196, 125}),
+    shows(28000, "chain: near the cool end, inverted on the beat, in orange light", sky,
+          {210, 149, 93}),
     // dusk (66-72 s): a clear fading with the music; the strips of dawn shrinking.
     shows(66000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(66000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
