@@ -28,6 +28,8 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/texture/texture_sequence_nodes.h"
+#include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
@@ -52,6 +54,10 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMultiplyOpNode(registry);
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
+    registerTextureSequenceNode(registry);
+    registerBlendedTextureSequenceNode(registry);
+    registerTheoraNode(registry);
+    registerBlendedTheoraNode(registry);
     registerInvertMatrixNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);

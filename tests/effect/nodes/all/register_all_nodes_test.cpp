@@ -28,6 +28,8 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/texture/texture_sequence_nodes.h"
+#include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "gfx/reference_driver.h"
 
@@ -156,6 +158,10 @@ const std::vector<Family> families = {
     {registerMultiplyOpNode, {"matrix-op-mult"}},
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
+    {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
+    {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},
+    {registerTheoraNode, {"theora"}},
+    {registerBlendedTheoraNode, {"theora.blend"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
