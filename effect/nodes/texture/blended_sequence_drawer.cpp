@@ -2,6 +2,7 @@
 
 #include "base/data_bank.h"
 #include "effect/core/util/scoped_gl_state.h"
+#include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/frame_texture_params.h"
 #include "effect/nodes/texture/picture_rect.h"
 #include "gfx/animation.h"
@@ -209,9 +210,9 @@ void BlendedSequenceDrawer::draw(Ky::Animation& animation, bool srgb,
     const std::int32_t count = animation.frameCount();
     if (count <= 0)
         return;
-    double fraction = 0;
-    const auto f = std::int32_t(animation.frameIndexAt(position, &fraction));
-    const auto t = float(fraction);
+    const FrameSelection selected = selectFrame(count, position);
+    const std::int32_t f = selected.index;
+    const auto t = float(selected.blend);
     // An unchanged index needs no fetch, but only while both frames are held: a frame B that
     // failed is asked for again.
     if (f != indexA_ || !frameA_ || !frameB_) {

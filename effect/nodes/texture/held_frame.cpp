@@ -1,5 +1,6 @@
 #include "effect/nodes/texture/held_frame.h"
 
+#include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/frame_texture_params.h"
 #include "gfx/animation.h"
 
@@ -8,7 +9,7 @@
 namespace Kyed::Effect {
 
 std::shared_ptr<Ky::Texture> HeldFrame::show(Ky::Animation& animation, double position, bool srgb) {
-    const auto index = std::int32_t(animation.frameIndexAt(position, nullptr));
+    const std::int32_t index = selectFrame(animation.frameCount(), position).index;
     if (!texture_ || index != index_) {
         texture_ = animation.frame(index, frameTextureParams(srgb), std::move(texture_));
         index_ = index;

@@ -5,6 +5,7 @@
 #include "base/global_file_system.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/picture_rect.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_nodes.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -98,6 +100,46 @@ TEST(SequenceNodes, CollectTheFileOfEveryFrame) {
             for (const std::string& name : c.some)
                 EXPECT_EQ(files.count(name), 1u) << name;
         }
+    }
+}
+
+// Positions as the float property holds them.
+std::vector<std::int32_t> indicesAt(std::int32_t count, const std::vector<float>& positions) {
+    std::vector<std::int32_t> indices;
+    for (float position : positions)
+        indices.push_back(selectFrame(count, position).index);
+    return indices;
+}
+
+TEST(SequenceNodes, PositionsSelectFramesAndLoop) {
+    // 250 images, img0001 to img0250: img0001, img0126, img0250, img0001, img0250.
+    EXPECT_EQ(indicesAt(250, {0, 0.5f, 0.999f, 1.0f, -0.002f}),
+              (std::vector<std::int32_t>{0, 125, 249, 0, 249}));
+    // A video of 240 frames: k / 240 shows frame k, however the float rounds it.
+    std::vector<float> positions;
+    std::vector<std::int32_t> expected;
+    for (int k = 0; k < 240; ++k) {
+        positions.push_back(float(k) / 240.0f);
+        expected.push_back(k);
+    }
+    positions.insert(positions.end(), {2.5f, -0.25f});
+    expected.insert(expected.end(), {120, 180});
+    EXPECT_EQ(indicesAt(240, positions), expected);
+    // x is always the rest of the position past the index; no frames or no number: frame 0.
+    struct Case {
+        std::int32_t count;
+        double position;
+        std::int32_t index;
+        double blend;
+    };
+    const Case cases[] = {
+        {4, 0.6875, 2, 0.75}, {4, 0.875, 3, 0.5},      {4, -0.0625, 3, 0.75},
+        {0, 0.5, 0, 0},       {4, std::nan(""), 0, 0}, {5, 2.2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const FrameSelection selected = selectFrame(c.count, c.position);
+        EXPECT_EQ(selected.index, c.index) << c.count << " at " << c.position;
+        EXPECT_DOUBLE_EQ(selected.blend, c.blend) << c.count << " at " << c.position;
     }
 }
 
