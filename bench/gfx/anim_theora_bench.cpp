@@ -2,13 +2,14 @@
 // Image, in RGB and in Y'CbCr; then the same through frame, which also uploads into the texture
 // it hands back) against plain libtheora (th_decode_packetin and th_decode_ycbcr_out on every
 // packet). The upload runs on the hidden window of bench_gl_window.h (under Xvfb without a
-// display). The clip is made once with ffmpeg in a fresh temporary
-// directory, removed at exit. The animation's counter "allocations" is the change of the live
+// display). The clip is made once with ffmpeg in a fresh temporary directory, removed at exit
+// (theora_bench_clip.h). The animation's counter "allocations" is the change of the live
 // allocation count over the timed frames, "blocksAllocated" the blocks handed out meanwhile even
 // if freed again: a forward frame allocates nothing.
 
 #include "base/allocation.h"
 #include "base/direct_file_system.h"
+#include "bench/gfx/theora_bench_clip.h"
 #include "bench/player/bench_gl_window.h"
 #include "gfx/anim_theora.h"
 #include "gfx/gl_api.h"
@@ -28,41 +29,8 @@
 
 namespace {
 
-constexpr int clipFrames = 250;
-
-class Clip {
-public:
-    Clip() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ky-bench-theora-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            return;
-        directory_ = pattern;
-        path_ = (directory_ / "clip.ogv").string();
-        const std::string make =
-            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-            "-i testsrc2=size=640x360:rate=25:duration=10 -pix_fmt yuv420p -c:v libtheora "
-            "-q:v 7 -fflags +bitexact -flags:v +bitexact -serial_offset 0 '" +
-            path_ + "'";
-        if (std::system(make.c_str()) != 0)
-            path_.clear();
-    }
-    ~Clip() {
-        std::error_code ignored;
-        if (!directory_.empty())
-            std::filesystem::remove_all(directory_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::filesystem::path directory_;
-    std::string path_;
-};
-
-const Clip& clip() {
-    static Clip made;
-    return made;
-}
+using TheoraBench::clip;
+using TheoraBench::clipFrames;
 
 // Every Theora packet of the clip, decoded and read out by libtheora alone.
 void BM_PlainLibtheora(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/sample_projects.h"
+#include "tools/make_sample/sequences_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ void expectSampleShape(const Project& project) {
                                                               {{12000, 6000}, "bands"},
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
+                                                              {{48000, 6000}, "sequences"},
                                                               {{66000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
@@ -169,6 +171,13 @@ TEST(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
     EXPECT_EQ(project->musicFile(), "music.ogg");
     ASSERT_NE(project->musicOutput(), nullptr);
     EXPECT_GE(project->musicOutput()->lengthMs(), SampleProduction::sampleLengthMs - 100);
+    // The images and the clip of the scene of moving pictures, under the names the scene reads.
+    for (const std::string name :
+         {"sequences/glow01.png", "sequences/glow02.png", "sequences/glow03.png",
+          "sequences/glow04.png", SampleProduction::sequenceClipFile})
+        EXPECT_NE(readFile(name.c_str(), *archive), nullptr) << name;
+    EXPECT_EQ(std::string(SampleProduction::sequenceFirstFile), "sequences/glow01.png");
+    EXPECT_EQ(std::string(SampleProduction::sequenceLastFile), "sequences/glow04.png");
 }
 
 } // namespace

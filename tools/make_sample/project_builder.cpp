@@ -13,6 +13,7 @@
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/enum_choice.h"
+#include "effect/core/properties/file_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property_interface.h"
@@ -165,6 +166,15 @@ void ProjectBuilder::setText(Node* node, std::uint32_t staticIndex, const std::s
     if (string == nullptr)
         fail(node, "static property " + std::to_string(staticIndex) + " is not a text");
     string->setValue(text);
+}
+
+void ProjectBuilder::setFile(Node* node, std::uint32_t staticIndex, const std::string& path) {
+    auto* file = staticIndex < node->staticPropCount()
+                     ? dynamic_cast<Kyed::Effect::FileProp*>(node->staticProp(staticIndex))
+                     : nullptr;
+    if (file == nullptr)
+        fail(node, "static property " + std::to_string(staticIndex) + " is not a file");
+    file->setPath(path);
 }
 
 Kyed::EffectGroup* ProjectBuilder::effect(const std::string& name, Node* root, Node* output) {

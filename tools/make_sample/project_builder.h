@@ -79,6 +79,8 @@ public:
     void setBool(Node* node, std::uint32_t index, bool value);
     // A static text property.
     void setText(Node* node, std::uint32_t staticIndex, const std::string& text);
+    // A static file property: a file name that the player reads through data.ky.
+    void setFile(Node* node, std::uint32_t staticIndex, const std::string& path);
 
     // ---- Effects and channels. ----
 

@@ -14,6 +14,7 @@
 //          one;
 //   chain  a clear coloured through a chain of colour functions, lit by a sunset ramp that
 //          follows the song and lifted by a curve (chain_scene.cpp);
+//   sequences  four images cross-faded, then a Theora clip (sequences_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -22,6 +23,7 @@
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
+#include "tools/make_sample/sequences_scene.h"
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/color/color_property_nodes.h"
@@ -57,7 +59,7 @@ constexpr std::uint64_t chainStart = 24000;
 [[maybe_unused]] constexpr std::uint64_t shadedStart = 30000;
 [[maybe_unused]] constexpr std::uint64_t texturesStart = 36000;
 [[maybe_unused]] constexpr std::uint64_t targetsStart = 42000;
-[[maybe_unused]] constexpr std::uint64_t sequencesStart = 48000;
+constexpr std::uint64_t sequencesStart = 48000;
 [[maybe_unused]] constexpr std::uint64_t noiseStart = 54000;
 [[maybe_unused]] constexpr std::uint64_t blurStart = 60000;
 constexpr std::uint64_t duskStart = 66000;
@@ -198,6 +200,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "colorfn.mul.in",
         "colorfn.gradient",
         "colorfn.curve",
+        "tex.seq.blend",
+        "theora.blend",
     };
     return keys;
 }
@@ -426,6 +430,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     }
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
+    placeSequencesScene(build, scenes, sequencesStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

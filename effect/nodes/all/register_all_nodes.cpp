@@ -39,6 +39,8 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/texture/texture_sequence_nodes.h"
+#include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
@@ -69,6 +71,10 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerSkyBoxNode(registry);
+    registerTextureSequenceNode(registry);
+    registerBlendedTextureSequenceNode(registry);
+    registerTheoraNode(registry);
+    registerBlendedTheoraNode(registry);
     registerInvertMatrixNodes(registry);
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);

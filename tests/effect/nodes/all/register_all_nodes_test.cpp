@@ -39,6 +39,8 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/texture/texture_sequence_nodes.h"
+#include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
@@ -181,6 +183,10 @@ const std::vector<Family> families = {
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
+    {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
+    {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},
+    {registerTheoraNode, {"theora"}},
+    {registerBlendedTheoraNode, {"theora.blend"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerCubeBlurNodes,

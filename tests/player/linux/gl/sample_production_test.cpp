@@ -117,6 +117,11 @@ const std::vector<Row> rows = {
     shows(26000, "chain: half way, inverted on the beat, in golden light", sky, {200, 196, 125}),
     shows(28000, "chain: near the cool end, inverted on the beat, in orange light", sky,
           {210, 149, 93}),
+    // sequences (48-54 s): four images, one per second, fading one into the next; from 51 s a
+    // Theora clip whose hue turns from frame to frame.
+    shows(48000, "sequences: the first image, red", sky, {200, 60, 60}),
+    shows(50000, "sequences: the third image, blue", sky, {60, 60, 200}),
+    shows(52000, "sequences: the clip's fifth frame", sky, {158, 98, 39}),
     // dusk (66-72 s): a clear fading with the music; the strips of dawn shrinking.
     shows(66000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(66000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
