@@ -28,6 +28,9 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/generators/noise_1d_node.h"
+#include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
@@ -52,6 +55,9 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMultiplyOpNode(registry);
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
+    registerPerlinNoise3dNode(registry);
+    registerPerlinTurbulence3dNode(registry);
+    registerPerlinPlasma3dNode(registry);
     registerInvertMatrixNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
@@ -69,7 +75,14 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorConstantNodes(registry);
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
+    registerPerlinNoise2dNode(registry);
+    registerPerlinPlasma2dNode(registry);
+    registerPerlinTurbulence2dNode(registry);
+    registerPerlinNoise2dAnimNode(registry);
+    registerPerlinPlasma2dAnimNode(registry);
+    registerPerlinTurbulence2dAnimNode(registry);
     registerSimpleProgressNode(registry);
+    registerNoise1dNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);

@@ -28,6 +28,9 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/generators/noise_1d_node.h"
+#include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "gfx/reference_driver.h"
 
@@ -156,6 +159,9 @@ const std::vector<Family> families = {
     {registerMultiplyOpNode, {"matrix-op-mult"}},
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
+    {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
+    {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},
+    {registerPerlinPlasma3dNode, {{"perlin-plasma3d", "perlin.plasma.3d"}, "perlin.plasma.3d"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
@@ -174,7 +180,17 @@ const std::vector<Family> families = {
     {registerColorConstantNodes, {"colorfn.const", "colorfn.const.4", "colorfn.const.1"}},
     {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
     {registerColorAddInputNode, {"colorfn.add.in"}},
+    {registerPerlinNoise2dNode, {{"perlin-noise2d", "perlin.noise.2d"}, "perlin.noise.2d"}},
+    {registerPerlinPlasma2dNode, {{"perlin-plasma2d", "perlin.plasma.2d"}, "perlin.plasma.2d"}},
+    {registerPerlinTurbulence2dNode, {{"perlin-turb2d", "perlin.turb.2d"}, "perlin.turb.2d"}},
+    {registerPerlinNoise2dAnimNode,
+     {{"perlin-anim-noise2d", "perlin.noise.2d.anim"}, "perlin.noise.2d.anim"}},
+    {registerPerlinPlasma2dAnimNode,
+     {{"perlin-anim-plasma2d", "perlin.plasma.2d.anim"}, "perlin.plasma.2d.anim"}},
+    {registerPerlinTurbulence2dAnimNode,
+     {{"perlin-anim-turb2d", "perlin.turb.2d.anim"}, "perlin.turb.2d.anim"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerNoise1dNode, {"noise.1d"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
