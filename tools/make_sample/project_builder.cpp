@@ -12,8 +12,10 @@
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_choice.h"
 #include "effect/core/properties/float_property.h"
+#include "effect/core/properties/int_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property_interface.h"
 #include "effect/core/streams/sink.h"
@@ -165,6 +167,26 @@ void ProjectBuilder::setText(Node* node, std::uint32_t staticIndex, const std::s
     if (string == nullptr)
         fail(node, "static property " + std::to_string(staticIndex) + " is not a text");
     string->setValue(text);
+}
+
+void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value) {
+    Kyed::Effect::StaticProperty* prop =
+        staticIndex < node->staticPropCount() ? node->staticProp(staticIndex) : nullptr;
+    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(prop))
+        bounded->setValue(value);
+    else if (auto* free = dynamic_cast<Kyed::Effect::IntPropBase*>(prop))
+        free->setValue(value);
+    else
+        fail(node, "static property " + std::to_string(staticIndex) + " is not an int");
+}
+
+void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool value) {
+    auto* flag = staticIndex < node->staticPropCount()
+                     ? dynamic_cast<Kyed::Effect::BoolPropBase*>(node->staticProp(staticIndex))
+                     : nullptr;
+    if (flag == nullptr)
+        fail(node, "static property " + std::to_string(staticIndex) + " is not a bool");
+    flag->setValue(value);
 }
 
 Kyed::EffectGroup* ProjectBuilder::effect(const std::string& name, Node* root, Node* output) {

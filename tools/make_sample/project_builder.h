@@ -79,6 +79,9 @@ public:
     void setBool(Node* node, std::uint32_t index, bool value);
     // A static text property.
     void setText(Node* node, std::uint32_t staticIndex, const std::string& text);
+    // A static int or bounded int property (the bounded kind clamps), and a static bool property.
+    void setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value);
+    void setStaticBool(Node* node, std::uint32_t staticIndex, bool value);
 
     // ---- Effects and channels. ----
 
