@@ -5,6 +5,7 @@
 #include "effect/nodes/generators/luminance_upload.h"
 #include "effect/nodes/generators/noise_fill.h"
 #include "gfx/gl_features.h"
+#include "gfx/texture.h"
 
 #include <vector>
 
@@ -43,10 +44,13 @@ template <int Dimensions>
 std::shared_ptr<Ky::Texture> perlinTexture(const NoiseLattice& lattice, std::uint32_t seed,
                                            const std::shared_ptr<Ky::Texture>& current) {
     const std::size_t count = texelCount(lattice.side, Dimensions);
+    // A texture of another side (the size prop changed while it lived) is replaced, not updated.
+    const std::shared_ptr<Ky::Texture> reused =
+        current && current->width() == static_cast<std::int32_t>(lattice.side) ? current : nullptr;
     if (!hasPixelBufferObjects()) {
         std::vector<float> texels(count);
         fillPerlin<Dimensions>(texels.data(), lattice, seed);
-        return uploadPerlin<Dimensions>(lattice.side, texels.data(), current);
+        return uploadPerlin<Dimensions>(lattice.side, texels.data(), reused);
     }
     const std::shared_ptr<Ky::HwBuffer> buffer = createUnpackBuffer(count);
     if (!buffer)
@@ -56,7 +60,7 @@ std::shared_ptr<Ky::Texture> perlinTexture(const NoiseLattice& lattice, std::uin
         return current;
     fillPerlin<Dimensions>(mapped.texels(), lattice, seed);
     mapped.unmap();
-    return uploadPerlin<Dimensions>(lattice.side, nullptr, current);
+    return uploadPerlin<Dimensions>(lattice.side, nullptr, reused);
 }
 
 } // namespace

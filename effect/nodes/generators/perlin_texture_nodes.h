@@ -100,7 +100,8 @@ public:
 
 private:
     bool persistent() const;
-    // Fills and uploads a new texture; a refused buffer or mapping keeps the old one.
+    // Fills and uploads the texels, into the held texture when it has the same side, else into a
+    // new one; a refused buffer or mapping keeps the held texture.
     void generate();
 
     std::shared_ptr<Ky::Texture> texture_;

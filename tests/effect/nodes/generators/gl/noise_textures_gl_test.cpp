@@ -170,6 +170,15 @@ TEST_F(NoiseTexturesGl, StaticTexturesHoldTheFillAndUpdateInPlace) {
         setInt<BoundedIntPropBase>(square, PerlinOctaveNodeSlots::seed, 99);
         square.notifyStaticPropChanged(square.staticProp(PerlinOctaveNodeSlots::seed));
         EXPECT_LE(largestError(luminanceOf(*square.texture()), turbulence2dFill(99)), oneStep);
+
+        // A changed size while active: a new texture of the new size.
+        setInt<BoundedIntPropBase>(square, PerlinOctaveNodeSlots::textureSize, 32);
+        square.notifyStaticPropChanged(square.staticProp(PerlinOctaveNodeSlots::textureSize));
+        ASSERT_TRUE(square.texture());
+        EXPECT_EQ(square.texture()->width(), 32);
+        EXPECT_LE(largestError(luminanceOf(*square.texture()),
+                               staticFill(NoiseKind::Turbulence, 2, 32, 6, 4, 99)),
+                  oneStep);
     });
 }
 
