@@ -69,6 +69,7 @@ GlLimits readGlLimits(const GlIntegerQuery& integer, const GlFloatQuery& real,
     limits.maxCubeMapTextureSize = count(integer(GL_MAX_CUBE_MAP_TEXTURE_SIZE));
     if (hasFramebufferObjects())
         limits.maxRenderbufferSize = count(integer(GL_MAX_RENDERBUFFER_SIZE_EXT));
+    limits.maxTexture3dSize = count(integer(GL_MAX_3D_TEXTURE_SIZE));
     return limits;
 }
 

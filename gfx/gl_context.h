@@ -38,12 +38,14 @@ struct GlLimits {
     unsigned maxModelviewStackDepth = 0;
     unsigned maxTextureStackDepth = 0;
     // The largest side of a texture (GL_MAX_TEXTURE_SIZE), of a cube-map face
-    // (GL_MAX_CUBE_MAP_TEXTURE_SIZE) and of a render buffer (GL_MAX_RENDERBUFFER_SIZE_EXT; 0
-    // without frame buffer objects). Makers of textures and render targets clamp requested sizes
-    // to them; 0 means unknown, which clamps nothing.
+    // (GL_MAX_CUBE_MAP_TEXTURE_SIZE), of a render buffer (GL_MAX_RENDERBUFFER_SIZE_EXT; 0
+    // without frame buffer objects) and of a 3D texture (GL_MAX_3D_TEXTURE_SIZE). Makers of
+    // textures and render targets clamp requested sizes to them; 0 means unknown, which clamps
+    // nothing.
     unsigned maxTextureSize = 0;
     unsigned maxCubeMapTextureSize = 0;
     unsigned maxRenderbufferSize = 0;
+    unsigned maxTexture3dSize = 0;
 };
 
 // The limits of the current context: the process-wide record that initGlContext writes once per

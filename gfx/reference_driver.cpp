@@ -100,6 +100,7 @@ GlLimits referenceDriverLimits() {
     limits.maxTextureSize = 16384;
     limits.maxCubeMapTextureSize = 16384;
     limits.maxRenderbufferSize = 16384;
+    limits.maxTexture3dSize = 2048;
     return limits;
 }
 

@@ -30,6 +30,19 @@ void texSubImage2d(std::uint32_t texture, std::int32_t x, std::int32_t y, std::i
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format, type, pixels);
 }
 
+void texSubImage3d(std::uint32_t texture, std::int32_t x, std::int32_t y, std::int32_t z,
+                   std::int32_t width, std::int32_t height, std::int32_t depth,
+                   std::uint32_t format, std::uint32_t type, const void* pixels) {
+    TextureCalls::UnpackAlignmentGuard alignment(width);
+    if (TextureCalls::hasDirectStateAccess()) {
+        glTextureSubImage3DEXT(texture, GL_TEXTURE_3D, 0, x, y, z, width, height, depth, format,
+                               type, pixels);
+        return;
+    }
+    ActiveTextureBindingGuard binding(GL_TEXTURE_3D, texture);
+    glTexSubImage3D(GL_TEXTURE_3D, 0, x, y, z, width, height, depth, format, type, pixels);
+}
+
 namespace {
 
 // The unpack source of an image: its buffer bound (offset 0), or no buffer and its memory.

@@ -1,5 +1,5 @@
 #pragma once
-// Uploads into level 0 of an existing 1D or 2D texture, by name. Main thread only. Neither checks
+// Uploads into level 0 of an existing 1D, 2D or 3D texture, by name. Main thread only. Neither checks
 // that the region fits the texture; GL reports that.
 
 #include <cstdint>
@@ -22,3 +22,6 @@ void texSubImage1d(std::uint32_t texture, std::int32_t offset, std::int32_t widt
 void texSubImage2d(std::uint32_t texture, std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height, std::uint32_t format, std::uint32_t type,
                    const void* pixels);
+void texSubImage3d(std::uint32_t texture, std::int32_t x, std::int32_t y, std::int32_t z,
+                   std::int32_t width, std::int32_t height, std::int32_t depth,
+                   std::uint32_t format, std::uint32_t type, const void* pixels);

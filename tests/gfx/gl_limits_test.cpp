@@ -100,6 +100,7 @@ FakeDriver fullDriver() {
         {GL_MAX_TEXTURE_SIZE, 8192},
         {GL_MAX_CUBE_MAP_TEXTURE_SIZE, 4096},
         {GL_MAX_RENDERBUFFER_SIZE_EXT, 2048},
+        {GL_MAX_3D_TEXTURE_SIZE, 1024},
     };
     driver.floats[GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT] = 16.0f;
     return driver;
@@ -127,6 +128,7 @@ TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
     EXPECT_EQ(limits.maxTextureSize, 8192u);
     EXPECT_EQ(limits.maxCubeMapTextureSize, 4096u);
     EXPECT_EQ(limits.maxRenderbufferSize, 2048u);
+    EXPECT_EQ(limits.maxTexture3dSize, 1024u);
     const std::vector<GLenum> order = {
         GL_STENCIL_BITS,
         GL_MAX_TEXTURE_COORDS,
@@ -147,6 +149,7 @@ TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
         GL_MAX_TEXTURE_SIZE,
         GL_MAX_CUBE_MAP_TEXTURE_SIZE,
         GL_MAX_RENDERBUFFER_SIZE_EXT,
+        GL_MAX_3D_TEXTURE_SIZE,
     };
     EXPECT_EQ(driver.asked, order);
 }
@@ -172,6 +175,7 @@ TEST(GlLimits, OldContextAsksOnlyWhatItHas) {
         GL_MAX_TEXTURE_STACK_DEPTH,
         GL_MAX_TEXTURE_SIZE,
         GL_MAX_CUBE_MAP_TEXTURE_SIZE,
+        GL_MAX_3D_TEXTURE_SIZE,
     };
     EXPECT_EQ(driver.asked, order);
 }

@@ -26,6 +26,7 @@ inline void expectSameLimits(const Ky::GlLimits& actual, const Ky::GlLimits& exp
     EXPECT_EQ(actual.maxTextureSize, expected.maxTextureSize);
     EXPECT_EQ(actual.maxCubeMapTextureSize, expected.maxCubeMapTextureSize);
     EXPECT_EQ(actual.maxRenderbufferSize, expected.maxRenderbufferSize);
+    EXPECT_EQ(actual.maxTexture3dSize, expected.maxTexture3dSize);
 }
 
 } // namespace KyTest

@@ -1,14 +1,19 @@
 // The project builder's integer and enumeration animation: the points in force over their block,
-// and the points, properties and values it refuses.
+// and the points, properties and values it refuses; and its setting of static ints and flags.
 
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/bool_property.h"
+#include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_choice.h"
 #include "effect/core/properties/enum_property.h"
+#include "effect/core/properties/int_property.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
+#include "effect/nodes/generators/noise_1d_node.h"
+#include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "player/project/project.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/project_builder.h"
@@ -141,6 +146,37 @@ TEST_F(ProjectBuilderAnimation, RefusesPointsOutsideTheBlockTheRangeOrTheDomain)
     };
     for (const Refused& c : refused)
         EXPECT_EQ(refusal(c.animate), c.message) << c.what;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProjectBuilderStatics, SetsStaticIntsAndFlagsAndRefusesOtherKinds) {
+    Kyed::Effect::installAllNodes();
+    Kyed::Project project;
+    ProjectBuilder build(project);
+    Node* plasma = build.node("perlin.plasma.2d", "plasma");
+    build.setStaticInt(plasma, Kyed::Effect::PerlinOctaveNodeSlots::textureSize, 64);
+    build.setStaticInt(plasma, Kyed::Effect::PerlinOctaveNodeSlots::levels, 9999); // clamped
+    build.setStaticBool(plasma, Kyed::Effect::PerlinOctaveNodeSlots::persistent, true);
+    auto value = [&](std::uint32_t slot) {
+        return dynamic_cast<Kyed::Effect::BoundedIntPropBase&>(*plasma->staticProp(slot)).value();
+    };
+    EXPECT_EQ(value(Kyed::Effect::PerlinOctaveNodeSlots::textureSize), 64);
+    EXPECT_EQ(value(Kyed::Effect::PerlinOctaveNodeSlots::levels), 4096);
+    EXPECT_TRUE(dynamic_cast<Kyed::Effect::BoolPropBase&>(
+                    *plasma->staticProp(Kyed::Effect::PerlinOctaveNodeSlots::persistent))
+                    .value());
+    Node* line = build.node("noise.1d", "line");
+    build.setStaticInt(line, Kyed::Effect::Noise1dNodeSlots::textureSize, 300);
+    EXPECT_EQ(dynamic_cast<Kyed::Effect::IntPropBase&>(*line->staticProp(0)).value(), 300);
+
+    EXPECT_THROW(build.setStaticBool(plasma, Kyed::Effect::PerlinOctaveNodeSlots::seed, true),
+                 std::runtime_error);
+    EXPECT_THROW(build.setStaticInt(plasma, Kyed::Effect::PerlinOctaveNodeSlots::persistent, 1),
+                 std::runtime_error);
+    EXPECT_THROW(build.setStaticInt(line, 1, 1), std::runtime_error);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
 #include "tests/support/scratch_directory.h"
@@ -74,6 +75,7 @@ void expectSampleShape(const Project& project) {
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
                                                               {{48000, 6000}, "sequences"},
+                                                              {{54000, 6000}, "noise"},
                                                               {{66000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
@@ -155,6 +157,29 @@ TEST(SampleProduction, MedleySwitchesScenesAndBlinksOnTheBeat) {
         EXPECT_EQ(animatedInt(*placed, blink, Kyed::Effect::ToggleNodeSlots::on, beat.t),
                   beat.blinking ? 1 : 0)
             << beat.t;
+    }
+}
+
+TEST(SampleProduction, NoiseShowsEachPreviewAndFlowsWithTheBeat) {
+    std::unique_ptr<Project> project = built();
+    Node* preview = nodeNamed(*project, "noise preview");
+    Node* flowing = nodeNamed(*project, "flowing noise");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(flowing, nullptr);
+    const auto* placed = project->channels()[0]->blockCovering(54000);
+    ASSERT_NE(placed, nullptr);
+    // Animated noise, plasma, animated noise, turbulence, 3D noise, animated noise: one a second.
+    const std::pair<std::uint64_t, std::int32_t> shown[] = {
+        {54000, 0}, {55000, 1}, {55999, 1}, {56000, 0}, {57000, 2}, {58000, 3}, {59999, 0}};
+    for (const auto& [t, index] : shown)
+        EXPECT_EQ(animatedInt(*placed, preview, Kyed::Effect::SwitchNodeSlots::index, t), index)
+            << t;
+    // The phase moves half a lattice cell (8 texels) on every beat.
+    for (std::uint64_t beat = 0; beat < 12; ++beat) {
+        const auto phase = animatedFloat(
+            *placed, flowing, Kyed::Effect::PerlinNoiseAnimNodeSlots::phase, 54000 + 500 * beat);
+        ASSERT_TRUE(phase.has_value()) << beat;
+        EXPECT_FLOAT_EQ(*phase, 8.0f * static_cast<float>(beat)) << beat;
     }
 }
 

@@ -15,12 +15,15 @@
 //   chain  a clear coloured through a chain of colour functions, lit by a sunset ramp that
 //          follows the song and lifted by a curve (chain_scene.cpp);
 //   sequences  four images cross-faded, then a Theora clip (sequences_scene.cpp);
+//   noise  previews of the noise textures, one per second, an animated one flowing with the beat
+//          (noise_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
 
 #include "tools/make_sample/chain_scene.h"
+#include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
@@ -60,7 +63,7 @@ constexpr std::uint64_t chainStart = 24000;
 [[maybe_unused]] constexpr std::uint64_t texturesStart = 36000;
 [[maybe_unused]] constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
-[[maybe_unused]] constexpr std::uint64_t noiseStart = 54000;
+constexpr std::uint64_t noiseStart = 54000;
 [[maybe_unused]] constexpr std::uint64_t blurStart = 60000;
 constexpr std::uint64_t duskStart = 66000;
 constexpr std::uint32_t beatsPerBar = 4;
@@ -202,6 +205,10 @@ const std::vector<std::string>& sampleNodeKeys() {
         "colorfn.curve",
         "tex.seq.blend",
         "theora.blend",
+        "perlin.noise.2d.anim",
+        "perlin.plasma.2d",
+        "perlin.turb.2d",
+        "perlin.noise.3d",
     };
     return keys;
 }
@@ -430,7 +437,8 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     }
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
-    placeSequencesScene(build, scenes, sequencesStart, sceneMs);
+    constexpr std::uint64_t sequencesStart = 48000;
+    constexpr std::uint64_t noiseStart = 54000;
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

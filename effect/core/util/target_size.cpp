@@ -34,6 +34,10 @@ std::int32_t cubeMapSide(std::int32_t requested) {
     return clampedSide(requested, Ky::glLimits().maxCubeMapTextureSize);
 }
 
+std::int32_t texture3dSide(std::int32_t requested) {
+    return clampedSide(requested, Ky::glLimits().maxTexture3dSize);
+}
+
 std::int32_t renderTargetSide(std::int32_t requested) {
     const Ky::GlLimits& limits = Ky::glLimits();
     return clampedSide(requested, tighter(limits.maxTextureSize, limits.maxRenderbufferSize));

@@ -14,6 +14,8 @@ std::int32_t clampedSide(std::int32_t requested, unsigned limit);
 std::int32_t textureSide(std::int32_t requested);
 // A cube map: the maximum cube-map size.
 std::int32_t cubeMapSide(std::int32_t requested);
+// A 3D texture: the maximum 3D texture size.
+std::int32_t texture3dSide(std::int32_t requested);
 // A render target that pairs a 2D texture with render buffers: the smaller of the maximum texture
 // and render-buffer sizes.
 std::int32_t renderTargetSide(std::int32_t requested);

@@ -35,6 +35,9 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/generators/noise_1d_node.h"
+#include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
@@ -70,6 +73,9 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMultiplyOpNode(registry);
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
+    registerPerlinNoise3dNode(registry);
+    registerPerlinTurbulence3dNode(registry);
+    registerPerlinPlasma3dNode(registry);
     registerSkyBoxNode(registry);
     registerTextureSequenceNode(registry);
     registerBlendedTextureSequenceNode(registry);
@@ -103,8 +109,15 @@ void registerAllNodes(NodeRegistry& registry) {
     registerLabConversionNodes(registry);
     registerColorBalanceNodes(registry);
     registerSceneShaderNode(registry);
+    registerPerlinNoise2dNode(registry);
+    registerPerlinPlasma2dNode(registry);
+    registerPerlinTurbulence2dNode(registry);
+    registerPerlinNoise2dAnimNode(registry);
+    registerPerlinPlasma2dAnimNode(registry);
+    registerPerlinTurbulence2dAnimNode(registry);
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
+    registerNoise1dNode(registry);
     registerManualReflectBlurNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);

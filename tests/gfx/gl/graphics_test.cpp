@@ -57,6 +57,7 @@ TEST_F(GraphicsOnMesa, LimitsAreSaneAndBounded) {
     // The sizes OpenGL 2.1 guarantees at least.
     EXPECT_GE(Ky::glLimits().maxTextureSize, 64u);
     EXPECT_GE(Ky::glLimits().maxCubeMapTextureSize, 16u);
+    EXPECT_GE(Ky::glLimits().maxTexture3dSize, 16u);
     EXPECT_GE(Ky::glLimits().maxRenderbufferSize, 64u);
     EXPECT_EQ(Ky::glLimits().sampleCount, 0); // the fixture's window is not multisampled
 }

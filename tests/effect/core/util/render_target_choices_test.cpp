@@ -54,10 +54,13 @@ TEST(TargetSize, RequestsAreClampedToTheDriversLimits) {
     limits.maxTextureSize = 2048;
     limits.maxCubeMapTextureSize = 1024;
     limits.maxRenderbufferSize = 512;
+    limits.maxTexture3dSize = 256;
     LimitsScope scope(limits);
     EXPECT_EQ(textureSide(100000), 2048);
     EXPECT_EQ(textureSide(1000), 512);
     EXPECT_EQ(cubeMapSide(4096), 1024);
+    EXPECT_EQ(texture3dSide(4096), 256);
+    EXPECT_EQ(texture3dSide(100), 64);
     EXPECT_EQ(renderTargetSide(4096), 512);
     EXPECT_EQ(renderTargetSide(300), 256);
     // A limit of 0 is not known: nothing is clamped.

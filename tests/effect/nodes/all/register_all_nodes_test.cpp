@@ -35,6 +35,9 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/generators/noise_1d_node.h"
+#include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
@@ -182,6 +185,9 @@ const std::vector<Family> families = {
     {registerMultiplyOpNode, {"matrix-op-mult"}},
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
+    {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
+    {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},
+    {registerPerlinPlasma3dNode, {{"perlin-plasma3d", "perlin.plasma.3d"}, "perlin.plasma.3d"}},
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
     {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},
@@ -222,8 +228,18 @@ const std::vector<Family> families = {
     {registerColorBalanceNodes,
      {"colorfn.balance", "colorfn.balance.2", "colorfn.balance.3", "colorfn.balance.4"}},
     {registerSceneShaderNode, {"shader.scene.patch", {"shader.scene", "shader.scene.patch"}}},
+    {registerPerlinNoise2dNode, {{"perlin-noise2d", "perlin.noise.2d"}, "perlin.noise.2d"}},
+    {registerPerlinPlasma2dNode, {{"perlin-plasma2d", "perlin.plasma.2d"}, "perlin.plasma.2d"}},
+    {registerPerlinTurbulence2dNode, {{"perlin-turb2d", "perlin.turb.2d"}, "perlin.turb.2d"}},
+    {registerPerlinNoise2dAnimNode,
+     {{"perlin-anim-noise2d", "perlin.noise.2d.anim"}, "perlin.noise.2d.anim"}},
+    {registerPerlinPlasma2dAnimNode,
+     {{"perlin-anim-plasma2d", "perlin.plasma.2d.anim"}, "perlin.plasma.2d.anim"}},
+    {registerPerlinTurbulence2dAnimNode,
+     {{"perlin-anim-turb2d", "perlin.turb.2d.anim"}, "perlin.turb.2d.anim"}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerNoise1dNode, {"noise.1d"}},
     {registerManualReflectBlurNode, {"reflect.blur"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},

@@ -48,6 +48,7 @@ const Colour meterLine{237, 237, 237};
 const Colour songLine{202, 202, 202};
 const Colour songFill{249, 249, 248};
 const Colour white{255, 255, 255};
+const Colour noiseBackdrop{38, 48, 79};
 
 // Places in the frame. Strip k is a line around its fill; meter k a frame around a fill inset by
 // three pixels. The song bar's fill runs from songFillLeft over songFillWidth pixels on rows
@@ -122,6 +123,15 @@ const std::vector<Row> rows = {
     shows(48000, "sequences: the first image, red", sky, {200, 60, 60}),
     shows(50000, "sequences: the third image, blue", sky, {60, 60, 200}),
     shows(52000, "sequences: the clip's fifth frame", sky, {158, 98, 39}),
+    // noise (54-60 s): previews over a dark backdrop, one per second; the animated noise at 54 s
+    // and 56 s, flowing half a lattice cell per beat, the 3D noise on six spheres at 58 s.
+    differs(54000, "noise: the animated preview is not uniform", {297, 107, 6, 6},
+            {464, 194, 6, 6}),
+    shows(54000, "noise: bright here at phase 0", {297, 107, 6, 6}, {228, 228, 228}),
+    shows(54000, "noise: the backdrop beside the preview", {0, 0, 130, 330}, noiseBackdrop),
+    shows(56000, "noise: darker here four beats on", {297, 107, 6, 6}, {155, 155, 154}),
+    shows(58000, "noise: the backdrop between the spheres", {222, 170, 16, 20}, noiseBackdrop),
+    differs(58000, "noise: a sphere of 3D noise", {120, 70, 40, 40}, {0, 0, 45, 330}),
     // dusk (66-72 s): a clear fading with the music; the strips of dawn shrinking.
     shows(66000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(66000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
