@@ -177,147 +177,145 @@ void ProjectBuilder::setFile(Node* node, std::uint32_t staticIndex, const std::s
     if (file == nullptr)
         fail(node, "static property " + std::to_string(staticIndex) + " is not a file");
     file->setPath(path);
-    void ProjectBuilder::setStaticInt(Node * node, std::uint32_t staticIndex, std::int32_t value) {
-        Kyed::Effect::StaticProperty* prop =
-            staticIndex < node->staticPropCount() ? node->staticProp(staticIndex) : nullptr;
-        if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(prop))
-            bounded->setValue(value);
-        else if (auto* free = dynamic_cast<Kyed::Effect::IntPropBase*>(prop))
-            free->setValue(value);
-        else
-            fail(node, "static property " + std::to_string(staticIndex) + " is not an int");
-    }
+}
 
-    void ProjectBuilder::setStaticBool(Node * node, std::uint32_t staticIndex, bool value) {
-        auto* flag = staticIndex < node->staticPropCount()
-                         ? dynamic_cast<Kyed::Effect::BoolPropBase*>(node->staticProp(staticIndex))
-                         : nullptr;
-        if (flag == nullptr)
-            fail(node, "static property " + std::to_string(staticIndex) + " is not a bool");
-        flag->setValue(value);
-    }
+void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value) {
+    Kyed::Effect::StaticProperty* prop =
+        staticIndex < node->staticPropCount() ? node->staticProp(staticIndex) : nullptr;
+    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(prop))
+        bounded->setValue(value);
+    else if (auto* free = dynamic_cast<Kyed::Effect::IntPropBase*>(prop))
+        free->setValue(value);
+    else
+        fail(node, "static property " + std::to_string(staticIndex) + " is not an int");
+}
 
-    Kyed::EffectGroup* ProjectBuilder::effect(const std::string& name, Node* root, Node* output) {
-        auto made = std::make_unique<Kyed::EffectGroup>(&project_, name);
-        made->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(root, 0, 0));
-        made->setOutput(output);
-        effects_.push_back(std::move(made));
-        return effects_.back().get();
-    }
+void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool value) {
+    auto* flag = staticIndex < node->staticPropCount()
+                     ? dynamic_cast<Kyed::Effect::BoolPropBase*>(node->staticProp(staticIndex))
+                     : nullptr;
+    if (flag == nullptr)
+        fail(node, "static property " + std::to_string(staticIndex) + " is not a bool");
+    flag->setValue(value);
+}
 
-    Kyed::MainChannel* ProjectBuilder::channel(const std::string& name) {
-        channels_.push_back(std::make_unique<Kyed::MainChannel>());
-        channels_.back()->setName(name);
-        return channels_.back().get();
-    }
+Kyed::EffectGroup* ProjectBuilder::effect(const std::string& name, Node* root, Node* output) {
+    auto made = std::make_unique<Kyed::EffectGroup>(&project_, name);
+    made->addRoot(std::make_unique<Kyed::EffectGroup::NodeRef>(root, 0, 0));
+    made->setOutput(output);
+    effects_.push_back(std::move(made));
+    return effects_.back().get();
+}
 
-    Kyed::MainTimeBlock& ProjectBuilder::place(Kyed::MainChannel * channel,
-                                               Kyed::EffectGroup * effect, std::uint64_t start,
-                                               std::uint64_t length) {
-        auto made = std::make_unique<Kyed::MainTimeBlock>(start, length, effect);
-        Kyed::MainTimeBlock& placed = *made;
-        std::unique_ptr<TimeBlock> block = std::move(made);
-        if (channel->blocks().insert(block) == channel->blocks().end())
-            throw std::runtime_error("effect \"" + effect->name() + "\" cannot be placed at " +
-                                     std::to_string(start) + " ms on channel \"" + channel->name() +
-                                     "\"");
-        return placed;
-    }
+Kyed::MainChannel* ProjectBuilder::channel(const std::string& name) {
+    channels_.push_back(std::make_unique<Kyed::MainChannel>());
+    channels_.back()->setName(name);
+    return channels_.back().get();
+}
 
-    void ProjectBuilder::animate(Kyed::MainTimeBlock & block, Node * node, std::uint32_t index,
-                                 Span span, Curve curve, const std::vector<Key>& keys) {
-        DynamicProperty& prop = dynamicProp(node, index);
-        std::unique_ptr<TimeBlock> made = prop.newBlock(span.start, span.length);
-        if (auto* single = dynamic_cast<Kyed::Effect::FloatBlock*>(made.get())) {
-            single->setCurve(
-                makeCurve(node, index, span, curve, single->minimum(), single->maximum(), keys, 0));
-        } else if (auto* vector = dynamic_cast<Kyed::Effect::VectorBlock*>(made.get())) {
-            for (std::uint32_t c = 0; c < vector->componentCount(); ++c) {
-                const Kyed::Effect::FloatBlockImpl* old = vector->component(c);
-                vector->setComponent(c, makeCurve(node, index, span, curve, old->minimum(),
-                                                  old->maximum(), keys, c));
-            }
-        } else {
-            fail(node, describe(index) + " is not animated by float curves");
+Kyed::MainTimeBlock& ProjectBuilder::place(Kyed::MainChannel* channel, Kyed::EffectGroup* effect,
+                                           std::uint64_t start, std::uint64_t length) {
+    auto made = std::make_unique<Kyed::MainTimeBlock>(start, length, effect);
+    Kyed::MainTimeBlock& placed = *made;
+    std::unique_ptr<TimeBlock> block = std::move(made);
+    if (channel->blocks().insert(block) == channel->blocks().end())
+        throw std::runtime_error("effect \"" + effect->name() + "\" cannot be placed at " +
+                                 std::to_string(start) + " ms on channel \"" + channel->name() +
+                                 "\"");
+    return placed;
+}
+
+void ProjectBuilder::animate(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+                             Curve curve, const std::vector<Key>& keys) {
+    DynamicProperty& prop = dynamicProp(node, index);
+    std::unique_ptr<TimeBlock> made = prop.newBlock(span.start, span.length);
+    if (auto* single = dynamic_cast<Kyed::Effect::FloatBlock*>(made.get())) {
+        single->setCurve(
+            makeCurve(node, index, span, curve, single->minimum(), single->maximum(), keys, 0));
+    } else if (auto* vector = dynamic_cast<Kyed::Effect::VectorBlock*>(made.get())) {
+        for (std::uint32_t c = 0; c < vector->componentCount(); ++c) {
+            const Kyed::Effect::FloatBlockImpl* old = vector->component(c);
+            vector->setComponent(
+                c, makeCurve(node, index, span, curve, old->minimum(), old->maximum(), keys, c));
         }
-        insert(block, node, index, std::move(made));
+    } else {
+        fail(node, describe(index) + " is not animated by float curves");
     }
+    insert(block, node, index, std::move(made));
+}
 
-    void ProjectBuilder::animateBool(Kyed::MainTimeBlock & block, Node * node, std::uint32_t index,
-                                     Span span,
-                                     const std::vector<std::pair<std::uint64_t, bool>>& points) {
-        using Events = Kyed::Effect::EventBlock<Kyed::Effect::BoolAdapter::Point>;
-        std::unique_ptr<TimeBlock> made =
-            dynamicProp(node, index).newBlock(span.start, span.length);
-        auto* events = dynamic_cast<Events*>(made.get());
-        if (events == nullptr)
-            fail(node, describe(index) + " is not a bool");
-        insertPoints(node, index, *events, points, [](bool) { return true; });
-        insert(block, node, index, std::move(made));
-    }
+void ProjectBuilder::animateBool(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
+                                 Span span,
+                                 const std::vector<std::pair<std::uint64_t, bool>>& points) {
+    using Events = Kyed::Effect::EventBlock<Kyed::Effect::BoolAdapter::Point>;
+    std::unique_ptr<TimeBlock> made = dynamicProp(node, index).newBlock(span.start, span.length);
+    auto* events = dynamic_cast<Events*>(made.get());
+    if (events == nullptr)
+        fail(node, describe(index) + " is not a bool");
+    insertPoints(node, index, *events, points, [](bool) { return true; });
+    insert(block, node, index, std::move(made));
+}
 
-    void ProjectBuilder::animateInt(
-        Kyed::MainTimeBlock & block, Node * node, std::uint32_t index, Span span,
-        const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
-        using Events = Kyed::Effect::EventBlock<Kyed::Effect::IntAdapter::Point>;
-        std::unique_ptr<TimeBlock> made =
-            dynamicProp(node, index).newBlock(span.start, span.length);
-        auto* ints = dynamic_cast<Kyed::Effect::IntBlock*>(made.get());
-        auto* events = ints != nullptr ? dynamic_cast<Events*>(ints->inner()) : nullptr;
-        if (events == nullptr)
-            fail(node, describe(index) + " is not animated by integer events");
-        insertPoints(node, index, *events, points, [ints](std::int32_t value) {
-            return value >= ints->minimum() && value <= ints->maximum();
-        });
-        insert(block, node, index, std::move(made));
-    }
+void ProjectBuilder::animateInt(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
+                                Span span,
+                                const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
+    using Events = Kyed::Effect::EventBlock<Kyed::Effect::IntAdapter::Point>;
+    std::unique_ptr<TimeBlock> made = dynamicProp(node, index).newBlock(span.start, span.length);
+    auto* ints = dynamic_cast<Kyed::Effect::IntBlock*>(made.get());
+    auto* events = ints != nullptr ? dynamic_cast<Events*>(ints->inner()) : nullptr;
+    if (events == nullptr)
+        fail(node, describe(index) + " is not animated by integer events");
+    insertPoints(node, index, *events, points, [ints](std::int32_t value) {
+        return value >= ints->minimum() && value <= ints->maximum();
+    });
+    insert(block, node, index, std::move(made));
+}
 
-    void ProjectBuilder::animateEnum(
-        Kyed::MainTimeBlock & block, Node * node, std::uint32_t index, Span span,
-        const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
-        std::unique_ptr<TimeBlock> made =
-            dynamicProp(node, index).newBlock(span.start, span.length);
-        auto* enums = dynamic_cast<Kyed::Effect::EnumBlock*>(made.get());
-        if (enums == nullptr)
-            fail(node, describe(index) + " is not an enumeration");
-        insertPoints(node, index, *enums, points, [enums](std::int32_t value) {
-            return Kyed::Effect::isChoiceOf(enums->domain(), value);
-        });
-        insert(block, node, index, std::move(made));
-    }
+void ProjectBuilder::animateEnum(
+    Kyed::MainTimeBlock& block, Node* node, std::uint32_t index, Span span,
+    const std::vector<std::pair<std::uint64_t, std::int32_t>>& points) {
+    std::unique_ptr<TimeBlock> made = dynamicProp(node, index).newBlock(span.start, span.length);
+    auto* enums = dynamic_cast<Kyed::Effect::EnumBlock*>(made.get());
+    if (enums == nullptr)
+        fail(node, describe(index) + " is not an enumeration");
+    insertPoints(node, index, *enums, points, [enums](std::int32_t value) {
+        return Kyed::Effect::isChoiceOf(enums->domain(), value);
+    });
+    insert(block, node, index, std::move(made));
+}
 
-    void ProjectBuilder::insert(Kyed::MainTimeBlock & block, Node * node, std::uint32_t index,
-                                std::unique_ptr<TimeBlock> propertyBlock) {
-        if (!dynamicProp(node, index).acceptsBlock(propertyBlock.get()))
-            fail(node, describe(index) + " refuses its block");
-        if (block.effect() == nullptr || !block.effect()->contains(node, true))
-            fail(node, "animated in a block whose effect does not hold it");
-        if (propertyBlock->start() < block.start() ||
-            propertyBlock->start() + propertyBlock->length() > block.start() + block.length())
-            fail(node, describe(index) + ": block reaches outside its main time block");
-        Kyed::Effect::Track& track = block.track(node, index);
-        if (track.insert(propertyBlock) == track.end())
-            fail(node, describe(index) + ": block at " + std::to_string(propertyBlock->start()) +
-                           " ms overlaps another");
-    }
+void ProjectBuilder::insert(Kyed::MainTimeBlock& block, Node* node, std::uint32_t index,
+                            std::unique_ptr<TimeBlock> propertyBlock) {
+    if (!dynamicProp(node, index).acceptsBlock(propertyBlock.get()))
+        fail(node, describe(index) + " refuses its block");
+    if (block.effect() == nullptr || !block.effect()->contains(node, true))
+        fail(node, "animated in a block whose effect does not hold it");
+    if (propertyBlock->start() < block.start() ||
+        propertyBlock->start() + propertyBlock->length() > block.start() + block.length())
+        fail(node, describe(index) + ": block reaches outside its main time block");
+    Kyed::Effect::Track& track = block.track(node, index);
+    if (track.insert(propertyBlock) == track.end())
+        fail(node, describe(index) + ": block at " + std::to_string(propertyBlock->start()) +
+                       " ms overlaps another");
+}
 
-    void ProjectBuilder::finish() {
-        for (const auto& made : nodes_) {
-            bool placed = false;
-            for (const auto& effect : effects_)
-                placed = placed || effect->contains(made.get(), false);
-            if (!placed)
-                fail(made.get(), "not part of any effect");
-        }
-        for (auto& effect : effects_)
-            project_.addEffect(effect.release());
-        effects_.clear();
-        for (auto& made : nodes_)
-            (void)made.release(); // owned by the effects' graphs now
-        nodes_.clear();
-        for (auto& channel : channels_)
-            project_.channels().push_back(std::move(channel));
-        channels_.clear();
+void ProjectBuilder::finish() {
+    for (const auto& made : nodes_) {
+        bool placed = false;
+        for (const auto& effect : effects_)
+            placed = placed || effect->contains(made.get(), false);
+        if (!placed)
+            fail(made.get(), "not part of any effect");
     }
+    for (auto& effect : effects_)
+        project_.addEffect(effect.release());
+    effects_.clear();
+    for (auto& made : nodes_)
+        (void)made.release(); // owned by the effects' graphs now
+    nodes_.clear();
+    for (auto& channel : channels_)
+        project_.channels().push_back(std::move(channel));
+    channels_.clear();
+}
 
 } // namespace SampleProduction
