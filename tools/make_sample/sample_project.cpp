@@ -437,8 +437,8 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     }
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
-    constexpr std::uint64_t sequencesStart = 48000;
-    constexpr std::uint64_t noiseStart = 54000;
+    placeSequencesScene(build, scenes, sequencesStart, sceneMs);
+    placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);
