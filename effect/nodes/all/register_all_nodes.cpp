@@ -28,6 +28,9 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/file_texture_nodes.h"
+#include "effect/nodes/texture/pixmap_texture_node.h"
 #include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
@@ -35,6 +38,7 @@ namespace Kyed::Effect {
 // The families' registration functions in their fixed order; a family that does not exist yet
 // is not in the list.
 void registerAllNodes(NodeRegistry& registry) {
+    registerFileTextureNodes(registry);
     registerShaderNodes(registry);
     registerColorSourceNodes(registry);
     registerSeqNodes(registry);
@@ -55,6 +59,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerInvertMatrixNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
+    registerColorMap1dNode(registry);
+    registerColorMap3dNode(registry);
     registerColorAddSingleNode(registry);
     registerColorAddMultiNode(registry);
     registerColorInvertNode(registry);
@@ -83,6 +89,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);
     registerCubeFaceMatrixNodes(registry);
+    registerPixmapTextureNode(registry);
 }
 
 void installAllNodes() {

@@ -28,6 +28,9 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/file_texture_nodes.h"
+#include "effect/nodes/texture/pixmap_texture_node.h"
 #include "effect/shader/program_nodes.h"
 #include "gfx/reference_driver.h"
 
@@ -57,6 +60,13 @@ struct Family {
 // Every registration function in the order registerAllNodes calls it, with the keys it registers
 // in its own order.
 const std::vector<Family> families = {
+    {registerFileTextureNodes,
+     {{"tex-1d", "tex.1d"},
+      {"tex-2d", "tex.2d"},
+      {"tex-cube", "tex.cube"},
+      "tex.1d",
+      "tex.2d",
+      "tex.cube"}},
     {registerShaderNodes,
      {"shader.vertex",
       "shader.fragment",
@@ -160,6 +170,8 @@ const std::vector<Family> families = {
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
+    {registerColorMap1dNode, {"colorfn.map.1"}},
+    {registerColorMap3dNode, {"colorfn.map.3"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
     {registerColorAddMultiNode, {"colorfn.add.4"}},
     {registerColorInvertNode, {"colorfn.invert"}},
@@ -189,6 +201,7 @@ const std::vector<Family> families = {
     {registerShadowWindingNode, {"shd-winding"}},
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
+    {registerPixmapTextureNode, {"pixmap"}},
 };
 
 std::vector<std::string> keysOf(const std::vector<Key>& keys) {
