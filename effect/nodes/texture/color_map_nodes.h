@@ -15,6 +15,7 @@
 #include "effect/core/streams/color_func_source.h"
 #include "effect/core/streams/texture_source.h"
 #include "effect/nodes/texture/color_map_bake.h"
+#include "effect/nodes/texture/texture_choices.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,15 +82,12 @@ struct ColorMap3dNodeSlots {
     enum DynamicProps : std::uint32_t { size };
 };
 
-template <auto Slot> using ColorMapEnum = EnumPropImpl<SlotTag<Slot>>;
-template <auto Slot> using ColorMapFlag = BoolPropImpl<SlotTag<Slot>>;
-
 using ColorMap1dNodeBase = ColorMapNode<
     Texture1dSource,
     StaticPropTypes<
-        ColorMapEnum<ColorMap1dNodeSlots::format>, ColorMapEnum<ColorMap1dNodeSlots::filter>,
-        ColorMapEnum<ColorMap1dNodeSlots::wrap>, ColorMapFlag<ColorMap1dNodeSlots::linearInput>,
-        ColorMapFlag<ColorMap1dNodeSlots::linearOutput>>,
+        TextureEnum<ColorMap1dNodeSlots::format>, TextureEnum<ColorMap1dNodeSlots::filter>,
+        TextureEnum<ColorMap1dNodeSlots::wrap>, TextureFlag<ColorMap1dNodeSlots::linearInput>,
+        TextureFlag<ColorMap1dNodeSlots::linearOutput>>,
     DynamicPropTypes<BoundedIntPropImpl<SlotTag<ColorMap1dNodeSlots::samples>>>>;
 
 class ColorMap1dNode : public ColorMap1dNodeBase {
@@ -113,10 +111,10 @@ protected:
 using ColorMap3dNodeBase = ColorMapNode<
     Texture3dSource,
     StaticPropTypes<
-        ColorMapEnum<ColorMap3dNodeSlots::format>, ColorMapEnum<ColorMap3dNodeSlots::filter>,
-        ColorMapEnum<ColorMap3dNodeSlots::wrapS>, ColorMapEnum<ColorMap3dNodeSlots::wrapT>,
-        ColorMapEnum<ColorMap3dNodeSlots::wrapR>, ColorMapFlag<ColorMap3dNodeSlots::linearInput>,
-        ColorMapFlag<ColorMap3dNodeSlots::linearOutput>>,
+        TextureEnum<ColorMap3dNodeSlots::format>, TextureEnum<ColorMap3dNodeSlots::filter>,
+        TextureEnum<ColorMap3dNodeSlots::wrapS>, TextureEnum<ColorMap3dNodeSlots::wrapT>,
+        TextureEnum<ColorMap3dNodeSlots::wrapR>, TextureFlag<ColorMap3dNodeSlots::linearInput>,
+        TextureFlag<ColorMap3dNodeSlots::linearOutput>>,
     DynamicPropTypes<BoundedIntPropImpl<SlotTag<ColorMap3dNodeSlots::size>>>>;
 
 class ColorMap3dNode : public ColorMap3dNodeBase {

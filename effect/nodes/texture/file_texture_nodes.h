@@ -12,6 +12,7 @@
 #include "effect/core/properties/file_property.h"
 #include "effect/core/streams/texture_source.h"
 #include "effect/nodes/texture/file_texture_node.h"
+#include "effect/nodes/texture/texture_choices.h"
 
 #include <cstdint>
 
@@ -66,8 +67,6 @@ struct TextureCubeNodeSlots {
 };
 
 template <auto Slot> using TextureFile = FilePropImpl<SlotTag<Slot>>;
-template <auto Slot> using TextureEnum = EnumPropImpl<SlotTag<Slot>>;
-template <auto Slot> using TextureFlag = BoolPropImpl<SlotTag<Slot>>;
 template <auto Slot> using TextureAnisotropy = BoundedFloatPropImpl<SlotTag<Slot>>;
 
 using Texture1dNodeBase = FileTextureNode<

@@ -17,6 +17,7 @@
 #include "effect/core/properties/prop_filter.h"
 #include "effect/core/streams/pixel_source.h"
 #include "effect/core/streams/texture_source.h"
+#include "effect/nodes/texture/texture_choices.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,22 +43,20 @@ struct PixmapTextureNodeSlots {
 // The largest side of the buffer and the textures.
 constexpr std::int32_t pixmapMaxSide = 2048;
 
-template <auto Slot> using PixmapEnum = EnumPropImpl<SlotTag<Slot>>;
 template <auto Slot>
 using PixmapSide = PropFilter<IntPropImpl<SlotTag<Slot>>, Util::Filter::Clamp<1, pixmapMaxSide>>;
 
-using PixmapTextureNodeBase =
-    NodeImpl<Texture2dSource, InputTypes<SinkImpl<StreamType_pixel, PixelSource>>,
-             StaticPropTypes<PixmapEnum<PixmapTextureNodeSlots::format>,
-                             BoolPropImpl<SlotTag<PixmapTextureNodeSlots::auxPlane>>,
-                             PixmapEnum<PixmapTextureNodeSlots::minFilter>,
-                             PixmapEnum<PixmapTextureNodeSlots::magFilter>,
-                             PixmapEnum<PixmapTextureNodeSlots::wrapS>,
-                             PixmapEnum<PixmapTextureNodeSlots::wrapT>,
-                             BoundedFloatPropImpl<SlotTag<PixmapTextureNodeSlots::anisotropy>>>,
-             DynamicPropTypes<PixmapSide<PixmapTextureNodeSlots::width>,
-                              PixmapSide<PixmapTextureNodeSlots::height>,
-                              IntPropImpl<SlotTag<PixmapTextureNodeSlots::freeze>>>>;
+using PixmapTextureNodeBase = NodeImpl<
+    Texture2dSource, InputTypes<SinkImpl<StreamType_pixel, PixelSource>>,
+    StaticPropTypes<
+        TextureEnum<PixmapTextureNodeSlots::format>, TextureFlag<PixmapTextureNodeSlots::auxPlane>,
+        TextureEnum<PixmapTextureNodeSlots::minFilter>,
+        TextureEnum<PixmapTextureNodeSlots::magFilter>, TextureEnum<PixmapTextureNodeSlots::wrapS>,
+        TextureEnum<PixmapTextureNodeSlots::wrapT>,
+        BoundedFloatPropImpl<SlotTag<PixmapTextureNodeSlots::anisotropy>>>,
+    DynamicPropTypes<PixmapSide<PixmapTextureNodeSlots::width>,
+                     PixmapSide<PixmapTextureNodeSlots::height>,
+                     IntPropImpl<SlotTag<PixmapTextureNodeSlots::freeze>>>>;
 
 class PixmapTextureNode : public PixmapTextureNodeBase {
 public:

@@ -1,9 +1,20 @@
 #pragma once
-// The enumeration domains and ranges that the texture nodes offer for their sampling properties:
+// The property classes, enumeration domains and ranges that the texture nodes offer for their sampling properties:
 // filters, wrap modes, internal formats and the anisotropy range. Each item stores its GL enum;
 // every item's display name is empty.
 
+#include "effect/core/graph/unique_tag.h"
+#include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/enum_choice.h"
+#include "effect/core/properties/enum_property.h"
+
+namespace Kyed::Effect {
+
+// The enumeration and flag properties of the texture nodes, one class per slot.
+template <auto Slot> using TextureEnum = EnumPropImpl<SlotTag<Slot>>;
+template <auto Slot> using TextureFlag = BoolPropImpl<SlotTag<Slot>>;
+
+} // namespace Kyed::Effect
 
 namespace Kyed::Effect::TextureChoices {
 
