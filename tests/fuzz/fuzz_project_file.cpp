@@ -4,13 +4,14 @@
 // warning) is saved in both encodings and the saved bytes are loaded again. Damaged files must end
 // in an exception, never in a fault, a hang, an unbounded allocation or a node deleted twice.
 // There is no GL context: the target poses as the reference driver, so that nodes that require
-// features can be created.
+// features can be created. The process-wide file system holds no files.
 //
 // At start-up the target writes a few valid projects of its own into the corpus directory, so
 // that the search starts beyond the header: a small graph with a link and animation, and one node
 // of every registered key that loads without a context.
 
 #include "base/file_system.h"
+#include "base/global_file_system.h"
 #include "effect/core/graph/input_impl.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/node_registry.h"
@@ -191,6 +192,9 @@ void writeSeeds(const std::string& directory, const std::string& name,
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static const Ky::ReferenceDriverPose referenceDriver;
+    // Nodes that read the files a project names (textures, shaders) read them through the
+    // process-wide file system: an empty stack, so that no fuzzed name reaches the host's files.
+    Kyen::setGlobalFileSystem(std::make_shared<Kyen::FileSystemStack>());
     NodeRegistry::setRegisterAllHook(&registerFuzzNodes);
     if (const auto directory = FuzzSupport::corpusDirectory(*argc, *argv)) {
         writeSeeds(*directory, "graph", &buildSeedProject);

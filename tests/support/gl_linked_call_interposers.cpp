@@ -72,5 +72,9 @@ KY_INTERPOSE(void, glGetFloatv, (GLenum pname, GLfloat* v), (pname, v))
 KY_INTERPOSE(void, glGetMaterialfv, (GLenum face, GLenum pname, GLfloat* v), (face, pname, v))
 KY_INTERPOSE(void, glGetMaterialiv, (GLenum face, GLenum pname, GLint* v), (face, pname, v))
 KY_INTERPOSE(void, glGetLightfv, (GLenum light, GLenum pname, GLfloat* v), (light, pname, v))
+KY_INTERPOSE(void, glTexSubImage2D,
+             (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+              GLenum format, GLenum type, const GLvoid* pixels),
+             (target, level, x, y, width, height, format, type, pixels))
 
 void KyTest::GlCallCounting::linkInterposers() {}

@@ -7,6 +7,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "gfx/reference_driver.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
 #include "tests/support/scratch_directory.h"
@@ -34,7 +35,10 @@ std::string fileBytes(const std::string& path) {
     return readAll(in);
 }
 
+// The texture nodes read the driver's version and limits when they are made: without a context
+// the tests pose as the driver the sample is played on.
 std::unique_ptr<Project> built() {
+    const Ky::ReferenceDriverPose referenceDriver;
     Kyed::Effect::installAllNodes();
     auto project = std::make_unique<Project>();
     SampleProduction::buildSampleProject(*project, "");
@@ -42,6 +46,7 @@ std::unique_ptr<Project> built() {
 }
 
 std::unique_ptr<Project> loadFrom(const std::string& path, Kyen::FileSystem& fs) {
+    const Ky::ReferenceDriverPose referenceDriver;
     Kyed::Effect::installAllNodes();
     auto project = std::make_unique<Project>(AudioOutput::openProjectMusic);
     Project::load(*project, path, true, fs, {});
@@ -74,6 +79,7 @@ void expectSampleShape(const Project& project) {
                                                               {{12000, 6000}, "bands"},
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
+                                                              {{36000, 6000}, "textures"},
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
                                                               {{66000, 6000}, "dusk"}}));

@@ -17,6 +17,8 @@
 //   sequences  four images cross-faded, then a Theora clip (sequences_scene.cpp);
 //   noise  previews of the noise textures, one per second, an animated one flowing with the beat
 //          (noise_scene.cpp);
+//   textures a picture, a cube map and a colour-map ramp through their previews
+//          (textures_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -27,6 +29,7 @@
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
+#include "tools/make_sample/textures_scene.h"
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/color/color_property_nodes.h"
@@ -60,7 +63,7 @@ constexpr std::uint64_t medleyStart = 18000;
 constexpr std::uint64_t chainStart = 24000;
 // The scenes of the node families, one after the other between chain and dusk.
 [[maybe_unused]] constexpr std::uint64_t shadedStart = 30000;
-[[maybe_unused]] constexpr std::uint64_t texturesStart = 36000;
+constexpr std::uint64_t texturesStart = 36000;
 [[maybe_unused]] constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
 constexpr std::uint64_t noiseStart = 54000;
@@ -209,6 +212,10 @@ const std::vector<std::string>& sampleNodeKeys() {
         "perlin.plasma.2d",
         "perlin.turb.2d",
         "perlin.noise.3d",
+        "tex.2d",
+        "tex.cube",
+        "colorfn.mul.4",
+        "colorfn.map.1",
     };
     return keys;
 }
@@ -437,6 +444,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     }
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
+    placeTexturesScene(build, scenes, texturesStart, sceneMs);
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
 

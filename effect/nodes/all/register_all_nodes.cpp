@@ -42,6 +42,9 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/file_texture_nodes.h"
+#include "effect/nodes/texture/pixmap_texture_node.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
@@ -54,6 +57,7 @@ namespace Kyed::Effect {
 // The families' registration functions in their fixed order; a family that does not exist yet
 // is not in the list.
 void registerAllNodes(NodeRegistry& registry) {
+    registerFileTextureNodes(registry);
     registerShaderNodes(registry);
     registerColorSourceNodes(registry);
     registerSeqNodes(registry);
@@ -88,6 +92,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerHsvConversionNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
+    registerColorMap1dNode(registry);
+    registerColorMap3dNode(registry);
     registerColorAddSingleNode(registry);
     registerColorAddMultiNode(registry);
     registerColorInvertNode(registry);
@@ -136,6 +142,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);
     registerCubeFaceMatrixNodes(registry);
+    registerPixmapTextureNode(registry);
 }
 
 void installAllNodes() {

@@ -42,6 +42,9 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/file_texture_nodes.h"
+#include "effect/nodes/texture/pixmap_texture_node.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
@@ -80,6 +83,13 @@ std::vector<Key> pointCountKeys(const char* plain);
 // Every registration function in the order registerAllNodes calls it, with the keys it registers
 // in its own order.
 const std::vector<Family> families = {
+    {registerFileTextureNodes,
+     {{"tex-1d", "tex.1d"},
+      {"tex-2d", "tex.2d"},
+      {"tex-cube", "tex.cube"},
+      "tex.1d",
+      "tex.2d",
+      "tex.cube"}},
     {registerShaderNodes,
      {"shader.vertex",
       "shader.fragment",
@@ -205,6 +215,8 @@ const std::vector<Family> families = {
     {registerHsvConversionNodes, {"colorfn.hsv", "colorfn.hsv.rgb"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
+    {registerColorMap1dNode, {"colorfn.map.1"}},
+    {registerColorMap3dNode, {"colorfn.map.3"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
     {registerColorAddMultiNode, {"colorfn.add.4"}},
     {registerColorInvertNode, {"colorfn.invert"}},
@@ -259,6 +271,7 @@ const std::vector<Family> families = {
     {registerShadowWindingNode, {"shd-winding"}},
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
+    {registerPixmapTextureNode, {"pixmap"}},
 };
 
 // The plain key of a family with a variant per point count, then its keys for 2 to 9 points, all

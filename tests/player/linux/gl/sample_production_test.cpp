@@ -118,6 +118,22 @@ const std::vector<Row> rows = {
     shows(26000, "chain: half way, inverted on the beat, in golden light", sky, {200, 196, 125}),
     shows(28000, "chain: near the cool end, inverted on the beat, in orange light", sky,
           {210, 149, 93}),
+    // textures (36-42 s): a picture of four quarters, a cube map of six colours and a ramp
+    // from black to amber, each through its preview.
+    shows(36000, "textures: the picture's red quarter", {40, 20, 240, 130}, {200, 60, 40}),
+    shows(36000, "textures: the picture's green quarter", {360, 20, 240, 130}, {40, 160, 80}),
+    shows(36000, "textures: the picture's blue quarter", {40, 200, 240, 120}, {40, 80, 200}),
+    shows(36000, "textures: the picture's yellow quarter", {360, 200, 240, 120}, {230, 190, 50}),
+    shows(38000, "textures: the cube's +X face, red", {100, 140, 80, 80}, {207, 32, 32}),
+    shows(38000, "textures: the cube's +Z face, magenta", {220, 140, 80, 80}, {191, 32, 190}),
+    shows(38000, "textures: the cube's -X face, green", {340, 140, 80, 80}, {32, 176, 64}),
+    shows(38000, "textures: the cube's -Z face, cyan", {460, 140, 80, 80}, {32, 191, 190}),
+    shows(38000, "textures: the cube's +Y face, blue", {220, 20, 80, 80}, {32, 64, 207}),
+    shows(38000, "textures: the cube's -Y face, yellow", {220, 260, 80, 60}, {224, 191, 32}),
+    shows(38000, "textures: the backdrop beside the cross", {20, 130, 40, 100}, {63, 63, 79}),
+    shows(40000, "textures: the ramp starts black", {0, 20, 4, 300}, {0, 0, 0}),
+    shows(40000, "textures: the ramp half way to amber", {316, 20, 8, 300}, {187, 143, 70}),
+    shows(40000, "textures: the ramp ends amber", {632, 20, 8, 300}, {255, 195, 97}),
     // sequences (48-54 s): four images, one per second, fading one into the next; from 51 s a
     // Theora clip whose hue turns from frame to frame.
     shows(48000, "sequences: the first image, red", sky, {200, 60, 60}),
