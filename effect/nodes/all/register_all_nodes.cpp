@@ -28,6 +28,8 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/texture/fbo_nodes.h"
+#include "effect/nodes/texture/scene_fbo_nodes.h"
 #include "effect/shader/program_nodes.h"
 
 namespace Kyed::Effect {
@@ -41,6 +43,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerLinkNodes(registry);
     registerClearNodes(registry);
     registerOldClearNode(registry);
+    registerFboNode(registry);
+    registerFboFullNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
     registerMatrixApplyNode(registry);
@@ -70,6 +74,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
     registerSimpleProgressNode(registry);
+    registerSceneFboNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);
@@ -83,6 +88,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);
     registerCubeFaceMatrixNodes(registry);
+    registerSceneFboWrapNode(registry);
 }
 
 void installAllNodes() {

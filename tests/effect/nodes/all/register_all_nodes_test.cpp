@@ -28,6 +28,8 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "effect/nodes/texture/fbo_nodes.h"
+#include "effect/nodes/texture/scene_fbo_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "gfx/reference_driver.h"
 
@@ -106,6 +108,8 @@ const std::vector<Family> families = {
       "link.tex.Cube"}},
     {registerClearNodes, {"clear2", "clear.vector"}},
     {registerOldClearNode, {"clear"}},
+    {registerFboNode, {"fbo"}},
+    {registerFboFullNode, {"fbo.full"}},
     {registerSwitchNodes,
      {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
       "switch.colorfn", "switch.tex2d"}},
@@ -175,6 +179,7 @@ const std::vector<Family> families = {
     {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
     {registerColorAddInputNode, {"colorfn.add.in"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerSceneFboNode, {"fbo.scene"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
@@ -189,6 +194,7 @@ const std::vector<Family> families = {
     {registerShadowWindingNode, {"shd-winding"}},
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
+    {registerSceneFboWrapNode, {"fbo.scene.wrap"}},
 };
 
 std::vector<std::string> keysOf(const std::vector<Key>& keys) {
