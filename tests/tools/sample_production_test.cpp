@@ -6,6 +6,7 @@
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
+#include "gfx/reference_driver.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
 #include "tests/support/scratch_directory.h"
@@ -33,6 +34,8 @@ std::string fileBytes(const std::string& path) {
 }
 
 std::unique_ptr<Project> built() {
+    // Nodes that require features are made as on the test machine's driver.
+    const Ky::ReferenceDriverPose pose;
     Kyed::Effect::installAllNodes();
     auto project = std::make_unique<Project>();
     SampleProduction::buildSampleProject(*project, "");
@@ -40,6 +43,7 @@ std::unique_ptr<Project> built() {
 }
 
 std::unique_ptr<Project> loadFrom(const std::string& path, Kyen::FileSystem& fs) {
+    const Ky::ReferenceDriverPose pose;
     Kyed::Effect::installAllNodes();
     auto project = std::make_unique<Project>(AudioOutput::openProjectMusic);
     Project::load(*project, path, true, fs, {});
@@ -72,6 +76,7 @@ void expectSampleShape(const Project& project) {
                                                               {{12000, 6000}, "bands"},
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
+                                                              {{42000, 6000}, "targets"},
                                                               {{66000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)

@@ -12,8 +12,11 @@
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_choice.h"
+#include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
+#include "effect/core/properties/int_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property_interface.h"
 #include "effect/core/streams/sink.h"
@@ -165,6 +168,19 @@ void ProjectBuilder::setText(Node* node, std::uint32_t staticIndex, const std::s
     if (string == nullptr)
         fail(node, "static property " + std::to_string(staticIndex) + " is not a text");
     string->setValue(text);
+}
+
+void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value) {
+    Kyed::Effect::StaticProperty* property =
+        staticIndex < node->staticPropCount() ? node->staticProp(staticIndex) : nullptr;
+    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(property))
+        bounded->setValue(value);
+    else if (auto* integer = dynamic_cast<Kyed::Effect::IntPropBase*>(property))
+        integer->setValue(value);
+    else if (auto* choice = dynamic_cast<Kyed::Effect::EnumProp*>(property))
+        choice->setValue(value);
+    else
+        fail(node, "static property " + std::to_string(staticIndex) + " is not an integer");
 }
 
 Kyed::EffectGroup* ProjectBuilder::effect(const std::string& name, Node* root, Node* output) {

@@ -79,6 +79,8 @@ public:
     void setBool(Node* node, std::uint32_t index, bool value);
     // A static text property.
     void setText(Node* node, std::uint32_t staticIndex, const std::string& text);
+    // A static integer, bounded integer (clamped) or enumeration property.
+    void setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value);
 
     // ---- Effects and channels. ----
 

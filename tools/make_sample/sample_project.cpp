@@ -13,6 +13,8 @@
 //          blinks through a toggle on the beats of the outer bars and between them in the middle
 //          one;
 //   chain  a clear coloured through a chain of colour functions (chain_scene.cpp);
+//   targets a frame-sized multisampled target showing a square target, each with a bar
+//          (targets_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -21,6 +23,7 @@
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
+#include "tools/make_sample/targets_scene.h"
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/color/color_property_nodes.h"
@@ -55,7 +58,7 @@ constexpr std::uint64_t chainStart = 24000;
 // The scenes of the node families, one after the other between chain and dusk.
 [[maybe_unused]] constexpr std::uint64_t shadedStart = 30000;
 [[maybe_unused]] constexpr std::uint64_t texturesStart = 36000;
-[[maybe_unused]] constexpr std::uint64_t targetsStart = 42000;
+constexpr std::uint64_t targetsStart = 42000;
 [[maybe_unused]] constexpr std::uint64_t sequencesStart = 48000;
 [[maybe_unused]] constexpr std::uint64_t noiseStart = 54000;
 [[maybe_unused]] constexpr std::uint64_t blurStart = 60000;
@@ -193,6 +196,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "colorfn.invert",
         "colorfn.blend.1",
         "link.colorfn",
+        "fbo",
+        "fbo.full",
     };
     return keys;
 }
@@ -421,6 +426,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     }
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
+    placeTargetsScene(build, scenes, targetsStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);
