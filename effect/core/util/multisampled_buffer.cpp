@@ -12,8 +12,7 @@ bool canResolveMultisampledTargets() {
 }
 
 std::shared_ptr<Ky::RenderBuffer> multisampledRenderBuffer(std::uint32_t internalFormat,
-                                                           std::int32_t width,
-                                                           std::int32_t height,
+                                                           std::int32_t width, std::int32_t height,
                                                            std::int32_t samples) {
     if (samples < 1 || !canResolveMultisampledTargets())
         return {};

@@ -21,8 +21,7 @@ bool canResolveMultisampledTargets();
 // reports exactly n samples for it and dropped otherwise. Empty when no count matched, when
 // samples is below 1 or when canResolveMultisampledTargets does not hold.
 std::shared_ptr<Ky::RenderBuffer> multisampledRenderBuffer(std::uint32_t internalFormat,
-                                                           std::int32_t width,
-                                                           std::int32_t height,
+                                                           std::int32_t width, std::int32_t height,
                                                            std::int32_t samples);
 
 } // namespace Kyed::Effect::Util

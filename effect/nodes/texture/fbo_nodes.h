@@ -65,9 +65,8 @@ struct FboFullNodeSlots {
 };
 
 // OpenGL 1.4 and GL_EXT_framebuffer_object.
-using FboRequirement =
-    Support::And<Support::GlVersion<1, 4, 0>,
-                 Support::GlExtension<Ky::GlExtension::ExtFramebufferObject>>;
+using FboRequirement = Support::And<Support::GlVersion<1, 4, 0>,
+                                    Support::GlExtension<Ky::GlExtension::ExtFramebufferObject>>;
 // The same with OpenGL 2.0 or GL_ARB_texture_non_power_of_two, for targets of any size.
 using FboAnySizeRequirement =
     Support::And<Support::GlVersion<1, 4, 0>,
@@ -116,9 +115,8 @@ using FboNodeStaticProps = StaticPropTypes<
     TargetFormatProp<FboNodeSlots::format>, TargetSamplesProp<FboNodeSlots::samples>,
     TargetSwitchProp<FboNodeSlots::square>, TargetSwitchProp<FboNodeSlots::powerOfTwo>,
     BoundedIntPropImpl<SlotTag<FboNodeSlots::width>>,
-    BoundedIntPropImpl<SlotTag<FboNodeSlots::height>>,
-    TargetSwitchProp<FboNodeSlots::depthBuffer>, TargetSwitchProp<FboNodeSlots::stencilBuffer>,
-    TargetSwitchProp<FboNodeSlots::depthInTexture>,
+    BoundedIntPropImpl<SlotTag<FboNodeSlots::height>>, TargetSwitchProp<FboNodeSlots::depthBuffer>,
+    TargetSwitchProp<FboNodeSlots::stencilBuffer>, TargetSwitchProp<FboNodeSlots::depthInTexture>,
     TargetMinFilterProp<FboNodeSlots::minFilter>, TargetMagFilterProp<FboNodeSlots::magFilter>,
     TargetWrapProp<FboNodeSlots::wrapS>, TargetWrapProp<FboNodeSlots::wrapT>,
     TargetAnisotropyProp<FboNodeSlots::anisotropy>>;

@@ -55,8 +55,8 @@ void reattach(Ky::FrameBuffer& frameBuffer, unsigned point, const Attachment& he
 void RenderTarget::create(const RenderTargetSpec& spec) {
     release();
     spec_ = spec;
-    makeWithLuminanceRetry(spec.format, "fbo: ",
-                           [this](std::uint32_t requested) { return attempt(requested); });
+    makeWithLuminanceRetry(spec.format,
+                           "fbo: ", [this](std::uint32_t requested) { return attempt(requested); });
     usable_ = true;
 }
 
@@ -129,8 +129,8 @@ void RenderTarget::attachDepth(std::int32_t samples) {
             target_->attachDepthTexture(depth_, 0, 0);
             target_->attachStencilTexture(depth_, 0, 0);
         } else {
-            const auto buffer = Ky::RenderBuffer::create(GL_DEPTH_STENCIL_EXT, width, height,
-                                                         samples);
+            const auto buffer =
+                Ky::RenderBuffer::create(GL_DEPTH_STENCIL_EXT, width, height, samples);
             target_->attachDepthRenderBuffer(buffer);
             target_->attachStencilRenderBuffer(buffer);
         }

@@ -60,12 +60,12 @@ void SceneFboNode::readProps(DemoReader& reader, std::uint16_t version) {
         return;
     }
     using Slots = SceneFboNodeSlots;
-    readEachProp(reader, {typedStaticProp<Slots::format>(), typedStaticProp<Slots::samples>(),
-                          typedStaticProp<Slots::depthBuffer>(),
-                          typedStaticProp<Slots::stencilBuffer>(),
-                          typedStaticProp<Slots::minFilter>(), typedStaticProp<Slots::magFilter>(),
-                          typedStaticProp<Slots::wrapS>(), typedStaticProp<Slots::wrapT>(),
-                          typedDynamicProp<Slots::freeze>()});
+    readEachProp(reader,
+                 {typedStaticProp<Slots::format>(), typedStaticProp<Slots::samples>(),
+                  typedStaticProp<Slots::depthBuffer>(), typedStaticProp<Slots::stencilBuffer>(),
+                  typedStaticProp<Slots::minFilter>(), typedStaticProp<Slots::magFilter>(),
+                  typedStaticProp<Slots::wrapS>(), typedStaticProp<Slots::wrapT>(),
+                  typedDynamicProp<Slots::freeze>()});
 }
 
 void SceneFboNode::createResources() {

@@ -60,16 +60,15 @@ std::int32_t scaledTargetSide(std::int32_t viewportSide, float scale);
 class SceneFboNode
     : public NodeImpl<
           SceneFboSource, InputTypes<SceneInputSink, DrawSink>,
-          StaticPropTypes<TargetFormatProp<SceneFboNodeSlots::format>,
-                          TargetSamplesProp<SceneFboNodeSlots::samples>,
-                          PropFilter<FloatPropImpl<SlotTag<SceneFboNodeSlots::scale>>,
-                                     Util::Filter::Abs>,
-                          TargetSwitchProp<SceneFboNodeSlots::depthBuffer>,
-                          TargetSwitchProp<SceneFboNodeSlots::stencilBuffer>,
-                          TargetMinFilterProp<SceneFboNodeSlots::minFilter>,
-                          TargetMagFilterProp<SceneFboNodeSlots::magFilter>,
-                          TargetWrapProp<SceneFboNodeSlots::wrapS>,
-                          TargetWrapProp<SceneFboNodeSlots::wrapT>>,
+          StaticPropTypes<
+              TargetFormatProp<SceneFboNodeSlots::format>,
+              TargetSamplesProp<SceneFboNodeSlots::samples>,
+              PropFilter<FloatPropImpl<SlotTag<SceneFboNodeSlots::scale>>, Util::Filter::Abs>,
+              TargetSwitchProp<SceneFboNodeSlots::depthBuffer>,
+              TargetSwitchProp<SceneFboNodeSlots::stencilBuffer>,
+              TargetMinFilterProp<SceneFboNodeSlots::minFilter>,
+              TargetMagFilterProp<SceneFboNodeSlots::magFilter>,
+              TargetWrapProp<SceneFboNodeSlots::wrapS>, TargetWrapProp<SceneFboNodeSlots::wrapT>>,
           DynamicPropTypes<IntPropImpl<SlotTag<SceneFboNodeSlots::freeze>>>> {
 public:
     static constexpr const char* key = "fbo.scene";

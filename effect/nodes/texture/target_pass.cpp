@@ -10,8 +10,8 @@
 namespace Kyed::Effect {
 
 TargetOutput::TargetOutput(std::uint32_t frameBuffer, std::uint32_t colourFormat)
-    : scissorTest_(glStateCache.isScissorTestEnabled()),
-      frameBuffer_(glStateCache.drawFramebuffer), readFrameBuffer_(glStateCache.readFramebuffer),
+    : scissorTest_(glStateCache.isScissorTestEnabled()), frameBuffer_(glStateCache.drawFramebuffer),
+      readFrameBuffer_(glStateCache.readFramebuffer),
       framebufferSrgb_(glStateCache.isFramebufferSrgbEnabled()),
       writeMasks_(glStateCache.writeMasks),
       polygonOffsetFill_(glStateCache.isPolygonOffsetFillEnabled()) {
@@ -33,9 +33,10 @@ TargetOutput::~TargetOutput() {
     glStateCache.bindFramebuffer(frameBuffer_);
     glStateCache.bindReadFramebuffer(readFrameBuffer_);
     glStateCache.setFramebufferSrgbEnabled(framebufferSrgb_);
-    glStateCache.setColorMask(
-        (writeMasks_ & GlStateCache::redWriteBit) != 0, (writeMasks_ & GlStateCache::greenWriteBit) != 0,
-        (writeMasks_ & GlStateCache::blueWriteBit) != 0, (writeMasks_ & GlStateCache::alphaWriteBit) != 0);
+    glStateCache.setColorMask((writeMasks_ & GlStateCache::redWriteBit) != 0,
+                              (writeMasks_ & GlStateCache::greenWriteBit) != 0,
+                              (writeMasks_ & GlStateCache::blueWriteBit) != 0,
+                              (writeMasks_ & GlStateCache::alphaWriteBit) != 0);
     glStateCache.setPolygonOffsetFillEnabled(polygonOffsetFill_);
 }
 

@@ -38,8 +38,8 @@ const EnumChoice targetMinFilters[] = {{GL_LINEAR, ""},
 
 const EnumChoice targetMagFilters[] = {{GL_LINEAR, ""}, {GL_NEAREST, ""}, {0, nullptr}};
 
-const EnumChoice targetWraps[] = {{GL_CLAMP, ""},         {GL_REPEAT, ""},
-                                  {GL_CLAMP_TO_EDGE, ""}, {GL_CLAMP_TO_BORDER, ""},
+const EnumChoice targetWraps[] = {{GL_CLAMP, ""},           {GL_REPEAT, ""},
+                                  {GL_CLAMP_TO_EDGE, ""},   {GL_CLAMP_TO_BORDER, ""},
                                   {GL_MIRRORED_REPEAT, ""}, {0, nullptr}};
 
 void initTargetFormat(EnumProp& prop) {
@@ -82,8 +82,8 @@ bool switchAt(Node& node, std::uint32_t slot) {
 RenderTargetSpec targetSpecOf(Node& node, const TargetPropSlots& slots) {
     RenderTargetSpec spec;
     spec.format = enumAt(node, slots.format);
-    spec.samples =
-        Util::sampleCount(static_cast<BoundedIntPropBase&>(*node.staticProp(slots.samples)).value());
+    spec.samples = Util::sampleCount(
+        static_cast<BoundedIntPropBase&>(*node.staticProp(slots.samples)).value());
     spec.depthBuffer = switchAt(node, slots.depthBuffer);
     spec.stencilBuffer = switchAt(node, slots.stencilBuffer);
     spec.minFilter = enumAt(node, slots.minFilter);

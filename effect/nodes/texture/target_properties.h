@@ -59,7 +59,8 @@ public:
 // The sample count: -1 to 32, -1 at first; read through the filter, a negative count is the
 // window's (Util::sampleCount).
 template <auto Slot>
-class TargetSamplesProp : public PropFilter<BoundedIntPropImpl<SlotTag<Slot>>, Util::Filter::Samples> {
+class TargetSamplesProp
+    : public PropFilter<BoundedIntPropImpl<SlotTag<Slot>>, Util::Filter::Samples> {
 public:
     TargetSamplesProp();
 };

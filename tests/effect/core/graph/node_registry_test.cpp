@@ -195,11 +195,11 @@ TEST(SupportFactory, AnOrIsMetByAnyOfItsParts) {
                           {{2, 0, 0}, false, false}};
     for (const Case& c : cases) {
         Ky::GlFeatureOverride driver(
-            features(c.version, c.withFloat ? std::initializer_list<unsigned>{
-                                                  Ky::GlExtension::ArbTextureFloat}
-                                            : std::initializer_list<unsigned>{}));
-        EXPECT_EQ(Either::met(), c.met) << c.version.major << "." << c.version.minor << " "
-                                        << c.withFloat;
+            features(c.version,
+                     c.withFloat ? std::initializer_list<unsigned>{Ky::GlExtension::ArbTextureFloat}
+                                 : std::initializer_list<unsigned>{}));
+        EXPECT_EQ(Either::met(), c.met)
+            << c.version.major << "." << c.version.minor << " " << c.withFloat;
     }
 }
 

@@ -114,10 +114,9 @@ using F = FboNodeSlots;
 using Full = FboFullNodeSlots;
 using Scene = SceneFboNodeSlots;
 
-const std::vector<int> fboLayout1 = {F::square,    F::powerOfTwo, F::width,        F::height,
-                                     Alpha,        F::depthBuffer, F::stencilBuffer, F::minFilter,
-                                     F::magFilter, F::wrapS,       F::wrapT,         Float,
-                                     Freeze};
+const std::vector<int> fboLayout1 = {
+    F::square,    F::powerOfTwo, F::width, F::height, Alpha, F::depthBuffer, F::stencilBuffer,
+    F::minFilter, F::magFilter,  F::wrapS, F::wrapT,  Float, Freeze};
 
 std::vector<int> without(std::vector<int> fields, int field) {
     fields.erase(std::find(fields.begin(), fields.end(), field));
@@ -268,8 +267,7 @@ TEST(FboNodeRecords, ACutRecordIsAStreamError) {
             SCOPED_TRACE(std::string(layout.key) + " version " + std::to_string(layout.version) +
                          " " + encodingName(encoding));
             const auto source = make(layout.key);
-            const std::string whole =
-                layoutRecord(layout, *source, true, true, encoding, false);
+            const std::string whole = layoutRecord(layout, *source, true, true, encoding, false);
             // Without the last byte of the last field, or the whole line of a text record.
             const std::string cut = encoding == Encoding::Text
                                         ? whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1)

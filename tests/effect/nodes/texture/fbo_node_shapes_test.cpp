@@ -78,9 +78,9 @@ TEST(FboNodeShapes, KeysLabelsInputsAndProperties) {
         for (std::uint32_t i = 0; i < shape.inputs; ++i) {
             const Input& input = *node->input(i);
             EXPECT_STREQ(input.name(), "");
-            EXPECT_EQ((std::vector<int>{input.minSinks(), input.maxSinks(),
-                                        int(input.sinkCount())}),
-                      shape.sinks[i])
+            EXPECT_EQ(
+                (std::vector<int>{input.minSinks(), input.maxSinks(), int(input.sinkCount())}),
+                shape.sinks[i])
                 << "input " << i;
         }
     }
@@ -130,9 +130,9 @@ TEST(FboNodeShapes, AnisotropyReachesTwoWhereTheDriverHasNone) {
     Ky::exchangeGlLimits(limits);
     FboNode node;
     Ky::exchangeGlLimits(limits);
-    EXPECT_EQ(static_cast<BoundedFloatPropBase&>(*node.staticProp(FboNodeSlots::anisotropy))
-                  .maximum(),
-              2.0f);
+    EXPECT_EQ(
+        static_cast<BoundedFloatPropBase&>(*node.staticProp(FboNodeSlots::anisotropy)).maximum(),
+        2.0f);
 }
 
 Ky::GlFeatures features(Ky::GlVersionNumber version, std::initializer_list<unsigned> extensions) {
@@ -195,9 +195,12 @@ struct SideCase {
 
 TEST(FboNodeShapes, PropertiesSizeTheTarget) {
     const SideCase cases[] = {
-        {true, true, 512, 512, 512, 512}, {true, true, 300, 17, 256, 256},
-        {true, true, 1, 1, 2, 2},         {true, false, 300, 100, 300, 300},
-        {false, true, 300, 100, 256, 64}, {false, false, 300, 100, 300, 100},
+        {true, true, 512, 512, 512, 512},
+        {true, true, 300, 17, 256, 256},
+        {true, true, 1, 1, 2, 2},
+        {true, false, 300, 100, 300, 300},
+        {false, true, 300, 100, 256, 64},
+        {false, false, 300, 100, 300, 100},
         {false, true, 0x7fffffff, 3, 0x40000000, 2},
     };
     for (const SideCase& c : cases) {
@@ -206,8 +209,7 @@ TEST(FboNodeShapes, PropertiesSizeTheTarget) {
         static_cast<BoolPropBase&>(*node.staticProp(FboNodeSlots::powerOfTwo))
             .setValue(c.powerOfTwo);
         static_cast<BoundedIntPropBase&>(*node.staticProp(FboNodeSlots::width)).setValue(c.width);
-        static_cast<BoundedIntPropBase&>(*node.staticProp(FboNodeSlots::height))
-            .setValue(c.height);
+        static_cast<BoundedIntPropBase&>(*node.staticProp(FboNodeSlots::height)).setValue(c.height);
         EXPECT_EQ(node.targetWidth(), c.targetWidth) << c.width << " x " << c.height;
         EXPECT_EQ(node.targetHeight(), c.targetHeight) << c.width << " x " << c.height;
     }

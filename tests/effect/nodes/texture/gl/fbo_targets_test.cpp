@@ -73,8 +73,8 @@ TEST_F(FboTargets, TheSampleCountSettlesAtOneTheDriverGrantsExactly) {
         bool depthInTexture;
         std::int32_t settled;
     };
-    const Case cases[] = {{0, false, 0}, {4, false, 4}, {8, false, 4}, {32, false, 4},
-                          {4, true, 0}};
+    const Case cases[] = {
+        {0, false, 0}, {4, false, 4}, {8, false, 4}, {32, false, 4}, {4, true, 0}};
     ASSERT_EQ(most, 4) << "the table is llvmpipe's";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.asked) + (c.depthInTexture ? " with a depth texture" : ""));
@@ -214,8 +214,7 @@ TEST_F(FboTargets, AFullTargetFollowsTheViewportOfItsRequest) {
     glStateCache.setViewport(5, 6, 120, 80);
     nextFrame({window.get()});
     const auto resized = window->texture();
-    EXPECT_EQ((std::vector<int>{resized->width(), resized->height()}),
-              (std::vector<int>{120, 80}));
+    EXPECT_EQ((std::vector<int>{resized->width(), resized->height()}), (std::vector<int>{120, 80}));
     glStateCache.setViewport(saved);
     // Asked inside another target's render, it takes that target's size.
     ClearDraw inner;
@@ -364,7 +363,7 @@ struct BorrowCase {
 
 TEST_F(FboTargets, ADepthBufferOfTheSameSizeAndSampleCountIsBorrowedAtBothPoints) {
     const BorrowCase cases[] = {
-        {16, false, 0, true}, {16, true, 0, true},   {16, false, 4, true},
+        {16, false, 0, true},  {16, true, 0, true},  {16, false, 4, true},
         {32, false, 0, false}, {16, true, 4, false}, // a texture only without multisampling
     };
     for (const BorrowCase& c : cases) {
@@ -405,9 +404,9 @@ TEST_F(FboTargets, ADepthBufferThatLeavesTheTargetIncompleteIsLoggedAndGivenBack
     ASSERT_TRUE(connect(*borrower, FboNodeSlots::depthSource, lender));
     const auto own = borrower->frameBuffer()->attachment(Ky::FrameBuffer::depthIndex);
     borrower->texture();
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                  "fbo-full: external depth attachment invalid: unsupported "
-                                  "format configuration"}));
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"fbo-full: external depth attachment invalid: unsupported "
+                                        "format configuration"}));
     EXPECT_EQ(borrower->frameBuffer()->attachment(Ky::FrameBuffer::depthIndex), own);
     EXPECT_TRUE(borrower->frameBuffer()->isComplete());
     expectNear(texel(*borrower->texture(), 1, 1), {1, 0, 0, 1});

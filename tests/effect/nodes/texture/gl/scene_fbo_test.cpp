@@ -93,15 +93,15 @@ TEST_F(SceneFbo, OnlyColourPassesRenderAndOnlyTheFirstStateOfAFrame) {
     ASSERT_TRUE(connect(node, SceneFboNodeSlots::scene, scene));
     ASSERT_TRUE(connect(node, SceneFboNodeSlots::draw, background));
     node.setActive(true);
-    for (std::uint32_t mode : {SceneState::InitPass, SceneState::DepthPass,
-                               SceneState::PerspectiveVariancePass,
-                               SceneState::OrthographicVariancePass}) {
+    for (std::uint32_t mode :
+         {SceneState::InitPass, SceneState::DepthPass, SceneState::PerspectiveVariancePass,
+          SceneState::OrthographicVariancePass}) {
         SceneState state = pass(mode);
         EXPECT_EQ(node.fbo(state), node.target().texture());
     }
     EXPECT_TRUE(scene.modes.empty());
-    for (std::uint32_t mode : {SceneState::NormalPass | SceneState::InitPass,
-                               std::uint32_t(SceneState::NormalPass)}) {
+    for (std::uint32_t mode :
+         {SceneState::NormalPass | SceneState::InitPass, std::uint32_t(SceneState::NormalPass)}) {
         SceneState state = pass(mode);
         node.fbo(state);
     }

@@ -5,14 +5,14 @@
 
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/node_impl.h"
-#include "effect/core/scene/scene_state.h"
-#include "effect/core/streams/draw_source.h"
-#include "effect/core/streams/scene_source.h"
-#include "effect/core/streams/texture_source.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/int_property.h"
+#include "effect/core/scene/scene_state.h"
+#include "effect/core/streams/draw_source.h"
+#include "effect/core/streams/scene_source.h"
+#include "effect/core/streams/texture_source.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -75,8 +75,8 @@ public:
 };
 
 // A scene that clears the bound target to its colour and notes each state's mode.
-class ClearScene : public NodeImpl<SceneSource, Detail::EmptyTypes<void>,
-                                   Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+class ClearScene : public NodeImpl<SceneSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                                   Detail::EmptyTypes<void>> {
 public:
     explicit ClearScene(Rgba colour = {0, 0, 1, 1}) : colour(colour) {}
     const char* label() const override { return "clear scene"; }
@@ -95,9 +95,8 @@ public:
 };
 
 // A 2D texture source with a frame buffer of the test's making.
-class FrameBufferSource
-    : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-                      Detail::EmptyTypes<void>> {
+class FrameBufferSource : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
+                                          Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
 public:
     const char* label() const override { return "frame buffer"; }
     std::shared_ptr<Ky::Texture> texture() override { return nullptr; }
