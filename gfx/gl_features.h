@@ -29,6 +29,7 @@ constexpr unsigned ArbPixelBufferObject = 67;
 constexpr unsigned ArbSeamlessCubeMap = 74;
 constexpr unsigned ArbShadingLanguage100 = 82;
 constexpr unsigned ArbTextureFloat = 100;
+constexpr unsigned ArbTextureNonPowerOfTwo = 104;
 constexpr unsigned ArbVertexBufferObject = 119;
 constexpr unsigned ExtDirectStateAccess = 161;
 constexpr unsigned ExtFramebufferBlit = 167;

@@ -68,3 +68,12 @@ inline BenchGlWindow& benchGlWindow() {
     static BenchGlWindow window;
     return window;
 }
+
+// Whether the window has its context; a benchmark state (benchmark::State) is told to skip with
+// the cause when not.
+template <class State> bool haveBenchGlContext(State& state) {
+    BenchGlWindow& window = benchGlWindow();
+    if (!window.ok())
+        state.SkipWithError(window.error().c_str());
+    return window.ok();
+}

@@ -80,6 +80,7 @@ void expectSampleShape(const Project& project) {
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
                                                               {{36000, 6000}, "textures"},
+                                                              {{42000, 6000}, "targets"},
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
                                                               {{66000, 6000}, "dusk"}}));

@@ -14,6 +14,7 @@
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_choice.h"
+#include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/file_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
@@ -180,14 +181,16 @@ void ProjectBuilder::setFile(Node* node, std::uint32_t staticIndex, const std::s
 }
 
 void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value) {
-    Kyed::Effect::StaticProperty* prop =
+    Kyed::Effect::StaticProperty* property =
         staticIndex < node->staticPropCount() ? node->staticProp(staticIndex) : nullptr;
-    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(prop))
+    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(property))
         bounded->setValue(value);
-    else if (auto* free = dynamic_cast<Kyed::Effect::IntPropBase*>(prop))
-        free->setValue(value);
+    else if (auto* integer = dynamic_cast<Kyed::Effect::IntPropBase*>(property))
+        integer->setValue(value);
+    else if (auto* choice = dynamic_cast<Kyed::Effect::EnumProp*>(property))
+        choice->setValue(value);
     else
-        fail(node, "static property " + std::to_string(staticIndex) + " is not an int");
+        fail(node, "static property " + std::to_string(staticIndex) + " is not an integer");
 }
 
 void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool value) {

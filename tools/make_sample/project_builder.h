@@ -81,7 +81,8 @@ public:
     void setText(Node* node, std::uint32_t staticIndex, const std::string& text);
     // A static file property: a file name that the player reads through data.ky.
     void setFile(Node* node, std::uint32_t staticIndex, const std::string& path);
-    // A static int or bounded int property (the bounded kind clamps), and a static bool property.
+    // A static integer, bounded integer (clamped) or enumeration property, and a static bool
+    // property.
     void setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value);
     void setStaticBool(Node* node, std::uint32_t staticIndex, bool value);
 

@@ -14,11 +14,13 @@
 //          one;
 //   chain  a clear coloured through a chain of colour functions, lit by a sunset ramp that
 //          follows the song and lifted by a curve (chain_scene.cpp);
+//   textures a picture, a cube map and a colour-map ramp through their previews
+//          (textures_scene.cpp);
+//   targets a frame-sized multisampled target showing a square target, each with a bar
+//          (targets_scene.cpp);
 //   sequences  four images cross-faded, then a Theora clip (sequences_scene.cpp);
 //   noise  previews of the noise textures, one per second, an animated one flowing with the beat
 //          (noise_scene.cpp);
-//   textures a picture, a cube map and a colour-map ramp through their previews
-//          (textures_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -29,6 +31,7 @@
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
+#include "tools/make_sample/targets_scene.h"
 #include "tools/make_sample/textures_scene.h"
 
 #include "base/direct_file_system.h"
@@ -64,7 +67,7 @@ constexpr std::uint64_t chainStart = 24000;
 // The scenes of the node families, one after the other between chain and dusk.
 [[maybe_unused]] constexpr std::uint64_t shadedStart = 30000;
 constexpr std::uint64_t texturesStart = 36000;
-[[maybe_unused]] constexpr std::uint64_t targetsStart = 42000;
+constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
 constexpr std::uint64_t noiseStart = 54000;
 [[maybe_unused]] constexpr std::uint64_t blurStart = 60000;
@@ -216,6 +219,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "tex.cube",
         "colorfn.mul.4",
         "colorfn.map.1",
+        "fbo",
+        "fbo.full",
     };
     return keys;
 }
@@ -445,6 +450,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
     placeTexturesScene(build, scenes, texturesStart, sceneMs);
+    placeTargetsScene(build, scenes, targetsStart, sceneMs);
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
 

@@ -49,6 +49,20 @@ template <class... Parts> struct And {
     }
 };
 
+// At least one part is met, tested left to right; the text is "(" + the parts' texts joined by
+// " OR " + ")".
+template <class... Parts> struct Or {
+    static_assert(sizeof...(Parts) > 0, "Or needs at least one part");
+
+    static bool met() { return (Parts::met() || ...); }
+    static std::string text() {
+        std::string joined;
+        bool first = true;
+        ((joined += (first ? "" : " OR ") + Parts::text(), first = false), ...);
+        return "(" + joined + ")";
+    }
+};
+
 template <class T, class Requirement> struct Factory {
     template <class... Args> T* operator()(Args&&... args) const {
         if (!Requirement::met())

@@ -1,13 +1,14 @@
 #include "effect/core/util/variance_target.h"
 
+#include "effect/core/util/multisampled_buffer.h"
 #include "effect/core/util/target_size.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
-#include "gfx/gl_errors.h"
 #include "gfx/gl_features.h"
 #include "gfx/render_buffer.h"
 #include "gfx/texture.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -17,24 +18,6 @@ const std::uint32_t defaultVarianceFormats[5] = {GL_LUMINANCE_ALPHA32F_ARB, GL_R
                                                  GL_LUMINANCE_ALPHA16F_ARB, GL_RGBA16F, 0};
 
 namespace {
-
-bool canMultisample(std::uint32_t samples) {
-    return samples >= 1 && hasGlExtension(Ky::GlExtension::ExtFramebufferMultisample) &&
-           hasGlExtension(Ky::GlExtension::ExtFramebufferBlit);
-}
-
-// The colour render buffer with the largest sample count from `samples` down to 1 that GL gives
-// exactly, or empty.
-std::shared_ptr<Ky::RenderBuffer> multisampledColour(std::uint32_t format, std::int32_t side,
-                                                     std::uint32_t samples) {
-    for (std::int64_t n = samples; n >= 1; --n) {
-        auto buffer = Ky::RenderBuffer::create(format, side, side, std::int32_t(n));
-        if (buffer && buffer->samples() == n)
-            return buffer;
-        checkGlError();
-    }
-    return {};
-}
 
 // One attempt with format f; the status of the frame buffer.
 std::uint32_t attempt(std::uint32_t format, std::int32_t side, std::uint32_t minFilter,
@@ -49,9 +32,9 @@ std::uint32_t attempt(std::uint32_t format, std::int32_t side, std::uint32_t min
     params.maxAnisotropy = maxAnisotropy;
     texture = Ky::Texture::create2d(format, side, side, params, true);
 
-    std::shared_ptr<Ky::RenderBuffer> colour;
-    if (canMultisample(samples))
-        colour = multisampledColour(format, side, samples);
+    // A count above 2^31 - 1 asks for more samples than any driver has.
+    const std::shared_ptr<Ky::RenderBuffer> colour =
+        multisampledRenderBuffer(format, side, side, std::int32_t(std::min(samples, 0x7fffffffu)));
     const std::int32_t depthSamples = colour ? colour->samples() : 0;
 
     frameBuffer = Ky::FrameBuffer::create();

@@ -43,8 +43,10 @@
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
+#include "effect/nodes/texture/scene_fbo_nodes.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
@@ -64,6 +66,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerLinkNodes(registry);
     registerClearNodes(registry);
     registerOldClearNode(registry);
+    registerFboNode(registry);
+    registerFboFullNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
     registerBlurNodes(registry);
@@ -124,6 +128,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
+    registerSceneFboNode(registry);
     registerManualReflectBlurNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
@@ -143,6 +148,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerShadowWindingNode(registry);
     registerCubeFaceMatrixNodes(registry);
     registerPixmapTextureNode(registry);
+    registerSceneFboWrapNode(registry);
 }
 
 void installAllNodes() {

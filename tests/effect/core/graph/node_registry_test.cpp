@@ -178,6 +178,29 @@ TEST(SupportFactory, RequirementTexts) {
     EXPECT_EQ((Support::And<Gl21>::text()), "(OpenGL version >= 2.1.0)");
     EXPECT_EQ((Support::And<Gl21, Fbo, Float>::text()),
               "(OpenGL version >= 2.1.0 AND GL_EXT_framebuffer_object AND GL_ARB_texture_float)");
+    EXPECT_EQ((Support::And<Fbo, Support::Or<Gl21, Float>>::text()),
+              "(GL_EXT_framebuffer_object AND (OpenGL version >= 2.1.0 OR GL_ARB_texture_float))");
+}
+
+TEST(SupportFactory, AnOrIsMetByAnyOfItsParts) {
+    using Either = Support::Or<Gl21, Float>;
+    struct Case {
+        Ky::GlVersionNumber version;
+        bool withFloat;
+        bool met;
+    };
+    const Case cases[] = {{{2, 1, 0}, false, true},
+                          {{1, 4, 0}, true, true},
+                          {{2, 1, 0}, true, true},
+                          {{2, 0, 0}, false, false}};
+    for (const Case& c : cases) {
+        Ky::GlFeatureOverride driver(
+            features(c.version,
+                     c.withFloat ? std::initializer_list<unsigned>{Ky::GlExtension::ArbTextureFloat}
+                                 : std::initializer_list<unsigned>{}));
+        EXPECT_EQ(Either::met(), c.met)
+            << c.version.major << "." << c.version.minor << " " << c.withFloat;
+    }
 }
 
 TEST(SupportFactory, RefusesWithTheWholeRequirement) {

@@ -43,8 +43,10 @@
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
+#include "effect/nodes/texture/scene_fbo_nodes.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_nodes.h"
 #include "effect/shader/program_nodes.h"
@@ -139,6 +141,8 @@ const std::vector<Family> families = {
       "link.tex.Cube"}},
     {registerClearNodes, {"clear2", "clear.vector"}},
     {registerOldClearNode, {"clear"}},
+    {registerFboNode, {"fbo"}},
+    {registerFboFullNode, {"fbo.full"}},
     {registerSwitchNodes,
      {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
       "switch.colorfn", "switch.tex2d"}},
@@ -252,6 +256,7 @@ const std::vector<Family> families = {
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
+    {registerSceneFboNode, {"fbo.scene"}},
     {registerManualReflectBlurNode, {"reflect.blur"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
@@ -272,6 +277,7 @@ const std::vector<Family> families = {
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
     {registerPixmapTextureNode, {"pixmap"}},
+    {registerSceneFboWrapNode, {"fbo.scene.wrap"}},
 };
 
 // The plain key of a family with a variant per point count, then its keys for 2 to 9 points, all

@@ -74,6 +74,17 @@ const Box songBar{229, 339, 181, 6};
 const Box beatFrame{14, 9, 612, 342};
 const Box beatFrameTop{14, 6, 612, 7};
 const Box insideFrame{30, 20, 580, 160};
+// The targets scene: the square target's preview covers x 140-499, full height; its bar's fill
+// runs on rows 258-281 from x 181; the frame target's bar is seen beside it on rows 30-42.
+const Colour teal{48, 137, 148};
+const Colour amber{231, 179, 79};
+const Colour squareBarFill{166, 204, 248};
+const Colour windowBarFill{249, 220, 165};
+const Box targetsSide{10, 100, 110, 140};
+const Box squareTop{200, 60, 240, 150};
+const Box squareBarInside{184, 262, 270, 16};
+const Box windowBarLeft{44, 33, 80, 6};
+const Box windowBarRight{510, 33, 80, 6};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -134,6 +145,20 @@ const std::vector<Row> rows = {
     shows(40000, "textures: the ramp starts black", {0, 20, 4, 300}, {0, 0, 0}),
     shows(40000, "textures: the ramp half way to amber", {316, 20, 8, 300}, {187, 143, 70}),
     shows(40000, "textures: the ramp ends amber", {632, 20, 8, 300}, {255, 195, 97}),
+    // targets (42-48 s): the multisampled frame-sized target's teal and its bar emptying, with
+    // the square target's preview in the middle, its own bar filling.
+    shows(42000, "targets: the frame target's teal beside the square", targetsSide, teal),
+    shows(42000, "targets: the square target's amber", squareTop, amber),
+    shows(42000, "targets: the frame target's bar full", windowBarRight, windowBarFill),
+    lacks(42000, "targets: the square's bar empty", squareBarInside, squareBarFill),
+    shows(44000, "targets: the square's bar a third full", {184, 262, 70, 16}, squareBarFill),
+    lacks(44000, "targets: the square's bar not half full", {320, 262, 130, 16}, squareBarFill),
+    lacks(44000, "targets: the frame target's bar behind the square", windowBarRight,
+          windowBarFill),
+    shows(44000, "targets: the frame target's bar from the left", windowBarLeft, windowBarFill),
+    shows(46000, "targets: the square's bar two thirds full", {184, 262, 170, 16}, squareBarFill),
+    shows(46000, "targets: the square target's amber", squareTop, amber),
+    shows(46000, "targets: the frame target's teal beside the square", targetsSide, teal),
     // sequences (48-54 s): four images, one per second, fading one into the next; from 51 s a
     // Theora clip whose hue turns from frame to frame.
     shows(48000, "sequences: the first image, red", sky, {200, 60, 60}),

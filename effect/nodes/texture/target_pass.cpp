@@ -1,0 +1,73 @@
+#include "effect/nodes/texture/target_pass.h"
+
+#include "gfx/frame_buffer.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_features.h"
+#include "gfx/gl_state_savers.h"
+#include "gfx/texture.h"
+#include "gfx/texture_formats.h"
+
+namespace Kyed::Effect {
+
+TargetOutput::TargetOutput(std::uint32_t frameBuffer, std::uint32_t colourFormat)
+    : scissorTest_(glStateCache.isScissorTestEnabled()), frameBuffer_(glStateCache.drawFramebuffer),
+      readFrameBuffer_(glStateCache.readFramebuffer),
+      framebufferSrgb_(glStateCache.isFramebufferSrgbEnabled()),
+      writeMasks_(glStateCache.writeMasks),
+      polygonOffsetFill_(glStateCache.isPolygonOffsetFillEnabled()) {
+    glStateCache.setScissorTestEnabled(false);
+    glStateCache.setColorMask(true, true, true, true);
+    glStateCache.setPolygonOffsetFillEnabled(false);
+    if (Ky::isSrgbFormat(colourFormat)) {
+        glStateCache.bindFramebuffer(frameBuffer);
+        if (hasSrgbFramebuffer())
+            glStateCache.setFramebufferSrgbEnabled(true);
+    } else {
+        glStateCache.setFramebufferSrgbEnabled(false);
+        glStateCache.bindFramebuffer(frameBuffer);
+    }
+}
+
+TargetOutput::~TargetOutput() {
+    glStateCache.setScissorTestEnabled(scissorTest_);
+    glStateCache.bindFramebuffer(frameBuffer_);
+    glStateCache.bindReadFramebuffer(readFrameBuffer_);
+    glStateCache.setFramebufferSrgbEnabled(framebufferSrgb_);
+    glStateCache.setColorMask((writeMasks_ & GlStateCache::redWriteBit) != 0,
+                              (writeMasks_ & GlStateCache::greenWriteBit) != 0,
+                              (writeMasks_ & GlStateCache::blueWriteBit) != 0,
+                              (writeMasks_ & GlStateCache::alphaWriteBit) != 0);
+    glStateCache.setPolygonOffsetFillEnabled(polygonOffsetFill_);
+}
+
+TargetViewport::TargetViewport(std::int32_t width, std::int32_t height)
+    : viewport_(glStateCache.viewport) {
+    const GlStateCache::Box box{0, 0, width, height};
+    glStateCache.setViewport(box);
+    glStateCache.pushScissor(box, true);
+}
+
+TargetViewport::~TargetViewport() {
+    glStateCache.popScissor();
+    glStateCache.setViewport(viewport_);
+}
+
+void resolveColour(const Ky::FrameBuffer& from, const Ky::FrameBuffer& into, std::int32_t width,
+                   std::int32_t height) {
+    glStateCache.bindFramebuffer(into.id());
+    const std::uint32_t read = glStateCache.readFramebuffer;
+    glStateCache.bindReadFramebuffer(from.id());
+    glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glStateCache.bindReadFramebuffer(read);
+}
+
+bool refreshesMipmaps(std::uint32_t minFilter) {
+    return minFilter == GL_LINEAR_MIPMAP_NEAREST || minFilter == GL_LINEAR_MIPMAP_LINEAR;
+}
+
+void generateMipmaps(const Ky::Texture& texture) {
+    ActiveTextureBindingGuard bound(texture.target(), texture.id());
+    glGenerateMipmapEXT(texture.target());
+}
+
+} // namespace Kyed::Effect

@@ -1,0 +1,109 @@
+#include "effect/nodes/texture/target_properties.h"
+
+#include "base/demo_reader.h"
+#include "effect/core/graph/node.h"
+#include "effect/core/properties/bool_property.h"
+#include "effect/core/properties/static_property.h"
+#include "effect/core/util/sample_count.h"
+#include "effect/nodes/texture/render_target.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
+
+namespace Kyed::Effect {
+
+const EnumChoice targetFormats[] = {{GL_RGB, ""},
+                                    {GL_RGBA, ""},
+                                    {GL_SRGB, ""},
+                                    {GL_SRGB_ALPHA, ""},
+                                    {GL_RGB16F, ""},
+                                    {GL_RGBA16F, ""},
+                                    {GL_R11F_G11F_B10F, ""},
+                                    {GL_RGB32F, ""},
+                                    {GL_RGBA32F, ""},
+                                    {GL_LUMINANCE, ""},
+                                    {GL_LUMINANCE_ALPHA, ""},
+                                    {GL_LUMINANCE16F_ARB, ""},
+                                    {GL_LUMINANCE_ALPHA16F_ARB, ""},
+                                    {GL_LUMINANCE32F_ARB, ""},
+                                    {GL_LUMINANCE_ALPHA32F_ARB, ""},
+                                    {GL_SLUMINANCE, ""},
+                                    {GL_SLUMINANCE_ALPHA, ""},
+                                    {0, nullptr}};
+
+const EnumChoice targetMinFilters[] = {{GL_LINEAR, ""},
+                                       {GL_NEAREST, ""},
+                                       {GL_LINEAR_MIPMAP_NEAREST, ""},
+                                       {GL_LINEAR_MIPMAP_LINEAR, ""},
+                                       {0, nullptr}};
+
+const EnumChoice targetMagFilters[] = {{GL_LINEAR, ""}, {GL_NEAREST, ""}, {0, nullptr}};
+
+const EnumChoice targetWraps[] = {{GL_CLAMP, ""},           {GL_REPEAT, ""},
+                                  {GL_CLAMP_TO_EDGE, ""},   {GL_CLAMP_TO_BORDER, ""},
+                                  {GL_MIRRORED_REPEAT, ""}, {0, nullptr}};
+
+void initTargetFormat(EnumProp& prop) {
+    prop.init("", targetFormats, GL_SRGB);
+}
+
+void initTargetMinFilter(EnumProp& prop) {
+    prop.init("", targetMinFilters, GL_LINEAR);
+}
+
+void initTargetMagFilter(EnumProp& prop) {
+    prop.init("", targetMagFilters, GL_LINEAR);
+}
+
+void initTargetWrap(EnumProp& prop) {
+    prop.init("", targetWraps, GL_CLAMP_TO_EDGE);
+}
+
+void initTargetSamples(BoundedIntPropBase& prop) {
+    prop.init("", -1, 32, -1);
+}
+
+void initTargetAnisotropy(BoundedFloatPropBase& prop) {
+    const float driverMaximum = Ky::glLimits().maxAnisotropy;
+    prop.init("", 1, driverMaximum > 1 ? driverMaximum : 2, 1);
+}
+
+namespace {
+
+std::uint32_t enumAt(Node& node, std::uint32_t slot) {
+    return std::uint32_t(static_cast<EnumProp&>(*node.staticProp(slot)).value());
+}
+
+bool switchAt(Node& node, std::uint32_t slot) {
+    return static_cast<BoolPropBase&>(*node.staticProp(slot)).value();
+}
+
+} // namespace
+
+RenderTargetSpec targetSpecOf(Node& node, const TargetPropSlots& slots) {
+    RenderTargetSpec spec;
+    spec.format = enumAt(node, slots.format);
+    spec.samples = Util::sampleCount(
+        static_cast<BoundedIntPropBase&>(*node.staticProp(slots.samples)).value());
+    spec.depthBuffer = switchAt(node, slots.depthBuffer);
+    spec.stencilBuffer = switchAt(node, slots.stencilBuffer);
+    spec.minFilter = enumAt(node, slots.minFilter);
+    spec.magFilter = enumAt(node, slots.magFilter);
+    spec.wrapS = enumAt(node, slots.wrapS);
+    spec.wrapT = enumAt(node, slots.wrapT);
+    return spec;
+}
+
+std::uint32_t legacyTargetFormat(bool alpha, bool isFloat) {
+    if (isFloat)
+        return alpha ? GL_RGBA16F : GL_R11F_G11F_B10F;
+    return alpha ? GL_SRGB_ALPHA : GL_SRGB;
+}
+
+void readEachProp(DemoReader& reader, std::initializer_list<StaticProperty*> properties) {
+    for (StaticProperty* property : properties) {
+        property->read(reader);
+        reader.check();
+    }
+}
+
+} // namespace Kyed::Effect
