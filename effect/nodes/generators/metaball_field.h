@@ -206,7 +206,9 @@ private:
     bool pooled() const;
     void drawSurface(Surface& surface, std::uint8_t staleBit, bool negative, float iso,
                      const std::shared_ptr<Ky::Program>& program);
-    void buildSurface(Surface& surface, bool negative, float iso);
+    // Counts the surface and writes it into its buffers (made or grown as needed); false when a
+    // buffer could not be made or mapped, which leaves the surface with 0 indices.
+    bool buildSurface(Surface& surface, bool negative, float iso);
 
     std::unique_ptr<MetaBallsPool> pool_;
     int nx_ = 17;

@@ -21,18 +21,18 @@ void ensureBuffer(std::shared_ptr<Ky::HwBuffer>& buffer, std::uint32_t target) {
 
 } // namespace
 
-void Field::buildSurface(Surface& surface, bool negative, float iso) {
+bool Field::buildSurface(Surface& surface, bool negative, float iso) {
     if (!hasCells())
-        return;
+        return true;
     surface.indexCount = 0;
     const SurfaceCounts counts = countSurface(negative, iso);
     if (counts.vertices == 0 || counts.indices == 0)
-        return;
+        return true;
 
     ensureBuffer(surface.vertexBuffer, GL_ARRAY_BUFFER);
     ensureBuffer(surface.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
     if (!surface.vertexBuffer || !surface.indexBuffer)
-        return;
+        return false;
     // The buffers only grow, so steady animation reallocates nothing.
     const std::uint64_t vertexSize = counts.vertices * vertexBytes;
     const std::uint64_t indexSize = counts.indices * indexBytes;
@@ -48,10 +48,11 @@ void Field::buildSurface(Surface& surface, bool negative, float iso) {
     const Ky::BufferMapping indices(surface.indexBuffer, 0, access);
     // A buffer that cannot be mapped holds nothing defined: the surface stays at 0 indices.
     if (vertices.data() == nullptr || indices.data() == nullptr)
-        return;
+        return false;
     fillSurface(negative, iso, static_cast<float*>(vertices.data()),
                 static_cast<std::uint32_t*>(indices.data()));
     surface.indexCount = std::uint32_t(counts.indices);
+    return true;
 }
 
 void Field::drawPositive(const std::shared_ptr<Ky::Program>& program) {
@@ -67,9 +68,10 @@ void Field::drawSurface(Surface& surface, std::uint8_t staleBit, bool negative, 
     if (balls_.empty())
         return;
     prepareSamples();
+    // A build that could not write its buffers leaves the surface stale, to be tried again.
     if ((dirty_ & staleBit) != 0 || !surface.vertexBuffer || !surface.indexBuffer) {
-        buildSurface(surface, negative, iso);
-        dirty_ = std::uint8_t(dirty_ & ~staleBit);
+        if (buildSurface(surface, negative, iso))
+            dirty_ = std::uint8_t(dirty_ & ~staleBit);
     }
     if (surface.indexCount == 0 || !surface.vertexBuffer || !surface.indexBuffer)
         return;
