@@ -48,28 +48,35 @@ inline Wave waveAt(float s, bool withSine) {
     return wave;
 }
 
-inline float squaredDistance(const Ball& ball, float x, float y, float z) {
-    const float dx = x - ball.position()[0];
-    const float dy = y - ball.position()[1];
-    const float dz = z - ball.position()[2];
-    return dx * dx + dy * dy + dz * dz;
-}
+// One ball's values as the inner loops read them.
+struct BallTerms {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float magnitude = 0.0f;
+    float attenuation = 0.0f;
+    float frequency = 0.0f;
+
+    BallTerms() = default;
+    explicit BallTerms(const Ball& ball)
+        : x(ball.position()[0]), y(ball.position()[1]), z(ball.position()[2]),
+          magnitude(ball.magnitude()), attenuation(ball.attenuation()),
+          frequency(ball.frequency()) {}
+};
 
 // The ball's field term at squared distance d2.
-template <int Mode> inline float fieldTerm(const Ball& ball, float d2) {
-    const bool attenuated = Mode >= 2;
-    const float denominator = attenuated ? ball.attenuation() * d2 + 1.0f : d2 + 1.0f;
-    if (denominator == 0.0f)
-        return 0.0f;
-    if (Mode == 1 || Mode == 3)
-        return waveAt(d2 * ball.frequency(), false).c * ball.magnitude() / denominator;
-    return ball.magnitude() / denominator;
+template <int Mode> inline float fieldTerm(const BallTerms& ball, float d2) {
+    const float denominator = Mode >= 2 ? ball.attenuation * d2 + 1.0f : d2 + 1.0f;
+    const float term = Mode == 1 || Mode == 3
+                           ? waveAt(d2 * ball.frequency, false).c * ball.magnitude / denominator
+                           : ball.magnitude / denominator;
+    return denominator == 0.0f ? 0.0f : term;
 }
 
 // The ball's normal factor g at squared distance d2.
-template <int Mode> inline float normalFactor(const Ball& ball, float d2) {
-    const float m = ball.magnitude();
-    const float a = ball.attenuation();
+template <int Mode> inline float normalFactor(const BallTerms& ball, float d2) {
+    const float m = ball.magnitude;
+    const float a = ball.attenuation;
     const float denominator = Mode >= 2 ? a * d2 + 1.0f : 1.0f + d2;
     const float square = denominator * denominator;
     if (square == 0.0f)
@@ -78,7 +85,7 @@ template <int Mode> inline float normalFactor(const Ball& ball, float d2) {
         return m / square;
     if (Mode == 2)
         return m * a / square;
-    const float f = ball.frequency();
+    const float f = ball.frequency;
     const Wave wave = waveAt(d2 * f, true);
     if (Mode == 1)
         return m * (wave.s * f * denominator + wave.c) / square;

@@ -14,7 +14,7 @@ namespace {
 constexpr float periodToFrequency = 5.092958f;
 
 int gridPoints(int resolution) {
-    return resolution >= 2 ? resolution + 1 : 3;
+    return resolution >= 2 ? std::min(resolution, Field::maxGridPoints - 1) + 1 : 3;
 }
 
 // Stores value and says whether it differs from the stored one (a NaN always differs).
@@ -117,9 +117,11 @@ bool Field::isVisible(const float clip[16]) const {
 // ---- Samples ----
 
 void Field::allocateCells() {
-    // Emptied first, so that every cell is made anew as zero.
-    cells_.clear();
-    cells_.resize(std::size_t(nx_) * std::size_t(ny_) * (std::size_t(nz_) + 1));
+    const std::size_t count = std::size_t(nx_) * std::size_t(ny_) * (std::size_t(nz_) + 1);
+    values_.assign(count, 0.0f);
+    cubeIndices_.assign(count, 0);
+    firstVertices_.assign(count, 0);
+    crossedRows_.assign(std::size_t(ny_) * (std::size_t(nz_) + 1), 0);
     markStale(allStale);
 }
 
@@ -135,12 +137,12 @@ void Field::evaluate() {
         return;
     // The border: slice 0, row 0 of every later slice and cell 0 of every later row.
     for (std::size_t i = 0; i < cellIndex(0, 0, 1); ++i)
-        cells_[i].value = 0.0f;
+        values_[i] = 0.0f;
     for (int k = 1; k < nz_; ++k) {
         for (int i = 0; i < nx_; ++i)
-            cells_[cellIndex(i, 0, k)].value = 0.0f;
+            values_[cellIndex(i, 0, k)] = 0.0f;
         for (int j = 1; j < ny_; ++j)
-            cells_[cellIndex(0, j, k)].value = 0.0f;
+            values_[cellIndex(0, j, k)] = 0.0f;
     }
     if (pooled()) {
         const int count = slabCount();
@@ -234,7 +236,10 @@ void Field::release() {
     MetaBallsPool::shutdown(*this);
     positive_ = Surface();
     negative_ = Surface();
-    std::vector<Cell>().swap(cells_);
+    std::vector<float>().swap(values_);
+    std::vector<std::uint8_t>().swap(cubeIndices_);
+    std::vector<std::uint32_t>().swap(firstVertices_);
+    std::vector<std::uint8_t>().swap(crossedRows_);
 }
 
 } // namespace Kyed::Effect::MetaBalls

@@ -13,8 +13,10 @@
 // The slab operations write plain memory only; GL is used by the build's mapping and the draws.
 //
 // Grid coordinates: samples at integer points 0 <= x <= nx - 2 (likewise y, z), nx grid points
-// per axis being the resolution + 1. Cell (i, j, k) of the cell array holds the sample of grid
-// point (i - 1, j - 1, k - 1); the cells with i, j or k = 0 form a border held at 0. A cube's
+// per axis being the resolution + 1. Cell (i, j, k), at index (k x ny + j) x nx + i of the cell
+// arrays, holds the sample of grid point (i - 1, j - 1, k - 1); the cells with i, j or k = 0
+// form a border held at 0. A cell's value, case and first vertex number are kept in three
+// parallel arrays, so that the loops over samples run over contiguous values. A cube's
 // vertices on edges 5, 6 and 10 belong to the cube's own cell, every other vertex to a cell below
 // it (cube_numbering.h). Cubes on the low faces own vertices but make no triangles, so a surface
 // reaching a face of the sampled box is open there.
@@ -34,12 +36,6 @@ class Program;
 } // namespace Ky
 
 namespace Kyed::Effect::MetaBalls {
-
-struct Cell {
-    float value = 0.0f;            // the sampled field
-    std::uint8_t cubeIndex = 0;    // the case of the cube whose lowest corner this is
-    std::uint32_t firstVertex = 0; // slab-relative number of the first vertex this cell owns
-};
 
 class Field;
 
@@ -97,6 +93,8 @@ public:
     static constexpr std::uint8_t positiveStale = 2;
     static constexpr std::uint8_t negativeStale = 4;
     static constexpr std::uint8_t allStale = 7;
+    // Grid points per axis at most: a resolution above 256 counts as 256.
+    static constexpr int maxGridPoints = 257;
 
     // Resolution 16 x 16 x 16, mode 0, size 1, thresholds 0.5 and -0.5, no balls, no pool.
     Field();
@@ -107,7 +105,7 @@ public:
 
     // ---- Parameters: each marks the field stale only when its value changes. ----
 
-    // nx = x + 1 for x >= 2, else 3 (likewise y, z). Allocated cells are allocated anew for the
+    // nx = x + 1 for 2 <= x <= 256, 3 below, 257 above (likewise y, z). Allocated cells are allocated anew for the
     // new size, zeroed, and everything becomes stale; without cells nothing else happens.
     void setResolution(int x, int y, int z);
     // 0 plain falloff, 1 wave, 2 attenuated falloff, 3 attenuated wave.
@@ -143,15 +141,15 @@ public:
 
     // ---- Samples. ----
 
-    bool hasCells() const { return !cells_.empty(); }
+    bool hasCells() const { return !values_.empty(); }
     // Allocates zeroed cells when there are none (everything becomes stale), then evaluates the
     // samples when they are stale.
     void prepareSamples();
     // The sample of grid point (x, y, z); the cells must be allocated.
-    float sample(int x, int y, int z) const { return cells_[cellIndex(x + 1, y + 1, z + 1)].value; }
+    float sample(int x, int y, int z) const { return values_[cellIndex(x + 1, y + 1, z + 1)]; }
     // Overwrites a sample (for tools and tests that build surfaces from their own samples).
     void setSample(int x, int y, int z, float value) {
-        cells_[cellIndex(x + 1, y + 1, z + 1)].value = value;
+        values_[cellIndex(x + 1, y + 1, z + 1)] = value;
     }
     // Clears the border and samples the field, slab by slab; nothing without cells.
     void evaluate();
@@ -197,6 +195,9 @@ private:
     friend class Ball;
     friend class Kyed::Effect::MetaBallsPool;
 
+    std::size_t rowIndex(int j, int k) const {
+        return std::size_t(k) * std::size_t(ny_) + std::size_t(j);
+    }
     std::size_t cellIndex(int i, int j, int k) const {
         return (std::size_t(k) * std::size_t(ny_) + std::size_t(j)) * std::size_t(nx_) +
                std::size_t(i);
@@ -218,7 +219,16 @@ private:
     float size_ = 1.0f;
     float positiveThreshold_ = 0.5f;
     float negativeThreshold_ = -0.5f;
-    std::vector<Cell> cells_;
+    // The cells: nx x ny x (nz + 1) each once allocated, else empty. values_ holds the sampled
+    // field, cubeIndices_ the case of the cube whose lowest corner the cell is (for the surface
+    // last classified), firstVertices_ the slab-relative number of the first vertex it owns.
+    // crossedRows_ tells, per row of cells (y, z), whether any of its cubes is crossed by the
+    // surface; the cases and first vertices of the other rows are not written, and nothing reads
+    // them: every cube that makes triangles, and every owner of one of their vertices, is crossed.
+    std::vector<float> values_;
+    std::vector<std::uint8_t> cubeIndices_;
+    std::vector<std::uint32_t> firstVertices_;
+    std::vector<std::uint8_t> crossedRows_;
     std::vector<Ball> balls_;
     Surface positive_;
     Surface negative_;

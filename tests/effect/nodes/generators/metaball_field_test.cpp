@@ -236,12 +236,12 @@ TEST(MetaBallField, SettersMarkOnlyWhatChanged) {
 
     Field field;
     field.setSize(-3.0f);
-    field.setResolution(20, 1, 3);
+    field.setResolution(20, 1, 300);
     EXPECT_EQ(field.size(), 3.0f);
     EXPECT_EQ(field.nx(), 21);
     EXPECT_EQ(field.ny(), 3);
-    EXPECT_EQ(field.nz(), 4);
-    EXPECT_EQ(field.scale(), 3.0f / 21.0f);
+    EXPECT_EQ(field.nz(), 257);
+    EXPECT_EQ(field.scale(), 3.0f / 257.0f);
     EXPECT_FALSE(field.hasCells());
 }
 
