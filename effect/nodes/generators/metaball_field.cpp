@@ -17,6 +17,17 @@ int gridPoints(int resolution) {
     return resolution >= 2 ? std::min(resolution, Field::maxGridPoints - 1) + 1 : 3;
 }
 
+// A job of the given kind for one slab of count; iso and negative count for kinds 2 and 3.
+Job slabJob(std::int32_t kind, int slab, int count, float iso = 0.0f, bool negative = false) {
+    Job job;
+    job.kind = kind;
+    job.slab = std::int16_t(slab);
+    job.slabCount = std::int16_t(count);
+    job.iso = iso;
+    job.negative = negative ? 1 : 0;
+    return job;
+}
+
 // Stores value and says whether it differs from the stored one (a NaN always differs).
 bool store(float& stored, float value) {
     const bool changed = !(stored == value);
@@ -146,13 +157,7 @@ void Field::evaluate() {
     }
     if (pooled()) {
         const int count = slabCount();
-        pool_->run(count, [count](int slab) {
-            Job job;
-            job.kind = 1;
-            job.slab = std::int16_t(slab);
-            job.slabCount = std::int16_t(count);
-            return job;
-        });
+        pool_->run(count, [count](int slab) { return slabJob(1, slab, count); });
     } else {
         evaluateSlab(0, 1);
     }
@@ -179,13 +184,7 @@ SurfaceCounts Field::countSurface(bool negative, float iso) {
     slabCounts_.resize(std::size_t(count));
     if (pooled()) {
         pool_->run(count, [count, negative, iso](int slab) {
-            Job job;
-            job.kind = 2;
-            job.slab = std::int16_t(slab);
-            job.slabCount = std::int16_t(count);
-            job.iso = iso;
-            job.negative = negative ? 1 : 0;
-            return job;
+            return slabJob(2, slab, count, iso, negative);
         });
         for (int slab = 0; slab < count; ++slab) {
             const JobResult& result = pool_->result(slab);
@@ -218,12 +217,7 @@ void Field::fillSurface(bool negative, float iso, float* vertices, std::uint32_t
             below.vertices += slabCounts_[std::size_t(i)].vertices;
             below.indices += slabCounts_[std::size_t(i)].indices;
         }
-        Job job;
-        job.kind = 3;
-        job.slab = std::int16_t(slab);
-        job.slabCount = std::int16_t(count);
-        job.iso = iso;
-        job.negative = negative ? 1 : 0;
+        Job job = slabJob(3, slab, count, iso, negative);
         job.previousBase = std::uint32_t(previousBase);
         job.base = std::uint32_t(below.vertices);
         job.vertexOut = vertices + below.vertices * 6;

@@ -16,14 +16,6 @@ using Kyed::Effect::MetaBalls::Field;
 using Kyed::Effect::MetaBalls::SlabRange;
 using namespace MetaBallTest;
 
-Ball ballAt(float x, float y, float z, float magnitude) {
-    Ball ball;
-    ball.setPosition(x, y, z);
-    ball.setMagnitude(magnitude);
-    ball.setAttenuation(1.0f);
-    return ball;
-}
-
 float distance(const float* p, float x, float y, float z) {
     return std::sqrt((p[0] - x) * (p[0] - x) + (p[1] - y) * (p[1] - y) + (p[2] - z) * (p[2] - z));
 }

@@ -31,6 +31,15 @@ struct Mesh {
     }
 };
 
+// A ball of attenuation 1 (mode 2 then samples as mode 0).
+inline Kyed::Effect::MetaBalls::Ball ballAt(float x, float y, float z, float magnitude) {
+    Kyed::Effect::MetaBalls::Ball ball;
+    ball.setPosition(x, y, z);
+    ball.setMagnitude(magnitude);
+    ball.setAttenuation(1.0f);
+    return ball;
+}
+
 // Brings the samples up to date and builds one surface with the field's threshold as iso.
 inline Mesh buildMesh(Kyed::Effect::MetaBalls::Field& field, bool negative) {
     field.prepareSamples();

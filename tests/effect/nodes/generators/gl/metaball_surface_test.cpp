@@ -51,14 +51,6 @@ std::shared_ptr<Ky::Program> surfaceProgram() {
     return program;
 }
 
-Ball ballAt(float x, float y, float z, float magnitude) {
-    Ball ball;
-    ball.setPosition(x, y, z);
-    ball.setMagnitude(magnitude);
-    ball.setAttenuation(1.0f);
-    return ball;
-}
-
 // A positive and a negative ball, far enough apart for two surfaces.
 void addTwoBalls(Field& field) {
     field.addBall(ballAt(5, 8, 8, 1.5f));
@@ -81,6 +73,12 @@ std::vector<std::uint8_t> gpuBytes(const Surface& surface, const Mesh& mesh) {
     const std::vector<std::uint8_t> indices = storeOf(surface.indexBuffer, mesh.indices.size() * 4);
     bytes.insert(bytes.end(), indices.begin(), indices.end());
     return bytes;
+}
+
+// One ball of magnitude 1 in the middle of the default grid: a sphere of radius sqrt(3).
+void addSphere(Field& field) {
+    field.addBall(ballAt(8, 8, 8, 1));
+    field.setPositiveThreshold(0.25f);
 }
 
 void drawBoth(Field& field, const std::shared_ptr<Ky::Program>& program) {
@@ -117,8 +115,7 @@ TEST_F(MetaBallSurfaceGl, BuffersHoldTheBytesBuiltInMemory) {
 TEST_F(MetaBallSurfaceGl, DrawFeedsPositionsAndNormalsAndRestoresTheState) {
     const auto program = surfaceProgram();
     Field field;
-    field.addBall(ballAt(8, 8, 8, 1));
-    field.setPositiveThreshold(0.25f);
+    addSphere(field);
     drawBoth(field, program);
 
     const auto other = Ky::HwBuffer::createWithData(GL_ARRAY_BUFFER, 16, nullptr, GL_STATIC_DRAW);
@@ -178,8 +175,7 @@ TEST_F(MetaBallSurfaceGl, NothingToDrawMakesNoBuffers) {
 TEST_F(MetaBallSurfaceGl, UnmappableBuffersLeaveTheSurfaceEmptyUntilTheyMapAgain) {
     const auto program = surfaceProgram();
     Field field;
-    field.addBall(ballAt(8, 8, 8, 1));
-    field.setPositiveThreshold(0.25f);
+    addSphere(field);
     drawBoth(field, program);
     const std::uint32_t full = field.positiveSurface().indexCount;
     ASSERT_GT(full, 0u);
