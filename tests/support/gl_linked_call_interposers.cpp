@@ -49,6 +49,8 @@ KY_INTERPOSE(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, 
 KY_INTERPOSE(void, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
 KY_INTERPOSE(void, glDrawBuffer, (GLenum mode), (mode))
 KY_INTERPOSE(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+KY_INTERPOSE(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),
+             (mode, count, type, indices))
 KY_INTERPOSE(void, glBlendFunc, (GLenum s, GLenum d), (s, d))
 KY_INTERPOSE(void, glBlendEquation, (GLenum mode), (mode))
 KY_INTERPOSE(void, glBlendColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))

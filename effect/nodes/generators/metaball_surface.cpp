@@ -1,0 +1,92 @@
+// The GL side of the metaball field: building a surface into mapped buffers and drawing it.
+
+#include "effect/nodes/generators/metaball_field.h"
+
+#include "effect/nodes/generators/metaballs_attrib_provider.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/hw_buffer.h"
+
+namespace Kyed::Effect::MetaBalls {
+
+namespace {
+
+constexpr std::uint64_t vertexBytes = 24;
+constexpr std::uint64_t indexBytes = 4;
+
+void ensureBuffer(std::shared_ptr<Ky::HwBuffer>& buffer, std::uint32_t target) {
+    if (!buffer || buffer->id() == 0)
+        buffer = Ky::HwBuffer::create(target);
+}
+
+} // namespace
+
+bool Field::buildSurface(Surface& surface, bool negative, float iso) {
+    if (!hasCells())
+        return true;
+    surface.indexCount = 0;
+    const SurfaceCounts counts = countSurface(negative, iso);
+    if (counts.vertices == 0 || counts.indices == 0)
+        return true;
+
+    ensureBuffer(surface.vertexBuffer, GL_ARRAY_BUFFER);
+    ensureBuffer(surface.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
+    if (!surface.vertexBuffer || !surface.indexBuffer)
+        return false;
+    // The buffers only grow, so steady animation reallocates nothing.
+    const std::uint64_t vertexSize = counts.vertices * vertexBytes;
+    const std::uint64_t indexSize = counts.indices * indexBytes;
+    if (surface.vertexBuffer->size() < vertexSize || surface.indexBuffer->size() < indexSize) {
+        surface.vertexBuffer->setData(0, nullptr, GL_STREAM_DRAW);
+        surface.indexBuffer->setData(0, nullptr, GL_STREAM_DRAW);
+        surface.vertexBuffer->setData(vertexSize, nullptr, GL_STREAM_DRAW);
+        surface.indexBuffer->setData(indexSize, nullptr, GL_STREAM_DRAW);
+    }
+
+    const std::uint32_t access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    const Ky::BufferMapping vertices(surface.vertexBuffer, 0, access);
+    const Ky::BufferMapping indices(surface.indexBuffer, 0, access);
+    // A buffer that cannot be mapped holds nothing defined: the surface stays at 0 indices.
+    if (vertices.data() == nullptr || indices.data() == nullptr)
+        return false;
+    fillSurface(negative, iso, static_cast<float*>(vertices.data()),
+                static_cast<std::uint32_t*>(indices.data()));
+    surface.indexCount = std::uint32_t(counts.indices);
+    return true;
+}
+
+void Field::drawPositive(const std::shared_ptr<Ky::Program>& program) {
+    drawSurface(positive_, positiveStale, false, positiveThreshold_, program);
+}
+
+void Field::drawNegative(const std::shared_ptr<Ky::Program>& program) {
+    drawSurface(negative_, negativeStale, true, negativeThreshold_, program);
+}
+
+void Field::drawSurface(Surface& surface, std::uint8_t staleBit, bool negative, float iso,
+                        const std::shared_ptr<Ky::Program>& program) {
+    if (balls_.empty())
+        return;
+    prepareSamples();
+    // A build that could not write its buffers leaves the surface stale, to be tried again.
+    if ((dirty_ & staleBit) != 0 || !surface.vertexBuffer || !surface.indexBuffer) {
+        if (buildSurface(surface, negative, iso))
+            dirty_ = std::uint8_t(dirty_ & ~staleBit);
+    }
+    if (surface.indexCount == 0 || !surface.vertexBuffer || !surface.indexBuffer)
+        return;
+
+    const std::uint32_t previousArray = glStateCache.bufferBinding(GL_ARRAY_BUFFER);
+    const std::uint32_t previousElements = glStateCache.bufferBinding(GL_ELEMENT_ARRAY_BUFFER);
+    glStateCache.bindBuffer(surface.vertexBuffer);
+    glStateCache.bindBuffer(surface.indexBuffer);
+    MetaBallsAttribProvider attributes;
+    attributes.bindAttributes(program);
+    glDrawElements(GL_TRIANGLES, GLsizei(surface.indexCount), GL_UNSIGNED_INT, nullptr);
+    if (attributes.maxLocation >= 0)
+        glStateCache.disableVertexAttribArrays(0, std::uint32_t(attributes.maxLocation));
+    glStateCache.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, previousElements);
+    glStateCache.bindBuffer(GL_ARRAY_BUFFER, previousArray);
+}
+
+} // namespace Kyed::Effect::MetaBalls
