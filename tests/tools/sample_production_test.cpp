@@ -79,6 +79,7 @@ void expectSampleShape(const Project& project) {
                                                               {{12000, 6000}, "bands"},
                                                               {{18000, 6000}, "medley"},
                                                               {{24000, 6000}, "chain"},
+                                                              {{30000, 6000}, "night"},
                                                               {{36000, 6000}, "textures"},
                                                               {{42000, 6000}, "targets"},
                                                               {{48000, 6000}, "sequences"},

@@ -14,6 +14,8 @@
 //          one;
 //   chain  a clear coloured through a chain of colour functions, lit by a sunset ramp that
 //          follows the song and lifted by a curve (chain_scene.cpp);
+//   night  a sky box drawn by the production's own program around a camera circling a twisting
+//          cloud of sparks mirrored below it, in perspective (night_scene.cpp);
 //   textures a picture, a cube map and a colour-map ramp through their previews
 //          (textures_scene.cpp);
 //   targets a frame-sized multisampled target showing a square target, each with a bar
@@ -27,6 +29,7 @@
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
 
 #include "tools/make_sample/chain_scene.h"
+#include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
@@ -65,7 +68,7 @@ constexpr std::uint64_t bandsStart = 12000;
 constexpr std::uint64_t medleyStart = 18000;
 constexpr std::uint64_t chainStart = 24000;
 // The scenes of the node families, one after the other between chain and dusk.
-[[maybe_unused]] constexpr std::uint64_t shadedStart = 30000;
+constexpr std::uint64_t nightStart = 30000;
 constexpr std::uint64_t texturesStart = 36000;
 constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
@@ -219,6 +222,16 @@ const std::vector<std::string>& sampleNodeKeys() {
         "tex.cube",
         "colorfn.mul.4",
         "colorfn.map.1",
+        "sg-perspex",
+        "matrix.apply",
+        "matrix.xlate",
+        "matrix.rotate.y",
+        "skybox",
+        "shader.vertex",
+        "shader.fragment",
+        "shader.link",
+        "reflect.test",
+        "twist-shiny",
         "fbo",
         "fbo.full",
     };
@@ -449,6 +462,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     }
 
     placeChainScene(build, scenes, chainStart, sceneMs, beatMs);
+    placeNightScene(build, scenes, nightStart, sceneMs);
     placeTexturesScene(build, scenes, texturesStart, sceneMs);
     placeTargetsScene(build, scenes, targetsStart, sceneMs);
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);

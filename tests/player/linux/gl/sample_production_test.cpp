@@ -129,6 +129,12 @@ const std::vector<Row> rows = {
     shows(26000, "chain: half way, inverted on the beat, in golden light", sky, {200, 196, 125}),
     shows(28000, "chain: near the cool end, inverted on the beat, in orange light", sky,
           {210, 149, 93}),
+    // night (30-36 s): the sky box, drawn by the production's own program whose tint brightens
+    // over the scene, behind a cloud of sparks that the camera circles.
+    shows(30000, "night: the sky's corner, dim at first", {0, 0, 2, 2}, {6, 8, 31}),
+    shows(32000, "night: the sky's corner brightening", {0, 0, 2, 2}, {9, 12, 40}),
+    shows(34000, "night: the sky's corner brighter still", {0, 0, 2, 2}, {11, 14, 44}),
+    differs(32000, "night: sparks in front of the sky", {300, 150, 60, 60}, {0, 0, 60, 60}),
     // textures (36-42 s): a picture of four quarters, a cube map of six colours and a ramp
     // from black to amber, each through its preview.
     shows(36000, "textures: the picture's red quarter", {40, 20, 240, 130}, {200, 60, 40}),
