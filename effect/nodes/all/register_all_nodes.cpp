@@ -34,7 +34,12 @@
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/generic_post_node.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/post/mask_fade_nodes.h"
+#include "effect/nodes/post/pixelate_node.h"
+#include "effect/nodes/post/spin_blur_node.h"
+#include "effect/nodes/post/static_node.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
@@ -55,6 +60,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleNodes(registry);
     registerBlurNodes(registry);
     registerFullBlurNodes(registry);
+    registerColorMaskNode(registry);
     registerMatrixApplyNode(registry);
     registerRotateOpNodes(registry);
     registerOriginRotateOpNodes(registry);
@@ -69,6 +75,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
     registerTwistShinyNode(registry);
+    registerFadeNode(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
     registerColorAddSingleNode(registry);
@@ -88,6 +95,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneShaderNode(registry);
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
+    registerStaticNode(registry);
     registerManualReflectBlurNode(registry);
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
@@ -95,11 +103,14 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneShaderAdapterNode(registry);
     registerSetViewMatrixNode(registry);
     registerSceneShaderSwitchNode(registry);
+    registerPixelateNode(registry);
     registerAuxNodes(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
+    registerGenericPostProcFullNode(registry);
     registerColorLerpNode(registry);
+    registerSpinBlur2Node(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);

@@ -34,7 +34,12 @@
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/generic_post_node.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/post/mask_fade_nodes.h"
+#include "effect/nodes/post/pixelate_node.h"
+#include "effect/nodes/post/spin_blur_node.h"
+#include "effect/nodes/post/static_node.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
@@ -132,6 +137,7 @@ const std::vector<Family> families = {
       {"blur.box.full", "blur.full.box"},
       "blur.full.gauss",
       "blur.full.box"}},
+    {registerColorMaskNode, {{"color mask", "color-mask"}, "color-mask"}},
     {registerMatrixApplyNode, {{"matrix-op-apply", "matrix.apply"}, "matrix.apply"}},
     {registerRotateOpNodes,
      {"matrix.rotate",
@@ -182,6 +188,7 @@ const std::vector<Family> families = {
       "blur.cube.box"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
+    {registerFadeNode, {"fade"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
@@ -201,6 +208,7 @@ const std::vector<Family> families = {
     {registerSceneShaderNode, {"shader.scene.patch", {"shader.scene", "shader.scene.patch"}}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
+    {registerStaticNode, {"static"}},
     {registerManualReflectBlurNode, {"reflect.blur"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
@@ -208,11 +216,14 @@ const std::vector<Family> families = {
     {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
     {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
+    {registerPixelateNode, {"pixelate"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
+    {registerGenericPostProcFullNode, {"post.full"}},
     {registerColorLerpNode, {"colorfn.lerp"}},
+    {registerSpinBlur2Node, {"spin2"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},
