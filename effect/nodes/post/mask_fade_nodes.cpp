@@ -38,6 +38,19 @@ void loadUnitProjection() {
     glStateCache.setMatrixMode(GL_MODELVIEW);
 }
 
+// Four corners from client memory, the unit square's corners their texture coordinates; the
+// vertex and texture-coordinate arrays are on for the draw only. (Client arrays rather than
+// glBegin: drivers allocate for immediate mode.)
+void drawClientArrays(GLenum mode, const float corners[8]) {
+    // The pointers name client memory only while no array buffer is bound.
+    BufferBindingGuard clientMemory(GL_ARRAY_BUFFER, 0);
+    Util::ScopedClientArray vertices(GlStateCache::ClientArray::VertexArray, true);
+    Util::ScopedTexCoordArray coordinates(true);
+    glVertexPointer(2, GL_FLOAT, 0, corners);
+    glTexCoordPointer(2, GL_FLOAT, 0, unitSquare);
+    glDrawArrays(mode, 0, 4);
+}
+
 } // namespace
 
 ColorMaskNode::ColorMaskNode() {
@@ -70,16 +83,8 @@ void ColorMaskNode::render() {
     glStateCache.setBlendFunc(GL_ONE, GL_ONE);
     Util::ScopedCapability blending(GlStateCache::Capability::Blend, true);
     loadUnitProjection();
-    glBegin(GL_TRIANGLE_FAN);
-    glTexCoord2f(0, 0);
-    glVertex2f(x, y);
-    glTexCoord2f(1, 0);
-    glVertex2f(x + w, y);
-    glTexCoord2f(1, 1);
-    glVertex2f(x + w, y + h);
-    glTexCoord2f(0, 1);
-    glVertex2f(x, y + h);
-    glEnd();
+    const float corners[8] = {x, y, x + w, y, x + w, y + h, x, y + h};
+    drawClientArrays(GL_TRIANGLE_FAN, corners);
 }
 
 FadeNode::FadeNode() {
@@ -124,13 +129,7 @@ void FadeNode::drawQuad(const std::shared_ptr<Ky::Texture>& texture) {
     ScopedColor color(fade.values);
     Util::ScopedMatrixMode mode;
     loadUnitProjection();
-    // The pointers name client memory only while no array buffer is bound.
-    BufferBindingGuard clientMemory(GL_ARRAY_BUFFER, 0);
-    Util::ScopedClientArray vertices(GlStateCache::ClientArray::VertexArray, true);
-    Util::ScopedTexCoordArray coordinates(true);
-    glVertexPointer(2, GL_FLOAT, 0, unitSquare);
-    glTexCoordPointer(2, GL_FLOAT, 0, unitSquare);
-    glDrawArrays(GL_QUADS, 0, 4);
+    drawClientArrays(GL_QUADS, unitSquare);
 }
 
 void registerColorMaskNode(NodeRegistry& registry) {
