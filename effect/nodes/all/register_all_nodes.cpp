@@ -41,7 +41,12 @@
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/generic_post_node.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/post/mask_fade_nodes.h"
+#include "effect/nodes/post/pixelate_node.h"
+#include "effect/nodes/post/spin_blur_node.h"
+#include "effect/nodes/post/static_node.h"
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
@@ -72,6 +77,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleNodes(registry);
     registerBlurNodes(registry);
     registerFullBlurNodes(registry);
+    registerColorMaskNode(registry);
     registerMatrixApplyNode(registry);
     registerRotateOpNodes(registry);
     registerOriginRotateOpNodes(registry);
@@ -93,6 +99,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
     registerTwistShinyNode(registry);
+    registerFadeNode(registry);
     registerHsvConversionNodes(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
@@ -128,6 +135,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
+    registerStaticNode(registry);
     registerSceneFboNode(registry);
     registerManualReflectBlurNode(registry);
     registerMatrixOrthoNode(registry);
@@ -137,12 +145,15 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneShaderAdapterNode(registry);
     registerSetViewMatrixNode(registry);
     registerSceneShaderSwitchNode(registry);
+    registerPixelateNode(registry);
     registerAuxNodes(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
     registerColorGradientHdrNodes(registry);
+    registerGenericPostProcFullNode(registry);
     registerColorLerpNode(registry);
+    registerSpinBlur2Node(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);

@@ -41,7 +41,12 @@
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/generic_post_node.h"
 #include "effect/nodes/post/image_blur_nodes.h"
+#include "effect/nodes/post/mask_fade_nodes.h"
+#include "effect/nodes/post/pixelate_node.h"
+#include "effect/nodes/post/spin_blur_node.h"
+#include "effect/nodes/post/static_node.h"
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
@@ -159,6 +164,7 @@ const std::vector<Family> families = {
       {"blur.box.full", "blur.full.box"},
       "blur.full.gauss",
       "blur.full.box"}},
+    {registerColorMaskNode, {{"color mask", "color-mask"}, "color-mask"}},
     {registerMatrixApplyNode, {{"matrix-op-apply", "matrix.apply"}, "matrix.apply"}},
     {registerRotateOpNodes,
      {"matrix.rotate",
@@ -216,6 +222,7 @@ const std::vector<Family> families = {
       "blur.cube.box"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
+    {registerFadeNode, {"fade"}},
     {registerHsvConversionNodes, {"colorfn.hsv", "colorfn.hsv.rgb"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
@@ -256,6 +263,7 @@ const std::vector<Family> families = {
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
+    {registerStaticNode, {"static"}},
     {registerSceneFboNode, {"fbo.scene"}},
     {registerManualReflectBlurNode, {"reflect.blur"}},
     {registerMatrixOrthoNode, {"matrix.ortho"}},
@@ -265,12 +273,15 @@ const std::vector<Family> families = {
     {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
     {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
+    {registerPixelateNode, {"pixelate"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
     {registerColorGradientHdrNodes, pointCountKeys("colorfn.gradient.hdr")},
+    {registerGenericPostProcFullNode, {"post.full"}},
     {registerColorLerpNode, {"colorfn.lerp"}},
+    {registerSpinBlur2Node, {"spin2"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},

@@ -1,0 +1,167 @@
+// A hundred frames of each full-screen pass node (colour mask, fade, "post.full", pixelate, spin
+// blur, TV static) drawing into a 128 x 128 frame buffer: the time per frame, and the heap blocks
+// that the frames allocate, which must be none ("blocksAllocated" 0). Three frames are drawn
+// before the timing starts. Pixelate captures every frame (the evaluated flag is cleared as the
+// renderer does).
+//
+// The nodes need an OpenGL context: the hidden window of bench_gl_window.h (under Xvfb without a
+// display). Run them alone: "ky_benchmarks --benchmark_filter=PassNode".
+
+#include "base/allocation.h"
+#include "base/data_bank.h"
+#include "bench/player/bench_gl_window.h"
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/properties/abstract_color_property.h"
+#include "effect/core/properties/float_property.h"
+#include "effect/core/streams/shader_sources.h"
+#include "effect/core/streams/texture_source.h"
+#include "effect/nodes/post/generic_post_node.h"
+#include "effect/nodes/post/mask_fade_nodes.h"
+#include "effect/nodes/post/pixelate_node.h"
+#include "effect/nodes/post/spin_blur_node.h"
+#include "effect/nodes/post/static_node.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/program.h"
+#include "gfx/texture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Kyed::Effect;
+
+constexpr int side = 128;
+
+Ky::TextureParams nearest() {
+    Ky::TextureParams params = Ky::TextureParams::defaults;
+    params.minFilter = params.magFilter = GL_NEAREST;
+    params.wrapS = params.wrapT = params.wrapR = GL_CLAMP_TO_EDGE;
+    params.srgb = false;
+    return params;
+}
+
+std::shared_ptr<Ky::Texture> image() {
+    std::vector<std::uint8_t> texels(std::size_t(side) * side * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = std::uint8_t((i * 2654435761u) >> 24);
+    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(texels.data(), GL_RGBA8, side, side,
+                                                           GL_RGBA, GL_UNSIGNED_BYTE, nearest()));
+}
+
+// A texture source handing out a fixed texture; it draws nothing of its own.
+class FixedTexture : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
+                                     Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+public:
+    explicit FixedTexture(std::shared_ptr<Ky::Texture> texture) : texture_(std::move(texture)) {}
+    const char* label() const override { return "fixed"; }
+    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
+    void render() override { glClear(GL_COLOR_BUFFER_BIT); }
+
+private:
+    std::shared_ptr<Ky::Texture> texture_;
+};
+
+// A program source handing out the built-in copy program.
+class CopyProgram : public NodeImpl<ShaderProgramSource, Detail::EmptyTypes<void>,
+                                    Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+public:
+    CopyProgram() {
+        DataBank bank(nullptr, 0);
+        program_ = Ky::Program::load("post-direct.mf", true, true, bank);
+    }
+    const char* label() const override { return "copy"; }
+    std::shared_ptr<Ky::Program> bind(std::uint32_t, std::uint32_t*) override {
+        glStateCache.useProgram(program_->id());
+        return program_;
+    }
+    std::shared_ptr<Ky::Program> program() override { return program_; }
+
+private:
+    std::shared_ptr<Ky::Program> program_;
+};
+
+// A frame buffer of its own bound with a viewport of its size while alive.
+class Target {
+public:
+    Target()
+        : colour_(Ky::Texture::create2d(GL_RGBA8, side, side, nearest(), false)),
+          frameBuffer_(Ky::FrameBuffer::create()), savedFramebuffer_(glStateCache.drawFramebuffer),
+          savedViewport_(glStateCache.viewport) {
+        frameBuffer_->attachColorTexture(0, colour_, 0, 0);
+        glStateCache.bindFramebuffer(frameBuffer_->id());
+        glStateCache.setViewport(0, 0, side, side);
+    }
+    ~Target() {
+        glStateCache.bindFramebuffer(savedFramebuffer_);
+        glStateCache.setViewport(savedViewport_);
+    }
+
+private:
+    std::shared_ptr<Ky::Texture> colour_;
+    std::shared_ptr<Ky::FrameBuffer> frameBuffer_;
+    std::uint32_t savedFramebuffer_;
+    GlStateCache::Box savedViewport_;
+};
+
+// Connects the node's inputs, sets its animated values so that it does its full work, and
+// starts it.
+void prepare(Node& node, FixedTexture& texture, CopyProgram& program) {
+    if (dynamic_cast<GenericPostProcFullNode*>(&node) != nullptr) {
+        program.connect(node.input(0)->sink(0));
+    } else if (auto* fade = dynamic_cast<FadeNode*>(&node)) {
+        texture.connect(fade->input(0)->sink(0));
+        dynamic_cast<AbstractColorProp&>(*fade->dynamicProp(0)).setRgba({1, 1, 1, 0.5f});
+    } else {
+        texture.connect(node.input(0)->sink(0));
+    }
+    if (auto* mask = dynamic_cast<ColorMaskNode*>(&node))
+        dynamic_cast<AbstractColorProp&>(*mask->dynamicProp(0)).setRgb({1, 1, 1});
+    if (auto* pixelate = dynamic_cast<PixelateNode*>(&node))
+        dynamic_cast<FloatPropBase&>(*pixelate->dynamicProp(0)).setValue(0.5f);
+    node.initOnce();
+    node.setActive(true);
+}
+
+template <class NodeType> void BM_PassNode(benchmark::State& state) {
+    BenchGlWindow& window = benchGlWindow();
+    if (!window.ok()) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    Target target;
+    FixedTexture texture(image());
+    CopyProgram program;
+    NodeType node;
+    prepare(node, texture, program);
+    const auto frame = [&node] {
+        node.setEvaluated(false);
+        node.render();
+        glFinish();
+    };
+    for (int warm = 0; warm < 3; ++warm)
+        frame();
+    const std::uint64_t before = totalAllocationCount();
+    for (auto _ : state)
+        frame();
+    // Read before the counters' map allocates its entries.
+    const std::uint64_t blocks = totalAllocationCount() - before;
+    state.counters["blocksAllocated"] = double(blocks);
+    node.setActive(false);
+}
+BENCHMARK_TEMPLATE(BM_PassNode, ColorMaskNode)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PassNode, FadeNode)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PassNode, GenericPostProcFullNode)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PassNode, PixelateNode)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PassNode, SpinBlur2Node)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PassNode, StaticNode)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
