@@ -31,9 +31,11 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/post/color_map_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
@@ -65,12 +67,15 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerSkyBoxNode(registry);
+    registerHdrNodes(registry);
     registerInvertMatrixNodes(registry);
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
     registerTwistShinyNode(registry);
     registerColorMultiplySingleNode(registry);
     registerColorMultiplyMultiNode(registry);
+    registerPostColorMap1dNode(registry);
+    registerPostColorMap3dNode(registry);
     registerColorAddSingleNode(registry);
     registerColorAddMultiNode(registry);
     registerColorInvertNode(registry);
@@ -86,6 +91,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorMultiplyInputNode(registry);
     registerColorAddInputNode(registry);
     registerSceneShaderNode(registry);
+    registerRadialColorMap3dNode(registry);
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
     registerManualReflectBlurNode(registry);
@@ -100,6 +106,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
     registerColorLerpNode(registry);
+    registerRadialColorMap1dNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);

@@ -31,9 +31,11 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/post/color_map_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/scene_shader_adapter_node.h"
@@ -173,6 +175,15 @@ const std::vector<Family> families = {
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
+    {registerHdrNodes,
+     {"hdr-switch",
+      {"hdr2", "hdr.3.2"},
+      "hdr.3.2",
+      "hdr.4.2",
+      "hdr.5.2",
+      {"hdr.3.3", "hdr.3.2"},
+      {"hdr.4.3", "hdr.4.2"},
+      {"hdr.5.3", "hdr.5.2"}}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerCubeBlurNodes,
@@ -184,6 +195,8 @@ const std::vector<Family> families = {
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerColorMultiplySingleNode, {"colorfn.mul.1"}},
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
+    {registerPostColorMap1dNode, {"post.colormap.1"}},
+    {registerPostColorMap3dNode, {"post.colormap.3"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
     {registerColorAddMultiNode, {"colorfn.add.4"}},
     {registerColorInvertNode, {"colorfn.invert"}},
@@ -199,6 +212,7 @@ const std::vector<Family> families = {
     {registerColorMultiplyInputNode, {"colorfn.mul.in"}},
     {registerColorAddInputNode, {"colorfn.add.in"}},
     {registerSceneShaderNode, {"shader.scene.patch", {"shader.scene", "shader.scene.patch"}}},
+    {registerRadialColorMap3dNode, {"post.colormap.3.radial"}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerManualReflectBlurNode, {"reflect.blur"}},
@@ -213,6 +227,7 @@ const std::vector<Family> families = {
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
     {registerColorLerpNode, {"colorfn.lerp"}},
+    {registerRadialColorMap1dNode, {"post.colormap.1.radial"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},
