@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 using namespace Kyed::Effect;
@@ -32,18 +34,33 @@ namespace {
 
 constexpr int side = 64;
 
-// A 1D map source.
-class MapSource : public NodeImpl<Texture1dSource, Detail::EmptyTypes<void>,
-                                  Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+// A map source of one kind (1D or 3D) over the given texels, a line or a cube of side texels.
+template <class Kind>
+class MapSourceOf : public NodeImpl<Kind, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                                    Detail::EmptyTypes<void>> {
 public:
-    explicit MapSource(std::vector<Rgba8> texels)
-        : map(Ky::Texture::fromDesc(
-              Ky::TextureDesc::create1d(texels.data(), GL_RGBA8, int(texels.size()), GL_RGBA,
-                                        GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()))) {}
+    explicit MapSourceOf(std::vector<Rgba8> texels) : map(make(texels)) {}
     const char* label() const override { return "map"; }
     std::shared_ptr<Ky::Texture> texture() override { return map; }
     std::shared_ptr<Ky::Texture> map;
+
+private:
+    static std::shared_ptr<Ky::Texture> make(const std::vector<Rgba8>& texels) {
+        const int count = int(texels.size());
+        if constexpr (std::is_same_v<Kind, Texture1dSource>) {
+            return Ky::Texture::fromDesc(Ky::TextureDesc::create1d(texels.data(), GL_RGBA8, count,
+                                                                   GL_RGBA, GL_UNSIGNED_BYTE,
+                                                                   KyTest::nearestTextureParams()));
+        } else {
+            const int edge = int(std::lround(std::cbrt(double(count))));
+            return Ky::Texture::fromDesc(
+                Ky::TextureDesc::create3d(texels.data(), GL_RGBA8, edge, edge, edge, GL_RGBA,
+                                          GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
+        }
+    }
 };
+using MapSource = MapSourceOf<Texture1dSource>;
+using CubeMapSource = MapSourceOf<Texture3dSource>;
 
 // A black image with one grey dot of the value at its centre.
 std::shared_ptr<Ky::Texture> dotImage(std::uint8_t value) {
@@ -117,6 +134,33 @@ TEST_F(HdrRender, ADotAboveTheThresholdGlowsOntoItsNeighboursOneBelowDoesNot) {
         else
             EXPECT_EQ(near, (Rgba8{0, 0, 0, 255}));
     }
+}
+
+// Under the caller's additive blending and with another unit active, two frames glow alike (the
+// off-screen passes do not blend into their uncleared targets) and the caller's state comes back.
+TEST_F(HdrRender, OffScreenPassesIgnoreTheCallersBlendingAndUnit) {
+    ImageSource source;
+    source.image = dotImage(255);
+    Hdr4Node node;
+    connect(node, source);
+    start(node);
+    setFloat(node, HdrNodeSlots::exposure, 10.0f);
+    glStateCache.setBlendFunc(GL_ONE, GL_ONE);
+    glStateCache.setEnabled(GlStateCache::Capability::Blend, true);
+    glStateCache.setActiveTexture(2);
+    std::vector<Rgba8> frames[2];
+    for (std::vector<Rgba8>& frame : frames) {
+        Target target;
+        node.render();
+        frame = KyTest::readPixels(0, 0, side, side);
+        EXPECT_EQ(glStateCache.activeTexture, 2u);
+        EXPECT_EQ(glStateCache.program, 0u);
+        EXPECT_TRUE(glStateCache.isEnabled(GlStateCache::Capability::Blend));
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_GT(frames[0][std::size_t(side / 2) * side + side / 2 + 5].r, 0);
+    glStateCache.setActiveTexture(0);
+    glStateCache.setEnabled(GlStateCache::Capability::Blend, false);
 }
 
 TEST_F(HdrRender, FullSourceOpacityDrawsTheSourceItself) {
@@ -209,6 +253,29 @@ TEST_F(ColorMapRender, OpacityPicksTheDirectThePatchedOrThePlainProgram) {
     }
 }
 
+// Blend mode 1 blends the pass and switches blending back off, leaving its function set; the
+// image is read from unit 0 whichever unit the caller left active.
+TEST_F(ColorMapRender, BlendModeAndActiveUnitComeBack) {
+    ImageSource source;
+    source.image = image2d(side, side, [](int, int) { return Rgba8{0, 0, 0, 255}; });
+    MapSource map({{255, 0, 0, 128}});
+    PostColorMap1dNode node;
+    connect(node, source);
+    ASSERT_TRUE(map.connect(node.input(1)->sink(0)));
+    start(node);
+    setStatic(node, ColorMapNodeSlots::blendMode, 1);
+    glStateCache.setActiveTexture(3);
+    Target target;
+    node.render();
+    EXPECT_FALSE(glStateCache.isEnabled(GlStateCache::Capability::Blend));
+    EXPECT_EQ(glStateCache.blendSrc, std::uint32_t(GL_SRC_ALPHA));
+    EXPECT_EQ(glStateCache.blendDst, std::uint32_t(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(glStateCache.activeTexture, 3u);
+    // The map's red with the image's alpha (1) drawn over black.
+    expectNear(pixelAt(5, 5), Rgba8{255, 0, 0, 255}, 1);
+    glStateCache.setActiveTexture(0);
+}
+
 TEST_F(ColorMapRender, OneToThreeMapsPickTheValueOrTheComponentPass) {
     ImageSource source;
     source.image = image2d(side, side, [](int, int) { return Rgba8{0, 0, 0, 255}; });
@@ -233,6 +300,30 @@ TEST_F(ColorMapRender, OneToThreeMapsPickTheValueOrTheComponentPass) {
         EXPECT_EQ(programsUsed(counter).front(), node.shaders()->mapping(file, 1.0f).program->id());
         expectNear(pixelAt(3, 3), wants[count - 1], 1);
     }
+}
+
+// Inner map red, outer map blue, each one texel: red at the centre, blue from the radius (a
+// quarter of the height, 16 pixels) on.
+template <class Radial, class Map> void expectRadialMaps() {
+    ImageSource source;
+    source.image = image2d(side, side, [](int, int) { return Rgba8{0, 0, 0, 255}; });
+    Map inner({{255, 0, 0, 255}});
+    Map outer({{0, 0, 255, 255}});
+    Radial node;
+    connect(node, source);
+    ASSERT_TRUE(inner.connect(node.input(1)->sink(0)));
+    ASSERT_TRUE(outer.connect(node.input(1)->sink(1)));
+    start(node);
+    KyTest::TextureTarget target(side, side);
+    node.render();
+    expectNear(pixelAt(side / 2, side / 2), Rgba8{255, 0, 0, 255}, 8);
+    expectNear(pixelAt(2, 2), Rgba8{0, 0, 255, 255}, 1);
+    expectNear(pixelAt(side / 2 + 20, side / 2), Rgba8{0, 0, 255, 255}, 1);
+}
+
+TEST_F(ColorMapRender, RadialNodesMixTheirMapsByTheDistanceFromTheCentre) {
+    expectRadialMaps<RadialColorMap1dNode, MapSource>();
+    expectRadialMaps<RadialColorMap3dNode, CubeMapSource>();
 }
 
 TEST_F(ColorMapRender, AnUnconnectedImageDrawsNothingAndChangesNoState) {
