@@ -220,7 +220,7 @@ void HdrNode<N>::drawPasses(const Ky::Texture& image, const Ky::Texture* colorMa
         Util::drawFullScreenQuad();
         return;
     }
-    drawGlowPasses(image, mapped, domain);
+    drawGlowPasses(mapped, domain);
 
     glStateCache.bindTexture(GL_TEXTURE_2D, levels_[0].texture->id());
     for (unsigned i = 1; i < N; ++i)
@@ -244,8 +244,7 @@ void HdrNode<N>::drawPasses(const Ky::Texture& image, const Ky::Texture* colorMa
     Util::drawFullScreenQuad();
 }
 
-template <unsigned N>
-void HdrNode<N>::drawGlowPasses(const Ky::Texture& image, bool mapped, const float domain[2]) {
+template <unsigned N> void HdrNode<N>::drawGlowPasses(bool mapped, const float domain[2]) {
     // The targets are not cleared: every pass overwrites them whole, with blending off.
     const Util::ScopedCapability blending(GlStateCache::Capability::Blend, false);
     const HdrTarget& bright = levels_[0];
@@ -264,7 +263,6 @@ void HdrNode<N>::drawGlowPasses(const Ky::Texture& image, bool mapped, const flo
     setUniform(brightProgram, hdrThreshold, threshold);
     setUniform(brightProgram, hdrInvOneMinusThreshold, inverseOneMinusThreshold(threshold));
     setUniform(brightProgram, hdrDomain, domain[0], domain[1]);
-    (void)image;
     Util::drawFullScreenQuad();
 
     glStateCache.useProgram(shaders_->programs[HdrShaders::copy]->id());

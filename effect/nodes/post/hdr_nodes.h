@@ -107,7 +107,9 @@ public:
 private:
     bool targetsFit() const;
     void drawPasses(const Ky::Texture& image, const Ky::Texture* colorMap);
-    void drawGlowPasses(const Ky::Texture& image, bool mapped, const float domain[2]);
+    // The bright part into L[0], its downsampled copies into L[1..N-1] and their blurs into
+    // B[1..N-1], with blending off (the targets are not cleared); the caller's target comes back.
+    void drawGlowPasses(bool mapped, const float domain[2]);
 
     std::array<HdrTarget, N> levels_;
     std::array<HdrTarget, N> blurs_;
