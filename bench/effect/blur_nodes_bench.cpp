@@ -7,6 +7,7 @@
 // display). Run them alone: "ky_benchmarks --benchmark_filter=BlurNode".
 
 #include "base/allocation.h"
+#include "bench/effect/post_bench_support.h"
 #include "bench/player/bench_gl_window.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/properties/bounded_float_property.h"
@@ -31,29 +32,9 @@
 namespace {
 
 using namespace Kyed::Effect;
+using namespace PostBench;
 
 constexpr int side = 128;
-
-// A texture source of one kind handing out a fixed texture.
-template <class Kind>
-class FixedTexture : public NodeImpl<Kind, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
-                                     Detail::EmptyTypes<void>> {
-public:
-    explicit FixedTexture(std::shared_ptr<Ky::Texture> texture) : texture_(std::move(texture)) {}
-    const char* label() const override { return "fixed"; }
-    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
-
-private:
-    std::shared_ptr<Ky::Texture> texture_;
-};
-
-Ky::TextureParams nearest() {
-    Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = params.magFilter = GL_NEAREST;
-    params.wrapS = params.wrapT = params.wrapR = GL_CLAMP_TO_EDGE;
-    params.srgb = false;
-    return params;
-}
 
 std::vector<std::uint8_t> noise() {
     std::vector<std::uint8_t> texels(std::size_t(side) * side * 4);
@@ -80,29 +61,6 @@ std::shared_ptr<Ky::Texture> cube() {
     return made;
 }
 
-// A frame buffer of its own bound with a viewport of its size while alive.
-class Target {
-public:
-    Target()
-        : colour_(Ky::Texture::create2d(GL_RGBA8, side, side, nearest(), false)),
-          frameBuffer_(Ky::FrameBuffer::create()), savedFramebuffer_(glStateCache.drawFramebuffer),
-          savedViewport_(glStateCache.viewport) {
-        frameBuffer_->attachColorTexture(0, colour_, 0, 0);
-        glStateCache.bindFramebuffer(frameBuffer_->id());
-        glStateCache.setViewport(0, 0, side, side);
-    }
-    ~Target() {
-        glStateCache.bindFramebuffer(savedFramebuffer_);
-        glStateCache.setViewport(savedViewport_);
-    }
-
-private:
-    std::shared_ptr<Ky::Texture> colour_;
-    std::shared_ptr<Ky::FrameBuffer> frameBuffer_;
-    std::uint32_t savedFramebuffer_;
-    GlStateCache::Box savedViewport_;
-};
-
 // Makes the source's texture once the context exists, connects the source, starts the node with
 // radius 4 and runs the frames: three before the timing, then one per iteration, each ended by
 // glFinish. A cube-map node is asked for its texture after the evaluated flag is cleared, as the
@@ -115,7 +73,7 @@ template <class NodeType> void BM_BlurNode(benchmark::State& state) {
         state.SkipWithError(window.error().c_str());
         return;
     }
-    Target target;
+    Target target(side, side);
     FixedTexture<SourceKind> source(cubeMap ? cube() : image());
     NodeType node;
     source.connect(node.input(0)->sink(0));

@@ -38,10 +38,12 @@
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "effect/nodes/post/color_map_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/generic_post_node.h"
+#include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/nodes/post/mask_fade_nodes.h"
 #include "effect/nodes/post/pixelate_node.h"
@@ -93,6 +95,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSkyBoxNode(registry);
     registerTextureSequenceNode(registry);
     registerBlendedTextureSequenceNode(registry);
+    registerHdrNodes(registry);
     registerTheoraNode(registry);
     registerBlendedTheoraNode(registry);
     registerInvertMatrixNodes(registry);
@@ -105,6 +108,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerColorMultiplyMultiNode(registry);
     registerColorMap1dNode(registry);
     registerColorMap3dNode(registry);
+    registerPostColorMap1dNode(registry);
+    registerPostColorMap3dNode(registry);
     registerColorAddSingleNode(registry);
     registerColorAddMultiNode(registry);
     registerColorInvertNode(registry);
@@ -132,6 +137,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerPerlinNoise2dAnimNode(registry);
     registerPerlinPlasma2dAnimNode(registry);
     registerPerlinTurbulence2dAnimNode(registry);
+    registerRadialColorMap3dNode(registry);
     registerManualReflectNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
@@ -154,6 +160,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerGenericPostProcFullNode(registry);
     registerColorLerpNode(registry);
     registerSpinBlur2Node(registry);
+    registerRadialColorMap1dNode(registry);
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);

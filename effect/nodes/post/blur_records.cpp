@@ -22,13 +22,16 @@ void readDynamic(Node& node, DemoReader& reader, std::uint32_t first, std::uint3
     }
 }
 
+void readDroppedBool(DemoReader& reader) {
+    DynamicName<BoolPropBase> dropped;
+    dropped.read(reader);
+    reader.check();
+}
+
 void readHead(Node& node, DemoReader& reader, std::uint16_t version) {
     readStatic(node, reader, 0, 0);
-    if (version == 0) {
-        DynamicName<BoolPropBase> dropped;
-        dropped.read(reader);
-        reader.check();
-    }
+    if (version == 0)
+        readDroppedBool(reader);
     readStatic(node, reader, 1, 1);
 }
 

@@ -19,6 +19,9 @@ namespace BlurRecords {
 void readStatic(Node& node, DemoReader& reader, std::uint32_t first, std::uint32_t last);
 // Dynamic properties first to last (inclusive).
 void readDynamic(Node& node, DemoReader& reader, std::uint32_t first, std::uint32_t last);
+// One bool property record that older layouts carry and the nodes no longer use: read and
+// dropped.
+void readDroppedBool(DemoReader& reader);
 // What every older blur record starts with: static property 0, the dropped bool of version 0,
 // then static property 1.
 void readHead(Node& node, DemoReader& reader, std::uint16_t version);

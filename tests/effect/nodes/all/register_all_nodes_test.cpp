@@ -38,10 +38,12 @@
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "effect/nodes/post/color_map_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/generic_post_node.h"
+#include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "effect/nodes/post/mask_fade_nodes.h"
 #include "effect/nodes/post/pixelate_node.h"
@@ -211,6 +213,15 @@ const std::vector<Family> families = {
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
     {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},
+    {registerHdrNodes,
+     {"hdr-switch",
+      {"hdr2", "hdr.3.2"},
+      "hdr.3.2",
+      "hdr.4.2",
+      "hdr.5.2",
+      {"hdr.3.3", "hdr.3.2"},
+      {"hdr.4.3", "hdr.4.2"},
+      {"hdr.5.3", "hdr.5.2"}}},
     {registerTheoraNode, {"theora"}},
     {registerBlendedTheoraNode, {"theora.blend"}},
     {registerInvertMatrixNodes,
@@ -228,6 +239,8 @@ const std::vector<Family> families = {
     {registerColorMultiplyMultiNode, {"colorfn.mul.4"}},
     {registerColorMap1dNode, {"colorfn.map.1"}},
     {registerColorMap3dNode, {"colorfn.map.3"}},
+    {registerPostColorMap1dNode, {"post.colormap.1"}},
+    {registerPostColorMap3dNode, {"post.colormap.3"}},
     {registerColorAddSingleNode, {"colorfn.add.1"}},
     {registerColorAddMultiNode, {"colorfn.add.4"}},
     {registerColorInvertNode, {"colorfn.invert"}},
@@ -260,6 +273,7 @@ const std::vector<Family> families = {
      {{"perlin-anim-plasma2d", "perlin.plasma.2d.anim"}, "perlin.plasma.2d.anim"}},
     {registerPerlinTurbulence2dAnimNode,
      {{"perlin-anim-turb2d", "perlin.turb.2d.anim"}, "perlin.turb.2d.anim"}},
+    {registerRadialColorMap3dNode, {"post.colormap.3.radial"}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
@@ -282,6 +296,7 @@ const std::vector<Family> families = {
     {registerGenericPostProcFullNode, {"post.full"}},
     {registerColorLerpNode, {"colorfn.lerp"}},
     {registerSpinBlur2Node, {"spin2"}},
+    {registerRadialColorMap1dNode, {"post.colormap.1.radial"}},
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},

@@ -1,5 +1,6 @@
-// The records of the blur nodes: every key saves and loads what it saved in both encodings, and
-// each family reads the records of its every older layout, leaving what they lack at its default.
+// The records of the blur, HDR and colour-map post nodes: every key saves and loads what it saved
+// in both encodings, and each family reads the records of its every older layout, leaving what
+// they lack at its default.
 
 #include "tests/effect/core/node_test_support.h"
 
@@ -13,9 +14,11 @@
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
+#include "effect/nodes/post/color_map_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
 #include "gfx/reference_driver.h"
 
@@ -42,6 +45,11 @@ const NodeRegistry& registry() {
         registerFullBlurNodes(*filled);
         registerFocalBlurNodes(*filled);
         registerCubeBlurNodes(*filled);
+        registerHdrNodes(*filled);
+        registerPostColorMap1dNode(*filled);
+        registerPostColorMap3dNode(*filled);
+        registerRadialColorMap1dNode(*filled);
+        registerRadialColorMap3dNode(*filled);
         return filled;
     }();
     return *made;
@@ -120,6 +128,18 @@ const Layout layouts[] = {
     {"blur.focus.box", 2, "s0 s1 s2 d0 d1 d2 d3"},
     {"blur.cube", 0, "s0 x s1 s2 s3 s4 d0 d1"},
     {"blur.cube.box", 1, "s0 s1 s2 s3 s4 d0 d1"},
+    {"hdr2", 0, "d0 d1 d2"},
+    {"hdr.4.2", 1, "d0 d1 d2 d3"},
+    {"hdr.5.3", 2, "d0 d1 d2 d3 x"},
+    {"hdr.3.2", 3, "d0 d1 d2 d3 d4"},
+    {"hdr.4.3", 4, "s0 d0 d1 d2 d3 d4"},
+    {"hdr-switch", 0, ""},
+    {"hdr-switch", 1, "d0"},
+    {"hdr-switch", 2, "s0 d0"},
+    {"post.colormap.1", 0, "d0"},
+    {"post.colormap.3", 0, "d0"},
+    {"post.colormap.3", 1, "s0 d0"},
+    {"post.colormap.1.radial", 0, "d0 d1 d2"},
 };
 
 TEST(BlurNodeRecords, OlderLayoutsReadWhatTheyHoldAndKeepTheRest) {

@@ -17,6 +17,7 @@
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/texture.h"
+#include "tests/effect/nodes/post/gl/post_render_support.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/gl_state_comparison.h"
@@ -32,28 +33,11 @@
 
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
+using namespace PostTest;
 
 namespace {
 
 constexpr int side = 64;
-
-// A 2D texture source, optionally with a frame buffer of its own; counts what is asked of it.
-class ImageSource : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
-                                    Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    const char* label() const override { return "image"; }
-    std::shared_ptr<Ky::Texture> texture() override {
-        ++textureCalls;
-        return image;
-    }
-    bool hasFrameBuffer() override { return ownFrameBuffer; }
-    void renderContent() override { ++contentCalls; }
-
-    std::shared_ptr<Ky::Texture> image;
-    bool ownFrameBuffer = false;
-    int textureCalls = 0;
-    int contentCalls = 0;
-};
 
 class CubeSource : public NodeImpl<TextureCubeSource, Detail::EmptyTypes<void>,
                                    Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
@@ -62,18 +46,6 @@ public:
     std::shared_ptr<Ky::Texture> texture() override { return cube; }
     std::shared_ptr<Ky::Texture> cube;
 };
-
-std::shared_ptr<Ky::Texture> image2d(int width, int height,
-                                     const std::function<Rgba8(int, int)>& pixel) {
-    std::vector<Rgba8> bytes;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            bytes.push_back(pixel(x, y));
-    }
-    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(bytes.data(), GL_RGBA8, width, height,
-                                                           GL_RGBA, GL_UNSIGNED_BYTE,
-                                                           KyTest::nearestTextureParams()));
-}
 
 Rgba8 checker(int x, int y) {
     return (x + y) % 2 ? Rgba8{255, 255, 255, 255} : Rgba8{0, 0, 0, 255};
@@ -113,33 +85,6 @@ std::vector<Rgba8> facePixels(const std::shared_ptr<Ky::Texture>& cube, std::uin
     return pixels;
 }
 
-void connect(Node& node, Node& source) {
-    ASSERT_TRUE(source.connect(node.input(0)->sink(0)));
-}
-
-void setFloat(Node& node, std::uint32_t dynamic, float value) {
-    DynamicProperty* property = node.dynamicProp(dynamic);
-    if (auto* bounded = dynamic_cast<BoundedFloatPropBase*>(property))
-        bounded->setValue(value);
-    else
-        dynamic_cast<FloatPropBase&>(*property).setValue(value);
-}
-
-void setStatic(Node& node, std::uint32_t index, std::int32_t value) {
-    StaticProperty* property = node.staticProp(index);
-    if (auto* flag = dynamic_cast<BoolPropBase*>(property))
-        flag->setValue(value != 0);
-    else
-        dynamic_cast<EnumProp&>(*property).setValue(value);
-    node.staticPropChanged(property);
-}
-
-// Ready to draw: initialised and active.
-void start(Node& node) {
-    node.initOnce();
-    node.setActive(true);
-}
-
 // A 64 x 64 target cleared to a colour.
 class Target : public KyTest::TextureTarget {
 public:
@@ -149,13 +94,6 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
     }
 };
-
-void expectNear(Rgba8 got, Rgba8 want, int tolerance) {
-    EXPECT_LE(std::abs(got.r - want.r), tolerance) << got << " against " << want;
-    EXPECT_LE(std::abs(got.g - want.g), tolerance) << got << " against " << want;
-    EXPECT_LE(std::abs(got.b - want.b), tolerance) << got << " against " << want;
-    EXPECT_LE(std::abs(got.a - want.a), tolerance) << got << " against " << want;
-}
 
 using BlurNodesRender = KyTest::GlRenderTest;
 

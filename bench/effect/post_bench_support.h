@@ -1,0 +1,63 @@
+#pragma once
+// What the benchmarks of the post-processing nodes share: a texture source handing out a fixed
+// texture, nearest sampling parameters, and a frame buffer of its own to draw into.
+
+#include "effect/core/graph/node_impl.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/texture.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace PostBench {
+
+using namespace Kyed::Effect;
+
+// A texture source of one kind handing out a fixed texture.
+template <class Kind>
+class FixedTexture : public NodeImpl<Kind, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
+                                     Detail::EmptyTypes<void>> {
+public:
+    explicit FixedTexture(std::shared_ptr<Ky::Texture> texture) : texture_(std::move(texture)) {}
+    const char* label() const override { return "fixed"; }
+    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
+
+private:
+    std::shared_ptr<Ky::Texture> texture_;
+};
+
+inline Ky::TextureParams nearest() {
+    Ky::TextureParams params = Ky::TextureParams::defaults;
+    params.minFilter = params.magFilter = GL_NEAREST;
+    params.wrapS = params.wrapT = params.wrapR = GL_CLAMP_TO_EDGE;
+    params.srgb = false;
+    return params;
+}
+
+// A frame buffer of its own bound with a viewport of its size while alive.
+class Target {
+public:
+    Target(int width, int height)
+        : colour_(Ky::Texture::create2d(GL_RGBA8, width, height, nearest(), false)),
+          frameBuffer_(Ky::FrameBuffer::create()), savedFramebuffer_(glStateCache.drawFramebuffer),
+          savedViewport_(glStateCache.viewport) {
+        frameBuffer_->attachColorTexture(0, colour_, 0, 0);
+        glStateCache.bindFramebuffer(frameBuffer_->id());
+        glStateCache.setViewport(0, 0, width, height);
+    }
+    ~Target() {
+        glStateCache.bindFramebuffer(savedFramebuffer_);
+        glStateCache.setViewport(savedViewport_);
+    }
+
+private:
+    std::shared_ptr<Ky::Texture> colour_;
+    std::shared_ptr<Ky::FrameBuffer> frameBuffer_;
+    std::uint32_t savedFramebuffer_;
+    GlStateCache::Box savedViewport_;
+};
+
+} // namespace PostBench
