@@ -14,7 +14,7 @@
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
-#include "effect/nodes/post/color_map_nodes.h"
+#include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"

@@ -9,7 +9,7 @@
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
 #include "effect/core/scene/scene_state.h"
-#include "effect/nodes/post/color_map_nodes.h"
+#include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/color_map_shaders.h"
 #include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/hdr_shaders.h"

@@ -5,7 +5,7 @@
 
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/streams/texture_source.h"
-#include "effect/nodes/post/color_map_nodes.h"
+#include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/color_map_shaders.h"
 #include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/hdr_shaders.h"

@@ -1,4 +1,4 @@
-#include "effect/nodes/post/color_map_nodes.h"
+#include "effect/nodes/post/color_map_post_nodes.h"
 
 #include "effect/core/graph/node_registry.h"
 #include "effect/core/graph/support_factory.h"

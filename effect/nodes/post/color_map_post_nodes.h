@@ -48,7 +48,7 @@ using ColorMapRadiusProp = FloatPropImpl<SlotTag<ColorMapNodeSlots::radius>>;
 // What the four classes share: the image on input 0, the maps on input 1, the opacity (1, 0 to 1)
 // as dynamic property 0, and the class's shader set.
 template <class Inputs, class StaticProps, class DynamicProps>
-class ColorMapNode : public NodeImpl<DrawSource, Inputs, StaticProps, DynamicProps> {
+class ColorMapPostNode : public NodeImpl<DrawSource, Inputs, StaticProps, DynamicProps> {
 public:
     const std::shared_ptr<ColorMapShaders>& shaders() const { return shaders_; }
 
@@ -72,8 +72,8 @@ protected:
 // The post nodes: a blend mode (static 0: 0, 1, 2) and the opacity. Records of version 0 hold
 // only the opacity.
 template <class Inputs>
-class PostColorMapNode : public ColorMapNode<Inputs, StaticPropTypes<ColorMapBlendProp>,
-                                             DynamicPropTypes<ColorMapOpacityProp>> {
+class PostColorMapNode : public ColorMapPostNode<Inputs, StaticPropTypes<ColorMapBlendProp>,
+                                                 DynamicPropTypes<ColorMapOpacityProp>> {
 public:
     static constexpr std::uint16_t currentVersion = 1;
 
@@ -91,7 +91,7 @@ protected:
 // corner) and radius (0.25: a fraction of the viewport height). Two maps.
 template <class MapSink>
 class RadialColorMapNode
-    : public ColorMapNode<
+    : public ColorMapPostNode<
           InputTypes<Texture2dSink, MapSink>, Detail::EmptyTypes<void>,
           DynamicPropTypes<ColorMapOpacityProp, ColorMapCenterProp, ColorMapRadiusProp>> {
 public:
