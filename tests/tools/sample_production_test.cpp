@@ -10,8 +10,10 @@
 #include "gfx/reference_driver.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
+#include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
 
@@ -84,6 +86,7 @@ void expectSampleShape(const Project& project) {
                                                               {{42000, 6000}, "targets"},
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
+                                                              {{60000, 6000}, "blur"},
                                                               {{66000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
@@ -100,7 +103,10 @@ void expectSampleShape(const Project& project) {
     EXPECT_EQ(keys, std::set<std::string>(intended.begin(), intended.end()));
 }
 
-class SampleProductionFile : public ::testing::TestWithParam<int> {};
+// Loading a project initialises its nodes, and the sky box, the sparks and the blurs build their
+// programs then: the tests that load the sample run on a GL context.
+class SampleProductionFile : public KyTest::GlTest, public ::testing::WithParamInterface<int> {};
+class SampleProductionArchive : public KyTest::GlTest {};
 
 INSTANTIATE_TEST_SUITE_P(Encodings, SampleProductionFile, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? "Text" : "Binary"; });
@@ -193,7 +199,7 @@ TEST(SampleProduction, NoiseShowsEachPreviewAndFlowsWithTheBeat) {
 
 // The data.ky that the build packs, read as the player reads it: the project and the music
 // through the archive (the process-wide file system does not hold them).
-TEST(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
+TEST_F(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
     auto archive = std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE);
     const auto title = readFile("title.txt", *archive);
     ASSERT_NE(title, nullptr) << KY_DATA_ARCHIVE;
@@ -211,6 +217,12 @@ TEST(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
         EXPECT_NE(readFile(name.c_str(), *archive), nullptr) << name;
     EXPECT_EQ(std::string(SampleProduction::sequenceFirstFile), "sequences/glow01.png");
     EXPECT_EQ(std::string(SampleProduction::sequenceLastFile), "sequences/glow04.png");
+    // The night's sky faces, its spark and the production's own sky program.
+    for (const char* name : SampleProduction::nightSkyFaces)
+        EXPECT_NE(readFile(name, *archive), nullptr) << name;
+    EXPECT_NE(readFile(SampleProduction::nightSpark, *archive), nullptr);
+    for (const char* name : SampleProduction::nightSkyStages)
+        EXPECT_NE(readFile(name, *archive), nullptr) << name;
 }
 
 } // namespace

@@ -23,11 +23,14 @@
 //   sequences  four images cross-faded, then a Theora clip (sequences_scene.cpp);
 //   noise  previews of the noise textures, one per second, an animated one flowing with the beat
 //          (noise_scene.cpp);
+//   blur   captured bars blurred whole on the beat, then around a wandering focus
+//          (blur_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
 
+#include "tools/make_sample/blur_scene.h"
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
@@ -73,7 +76,7 @@ constexpr std::uint64_t texturesStart = 36000;
 constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
 constexpr std::uint64_t noiseStart = 54000;
-[[maybe_unused]] constexpr std::uint64_t blurStart = 60000;
+constexpr std::uint64_t blurStart = 60000;
 constexpr std::uint64_t duskStart = 66000;
 constexpr std::uint32_t beatsPerBar = 4;
 
@@ -232,6 +235,9 @@ const std::vector<std::string>& sampleNodeKeys() {
         "shader.link",
         "reflect.test",
         "twist-shiny",
+        "blur.full.gauss",
+        "blur.focus.gauss",
+        "link.tex.2d",
         "fbo",
         "fbo.full",
     };
@@ -467,6 +473,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeTargetsScene(build, scenes, targetsStart, sceneMs);
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
+    placeBlurScene(build, scenes, blurStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

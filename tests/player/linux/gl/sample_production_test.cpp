@@ -179,6 +179,14 @@ const std::vector<Row> rows = {
     shows(56000, "noise: darker here four beats on", {297, 107, 6, 6}, {155, 155, 154}),
     shows(58000, "noise: the backdrop between the spheres", {222, 170, 16, 20}, noiseBackdrop),
     differs(58000, "noise: a sphere of 3D noise", {120, 70, 40, 40}, {0, 0, 45, 330}),
+    // blur (60-66 s): captured bars blurred whole on every beat, then sharp only around a focus
+    // wandering from left to right; the rows sample the bars' top edges.
+    shows(60000, "blur: the green bar's edge softened on the beat", {410, 156, 20, 1},
+          {81, 122, 99}),
+    shows(62000, "blur: the red bar's edge soft again on the beat", {190, 66, 20, 1},
+          {122, 80, 101}),
+    shows(64000, "blur: the green bar's edge sharp in the focus", {410, 156, 20, 1}, {56, 56, 89}),
+    shows(64000, "blur: the red bar's edge soft outside it", {190, 66, 20, 1}, {122, 80, 101}),
     // dusk (66-72 s): a clear fading with the music; the strips of dawn shrinking.
     shows(66000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(66000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
