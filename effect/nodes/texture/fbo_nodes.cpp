@@ -64,10 +64,10 @@ namespace {
 using LegacyFlag = DynamicName<BoolPropBase>;
 
 // The viewport as a target's size.
-RenderTargetSpec viewportSized(RenderTargetSpec spec) {
-    spec.width = glStateCache.viewport.width;
-    spec.height = glStateCache.viewport.height;
-    return spec;
+RenderTargetSettings viewportSized(RenderTargetSettings settings) {
+    settings.width = glStateCache.viewport.width;
+    settings.height = glStateCache.viewport.height;
+    return settings;
 }
 
 } // namespace
@@ -179,12 +179,12 @@ std::int32_t FboNode::targetHeight() const {
 
 void FboNode::createTarget() {
     using Slots = FboNodeSlots;
-    RenderTargetSpec spec = targetSpecOf(*this, targetPropSlots<Slots>());
-    spec.width = targetWidth();
-    spec.height = targetHeight();
-    spec.depthInTexture = flag<Slots::depthInTexture>();
-    spec.anisotropy = typedStaticProp<Slots::anisotropy>()->value();
-    target_.create(spec);
+    RenderTargetSettings settings = targetSettingsOf(*this, targetPropSlots<Slots>());
+    settings.width = targetWidth();
+    settings.height = targetHeight();
+    settings.depthInTexture = flag<Slots::depthInTexture>();
+    settings.anisotropy = typedStaticProp<Slots::anisotropy>()->value();
+    target_.create(settings);
     needsRender_ = true;
 }
 
@@ -252,7 +252,7 @@ std::shared_ptr<Ky::Texture> FboFullNode::texture() {
 void FboFullNode::createTarget() {
     target_.release();
     setPropsChanged(true);
-    target_.create(viewportSized(targetSpecOf(*this, targetPropSlots<FboFullNodeSlots>())));
+    target_.create(viewportSized(targetSettingsOf(*this, targetPropSlots<FboFullNodeSlots>())));
 }
 
 void registerFboNode(NodeRegistry& registry) {

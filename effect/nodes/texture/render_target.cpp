@@ -52,10 +52,10 @@ void reattach(Ky::FrameBuffer& frameBuffer, unsigned point, const Attachment& he
 
 } // namespace
 
-void RenderTarget::create(const RenderTargetSpec& spec) {
+void RenderTarget::create(const RenderTargetSettings& settings) {
     release();
-    spec_ = spec;
-    makeWithLuminanceRetry(spec.format,
+    settings_ = settings;
+    makeWithLuminanceRetry(settings.format,
                            "fbo: ", [this](std::uint32_t requested) { return attempt(requested); });
     usable_ = true;
 }
@@ -73,12 +73,12 @@ std::uint32_t RenderTarget::attempt(std::uint32_t requested) {
     release();
     const std::uint32_t format = Util::chooseTextureFormat(requested);
     Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = spec_.minFilter;
-    params.magFilter = spec_.magFilter;
-    params.wrapS = spec_.wrapS;
-    params.wrapT = spec_.wrapT;
-    params.maxAnisotropy = spec_.anisotropy;
-    colour_ = Ky::Texture::create2d(format, spec_.width, spec_.height, params, true);
+    params.minFilter = settings_.minFilter;
+    params.magFilter = settings_.magFilter;
+    params.wrapS = settings_.wrapS;
+    params.wrapT = settings_.wrapT;
+    params.maxAnisotropy = settings_.anisotropy;
+    colour_ = Ky::Texture::create2d(format, settings_.width, settings_.height, params, true);
 
     target_ = Ky::FrameBuffer::create();
     if (!target_)
@@ -86,9 +86,9 @@ std::uint32_t RenderTarget::attempt(std::uint32_t requested) {
     if (!colour_)
         return target_->status();
     std::shared_ptr<Ky::RenderBuffer> multisampled;
-    if (!spec_.depthInTexture)
-        multisampled =
-            Util::multisampledRenderBuffer(format, spec_.width, spec_.height, spec_.samples);
+    if (!settings_.depthInTexture)
+        multisampled = Util::multisampledRenderBuffer(format, settings_.width, settings_.height,
+                                                      settings_.samples);
     if (multisampled)
         target_->attachColorRenderBuffer(0, multisampled);
     else
@@ -113,18 +113,18 @@ std::uint32_t RenderTarget::attempt(std::uint32_t requested) {
 }
 
 void RenderTarget::attachDepth(std::int32_t samples) {
-    if (!spec_.depthBuffer && !spec_.stencilBuffer)
+    if (!settings_.depthBuffer && !settings_.stencilBuffer)
         return;
     Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = spec_.minFilter;
-    params.magFilter = spec_.magFilter;
-    params.wrapS = spec_.wrapS;
-    params.wrapT = spec_.wrapT;
-    const std::int32_t width = spec_.width;
-    const std::int32_t height = spec_.height;
+    params.minFilter = settings_.minFilter;
+    params.magFilter = settings_.magFilter;
+    params.wrapS = settings_.wrapS;
+    params.wrapT = settings_.wrapT;
+    const std::int32_t width = settings_.width;
+    const std::int32_t height = settings_.height;
     if (hasGlExtension(Ky::GlExtension::ExtPackedDepthStencil)) {
         // One buffer serves both points, whichever of the two asked for it.
-        if (spec_.depthInTexture) {
+        if (settings_.depthInTexture) {
             depth_ = Ky::Texture::create2d(GL_DEPTH_STENCIL_EXT, width, height, params, false);
             target_->attachDepthTexture(depth_, 0, 0);
             target_->attachStencilTexture(depth_, 0, 0);
@@ -134,8 +134,8 @@ void RenderTarget::attachDepth(std::int32_t samples) {
             target_->attachDepthRenderBuffer(buffer);
             target_->attachStencilRenderBuffer(buffer);
         }
-    } else if (spec_.depthBuffer) {
-        if (spec_.depthInTexture) {
+    } else if (settings_.depthBuffer) {
+        if (settings_.depthInTexture) {
             depth_ = Ky::Texture::create2d(GL_DEPTH_COMPONENT, width, height, params, false);
             target_->attachDepthTexture(depth_, 0, 0);
         } else {
@@ -163,8 +163,8 @@ RenderTarget::Pass::Pass(RenderTarget& target)
 
 void RenderTarget::finishRender() {
     if (resolve_)
-        resolveColour(*target_, *resolve_, spec_.width, spec_.height);
-    if (refreshesMipmaps(spec_.minFilter))
+        resolveColour(*target_, *resolve_, settings_.width, settings_.height);
+    if (refreshesMipmaps(settings_.minFilter))
         generateMipmaps(*colour_);
 }
 
@@ -176,7 +176,7 @@ void RenderTarget::borrowDepth(const std::shared_ptr<Ky::FrameBuffer>& from) {
     const Attachment& theirs = from->attachment(Ky::FrameBuffer::depthIndex);
     const bool both = !ownStencil.empty() && ownStencil == ownDepth && isPacked(theirs);
     const auto sameSize = [this](std::int32_t width, std::int32_t height) {
-        return width == spec_.width && height == spec_.height;
+        return width == settings_.width && height == settings_.height;
     };
     if (theirs.renderBuffer && theirs.renderBuffer->id() != 0) {
         const Ky::RenderBuffer& buffer = *theirs.renderBuffer;

@@ -22,7 +22,7 @@ class Texture;
 namespace Kyed::Effect {
 
 // What a target is made of.
-struct RenderTargetSpec {
+struct RenderTargetSettings {
     // The format asked for; the texture gets Util::chooseTextureFormat of it.
     std::uint32_t format = 0;
     std::int32_t width = 0;
@@ -43,11 +43,13 @@ struct RenderTargetSpec {
 
 class RenderTarget {
 public:
-    // Drops the old target, then makes one after the spec:
+    // Drops the old target, then makes one after the settings:
     // 1. the colour texture: Ky::Texture::create2d of the chosen format and the size, with the
-    //    spec's filters and wraps (the rest of Ky::TextureParams::defaults) and room for mipmaps;
+    //    settings' filters and wraps (the rest of Ky::TextureParams::defaults) and room for
+    //    mipmaps;
     // 2. unless depthInTexture, the multisampled colour buffer with the most samples up to the
-    //    spec's count that the driver grants exactly (Util::multisampledRenderBuffer);
+    //    settings' sample count that the driver grants exactly
+    //    (Util::multisampledRenderBuffer);
     // 3. a frame buffer with that buffer, or else the texture, at colour point 0;
     // 4. with depthBuffer or stencilBuffer and GL_EXT_packed_depth_stencil, one GL_DEPTH_STENCIL
     //    buffer of the colour buffer's sample count at the depth and stencil points (a texture
@@ -59,7 +61,7 @@ public:
     // the one to resolve into) is not complete, a luminance format is tried once more as its
     // colour counterpart; then std::runtime_error "fbo: " and the status text, the target
     // staying unusable.
-    void create(const RenderTargetSpec& spec);
+    void create(const RenderTargetSettings& settings);
     // Drops the frame buffers and textures.
     void release();
 
@@ -67,8 +69,8 @@ public:
     bool usable() const { return usable_; }
     // Inside render.
     bool rendering() const { return rendering_; }
-    // The spec of the last create (also a failed one).
-    const RenderTargetSpec& spec() const { return spec_; }
+    // The settings of the last create (also a failed one).
+    const RenderTargetSettings& settings() const { return settings_; }
     // The sample count of the colour buffer in use; 0 without multisampling.
     std::int32_t samples() const { return samples_; }
 
@@ -88,7 +90,7 @@ public:
             return;
         Pass pass(*this);
         {
-            TargetViewport area(spec_.width, spec_.height);
+            TargetViewport area(settings_.width, settings_.height);
             draw();
         }
         finishRender();
@@ -99,7 +101,7 @@ public:
     // passed to Kyed::logMessage, so that a resized or minimised window never ends the show.
     // Whether the target is usable then.
     template <class Make> bool followSize(std::int32_t width, std::int32_t height, Make&& make) {
-        if (width != spec_.width || height != spec_.height) {
+        if (width != settings_.width || height != settings_.height) {
             try {
                 make();
             } catch (const std::runtime_error& failure) {
@@ -135,7 +137,7 @@ private:
     void attachDepth(std::int32_t samples);
     void finishRender();
 
-    RenderTargetSpec spec_;
+    RenderTargetSettings settings_;
     std::shared_ptr<Ky::Texture> colour_;
     std::shared_ptr<Ky::Texture> depth_;
     std::shared_ptr<Ky::FrameBuffer> target_;

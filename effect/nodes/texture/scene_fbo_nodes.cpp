@@ -114,10 +114,10 @@ std::int32_t SceneFboNode::targetHeight() const {
 void SceneFboNode::createTarget() {
     target_.release();
     setPropsChanged(true);
-    RenderTargetSpec spec = targetSpecOf(*this, targetPropSlots<SceneFboNodeSlots>());
-    spec.width = targetWidth();
-    spec.height = targetHeight();
-    target_.create(spec);
+    RenderTargetSettings settings = targetSettingsOf(*this, targetPropSlots<SceneFboNodeSlots>());
+    settings.width = targetWidth();
+    settings.height = targetHeight();
+    target_.create(settings);
 }
 
 SceneSource* SceneFboNode::sceneSource() {

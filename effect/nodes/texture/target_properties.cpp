@@ -79,18 +79,18 @@ bool switchAt(Node& node, std::uint32_t slot) {
 
 } // namespace
 
-RenderTargetSpec targetSpecOf(Node& node, const TargetPropSlots& slots) {
-    RenderTargetSpec spec;
-    spec.format = enumAt(node, slots.format);
-    spec.samples = Util::sampleCount(
+RenderTargetSettings targetSettingsOf(Node& node, const TargetPropSlots& slots) {
+    RenderTargetSettings settings;
+    settings.format = enumAt(node, slots.format);
+    settings.samples = Util::sampleCount(
         static_cast<BoundedIntPropBase&>(*node.staticProp(slots.samples)).value());
-    spec.depthBuffer = switchAt(node, slots.depthBuffer);
-    spec.stencilBuffer = switchAt(node, slots.stencilBuffer);
-    spec.minFilter = enumAt(node, slots.minFilter);
-    spec.magFilter = enumAt(node, slots.magFilter);
-    spec.wrapS = enumAt(node, slots.wrapS);
-    spec.wrapT = enumAt(node, slots.wrapT);
-    return spec;
+    settings.depthBuffer = switchAt(node, slots.depthBuffer);
+    settings.stencilBuffer = switchAt(node, slots.stencilBuffer);
+    settings.minFilter = enumAt(node, slots.minFilter);
+    settings.magFilter = enumAt(node, slots.magFilter);
+    settings.wrapS = enumAt(node, slots.wrapS);
+    settings.wrapT = enumAt(node, slots.wrapT);
+    return settings;
 }
 
 std::uint32_t legacyTargetFormat(bool alpha, bool isFloat) {

@@ -22,7 +22,7 @@ namespace Kyed::Effect {
 
 class Node;
 class StaticProperty;
-struct RenderTargetSpec;
+struct RenderTargetSettings;
 
 // GL_RGB, GL_RGBA, GL_SRGB, GL_SRGB_ALPHA, GL_RGB16F, GL_RGBA16F, GL_R11F_G11F_B10F, GL_RGB32F,
 // GL_RGBA32F, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_LUMINANCE16F, GL_LUMINANCE_ALPHA16F,
@@ -116,9 +116,9 @@ template <class Slots> constexpr TargetPropSlots targetPropSlots() {
             Slots::minFilter, Slots::magFilter, Slots::wrapS,       Slots::wrapT};
 }
 
-// A spec with the values of those properties (the sample count through Util::sampleCount), no
+// A settings with the values of those properties (the sample count through Util::sampleCount), no
 // size, no depth texture and anisotropy 1.
-RenderTargetSpec targetSpecOf(Node& node, const TargetPropSlots& slots);
+RenderTargetSettings targetSettingsOf(Node& node, const TargetPropSlots& slots);
 
 // The format that older records' flags stand for: float ? (alpha ? GL_RGBA16F :
 // GL_R11F_G11F_B10F) : (alpha ? GL_SRGB_ALPHA : GL_SRGB).

@@ -202,7 +202,7 @@ TEST_F(FboTargets, AFrozenFullTargetRendersAfterEachMakingAndEachChange) {
     nextFrame({node.get()});
     node->texture();
     EXPECT_EQ(red.seen.size(), 2u);
-    EXPECT_EQ(node->target().spec().width, saved.width);
+    EXPECT_EQ(node->target().settings().width, saved.width);
     glStateCache.setViewport(saved);
 }
 
@@ -222,8 +222,8 @@ TEST_F(FboTargets, AFullTargetFollowsTheViewportOfItsRequest) {
     auto outer = fbo(inner, 64);
     nextFrame({window.get()});
     outer->texture();
-    EXPECT_EQ(window->target().spec().width, 64);
-    EXPECT_EQ(window->target().spec().height, 64);
+    EXPECT_EQ(window->target().settings().width, 64);
+    EXPECT_EQ(window->target().settings().height, 64);
 }
 
 TEST_F(FboTargets, AnEmptyViewportGivesAnEmptyTextureUntilTheViewportChanges) {

@@ -78,8 +78,8 @@ TEST_F(SceneFbo, AskedInsideA512TargetItTakesThatSize) {
     ASSERT_TRUE(connect(outer, FboNodeSlots::draw, inner));
     outer.setActive(true);
     outer.texture();
-    EXPECT_EQ(node.target().spec().width, 512);
-    EXPECT_EQ(node.target().spec().height, 512);
+    EXPECT_EQ(node.target().settings().width, 512);
+    EXPECT_EQ(node.target().settings().height, 512);
     EXPECT_EQ(scene.modes.size(), 1u);
 }
 
