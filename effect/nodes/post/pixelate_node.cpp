@@ -2,6 +2,7 @@
 
 #include "base/data_bank.h"
 #include "effect/core/graph/node_registration.h"
+#include "effect/core/util/render_target_formats.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/pass_support.h"
 #include "gfx/frame_buffer.h"
@@ -21,25 +22,6 @@ namespace Kyed::Effect {
 namespace {
 
 using Slots = PixelateNodeSlots;
-
-const EnumChoice captureFormats[] = {{GL_RGB, ""},
-                                     {GL_RGBA, ""},
-                                     {GL_SRGB, ""},
-                                     {GL_SRGB_ALPHA, ""},
-                                     {GL_RGB16F, ""},
-                                     {GL_RGBA16F, ""},
-                                     {GL_R11F_G11F_B10F, ""},
-                                     {GL_RGB32F, ""},
-                                     {GL_RGBA32F, ""},
-                                     {GL_LUMINANCE, ""},
-                                     {GL_LUMINANCE_ALPHA, ""},
-                                     {GL_LUMINANCE16F_ARB, ""},
-                                     {GL_LUMINANCE_ALPHA16F_ARB, ""},
-                                     {GL_LUMINANCE32F_ARB, ""},
-                                     {GL_LUMINANCE_ALPHA32F_ARB, ""},
-                                     {GL_SLUMINANCE, ""},
-                                     {GL_SLUMINANCE_ALPHA, ""},
-                                     {0, nullptr}};
 
 // trunc(side · amount²), at least 1, in single precision.
 std::int32_t captureSide(std::int32_t side, float amount) {
@@ -72,7 +54,7 @@ public:
 
 PixelateNode::PixelateNode() {
     typedInput<0>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::format>()->init("", captureFormats, GL_SRGB);
+    typedStaticProp<Slots::format>()->init("", Util::renderTargetFormats, GL_SRGB);
     typedStaticProp<Slots::samples>()->init("", -1, 32, -1);
     typedStaticProp<Slots::depth>()->init("", true);
     typedStaticProp<Slots::stencil>()->init("", true);

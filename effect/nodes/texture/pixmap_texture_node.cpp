@@ -1,6 +1,7 @@
 #include "effect/nodes/texture/pixmap_texture_node.h"
 
 #include "effect/core/graph/node_registration.h"
+#include "effect/core/util/render_target_formats.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/texture/texture_choices.h"
 #include "gfx/gl_api.h"
@@ -12,27 +13,6 @@
 namespace Kyed::Effect {
 
 namespace {
-
-const EnumChoice formats[] = {
-    {GL_RGB, ""},
-    {GL_RGBA, ""},
-    {GL_SRGB, ""},
-    {GL_SRGB_ALPHA, ""},
-    {GL_RGB16F, ""},
-    {GL_RGBA16F, ""},
-    {GL_R11F_G11F_B10F, ""},
-    {GL_RGB32F, ""},
-    {GL_RGBA32F, ""},
-    {GL_LUMINANCE, ""},
-    {GL_LUMINANCE_ALPHA, ""},
-    {GL_LUMINANCE16F_ARB, ""},
-    {GL_LUMINANCE_ALPHA16F_ARB, ""},
-    {GL_LUMINANCE32F_ARB, ""},
-    {GL_LUMINANCE_ALPHA32F_ARB, ""},
-    {GL_SLUMINANCE, ""},
-    {GL_SLUMINANCE_ALPHA, ""},
-    {0, nullptr},
-};
 
 const EnumChoice minFilters[] = {
     {GL_LINEAR, ""},
@@ -52,7 +32,7 @@ bool canGenerateMipmaps() {
 PixmapTextureNode::PixmapTextureNode() {
     using Slots = PixmapTextureNodeSlots;
     typedInput<Slots::pixelStream>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::format>()->init("", formats, GL_SRGB);
+    typedStaticProp<Slots::format>()->init("", Util::renderTargetFormats, GL_SRGB);
     typedStaticProp<Slots::auxPlane>()->init("", true);
     typedStaticProp<Slots::minFilter>()->init("", minFilters, GL_LINEAR);
     typedStaticProp<Slots::magFilter>()->init("", TextureChoices::magFilters, GL_LINEAR);

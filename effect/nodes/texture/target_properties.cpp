@@ -4,31 +4,13 @@
 #include "effect/core/graph/node.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/static_property.h"
+#include "effect/core/util/render_target_formats.h"
 #include "effect/core/util/sample_count.h"
 #include "effect/nodes/texture/render_target.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
 
 namespace Kyed::Effect {
-
-const EnumChoice targetFormats[] = {{GL_RGB, ""},
-                                    {GL_RGBA, ""},
-                                    {GL_SRGB, ""},
-                                    {GL_SRGB_ALPHA, ""},
-                                    {GL_RGB16F, ""},
-                                    {GL_RGBA16F, ""},
-                                    {GL_R11F_G11F_B10F, ""},
-                                    {GL_RGB32F, ""},
-                                    {GL_RGBA32F, ""},
-                                    {GL_LUMINANCE, ""},
-                                    {GL_LUMINANCE_ALPHA, ""},
-                                    {GL_LUMINANCE16F_ARB, ""},
-                                    {GL_LUMINANCE_ALPHA16F_ARB, ""},
-                                    {GL_LUMINANCE32F_ARB, ""},
-                                    {GL_LUMINANCE_ALPHA32F_ARB, ""},
-                                    {GL_SLUMINANCE, ""},
-                                    {GL_SLUMINANCE_ALPHA, ""},
-                                    {0, nullptr}};
 
 const EnumChoice targetMinFilters[] = {{GL_LINEAR, ""},
                                        {GL_NEAREST, ""},
@@ -43,7 +25,7 @@ const EnumChoice targetWraps[] = {{GL_CLAMP, ""},           {GL_REPEAT, ""},
                                   {GL_MIRRORED_REPEAT, ""}, {0, nullptr}};
 
 void initTargetFormat(EnumProp& prop) {
-    prop.init("", targetFormats, GL_SRGB);
+    prop.init("", Util::renderTargetFormats, GL_SRGB);
 }
 
 void initTargetMinFilter(EnumProp& prop) {
