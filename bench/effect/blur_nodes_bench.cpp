@@ -89,14 +89,7 @@ template <class NodeType> void BM_BlurNode(benchmark::State& state) {
         }
         glFinish();
     };
-    for (int warm = 0; warm < 3; ++warm)
-        frame();
-    const std::uint64_t before = totalAllocationCount();
-    for (auto _ : state)
-        frame();
-    // Read before the counters' map allocates its entries.
-    const std::uint64_t blocks = totalAllocationCount() - before;
-    state.counters["blocksAllocated"] = double(blocks);
+    PostBench::timeFrames(state, frame);
     node.setActive(false);
 }
 BENCHMARK_TEMPLATE(BM_BlurNode, GaussianBlurNode)->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include "base/allocation.h"
 #include "base/data_bank.h"
+#include "bench/effect/post_bench_support.h"
 #include "bench/player/bench_gl_window.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/properties/abstract_color_property.h"
@@ -39,33 +40,19 @@ using namespace Kyed::Effect;
 
 constexpr int side = 128;
 
-Ky::TextureParams nearest() {
-    Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = params.magFilter = GL_NEAREST;
-    params.wrapS = params.wrapT = params.wrapR = GL_CLAMP_TO_EDGE;
-    params.srgb = false;
-    return params;
-}
-
 std::shared_ptr<Ky::Texture> image() {
     std::vector<std::uint8_t> texels(std::size_t(side) * side * 4);
     for (std::size_t i = 0; i < texels.size(); ++i)
         texels[i] = std::uint8_t((i * 2654435761u) >> 24);
-    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(texels.data(), GL_RGBA8, side, side,
-                                                           GL_RGBA, GL_UNSIGNED_BYTE, nearest()));
+    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(
+        texels.data(), GL_RGBA8, side, side, GL_RGBA, GL_UNSIGNED_BYTE, PostBench::nearest()));
 }
 
-// A texture source handing out a fixed texture; it draws nothing of its own.
-class FixedTexture : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
-                                     Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+// The fixed texture of the benchmarks, which draws a clear when it is drawn as a source.
+class FixedTexture : public PostBench::FixedTexture<Texture2dSource> {
 public:
-    explicit FixedTexture(std::shared_ptr<Ky::Texture> texture) : texture_(std::move(texture)) {}
-    const char* label() const override { return "fixed"; }
-    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
+    using PostBench::FixedTexture<Texture2dSource>::FixedTexture;
     void render() override { glClear(GL_COLOR_BUFFER_BIT); }
-
-private:
-    std::shared_ptr<Ky::Texture> texture_;
 };
 
 // A program source handing out the built-in copy program.
@@ -85,29 +72,6 @@ public:
 
 private:
     std::shared_ptr<Ky::Program> program_;
-};
-
-// A frame buffer of its own bound with a viewport of its size while alive.
-class Target {
-public:
-    Target()
-        : colour_(Ky::Texture::create2d(GL_RGBA8, side, side, nearest(), false)),
-          frameBuffer_(Ky::FrameBuffer::create()), savedFramebuffer_(glStateCache.drawFramebuffer),
-          savedViewport_(glStateCache.viewport) {
-        frameBuffer_->attachColorTexture(0, colour_, 0, 0);
-        glStateCache.bindFramebuffer(frameBuffer_->id());
-        glStateCache.setViewport(0, 0, side, side);
-    }
-    ~Target() {
-        glStateCache.bindFramebuffer(savedFramebuffer_);
-        glStateCache.setViewport(savedViewport_);
-    }
-
-private:
-    std::shared_ptr<Ky::Texture> colour_;
-    std::shared_ptr<Ky::FrameBuffer> frameBuffer_;
-    std::uint32_t savedFramebuffer_;
-    GlStateCache::Box savedViewport_;
 };
 
 // Connects the node's inputs, sets its animated values so that it does its full work, and
@@ -135,7 +99,7 @@ template <class NodeType> void BM_PassNode(benchmark::State& state) {
         state.SkipWithError(window.error().c_str());
         return;
     }
-    Target target;
+    PostBench::Target target(side, side);
     FixedTexture texture(image());
     CopyProgram program;
     NodeType node;
@@ -145,14 +109,7 @@ template <class NodeType> void BM_PassNode(benchmark::State& state) {
         node.render();
         glFinish();
     };
-    for (int warm = 0; warm < 3; ++warm)
-        frame();
-    const std::uint64_t before = totalAllocationCount();
-    for (auto _ : state)
-        frame();
-    // Read before the counters' map allocates its entries.
-    const std::uint64_t blocks = totalAllocationCount() - before;
-    state.counters["blocksAllocated"] = double(blocks);
+    PostBench::timeFrames(state, frame);
     node.setActive(false);
 }
 BENCHMARK_TEMPLATE(BM_PassNode, ColorMaskNode)->Iterations(100)->Unit(benchmark::kMillisecond);

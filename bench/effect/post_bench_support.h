@@ -1,12 +1,16 @@
 #pragma once
 // What the benchmarks of the post-processing nodes share: a texture source handing out a fixed
-// texture, nearest sampling parameters, and a frame buffer of its own to draw into.
+// texture, nearest sampling parameters, a frame buffer of its own to draw into, and the timed loop
+// that counts what the frames allocate.
 
+#include "base/allocation.h"
 #include "effect/core/graph/node_impl.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/texture.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
@@ -59,5 +63,19 @@ private:
     std::uint32_t savedFramebuffer_;
     GlStateCache::Box savedViewport_;
 };
+
+// Three untimed frames first (the driver compiles its shader variants in the first ones), then one
+// frame per iteration; "blocksAllocated" counts the heap blocks the timed frames handed out, even
+// if freed again.
+template <class Frame> void timeFrames(benchmark::State& state, Frame&& frame) {
+    for (int warm = 0; warm < 3; ++warm)
+        frame();
+    const std::uint64_t before = totalAllocationCount();
+    for (auto _ : state)
+        frame();
+    // Read before the counters' map allocates its entries.
+    const std::uint64_t blocks = totalAllocationCount() - before;
+    state.counters["blocksAllocated"] = double(blocks);
+}
 
 } // namespace PostBench
