@@ -50,13 +50,18 @@ constexpr float flashWeight = 0.8f;
 constexpr Colour warmFrom{0.8f, 0.1f, 0.05f, 1}, warmTo{0.9f, 0.55f, 0.05f, 1};
 constexpr Colour coolFrom{0.05f, 0.1f, 0.7f, 1}, coolTo{0.05f, 0.6f, 0.5f, 1};
 
-// The sunset's points: hue, saturation, value, and the song's position as the place on the ramp
-// (the scene shows the song from a third of its length on).
-constexpr Colour sunset[] = {{0.13f, 0.35f, 1, 0.30f},
-                             {0.10f, 0.75f, 1, 0.35f},
-                             {0.06f, 0.9f, 0.95f, 0.38f},
-                             {0.98f, 0.85f, 0.75f, 0.41f},
-                             {0.78f, 0.6f, 0.45f, 0.45f}};
+// The song's position at t milliseconds of it.
+constexpr float songAt(float t) {
+    return t / static_cast<float>(sampleLengthMs - 1);
+}
+
+// The sunset's points: hue, saturation, value, and the place on the ramp: the song's position at
+// a time around the scene, which shows the ramp from 24 s on.
+constexpr Colour sunset[] = {{0.13f, 0.35f, 1, songAt(21600)},
+                             {0.10f, 0.75f, 1, songAt(25200)},
+                             {0.06f, 0.9f, 0.95f, songAt(27360)},
+                             {0.98f, 0.85f, 0.75f, songAt(29520)},
+                             {0.78f, 0.6f, 0.45f, songAt(32400)}};
 
 // The lifting curve's points (input level, output level).
 constexpr std::array<float, 2> lift[] = {{0, 0.06f}, {0.35f, 0.55f}, {1, 1}};
@@ -92,9 +97,7 @@ public:
     bool flashing(std::uint64_t t) const { return (t - start_) % beatMs_ < flashMs; }
 
     // The song's progress, 0 at its start and 1 at its last millisecond.
-    static float songPosition(std::uint64_t t) {
-        return static_cast<float>(t) / static_cast<float>(sampleLengthMs - 1);
-    }
+    static float songPosition(std::uint64_t t) { return songAt(static_cast<float>(t)); }
 
     ChainState at(std::uint64_t t) const {
         const float u = along(t);

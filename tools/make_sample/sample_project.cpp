@@ -1,6 +1,6 @@
-// The sample production: 72 seconds at 120 beats per minute over twenty-four chords of three
-// seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice), matching the music
-// that the build makes.
+// The sample production: 102 seconds at 120 beats per minute over thirty-four chords of three
+// seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of ten
+// chords), matching the music that the build makes.
 //
 // Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
@@ -25,7 +25,7 @@
 //          (noise_scene.cpp);
 //   blur   captured bars blurred whole on the beat, then around a wandering focus
 //          (blur_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 69 s, the strips of
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
@@ -77,7 +77,12 @@ constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
 constexpr std::uint64_t noiseStart = 54000;
 constexpr std::uint64_t blurStart = 60000;
-constexpr std::uint64_t duskStart = 66000;
+[[maybe_unused]] constexpr std::uint64_t passesStart = 66000;
+[[maybe_unused]] constexpr std::uint64_t hdrStart = 72000;
+[[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
+[[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
+[[maybe_unused]] constexpr std::uint64_t envmapStart = 90000;
+constexpr std::uint64_t duskStart = 96000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {

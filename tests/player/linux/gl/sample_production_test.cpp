@@ -187,18 +187,18 @@ const std::vector<Row> rows = {
           {122, 80, 101}),
     shows(64000, "blur: the green bar's edge sharp in the focus", {410, 156, 20, 1}, {56, 56, 89}),
     shows(64000, "blur: the red bar's edge soft outside it", {190, 66, 20, 1}, {122, 80, 101}),
-    // dusk (66-72 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(66000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(66000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(68000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(68000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(70000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(70000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-72 s): the song's progress bar, whose fill every time checks as well.
+    // dusk (96-102 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(96000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(96000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(98000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(98000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(100000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(100000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-102 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),
-    framed(70000, "overlay: the song bar", songBar, songLine),
+    framed(100000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel
