@@ -50,6 +50,7 @@
 #include "effect/nodes/post/spin_blur_node.h"
 #include "effect/nodes/post/static_node.h"
 #include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/env_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
@@ -99,6 +100,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerTheoraNode(registry);
     registerBlendedTheoraNode(registry);
     registerInvertMatrixNodes(registry);
+    registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
     registerTwistShinyNode(registry);
@@ -164,6 +166,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);
+    registerEnvMapDrawNode(registry);
     registerCubeFaceMatrixNodes(registry);
     registerPixmapTextureNode(registry);
     registerSceneFboWrapNode(registry);

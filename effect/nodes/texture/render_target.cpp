@@ -157,9 +157,13 @@ std::shared_ptr<Ky::FrameBuffer> RenderTarget::frameBuffer() const {
     return usable_ ? target_ : nullptr;
 }
 
-RenderTarget::Pass::Pass(RenderTarget& target)
-    : rendering_(target.rendering_),
-      output_(target.target_->id(), target.colour_->internalFormat()) {}
+std::uint32_t RenderTarget::drawnFrameBuffer() const {
+    return target_->id();
+}
+
+std::uint32_t RenderTarget::colourFormat() const {
+    return colour_->internalFormat();
+}
 
 void RenderTarget::finishRender() {
     if (resolve_)

@@ -88,7 +88,7 @@ public:
     template <class Draw> void render(Draw&& draw) {
         if (!usable_ || rendering_)
             return;
-        Pass pass(*this);
+        TargetRendering pass(rendering_, drawnFrameBuffer(), colourFormat());
         {
             TargetViewport area(settings_.width, settings_.height);
             draw();
@@ -122,19 +122,11 @@ public:
     void borrowDepth(const std::shared_ptr<Ky::FrameBuffer>& from);
 
 private:
-    // rendering_ set and the output state of the target while alive.
-    class Pass {
-    public:
-        explicit Pass(RenderTarget& target);
-
-    private:
-        FlagScope rendering_;
-        TargetOutput output_;
-    };
-
     // One attempt with the requested format; the status.
     std::uint32_t attempt(std::uint32_t requested);
     void attachDepth(std::int32_t samples);
+    std::uint32_t drawnFrameBuffer() const;
+    std::uint32_t colourFormat() const;
     void finishRender();
 
     RenderTargetSettings settings_;

@@ -65,6 +65,18 @@ private:
     bool& flag_;
 };
 
+// What a target holds while it renders: its rendering flag set (FlagScope) and its output state
+// (TargetOutput) for the frame buffer drawn into and the colour texture's internal format.
+class TargetRendering {
+public:
+    TargetRendering(bool& rendering, std::uint32_t frameBuffer, std::uint32_t colourFormat)
+        : rendering_(rendering), output_(frameBuffer, colourFormat) {}
+
+private:
+    FlagScope rendering_;
+    TargetOutput output_;
+};
+
 // Copies colour from the multisampled frame buffer into the single-sampled one with one
 // glBlitFramebufferEXT of {0, 0, width, height} (nearest filtering). Leaves `into` bound through
 // glStateCache (the caller's TargetOutput binds back); the read binding comes back.

@@ -129,6 +129,17 @@ inline std::string nodeRecord(Node& node, Encoding encoding) {
     return out.str();
 }
 
+// A property's record alone, as text.
+inline std::string propertyText(const StaticProperty& property) {
+    std::ostringstream out;
+    {
+        Kyed::DemoWriter writer(out, "");
+        writer.setTextMode(true);
+        property.write(writer);
+    }
+    return out.str();
+}
+
 inline void readNodeRecord(Node& node, const std::string& record, Encoding encoding,
                            int streamVersion) {
     std::istringstream in(record);

@@ -50,6 +50,7 @@
 #include "effect/nodes/post/spin_blur_node.h"
 #include "effect/nodes/post/static_node.h"
 #include "effect/nodes/texture/color_map_nodes.h"
+#include "effect/nodes/texture/env_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
@@ -226,6 +227,7 @@ const std::vector<Family> families = {
     {registerBlendedTheoraNode, {"theora.blend"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
+    {registerEnvMapNode, {"envmap"}},
     {registerCubeBlurNodes,
      {{"blur.cube", "blur.cube.gauss"},
       {"blur.box.cube", "blur.cube.box"},
@@ -300,6 +302,7 @@ const std::vector<Family> families = {
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},
+    {registerEnvMapDrawNode, {"envmap.draw"}},
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},
     {registerPixmapTextureNode, {"pixmap"}},
@@ -323,6 +326,8 @@ std::vector<std::string> keysOf(const std::vector<Key>& keys) {
 }
 
 TEST(RegisterAllNodes, EachFamilyRegistersItsKeysInItsOrder) {
+    // Families that register only on some drivers find the reference driver's features.
+    const Ky::ReferenceDriverPose pose;
     for (std::size_t i = 0; i < families.size(); ++i) {
         NodeRegistry registry;
         families[i].registerNodes(registry);
@@ -331,6 +336,7 @@ TEST(RegisterAllNodes, EachFamilyRegistersItsKeysInItsOrder) {
 }
 
 TEST(RegisterAllNodes, RegistersTheFamiliesInTheirOrder) {
+    const Ky::ReferenceDriverPose pose;
     std::vector<std::string> expected;
     for (const Family& family : families) {
         const std::vector<std::string> keys = keysOf(family.keys);
@@ -356,6 +362,7 @@ TEST(RegisterAllNodes, EveryKeyMakesANodeSavedUnderItsClassKey) {
 }
 
 TEST(RegisterAllNodes, InstalledItFillsTheProcessRegistry) {
+    const Ky::ReferenceDriverPose pose;
     installAllNodes();
     EXPECT_EQ(NodeRegistry::registerAllHook(), &registerAllNodes);
     NodeRegistry& registry = NodeRegistry::instance();

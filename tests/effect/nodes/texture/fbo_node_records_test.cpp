@@ -74,17 +74,6 @@ void perturbAll(Node& node) {
     perturb(*node.dynamicProp(0));
 }
 
-// A property's record alone, as text.
-std::string text(const StaticProperty& property) {
-    std::ostringstream out;
-    {
-        Kyed::DemoWriter writer(out, "");
-        writer.setTextMode(true);
-        property.write(writer);
-    }
-    return out.str();
-}
-
 TEST(FboNodeRecords, EveryKeyLoadsWhatItSaved) {
     for (Encoding encoding : encodings) {
         for (const NodeKind& kind : kinds) {
@@ -233,13 +222,13 @@ TEST(FboNodeRecords, OlderLayoutsLoadTheirFieldsAndKeepTheRest) {
                                   std::int32_t(legacyTargetFormat(alpha, isFloat)));
                         continue;
                     }
-                    EXPECT_EQ(text(*loaded->staticProp(i)),
-                              text(*const_cast<Node&>(expected).staticProp(i)))
+                    EXPECT_EQ(NodeTest::propertyText(*loaded->staticProp(i)),
+                              NodeTest::propertyText(*const_cast<Node&>(expected).staticProp(i)))
                         << "static property " << i;
                 }
                 const Node& expected = holds(layout.fields, Freeze) ? *source : *fresh;
-                EXPECT_EQ(text(*loaded->dynamicProp(0)),
-                          text(*const_cast<Node&>(expected).dynamicProp(0)));
+                EXPECT_EQ(NodeTest::propertyText(*loaded->dynamicProp(0)),
+                          NodeTest::propertyText(*const_cast<Node&>(expected).dynamicProp(0)));
             }
         }
     }

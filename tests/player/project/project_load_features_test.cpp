@@ -1,0 +1,29 @@
+// Loading a project that names a node whose family registers only on drivers with certain
+// features, in a process whose node registry was filled on a driver without them.
+
+#include "gfx/gl_features.h"
+#include "gfx/reference_driver.h"
+#include "tests/player/project/project_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ProjectTest;
+
+TEST(ProjectLoadFeatures, EnvironmentMapsDoNotLoadWithoutFrameBufferObjects) {
+    Ky::GlFeatures features = Ky::GlFeatures::fromStrings(Ky::referenceDriverStrings());
+    features.extensions[Ky::GlExtension::ExtFramebufferObject] = false;
+    const Ky::GlFeatureOverride driver(features);
+    ScratchDirectory dir;
+    for (Encoding encoding : {Encoding::Text, Encoding::Binary}) {
+        Crafted crafted(encoding);
+        crafted.header().u32(1).u32(1).str("envmap");
+        EXPECT_EQ(loadBytes(dir, crafted.bytes()).error, "node unsupported/unavailable: envmap")
+            << encodingName(encoding);
+    }
+    EXPECT_FALSE(registry().contains("envmap.draw"));
+    EXPECT_TRUE(registry().contains("fbo"));
+}
+
+} // namespace
