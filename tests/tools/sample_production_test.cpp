@@ -87,6 +87,7 @@ void expectSampleShape(const Project& project) {
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
                                                               {{60000, 6000}, "blur"},
+                                                              {{90000, 6000}, "envmap"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
@@ -112,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SampleProductionFile, ::testing::Values(0, 1
                          [](const auto& info) { return info.param == 1 ? "Text" : "Binary"; });
 
 TEST(SampleProduction, UsesEveryIntendedRegisteredKey) {
+    const Ky::ReferenceDriverPose referenceDriver;
     Kyed::Effect::installAllNodes();
     for (const std::string& key : SampleProduction::sampleNodeKeys())
         EXPECT_TRUE(Kyed::Effect::NodeRegistry::instance().contains(key)) << key;

@@ -32,6 +32,7 @@
 
 #include "tools/make_sample/blur_scene.h"
 #include "tools/make_sample/chain_scene.h"
+#include "tools/make_sample/envmap_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/project_builder.h"
@@ -81,7 +82,7 @@ constexpr std::uint64_t blurStart = 60000;
 [[maybe_unused]] constexpr std::uint64_t hdrStart = 72000;
 [[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
 [[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
-[[maybe_unused]] constexpr std::uint64_t envmapStart = 90000;
+constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t duskStart = 96000;
 constexpr std::uint32_t beatsPerBar = 4;
 
@@ -245,6 +246,7 @@ const std::vector<std::string>& sampleNodeKeys() {
         "link.tex.2d",
         "fbo",
         "fbo.full",
+        "envmap.draw",
     };
     return keys;
 }
@@ -479,6 +481,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
     placeBlurScene(build, scenes, blurStart, sceneMs, beatMs);
+    placeEnvMapScene(build, scenes, envmapStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

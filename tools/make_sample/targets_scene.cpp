@@ -7,9 +7,8 @@
 #include "tools/make_sample/targets_scene.h"
 
 #include "tools/make_sample/project_builder.h"
+#include "tools/make_sample/rgb_clear.h"
 
-#include "effect/nodes/color/old_clear_node.h"
-#include "effect/nodes/color/rgb_nodes.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
@@ -23,17 +22,6 @@ namespace SampleProduction {
 using namespace Kyed::Effect;
 
 namespace {
-
-// An old clear of a constant "rgb" colour.
-Node* clearOf(ProjectBuilder& build, const std::string& name, const std::vector<float>& rgb) {
-    Node* colour = build.node("rgb", name + " colour");
-    build.setFloat(colour, RgbNodeSlots::red, rgb[0]);
-    build.setFloat(colour, RgbNodeSlots::green, rgb[1]);
-    build.setFloat(colour, RgbNodeSlots::blue, rgb[2]);
-    Node* clear = build.node("clear", name);
-    build.connect(clear, OldClearNodeSlots::colorInput, colour);
-    return clear;
-}
 
 Node* bar(ProjectBuilder& build, const std::string& name, std::vector<float> centre,
           std::vector<float> halfSize, float hue) {
@@ -52,7 +40,7 @@ void placeTargetsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::u
                        std::uint64_t length) {
     Node* squareContent = build.node("draw-seq", "square content");
     build.connect(squareContent, SeqNodeSlots::sequence,
-                  clearOf(build, "square clear", {0.8f, 0.45f, 0.08f}));
+                  rgbClear(build, "square clear", {0.8f, 0.45f, 0.08f}));
     Node* squareBar = bar(build, "square bar", {0, -0.5f}, {0.8f, 0.1f}, 0.6f);
     build.connect(squareContent, SeqNodeSlots::sequence, squareBar);
     Node* square = build.node("fbo", "square target");
@@ -62,7 +50,7 @@ void placeTargetsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::u
 
     Node* windowContent = build.node("draw-seq", "window content");
     build.connect(windowContent, SeqNodeSlots::sequence,
-                  clearOf(build, "window clear", {0.03f, 0.25f, 0.3f}));
+                  rgbClear(build, "window clear", {0.03f, 0.25f, 0.3f}));
     Node* windowBar = bar(build, "window bar", {0, 0.8f}, {1.6f, 0.05f}, 0.1f);
     build.connect(windowContent, SeqNodeSlots::sequence, windowBar);
     build.connect(windowContent, SeqNodeSlots::sequence, square); // its preview

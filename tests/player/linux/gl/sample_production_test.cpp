@@ -85,6 +85,11 @@ const Box squareTop{200, 60, 240, 150};
 const Box squareBarInside{184, 262, 270, 16};
 const Box windowBarLeft{44, 33, 80, 6};
 const Box windowBarRight{510, 33, 80, 6};
+// The cross of a cube map's preview: cells of 120 pixels, four wide and three high, from x 80; the
+// middle 80 x 80 of the cell in column c and row r (from the top), kept above the song bar.
+constexpr Box envmapCell(int c, int r) {
+    return {100 + 120 * c, 20 + 120 * r, 80, r == 2 ? 60 : 80};
+}
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -187,6 +192,15 @@ const std::vector<Row> rows = {
           {122, 80, 101}),
     shows(64000, "blur: the green bar's edge sharp in the focus", {410, 156, 20, 1}, {56, 56, 89}),
     shows(64000, "blur: the red bar's edge soft outside it", {190, 66, 20, 1}, {122, 80, 101}),
+    // envmap (90-96 s): the six faces of a drawn cube map, unfolded as a cross over a dark
+    // backdrop.
+    shows(90000, "envmap: the +X face, red", envmapCell(0, 1), {231, 89, 89}),
+    shows(90000, "envmap: the -X face, green", envmapCell(2, 1), {89, 217, 123}),
+    shows(92000, "envmap: the +Y face, blue", envmapCell(1, 0), {89, 123, 231}),
+    shows(92000, "envmap: the -Y face, yellow", envmapCell(1, 2), {243, 225, 89}),
+    shows(94000, "envmap: the +Z face, magenta", envmapCell(1, 1), {225, 89, 225}),
+    shows(94000, "envmap: the -Z face, cyan", envmapCell(3, 1), {89, 225, 225}),
+    shows(94000, "envmap: the backdrop beside the cross", {20, 130, 40, 100}, {63, 63, 79}),
     // dusk (96-102 s): a clear fading with the music; the strips of dawn shrinking.
     shows(96000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(96000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
