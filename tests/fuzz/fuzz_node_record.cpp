@@ -123,12 +123,21 @@ struct Mode {
     int streamVersion;
 };
 
-std::string writeRecord(Node& node, bool text) {
+// The node's record; with a version given, its current data and props under that format version
+// instead, a start for the search of the older layouts the node still reads.
+std::string writeRecord(Node& node, bool text, int version = -1) {
     std::ostringstream out;
     {
         Kyed::DemoWriter writer(out, "");
         writer.setTextMode(text);
-        node.writeHeader(writer);
+        if (version < 0) {
+            node.writeHeader(writer);
+        } else {
+            writer.writeString("");
+            writer.write(static_cast<std::uint16_t>(version));
+            node.writeData(writer);
+            node.writeProps(writer);
+        }
     }
     return out.str();
 }
@@ -162,17 +171,20 @@ std::unique_ptr<Node> makeNode(std::uint16_t pick) {
     return registry().create(keys[(pick - 1u) % keys.size()]);
 }
 
-// One seed per node in both encodings: its new record, so that the search starts inside every
-// family's records.
+// Seeds per node in both encodings: its new record, and its props under each older format
+// version, so that the search starts inside every family's records, the older layouts included.
 void writeSeeds(const std::string& directory) {
     const std::size_t picks = std::min<std::size_t>(registry().keys().size() + 1, 0x10000);
     for (std::size_t pick = 0; pick < picks; ++pick) {
         for (bool text : {false, true}) {
             const std::unique_ptr<Node> node = makeNode(static_cast<std::uint16_t>(pick));
-            std::ofstream(directory + "/seed-" + std::to_string(pick) + (text ? "-text" : ""),
-                          std::ios::binary)
-                << char(text ? 1 : 0) << char(pick & 0xff) << char(pick >> 8)
-                << writeRecord(*node, text);
+            const std::string name =
+                directory + "/seed-" + std::to_string(pick) + (text ? "-text" : "");
+            const std::string head{char(text ? 1 : 0), char(pick & 0xff), char(pick >> 8)};
+            std::ofstream(name, std::ios::binary) << head << writeRecord(*node, text);
+            for (int version = 0; version < node->formatVersion(); ++version)
+                std::ofstream(name + "-v" + std::to_string(version), std::ios::binary)
+                    << head << writeRecord(*node, text, version);
         }
     }
 }

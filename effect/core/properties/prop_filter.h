@@ -61,4 +61,10 @@ struct Samples {
 
 } // namespace Util::Filter
 
+// Marks a texture-fan blade aspect. The value passes unchanged: the fan's drawing takes its
+// magnitude, at least 1, itself.
+struct AspectFilter {
+    float operator()(float v) const { return v; }
+};
+
 } // namespace Kyed::Effect

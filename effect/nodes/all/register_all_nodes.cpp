@@ -38,6 +38,7 @@
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "effect/nodes/generators/tex_fan_node.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -76,6 +77,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerOldClearNode(registry);
     registerFboNode(registry);
     registerFboFullNode(registry);
+    registerTexFanNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
     registerBlurNodes(registry);

@@ -98,6 +98,10 @@ TEST(PropFilter, FloatFilters) {
     EXPECT_EQ((Filter::Clamp<0, 1>{}(1.5f)), 1.0f);
     const float clampedNan = Filter::Clamp<0, 1>{}(nan);
     EXPECT_TRUE(clampedNan >= 0 && clampedNan <= 1);
+    // The aspect tag leaves every value as it is, a NaN included.
+    for (float v : {-3.0f, 0.5f, 7.0f})
+        EXPECT_EQ(AspectFilter{}(v), v);
+    EXPECT_TRUE(std::isnan(AspectFilter{}(nan)));
 }
 
 TEST(PropFilter, OnlyTheValueReadByTheNodeChanges) {

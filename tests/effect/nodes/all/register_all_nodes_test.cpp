@@ -38,6 +38,7 @@
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "effect/nodes/generators/tex_fan_node.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -151,6 +152,7 @@ const std::vector<Family> families = {
     {registerOldClearNode, {"clear"}},
     {registerFboNode, {"fbo"}},
     {registerFboFullNode, {"fbo.full"}},
+    {registerTexFanNode, {"texfan"}},
     {registerSwitchNodes,
      {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
       "switch.colorfn", "switch.tex2d"}},
