@@ -87,6 +87,7 @@ void expectSampleShape(const Project& project) {
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
                                                               {{60000, 6000}, "blur"},
+                                                              {{66000, 6000}, "passes"},
                                                               {{90000, 6000}, "envmap"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;

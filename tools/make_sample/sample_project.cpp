@@ -25,6 +25,10 @@
 //          (noise_scene.cpp);
 //   blur   captured bars blurred whole on the beat, then around a wandering focus
 //          (blur_scene.cpp);
+//   passes captured bars fading in, pixelated on the drum hits, crackling with static and
+//          spinning (passes_scene.cpp);
+//   envmap the six faces of a drawn cube map, each cleared to its own colour, unfolded as the
+//          cross of its preview (envmap_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -35,6 +39,7 @@
 #include "tools/make_sample/envmap_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
+#include "tools/make_sample/passes_scene.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
@@ -78,7 +83,7 @@ constexpr std::uint64_t targetsStart = 42000;
 constexpr std::uint64_t sequencesStart = 48000;
 constexpr std::uint64_t noiseStart = 54000;
 constexpr std::uint64_t blurStart = 60000;
-[[maybe_unused]] constexpr std::uint64_t passesStart = 66000;
+constexpr std::uint64_t passesStart = 66000;
 [[maybe_unused]] constexpr std::uint64_t hdrStart = 72000;
 [[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
 [[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
@@ -247,6 +252,14 @@ const std::vector<std::string>& sampleNodeKeys() {
         "fbo",
         "fbo.full",
         "envmap.draw",
+        "spin2",
+        "matrix.rotate.z",
+        "static",
+        "perlin.noise.2d",
+        "matrix.scale",
+        "noise.1d",
+        "fade",
+        "pixelate",
     };
     return keys;
 }
@@ -481,6 +494,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
     placeBlurScene(build, scenes, blurStart, sceneMs, beatMs);
+    placePassesScene(build, scenes, passesStart, sceneMs, beatMs);
     placeEnvMapScene(build, scenes, envmapStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {

@@ -90,6 +90,10 @@ const Box windowBarRight{510, 33, 80, 6};
 constexpr Box envmapCell(int c, int r) {
     return {100 + 120 * c, 20 + 120 * r, 80, r == 2 ? 60 : 80};
 }
+// The passes scene: the red bar upright, the backdrop left of the bars, a corner of the frame.
+const Box passesRedBar{180, 60, 40, 240};
+const Box passesBackdrop{0, 0, 160, 330};
+const Box passesCorner{560, 0, 80, 80};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -192,6 +196,19 @@ const std::vector<Row> rows = {
           {122, 80, 101}),
     shows(64000, "blur: the green bar's edge sharp in the focus", {410, 156, 20, 1}, {56, 56, 89}),
     shows(64000, "blur: the red bar's edge soft outside it", {190, 66, 20, 1}, {122, 80, 101}),
+    // passes (66-72 s): captured bars fading in from black; on the drum hit at 68 s the frame,
+    // crackling with static, falls into squares of four pixels; at 70 s it has turned, blurred.
+    shows(66000, "passes: the red bar under 60% black", passesRedBar, {165, 86, 85}),
+    shows(66000, "passes: the violet bar under 60% black", {416, 60, 40, 240}, {108, 86, 163}),
+    shows(66000, "passes: the backdrop under 60% black", passesBackdrop, {49, 38, 61}),
+    blocks(68000, "passes: the red bar's corner in squares of four pixels", {152, 40, 96, 96}, 4),
+    lacks(68000, "passes: static over the backdrop", passesBackdrop, {49, 38, 61}),
+    differs(68000, "passes: the red bar through the static", passesRedBar, passesBackdrop),
+    differs(70000, "passes: the red bar turned towards the top left", {170, 120, 30, 30},
+            passesCorner),
+    differs(70000, "passes: the red bar's foot turned away", {180, 250, 40, 50},
+            {170, 120, 30, 30}),
+    lacks(70000, "passes: static over the backdrop", passesCorner, {49, 38, 61}),
     // envmap (90-96 s): the six faces of a drawn cube map, unfolded as a cross over a dark
     // backdrop.
     shows(90000, "envmap: the +X face, red", envmapCell(0, 1), {231, 89, 89}),

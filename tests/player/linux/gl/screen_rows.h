@@ -1,7 +1,8 @@
 #pragma once
 // Expectations on screenshots, one row each: at a project time, a box of the screen shows a
-// colour, lacks it, is framed by a line of it, or differs from another box. Rows are made with
-// shows, lacks, framed and differs, so that a table of them reads one expectation per line.
+// colour, lacks it, is framed by a line of it, differs from another box, or is made of square
+// blocks of one colour each. Rows are made with shows, lacks, framed, differs and blocks, so that a
+// table of them reads one expectation per line.
 
 #include "tests/player/linux/program_test_support.h"
 
@@ -26,6 +27,7 @@ enum class Check {
     Lacks,   // no pixel of the box is near the colour
     Framed,  // a line of the colour runs along each side of the box (within two pixels)
     Differs, // the mean colours of the box and of the other box are far apart
+    Blocks,  // every block of the box's grid is of one colour, and neighbouring blocks differ
 };
 
 // How far a pixel may be from a colour, per channel, and still be near it.
@@ -40,6 +42,7 @@ struct Row {
     Box box;
     Colour colour; // Shows, Lacks, Framed
     Box other;     // Differs
+    int side = 0;  // Blocks: the blocks' side, the grid starting at the box's top left pixel
 };
 
 inline Row shows(std::uint64_t ms, const char* what, Box box, Colour colour) {
@@ -53,6 +56,12 @@ inline Row framed(std::uint64_t ms, const char* what, Box box, Colour colour) {
 }
 inline Row differs(std::uint64_t ms, const char* what, Box box, Box other) {
     return {ms, what, Check::Differs, box, {}, other};
+}
+
+inline Row blocks(std::uint64_t ms, const char* what, Box box, int side) {
+    Row row{ms, what, Check::Blocks, box, {}, {}};
+    row.side = side;
+    return row;
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Box& box) {
@@ -95,6 +104,36 @@ inline Colour meanColour(const Screenshot& shot, const Box& box) {
     const long count = std::max(1L, static_cast<long>(box.width) * box.height);
     return {static_cast<int>(sums[0] / count), static_cast<int>(sums[1] / count),
             static_cast<int>(sums[2] / count)};
+}
+
+// What breaks the grid of blocks of the given side over box: a pixel far from the first pixel of
+// its block, or no block far from its right neighbour, or none far from the one below it. Empty
+// when the box is made of such blocks.
+inline std::string blockMismatch(const Screenshot& shot, const Box& box, int side) {
+    std::ostringstream seen;
+    bool across = false, down = false;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            const int left = x - (x - box.x) % side;
+            const int top = y - (y - box.y) % side;
+            const Colour first = shot.pixel(left, top);
+            const Colour here = shot.pixel(x, y);
+            if (!near(here, first, rowTolerance)) {
+                seen << "pixel (" << x << ", " << y << ") is " << here << ", its block's first ("
+                     << left << ", " << top << ") " << first;
+                return seen.str();
+            }
+            if (x == left && y == top) {
+                across = across || (x + side < box.x + box.width &&
+                                    !near(shot.pixel(x + side, y), here, rowTolerance));
+                down = down || (y + side < box.y + box.height &&
+                                !near(shot.pixel(x, y + side), here, rowTolerance));
+            }
+        }
+    }
+    if (!across || !down)
+        seen << "no block differs from its neighbour " << (across ? "below" : "on the right");
+    return seen.str();
 }
 
 // The bands, two pixels either side of each edge of box, that Framed looks for its line in.
@@ -141,6 +180,9 @@ inline std::string mismatch(const Row& row, const Screenshot& shot) {
                  << " are only " << apart << " apart";
         break;
     }
+    case Check::Blocks:
+        seen << blockMismatch(shot, row.box, row.side);
+        break;
     }
     return seen.str();
 }
