@@ -85,6 +85,9 @@ const Box squareTop{200, 60, 240, 150};
 const Box squareBarInside{184, 262, 270, 16};
 const Box windowBarLeft{44, 33, 80, 6};
 const Box windowBarRight{510, 33, 80, 6};
+// The HDR scene: bar 2 fills rows 171-189 from x 104; the top left corner lies far from every bar.
+const Box hdrBelowBar2{110, 191, 40, 2};
+const Box hdrFar{4, 4, 40, 30};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -187,6 +190,16 @@ const std::vector<Row> rows = {
           {122, 80, 101}),
     shows(64000, "blur: the green bar's edge sharp in the focus", {410, 156, 20, 1}, {56, 56, 89}),
     shows(64000, "blur: the red bar's edge soft outside it", {190, 66, 20, 1}, {122, 80, 101}),
+    // hdr (72-78 s): bright bars captured, graded as the grade's opacity rises (the backdrop
+    // turns bluer) and bloomed as the exposure rises; the glow lights the backdrop just outside a
+    // bar, not far from the bars.
+    shows(72000, "hdr: the backdrop far from the bars", hdrFar, {59, 59, 82}),
+    differs(72000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
+    shows(74000, "hdr: the backdrop graded bluer", hdrFar, {70, 78, 115}),
+    differs(74000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
+    shows(76000, "hdr: the backdrop fully graded", hdrFar, {86, 105, 153}),
+    shows(76000, "hdr: bar 1 burns white", {110, 86, 40, 8}, white),
+    differs(76000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
     // dusk (96-102 s): a clear fading with the music; the strips of dawn shrinking.
     shows(96000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(96000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
