@@ -88,6 +88,7 @@ void expectSampleShape(const Project& project) {
                                                               {{54000, 6000}, "noise"},
                                                               {{60000, 6000}, "blur"},
                                                               {{66000, 6000}, "passes"},
+                                                              {{72000, 6000}, "hdr"},
                                                               {{90000, 6000}, "envmap"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;
@@ -105,8 +106,9 @@ void expectSampleShape(const Project& project) {
     EXPECT_EQ(keys, std::set<std::string>(intended.begin(), intended.end()));
 }
 
-// Loading a project initialises its nodes, and the sky box, the sparks and the blurs build their
-// programs then: the tests that load the sample run on a GL context.
+// Loading a project initialises its nodes, and the sky box, the sparks, the blurs, the colour
+// grade and the bloom build their programs then: the tests that load the sample run on a GL
+// context.
 class SampleProductionFile : public KyTest::GlTest, public ::testing::WithParamInterface<int> {};
 class SampleProductionArchive : public KyTest::GlTest {};
 

@@ -27,6 +27,8 @@
 //          (blur_scene.cpp);
 //   passes captured bars fading in, pixelated on the drum hits, crackling with static and
 //          spinning (passes_scene.cpp);
+//   hdr    bright bars captured, graded through a baked colour cube and bloomed, their glow
+//          spreading as the exposure rises (hdr_scene.cpp);
 //   envmap the six faces of a drawn cube map, each cleared to its own colour, unfolded as the
 //          cross of its preview (envmap_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
@@ -37,6 +39,7 @@
 #include "tools/make_sample/blur_scene.h"
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/envmap_scene.h"
+#include "tools/make_sample/hdr_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/passes_scene.h"
@@ -84,7 +87,7 @@ constexpr std::uint64_t sequencesStart = 48000;
 constexpr std::uint64_t noiseStart = 54000;
 constexpr std::uint64_t blurStart = 60000;
 constexpr std::uint64_t passesStart = 66000;
-[[maybe_unused]] constexpr std::uint64_t hdrStart = 72000;
+constexpr std::uint64_t hdrStart = 72000;
 [[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
 [[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
 constexpr std::uint64_t envmapStart = 90000;
@@ -260,6 +263,10 @@ const std::vector<std::string>& sampleNodeKeys() {
         "noise.1d",
         "fade",
         "pixelate",
+        "post.colormap.3",
+        "colorfn.map.3",
+        "colorfn.add.4",
+        "hdr.4.2",
     };
     return keys;
 }
@@ -496,6 +503,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeBlurScene(build, scenes, blurStart, sceneMs, beatMs);
     placePassesScene(build, scenes, passesStart, sceneMs, beatMs);
     placeEnvMapScene(build, scenes, envmapStart, sceneMs);
+    placeHdrScene(build, scenes, hdrStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

@@ -94,6 +94,9 @@ constexpr Box envmapCell(int c, int r) {
 const Box passesRedBar{180, 60, 40, 240};
 const Box passesBackdrop{0, 0, 160, 330};
 const Box passesCorner{560, 0, 80, 80};
+// The HDR scene: bar 2 fills rows 171-189 from x 104; the top left corner lies far from every bar.
+const Box hdrBelowBar2{110, 191, 40, 2};
+const Box hdrFar{4, 4, 40, 30};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -209,6 +212,16 @@ const std::vector<Row> rows = {
     differs(70000, "passes: the red bar's foot turned away", {180, 250, 40, 50},
             {170, 120, 30, 30}),
     lacks(70000, "passes: static over the backdrop", passesCorner, {49, 38, 61}),
+    // hdr (72-78 s): bright bars captured, graded as the grade's opacity rises (the backdrop
+    // turns bluer) and bloomed as the exposure rises; the glow lights the backdrop just outside a
+    // bar, not far from the bars.
+    shows(72000, "hdr: the backdrop far from the bars", hdrFar, {59, 59, 82}),
+    differs(72000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
+    shows(74000, "hdr: the backdrop graded bluer", hdrFar, {70, 78, 115}),
+    differs(74000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
+    shows(76000, "hdr: the backdrop fully graded", hdrFar, {86, 105, 153}),
+    shows(76000, "hdr: bar 1 burns white", {110, 86, 40, 8}, white),
+    differs(76000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
     // envmap (90-96 s): the six faces of a drawn cube map, unfolded as a cross over a dark
     // backdrop.
     shows(90000, "envmap: the +X face, red", envmapCell(0, 1), {231, 89, 89}),
