@@ -87,6 +87,9 @@ void expectSampleShape(const Project& project) {
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
                                                               {{60000, 6000}, "blur"},
+                                                              {{78000, 2000}, "stores capture"},
+                                                              {{80000, 2000}, "stores by name"},
+                                                              {{82000, 2000}, "stores by link"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)

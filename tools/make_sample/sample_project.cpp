@@ -25,6 +25,8 @@
 //          (noise_scene.cpp);
 //   blur   captured bars blurred whole on the beat, then around a wandering focus
 //          (blur_scene.cpp);
+//   stores a square drawn into a target and stored by name, then shown by two later effects
+//          that load it, by its name and through a link to its target (stores_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -37,6 +39,7 @@
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
+#include "tools/make_sample/stores_scene.h"
 #include "tools/make_sample/targets_scene.h"
 #include "tools/make_sample/textures_scene.h"
 
@@ -79,7 +82,7 @@ constexpr std::uint64_t noiseStart = 54000;
 constexpr std::uint64_t blurStart = 60000;
 [[maybe_unused]] constexpr std::uint64_t passesStart = 66000;
 [[maybe_unused]] constexpr std::uint64_t hdrStart = 72000;
-[[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
+constexpr std::uint64_t storesStart = 78000;
 [[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
 [[maybe_unused]] constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t duskStart = 96000;
@@ -245,6 +248,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "link.tex.2d",
         "fbo",
         "fbo.full",
+        "store-texture-2d",
+        "load-texture-2d",
     };
     return keys;
 }
@@ -479,6 +484,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
     placeBlurScene(build, scenes, blurStart, sceneMs, beatMs);
+    placeStoresScene(build, scenes, storesStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

@@ -85,6 +85,9 @@ const Box squareTop{200, 60, 240, 150};
 const Box squareBarInside{184, 262, 270, 16};
 const Box windowBarLeft{44, 33, 80, 6};
 const Box windowBarRight{510, 33, 80, 6};
+// The stores scene: the stored square's rose, shown where the targets scene shows its square, and
+// each effect's backdrop where that scene shows its teal.
+const Colour rose{237, 166, 190};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -187,6 +190,14 @@ const std::vector<Row> rows = {
           {122, 80, 101}),
     shows(64000, "blur: the green bar's edge sharp in the focus", {410, 156, 20, 1}, {56, 56, 89}),
     shows(64000, "blur: the red bar's edge soft outside it", {190, 66, 20, 1}, {122, 80, 101}),
+    // stores (78-84 s): a rose square stored by one effect, then loaded by two later ones, by its
+    // name and through a link to its target, each over a backdrop of its own.
+    shows(78000, "stores: the rose square drawn from its target", squareTop, rose),
+    shows(78000, "stores: the plum backdrop of the storing effect", targetsSide, {123, 89, 120}),
+    shows(80000, "stores: the rose square loaded by name", squareTop, rose),
+    shows(80000, "stores: the navy backdrop of the loading effect", targetsSide, {85, 107, 148}),
+    shows(82000, "stores: the rose square loaded through a link", squareTop, rose),
+    shows(82000, "stores: the green backdrop of the loading effect", targetsSide, {77, 137, 85}),
     // dusk (96-102 s): a clear fading with the music; the strips of dawn shrinking.
     shows(96000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(96000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
