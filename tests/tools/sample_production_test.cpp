@@ -89,6 +89,9 @@ void expectSampleShape(const Project& project) {
                                                               {{60000, 6000}, "blur"},
                                                               {{66000, 6000}, "passes"},
                                                               {{72000, 6000}, "hdr"},
+                                                              {{78000, 2000}, "stores capture"},
+                                                              {{80000, 2000}, "stores by name"},
+                                                              {{82000, 2000}, "stores by link"},
                                                               {{90000, 6000}, "envmap"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;

@@ -29,6 +29,8 @@
 //          spinning (passes_scene.cpp);
 //   hdr    bright bars captured, graded through a baked colour cube and bloomed, their glow
 //          spreading as the exposure rises (hdr_scene.cpp);
+//   stores a square drawn into a target and stored by name, then shown by two later effects
+//          that load it, by its name and through a link to its target (stores_scene.cpp);
 //   envmap the six faces of a drawn cube map, each cleared to its own colour, unfolded as the
 //          cross of its preview (envmap_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
@@ -46,6 +48,7 @@
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
+#include "tools/make_sample/stores_scene.h"
 #include "tools/make_sample/targets_scene.h"
 #include "tools/make_sample/textures_scene.h"
 
@@ -88,7 +91,7 @@ constexpr std::uint64_t noiseStart = 54000;
 constexpr std::uint64_t blurStart = 60000;
 constexpr std::uint64_t passesStart = 66000;
 constexpr std::uint64_t hdrStart = 72000;
-[[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
+constexpr std::uint64_t storesStart = 78000;
 [[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
 constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t duskStart = 96000;
@@ -267,6 +270,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "colorfn.map.3",
         "colorfn.add.4",
         "hdr.4.2",
+        "store-texture-2d",
+        "load-texture-2d",
     };
     return keys;
 }
@@ -504,6 +509,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placePassesScene(build, scenes, passesStart, sceneMs, beatMs);
     placeEnvMapScene(build, scenes, envmapStart, sceneMs);
     placeHdrScene(build, scenes, hdrStart, sceneMs);
+    placeStoresScene(build, scenes, storesStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

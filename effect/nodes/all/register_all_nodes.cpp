@@ -54,6 +54,7 @@
 #include "effect/nodes/texture/env_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
+#include "effect/nodes/texture/load_store_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
 #include "effect/nodes/texture/scene_fbo_nodes.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
@@ -95,6 +96,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerPerlinNoise3dNode(registry);
     registerPerlinTurbulence3dNode(registry);
     registerPerlinPlasma3dNode(registry);
+    registerLoadStoreTextureNodes(registry);
     registerSkyBoxNode(registry);
     registerTextureSequenceNode(registry);
     registerBlendedTextureSequenceNode(registry);

@@ -54,6 +54,7 @@
 #include "effect/nodes/texture/env_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
+#include "effect/nodes/texture/load_store_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
 #include "effect/nodes/texture/scene_fbo_nodes.h"
 #include "effect/nodes/texture/texture_sequence_nodes.h"
@@ -213,6 +214,29 @@ const std::vector<Family> families = {
     {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
     {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},
     {registerPerlinPlasma3dNode, {{"perlin-plasma3d", "perlin.plasma.3d"}, "perlin.plasma.3d"}},
+    {registerLoadStoreTextureNodes,
+     {"store-texture",
+      "load-texture",
+      {"tex.store", "store-texture"},
+      {"tex.load", "load-texture"},
+      "store.scenefbo",
+      "load.scenefbo",
+      "store-texture-1d",
+      "load-texture-1d",
+      {"tex.store.1d", "store-texture-1d"},
+      {"tex.load.1d", "load-texture-1d"},
+      "store-texture-2d",
+      "load-texture-2d",
+      {"tex.store.2d", "store-texture-2d"},
+      {"tex.load.2d", "load-texture-2d"},
+      "store-texture-3d",
+      "load-texture-3d",
+      {"tex.store.3d", "store-texture-3d"},
+      {"tex.load.3d", "load-texture-3d"},
+      "store-texture-Cube",
+      "load-texture-Cube",
+      {"tex.store.Cube", "store-texture-Cube"},
+      {"tex.load.Cube", "load-texture-Cube"}}},
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
     {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},

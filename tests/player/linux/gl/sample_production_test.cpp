@@ -97,6 +97,9 @@ const Box passesCorner{560, 0, 80, 80};
 // The HDR scene: bar 2 fills rows 171-189 from x 104; the top left corner lies far from every bar.
 const Box hdrBelowBar2{110, 191, 40, 2};
 const Box hdrFar{4, 4, 40, 30};
+// The stores scene: the stored square's rose, shown where the targets scene shows its square, and
+// each effect's backdrop where that scene shows its teal.
+const Colour rose{237, 166, 190};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -222,6 +225,14 @@ const std::vector<Row> rows = {
     shows(76000, "hdr: the backdrop fully graded", hdrFar, {86, 105, 153}),
     shows(76000, "hdr: bar 1 burns white", {110, 86, 40, 8}, white),
     differs(76000, "hdr: glow just below bar 2", hdrBelowBar2, hdrFar),
+    // stores (78-84 s): a rose square stored by one effect, then loaded by two later ones, by its
+    // name and through a link to its target, each over a backdrop of its own.
+    shows(78000, "stores: the rose square drawn from its target", squareTop, rose),
+    shows(78000, "stores: the plum backdrop of the storing effect", targetsSide, {123, 89, 120}),
+    shows(80000, "stores: the rose square loaded by name", squareTop, rose),
+    shows(80000, "stores: the navy backdrop of the loading effect", targetsSide, {85, 107, 148}),
+    shows(82000, "stores: the rose square loaded through a link", squareTop, rose),
+    shows(82000, "stores: the green backdrop of the loading effect", targetsSide, {77, 137, 85}),
     // envmap (90-96 s): the six faces of a drawn cube map, unfolded as a cross over a dark
     // backdrop.
     shows(90000, "envmap: the +X face, red", envmapCell(0, 1), {231, 89, 89}),
