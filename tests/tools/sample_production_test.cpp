@@ -87,6 +87,7 @@ void expectSampleShape(const Project& project) {
                                                               {{48000, 6000}, "sequences"},
                                                               {{54000, 6000}, "noise"},
                                                               {{60000, 6000}, "blur"},
+                                                              {{84000, 6000}, "knot"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)

@@ -25,6 +25,8 @@
 //          (noise_scene.cpp);
 //   blur   captured bars blurred whole on the beat, then around a wandering focus
 //          (blur_scene.cpp);
+//   knot   a knot tube in perspective cross-fading between two noise textures on the beat
+//          (knot_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -32,6 +34,7 @@
 
 #include "tools/make_sample/blur_scene.h"
 #include "tools/make_sample/chain_scene.h"
+#include "tools/make_sample/knot_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/project_builder.h"
@@ -80,7 +83,7 @@ constexpr std::uint64_t blurStart = 60000;
 [[maybe_unused]] constexpr std::uint64_t passesStart = 66000;
 [[maybe_unused]] constexpr std::uint64_t hdrStart = 72000;
 [[maybe_unused]] constexpr std::uint64_t storesStart = 78000;
-[[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
+constexpr std::uint64_t knotStart = 84000;
 [[maybe_unused]] constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t duskStart = 96000;
 constexpr std::uint32_t beatsPerBar = 4;
@@ -245,6 +248,7 @@ const std::vector<std::string>& sampleNodeKeys() {
         "link.tex.2d",
         "fbo",
         "fbo.full",
+        "knot",
     };
     return keys;
 }
@@ -479,6 +483,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeSequencesScene(build, scenes, sequencesStart, sceneMs);
     placeNoiseScene(build, scenes, noiseStart, sceneMs, beatMs);
     placeBlurScene(build, scenes, blurStart, sceneMs, beatMs);
+    placeKnotScene(build, scenes, knotStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);
