@@ -92,6 +92,7 @@ void expectSampleShape(const Project& project) {
                                                               {{78000, 2000}, "stores capture"},
                                                               {{80000, 2000}, "stores by name"},
                                                               {{82000, 2000}, "stores by link"},
+                                                              {{84000, 6000}, "knot"},
                                                               {{90000, 6000}, "envmap"},
                                                               {{96000, 6000}, "dusk"}}));
     Placements overlayBlocks;

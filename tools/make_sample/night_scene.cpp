@@ -8,13 +8,12 @@
 #include "tools/make_sample/night_scene.h"
 
 #include "tools/make_sample/project_builder.h"
+#include "tools/make_sample/turning_view.h"
 
 #include "effect/nodes/flow/manual_reflect_nodes.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/rotation_nodes.h"
-#include "effect/nodes/flow/scale_translate_nodes.h"
-#include "effect/nodes/flow/scene_projection_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/sky_box_node.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
@@ -63,24 +62,12 @@ Node* skyProgram(ProjectBuilder& build) {
 void placeNightScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint64_t start,
                      std::uint64_t length) {
     Node* pass = build.node("draw-seq", "night");
-    Node* view = build.node("sg-perspex", "night view");
-    build.setFloat(view, SgPerspectiveNodeSlots::fovy, 60);
-    build.setFloat(view, SgPerspectiveNodeSlots::nearPlane, 0.1f);
-    build.setFloat(view, SgPerspectiveNodeSlots::farPlane, 20);
-    build.connect(pass, SeqNodeSlots::sequence, view);
-
-    Node* back = build.node("matrix.apply", "camera distance");
-    Node* distance = build.node("matrix.xlate", "three units back");
-    build.setVector(distance, ScaleTranslateOpNodeSlots::amount, {0, 0, -3});
-    build.connect(back, MatrixApplyNodeSlots::matrix, distance);
-    build.connect(view, SgProjectionNodeSlots::scene, back);
-    Node* turn = build.node("matrix.apply", "camera turn");
-    Node* turning = build.node("matrix.rotate.y", "turning");
-    build.connect(turn, MatrixApplyNodeSlots::matrix, turning);
-    build.connect(back, MatrixApplyNodeSlots::scene, turn);
+    const TurningView camera = turningView(build, "night", 60, 3);
+    build.connect(pass, SeqNodeSlots::sequence, camera.view);
+    Node* turning = camera.turning;
 
     Node* things = build.node("sg-seq", "night things");
-    build.connect(turn, MatrixApplyNodeSlots::scene, things);
+    build.connect(camera.inner, MatrixApplyNodeSlots::scene, things);
     Node* sky = build.node("skybox", "night sky");
     for (std::uint32_t face = 0; face < 6; ++face)
         build.connectSink(sky, SkyBoxNodeSlots::faces, face,

@@ -31,6 +31,8 @@
 //          spreading as the exposure rises (hdr_scene.cpp);
 //   stores a square drawn into a target and stored by name, then shown by two later effects
 //          that load it, by its name and through a link to its target (stores_scene.cpp);
+//   knot   a knot tube in perspective cross-fading between two noise textures on the beat, under
+//          a spinning fan of plasma blades (knot_scene.cpp);
 //   envmap the six faces of a drawn cube map, each cleared to its own colour, unfolded as the
 //          cross of its preview (envmap_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
@@ -42,6 +44,7 @@
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/envmap_scene.h"
 #include "tools/make_sample/hdr_scene.h"
+#include "tools/make_sample/knot_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/passes_scene.h"
@@ -92,7 +95,7 @@ constexpr std::uint64_t blurStart = 60000;
 constexpr std::uint64_t passesStart = 66000;
 constexpr std::uint64_t hdrStart = 72000;
 constexpr std::uint64_t storesStart = 78000;
-[[maybe_unused]] constexpr std::uint64_t knotStart = 84000;
+constexpr std::uint64_t knotStart = 84000;
 constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t duskStart = 96000;
 constexpr std::uint32_t beatsPerBar = 4;
@@ -272,6 +275,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "hdr.4.2",
         "store-texture-2d",
         "load-texture-2d",
+        "knot",
+        "texfan",
     };
     return keys;
 }
@@ -510,6 +515,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeEnvMapScene(build, scenes, envmapStart, sceneMs);
     placeHdrScene(build, scenes, hdrStart, sceneMs);
     placeStoresScene(build, scenes, storesStart, sceneMs);
+    placeKnotScene(build, scenes, knotStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

@@ -35,6 +35,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/generators/knot_node.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
@@ -79,6 +80,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerFboNode(registry);
     registerFboFullNode(registry);
     registerTexFanNode(registry);
+    registerKnotNode(registry);
     registerSwitchNodes(registry);
     registerToggleNodes(registry);
     registerBlurNodes(registry);

@@ -35,6 +35,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/generators/knot_node.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
@@ -154,6 +155,7 @@ const std::vector<Family> families = {
     {registerFboNode, {"fbo"}},
     {registerFboFullNode, {"fbo.full"}},
     {registerTexFanNode, {"texfan"}},
+    {registerKnotNode, {"knot"}},
     {registerSwitchNodes,
      {"switch", "switch.scene", "switch.matrix", "switch.pixel", "switch.pixelscene",
       "switch.colorfn", "switch.tex2d"}},

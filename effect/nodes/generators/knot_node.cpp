@@ -1,0 +1,161 @@
+#include "effect/nodes/generators/knot_node.h"
+
+#include "effect/core/graph/node_registration.h"
+#include "effect/core/scene/scene_state.h"
+#include "effect/core/util/scoped_gl_state.h"
+#include "effect/nodes/generators/knot_shaders.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/gl_state_savers.h"
+#include "gfx/hw_buffer.h"
+#include "gfx/program.h"
+#include "gfx/texture.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Kyed::Effect {
+
+namespace {
+
+using Slots = KnotNodeSlots;
+
+// The dynamic props' defaults in slot order.
+constexpr float dynamicDefaults[] = {3, 3, 1, 0.2f, 0.05f, 3, 0.65f, 7, 0, 0};
+
+// The mirror factors: -1 on an axis whose flag is set.
+void setMirror(std::int32_t location, bool first, bool second) {
+    glUniform2f(location, first ? -1.0f : 1.0f, second ? -1.0f : 1.0f);
+}
+
+} // namespace
+
+KnotNode::KnotNode() {
+    typedInput<Slots::textures>()->configure("", 0, 0, 0);
+    staticSetting<Slots::rings>().init("", 1, 2147483647, 250);
+    staticSetting<Slots::mirrorFirst>().init("", false);
+    staticSetting<Slots::mirrorSecond>().init("", false);
+    const float* d = dynamicDefaults;
+    setting<Slots::windingP>().init("", 1, FLT_MAX, d[Slots::windingP]);
+    setting<Slots::windingQ>().init("", 1, FLT_MAX, d[Slots::windingQ]);
+    setting<Slots::tubeRadius>().init("", 0.01f, FLT_MAX, d[Slots::tubeRadius]);
+    setting<Slots::sectionRadius>().init("", 0.01f, FLT_MAX, d[Slots::sectionRadius]);
+    setting<Slots::ridgeAmplitude>().init("", d[Slots::ridgeAmplitude]);
+    setting<Slots::ridgeFrequency>().init("", 0.01f, FLT_MAX, d[Slots::ridgeFrequency]);
+    setting<Slots::pulseAmplitude>().init("", d[Slots::pulseAmplitude]);
+    setting<Slots::pulseFrequency>().init("", 0.01f, FLT_MAX, d[Slots::pulseFrequency]);
+    setting<Slots::pulsePhase>().init("", d[Slots::pulsePhase]);
+    setting<Slots::sequencePosition>().init("", 0, FLT_MAX, d[Slots::sequencePosition]);
+}
+
+KnotNode::~KnotNode() = default;
+
+float KnotNode::finiteOrDefault(std::uint32_t slot, float value) {
+    return std::isfinite(value) ? value : dynamicDefaults[slot];
+}
+
+std::size_t KnotNode::rings() const {
+    return static_cast<std::size_t>(typedStaticProp<Slots::rings>()->value());
+}
+
+void KnotNode::init() {
+    shaders_ = acquireKnotShaders();
+}
+
+void KnotNode::createResources() {
+    vertices_ = Ky::HwBuffer::create(GL_ARRAY_BUFFER);
+}
+
+void KnotNode::releaseResources() {
+    vertices_.reset();
+    samples_ = {};
+}
+
+Texture2dSource* KnotNode::sequenceSource(std::uint32_t sink) {
+    auto& input = *typedInput<Slots::textures>();
+    return sink < input.sinkCount() ? input.typedSink(sink).kindSource() : nullptr;
+}
+
+void KnotNode::bindTextures(const KnotShaders& shaders) {
+    const auto sinks = typedInput<Slots::textures>()->sinkCount();
+    const Knot::TextureChoice choice =
+        Knot::chooseTextures(drawn<Slots::sequencePosition>(), sinks);
+    glUniform1f(shaders.blendFactor, choice.blend);
+    setMirror(shaders.scales[choice.mirrored], staticSetting<Slots::mirrorFirst>().value(),
+              staticSetting<Slots::mirrorSecond>().value());
+    setMirror(shaders.scales[1 - choice.mirrored], false, false);
+    const std::uint32_t shown[2] = {choice.first, choice.second};
+    for (std::uint32_t unit = 0; unit < 2; ++unit) {
+        Texture2dSource* source = sequenceSource(shown[unit]);
+        const std::shared_ptr<Ky::Texture> texture = source ? source->texture() : nullptr;
+        glStateCache.bindTextureAtUnit(unit, GL_TEXTURE_2D, texture ? texture->id() : 0);
+    }
+}
+
+void KnotNode::rebuild() {
+    ++rebuilds_;
+    const std::size_t n = rings();
+    if (samples_.size() < 2 * n)
+        samples_.resize(2 * n);
+    Knot::buildCurve(samples_.data(), n, drawn<Slots::windingP>(), drawn<Slots::windingQ>());
+    Knot::SectionPoint section[Knot::ringVertices];
+    Knot::buildSection({drawn<Slots::sectionRadius>(), drawn<Slots::ridgeAmplitude>(),
+                        drawn<Slots::ridgeFrequency>()},
+                       section);
+    if (!vertices_)
+        return;
+    const std::uint64_t bytes = std::uint64_t(n) * Knot::ringVertices * Knot::vertexBytes;
+    if (vertices_->size() < bytes)
+        vertices_->setData(bytes, nullptr, GL_STREAM_DRAW);
+    // A mapping that fails leaves last frame's tube in the buffer.
+    const Ky::BufferMapping mapping(vertices_, 0, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (mapping.data() == nullptr)
+        return;
+    Knot::buildRings(static_cast<float*>(mapping.data()), samples_.data(), n, section,
+                     {drawn<Slots::tubeRadius>(), drawn<Slots::pulseAmplitude>(),
+                      drawn<Slots::pulseFrequency>(), drawn<Slots::pulsePhase>()});
+}
+
+void KnotNode::drawTube() const {
+    if (!vertices_)
+        return;
+    // Only rings the buffer holds: the count may have grown since the last rebuild.
+    const std::uint64_t ringBytes = Knot::ringVertices * Knot::vertexBytes;
+    const std::size_t built = std::min<std::size_t>(rings(), vertices_->size() / ringBytes);
+    // Vertices come from the buffer, indices from client memory.
+    const BufferBindingGuard arrayBuffer(vertices_);
+    const BufferBindingGuard clientIndices(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const Util::ScopedCapability normalize(GlStateCache::Capability::Normalize, true);
+    const Util::ScopedClientArray vertexArray(GlStateCache::ClientArray::VertexArray, true);
+    const Util::ScopedClientArray normalArray(GlStateCache::ClientArray::NormalArray, true);
+    glNormalPointer(GL_FLOAT, GLsizei(Knot::vertexBytes), nullptr);
+    glVertexPointer(3, GL_FLOAT, GLsizei(Knot::vertexBytes),
+                    reinterpret_cast<const void*>(3 * sizeof(float)));
+    std::uint16_t indices[Knot::stripLength];
+    const std::size_t strips = Knot::stripCount(built);
+    for (std::size_t k = 0; k < strips; ++k) {
+        Knot::stripIndices(k, indices);
+        glDrawElements(GL_TRIANGLE_STRIP, GLsizei(Knot::stripLength), GL_UNSIGNED_SHORT, indices);
+    }
+}
+
+void KnotNode::drawScene(SceneState& state) {
+    if ((state.mode & SceneState::InitPass) != 0 || !shaders_ || !shaders_->program)
+        return;
+    const Util::ScopedProgram program(shaders_->program->id());
+    const Util::ScopedActiveTexture activeUnit(glStateCache.activeTexture);
+    const Texture2dBindingsGuard bindings;
+    bindTextures(*shaders_);
+    if (!isEvaluated()) {
+        rebuild();
+        setEvaluated(true);
+    }
+    drawTube();
+}
+
+void registerKnotNode(NodeRegistry& registry) {
+    registerNodeClasses<KnotNode>(registry);
+}
+
+} // namespace Kyed::Effect

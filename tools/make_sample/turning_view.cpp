@@ -1,0 +1,32 @@
+#include "tools/make_sample/turning_view.h"
+
+#include "tools/make_sample/project_builder.h"
+
+#include "effect/nodes/flow/matrix_apply_node.h"
+#include "effect/nodes/flow/scale_translate_nodes.h"
+#include "effect/nodes/flow/scene_projection_nodes.h"
+
+namespace SampleProduction {
+
+using namespace Kyed::Effect;
+
+TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
+                        float distance) {
+    Node* view = build.node("sg-perspex", scene + " view");
+    build.setFloat(view, SgPerspectiveNodeSlots::fovy, fovy);
+    build.setFloat(view, SgPerspectiveNodeSlots::nearPlane, 0.1f);
+    build.setFloat(view, SgPerspectiveNodeSlots::farPlane, 20);
+
+    Node* back = build.node("matrix.apply", scene + " camera distance");
+    Node* offset = build.node("matrix.xlate", scene + " camera back");
+    build.setVector(offset, ScaleTranslateOpNodeSlots::amount, {0, 0, -distance});
+    build.connect(back, MatrixApplyNodeSlots::matrix, offset);
+    build.connect(view, SgProjectionNodeSlots::scene, back);
+    Node* turn = build.node("matrix.apply", scene + " camera turn");
+    Node* turning = build.node("matrix.rotate.y", scene + " turning");
+    build.connect(turn, MatrixApplyNodeSlots::matrix, turning);
+    build.connect(back, MatrixApplyNodeSlots::scene, turn);
+    return {view, turning, turn};
+}
+
+} // namespace SampleProduction

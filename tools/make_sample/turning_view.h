@@ -1,0 +1,26 @@
+#pragma once
+// A perspective view of the sample's scenes: "sg-perspex" (near plane 0.1, far plane 20) looking
+// through a camera some units back ("matrix.apply" of a "matrix.xlate") and turned about the
+// vertical axis ("matrix.apply" of a "matrix.rotate.y" whose angle the scene animates). Its nodes
+// are named after the scene.
+
+#include <string>
+
+namespace Kyed::Effect {
+class Node;
+}
+
+namespace SampleProduction {
+
+class ProjectBuilder;
+
+struct TurningView {
+    Kyed::Effect::Node* view;    // to be drawn by the scene's sequence
+    Kyed::Effect::Node* turning; // the "matrix.rotate.y"
+    Kyed::Effect::Node* inner;   // the inner "matrix.apply", whose scene input takes what is seen
+};
+
+TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
+                        float distance);
+
+} // namespace SampleProduction
