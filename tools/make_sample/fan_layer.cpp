@@ -1,5 +1,6 @@
-// The fan: its default five blades, of aspect 2.5 with half their height fading out, alpha 0.45
-// and scale 1.4, over a persistent 256-texel plasma. A "matrix.rotate.z" on the fan's first
+// The fan: its default five blades, long thin bars (aspect 4, scale 0.25: each reaches from the
+// centre to the frame's top edge and is a quarter of that wide) with half their width fading out,
+// alpha 0.35, over a persistent 256-texel plasma; the frame's corners stay clear of them. A "matrix.rotate.z" on the fan's first
 // matrix input turns it: the angle rises linearly from 0 to one blade step (72 degrees) in every
 // fanStepMs and falls back to 0 at the next, where the fan looks the same, so it spins without a
 // jump.
@@ -35,9 +36,9 @@ Node* spinningPlasmaFan(ProjectBuilder& build, Kyed::MainTimeBlock& placed, Node
     Node* fan = build.node("texfan", "plasma fan");
     build.connect(fan, TexFanNodeSlots::texture, plasma);
     build.connect(fan, TexFanNodeSlots::outerMatrix, turn);
-    build.setFloat(fan, TexFanNodeSlots::scale, 1.4f);
-    build.setFloat(fan, TexFanNodeSlots::alpha, 0.45f);
-    build.setFloat(fan, TexFanNodeSlots::aspect, 2.5f);
+    build.setFloat(fan, TexFanNodeSlots::scale, 0.25f);
+    build.setFloat(fan, TexFanNodeSlots::alpha, 0.35f);
+    build.setFloat(fan, TexFanNodeSlots::aspect, 4);
     build.setFloat(fan, TexFanNodeSlots::border, 0.5f);
     // Held by the effect before its turn is animated.
     build.connect(sequence, SeqNodeSlots::sequence, fan);

@@ -50,6 +50,10 @@ const Colour songFill{249, 249, 248};
 const Colour white{255, 255, 255};
 const Colour noiseBackdrop{38, 48, 79};
 const Colour knotBackdrop{69, 48, 89};
+// Right of the knot, on the spinning fan's blades near the end of their reach (180 pixels from the
+// centre), and just beyond it.
+const Box knotFanInside{484, 176, 8, 8};
+const Box knotFanOutside{520, 174, 12, 12};
 
 // Places in the frame. Strip k is a line around its fill; meter k a frame around a fill inset by
 // three pixels. The song bar's fill runs from songFillLeft over songFillWidth pixels on rows
@@ -235,18 +239,25 @@ const std::vector<Row> rows = {
     shows(82000, "stores: the rose square loaded through a link", squareTop, rose),
     shows(82000, "stores: the green backdrop of the loading effect", targetsSide, {77, 137, 85}),
     // knot (84-90 s): a trefoil tube in perspective, turning, its texture cross-fading on the
-    // beat; the boxes lie on the tube at their times, textured (neither backdrop nor black).
+    // beat; the boxes lie on the tube at their times, textured (neither backdrop nor black). Over
+    // it a fan of plasma blades spins, lighting the backdrop up to the blades' reach.
     shows(84000, "knot: the backdrop in the left corner", {0, 0, 80, 60}, knotBackdrop),
     shows(84000, "knot: the backdrop in the right corner", {560, 0, 80, 60}, knotBackdrop),
     lacks(84000, "knot: the tube low in the middle", {300, 300, 6, 6}, knotBackdrop),
     lacks(84000, "knot: the tube textured there", {300, 300, 6, 6}, black),
     lacks(84000, "knot: the tube on the left", {180, 160, 6, 6}, knotBackdrop),
+    lacks(84000, "knot: the fan's blades lighting the backdrop", knotFanInside, knotBackdrop),
+    shows(84000, "knot: the backdrop beyond the blades' tips", knotFanOutside, knotBackdrop),
     shows(86000, "knot: the backdrop in the left corner", {0, 0, 80, 60}, knotBackdrop),
     lacks(86000, "knot: the tube turned into the lower right", {330, 290, 6, 6}, knotBackdrop),
     lacks(86000, "knot: the tube textured there", {330, 290, 6, 6}, black),
+    lacks(86000, "knot: the fan's blades lighting the backdrop", knotFanInside, knotBackdrop),
+    shows(86000, "knot: the backdrop beyond the blades' tips", knotFanOutside, knotBackdrop),
     shows(88000, "knot: the backdrop in the right corner", {560, 0, 80, 60}, knotBackdrop),
     lacks(88000, "knot: the tube crossing the middle", {270, 240, 6, 6}, knotBackdrop),
     lacks(88000, "knot: the tube textured there", {270, 240, 6, 6}, black),
+    lacks(88000, "knot: the fan's blades lighting the backdrop", knotFanInside, knotBackdrop),
+    shows(88000, "knot: the backdrop beyond the blades' tips", knotFanOutside, knotBackdrop),
     // envmap (90-96 s): the six faces of a drawn cube map, unfolded as a cross over a dark
     // backdrop.
     shows(90000, "envmap: the +X face, red", envmapCell(0, 1), {231, 89, 89}),
