@@ -21,7 +21,12 @@ namespace {
 
 class LoadStoreGl : public KyTest::GlRenderTest {
 protected:
-    LoadStoreGl() { registerAllNodes(registry_); }
+    // Registered once the context exists: some families register only under features that are
+    // read from it.
+    void SetUp() override {
+        KyTest::GlRenderTest::SetUp();
+        registerAllNodes(registry_);
+    }
 
     std::unique_ptr<Node> make(const char* key) { return registry_.create(key); }
 
