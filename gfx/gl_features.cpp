@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,39 +96,68 @@ const char* glText(GLenum name) {
     return reinterpret_cast<const char*>(glGetString(name));
 }
 
+// A value read from the current context on first use and kept from then on. A read tried while no
+// context is current (GL_VERSION gives no text) is not kept: it answers as a context without any
+// feature would, and the next call reads again, so a question asked before the context exists
+// cannot hide the context's features from the rest of the process. Safe to ask from any thread.
+template <typename T> class ContextValue {
+public:
+    template <typename Read> const T& get(Read read) {
+        if (known_.load(std::memory_order_acquire))
+            return value_;
+        const std::lock_guard<std::mutex> lock(reading_);
+        if (!known_.load(std::memory_order_relaxed)) {
+            if (!glText(GL_VERSION))
+                return none_;
+            value_ = read();
+            known_.store(true, std::memory_order_release);
+        }
+        return value_;
+    }
+
+private:
+    std::atomic<bool> known_{false};
+    std::mutex reading_;
+    T value_{};
+    const T none_{};
+};
+
+ContextValue<Ky::GlVersionNumber> contextVersion;
+ContextValue<Ky::GlExtensionFlags> contextExtensions;
+ContextValue<Ky::GlVersionNumber> contextGlslVersion;
+ContextValue<int> contextQuirk;
+
 } // namespace
 
 const Ky::GlVersionNumber& glVersion() {
     if (const Ky::GlFeatures* features = overrideInForce())
         return features->version;
-    static const Ky::GlVersionNumber version = Ky::parseGlVersion(glText(GL_VERSION));
-    return version;
+    return contextVersion.get([] { return Ky::parseGlVersion(glText(GL_VERSION)); });
 }
 
 const bool* glExtensionTable() {
     if (const Ky::GlFeatures* features = overrideInForce())
         return features->extensions.data();
-    static const Ky::GlExtensionFlags table = Ky::parseGlExtensions(glText(GL_EXTENSIONS));
-    return table.data();
+    return contextExtensions.get([] { return Ky::parseGlExtensions(glText(GL_EXTENSIONS)); })
+        .data();
 }
 
 const Ky::GlVersionNumber& glslVersion() {
     if (const Ky::GlFeatures* features = overrideInForce())
         return features->glslVersion;
-    static const Ky::GlVersionNumber version = [] {
+    return contextGlslVersion.get([] {
         const Ky::GlVersionNumber& gl = glVersion();
         // The GLSL text is read only from a context that has one (OpenGL 2.0 or later).
         const char* text = gl.major >= 2 ? glText(GL_SHADING_LANGUAGE_VERSION) : nullptr;
         return Ky::glslVersionFor(gl, text, hasGlExtension(Ky::GlExtension::ArbShadingLanguage100));
-    }();
-    return version;
+    });
 }
 
 int glDriverQuirk() {
     if (const Ky::GlFeatures* features = overrideInForce())
         return features->driverQuirk;
-    static const int quirk = Ky::glDriverQuirkFor(glText(GL_VENDOR), glText(GL_VERSION));
-    return quirk;
+    return contextQuirk.get(
+        [] { return Ky::glDriverQuirkFor(glText(GL_VENDOR), glText(GL_VERSION)); });
 }
 
 bool hasGlExtension(unsigned index) {

@@ -100,7 +100,8 @@ private:
 
 } // namespace Ky
 
-// The context's OpenGL version (read from GL_VERSION on the first call).
+// The context's OpenGL version (read from GL_VERSION on the first call made while a context is
+// current; before that, 0.0, and the other queries likewise answer as a context without features).
 const Ky::GlVersionNumber& glVersion();
 // The context's GLSL version; only major and minor are set.
 const Ky::GlVersionNumber& glslVersion();

@@ -39,6 +39,22 @@ TEST_F(GraphicsOnMesa, ValuesAreBuiltOncePerProcess) {
     EXPECT_EQ(&glVersion(), version);
 }
 
+// Asked before the program has a context (as a registry filled too early does), the features
+// answer as a context without any; once a context is current they are the context's own. Run as
+// its own process, as the test command does, the first questions come before any context.
+TEST(GlFeaturesBeforeAContext, AreReadAgainOnceAContextIsCurrent) {
+    (void)glVersion();
+    (void)glExtensionTable();
+    (void)glslVersion();
+    (void)glDriverQuirk();
+    KyTest::GlWindow window;
+    KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(window);
+    EXPECT_TRUE(glVersion().atLeast(2, 1));
+    EXPECT_TRUE(hasFramebufferObjects());
+    EXPECT_TRUE(glslVersion().atLeast(1, 20));
+    EXPECT_EQ(glDriverQuirk(), 1);
+}
+
 TEST_F(GraphicsOnMesa, LimitsAreSaneAndBounded) {
     EXPECT_EQ(Ky::glLimits().textureUnitCount, 8u);
     EXPECT_GE(Ky::glLimits().vertexAttribCount, 16u);
