@@ -3,6 +3,7 @@
 // never its translation; passes other than colour passes draw nothing; the GL state comes back but
 // for the blend function of the blending modes.
 
+#include "tests/effect/core/solid_texture_source.h"
 #include "tests/effect/nodes/flow/scene_probe.h"
 
 #include "effect/core/math/matrix4.h"
@@ -30,6 +31,7 @@
 
 using namespace FlowTest;
 using KyTest::Rgba8;
+using NodeTest::SolidTexture;
 
 namespace {
 
@@ -42,22 +44,6 @@ const std::array<Rgba8, 6> faceColours = {{{200, 0, 0, 255},
                                            {200, 200, 0, 255},
                                            {0, 200, 200, 255},
                                            {200, 0, 200, 255}}};
-
-// A 2D texture source of one solid colour.
-class SolidTexture : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
-                                     Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    explicit SolidTexture(const Rgba8& colour) {
-        const std::uint8_t texel[4] = {colour.r, colour.g, colour.b, colour.a};
-        texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create2d(
-            texel, GL_RGBA8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, KyTest::nearestTextureParams()));
-    }
-    const char* label() const override { return "solid"; }
-    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
-
-private:
-    std::shared_ptr<Ky::Texture> texture_;
-};
 
 // A program source whose program never exists.
 class NoProgram : public NodeImpl<ShaderProgramSource, Detail::EmptyTypes<void>,

@@ -2,6 +2,7 @@
 // under a perspective projection; its caches (blurred level chains, particles), when they are
 // dropped, and the GL state it leaves (only its additive blend function).
 
+#include "tests/effect/core/solid_texture_source.h"
 #include "tests/effect/nodes/flow/scene_probe.h"
 
 #include "effect/core/math/matrix4.h"
@@ -27,27 +28,11 @@
 using namespace FlowTest;
 using KyTest::Rgba8;
 using Slots = TwistShinyNodeSlots;
+using NodeTest::SolidTexture;
 
 namespace {
 
 constexpr int side = 64;
-
-// A 2D texture source of 8 x 8 texels of one colour.
-class SolidTexture : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
-                                     Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    explicit SolidTexture(const Rgba8& colour) {
-        const std::vector<Rgba8> texels(64, colour);
-        texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create2d(texels.data(), GL_RGBA8, 8, 8,
-                                                                   GL_RGBA, GL_UNSIGNED_BYTE,
-                                                                   KyTest::nearestTextureParams()));
-    }
-    const char* label() const override { return "solid"; }
-    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
-
-private:
-    std::shared_ptr<Ky::Texture> texture_;
-};
 
 class TwistShinyGl : public KyTest::GlRenderTest {
 protected:

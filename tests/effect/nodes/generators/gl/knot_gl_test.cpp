@@ -15,6 +15,7 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/program.h"
 #include "gfx/texture.h"
+#include "tests/effect/core/solid_texture_source.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/gl_render_test.h"
@@ -31,29 +32,13 @@
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using Slots = KnotNodeSlots;
+using NodeTest::SolidTexture;
 
 namespace {
 
 constexpr int side = 64;
 constexpr float fovy = 60;
 constexpr float distance = 4;
-
-// A 2D texture source of 8 x 8 texels of one colour.
-class SolidTexture : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
-                                     Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    explicit SolidTexture(const Rgba8& colour) {
-        const std::vector<Rgba8> texels(64, colour);
-        texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create2d(texels.data(), GL_RGBA8, 8, 8,
-                                                                   GL_RGBA, GL_UNSIGNED_BYTE,
-                                                                   KyTest::nearestTextureParams()));
-    }
-    const char* label() const override { return "solid"; }
-    std::shared_ptr<Ky::Texture> texture() override { return texture_; }
-
-private:
-    std::shared_ptr<Ky::Texture> texture_;
-};
 
 const Rgba8 red{220, 0, 0, 255};
 const Rgba8 green{0, 220, 0, 255};

@@ -25,6 +25,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "gfx/texture_formats.h"
+#include "tests/effect/nodes/post/gl/post_render_support.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/gl_state_comparison.h"
@@ -40,28 +41,15 @@
 
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
+using PostTest::image2d;
+using PostTest::ImageSource;
+using PostTest::setFloat;
+using PostTest::setStatic;
+using PostTest::start;
 
 namespace {
 
 constexpr int side = 64;
-
-// A 2D texture source, optionally with a frame buffer of its own; counts what is asked of it.
-class ImageSource : public NodeImpl<Texture2dSource, Detail::EmptyTypes<void>,
-                                    Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    const char* label() const override { return "image"; }
-    std::shared_ptr<Ky::Texture> texture() override {
-        ++textureCalls;
-        return image;
-    }
-    bool hasFrameBuffer() override { return ownFrameBuffer; }
-    void renderContent() override { ++contentCalls; }
-
-    std::shared_ptr<Ky::Texture> image;
-    bool ownFrameBuffer = false;
-    int textureCalls = 0;
-    int contentCalls = 0;
-};
 
 // A drawing that clears the colour buffer to its colour.
 class Fill : public NodeImpl<DrawSource, Detail::EmptyTypes<void>, Detail::EmptyTypes<void>,
@@ -136,18 +124,6 @@ void main() {
 })";
 };
 
-std::shared_ptr<Ky::Texture> image2d(int width, int height,
-                                     const std::function<Rgba8(int, int)>& pixel) {
-    std::vector<Rgba8> bytes;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            bytes.push_back(pixel(x, y));
-    }
-    return Ky::Texture::fromDesc(Ky::TextureDesc::create2d(bytes.data(), GL_RGBA8, width, height,
-                                                           GL_RGBA, GL_UNSIGNED_BYTE,
-                                                           KyTest::nearestTextureParams()));
-}
-
 std::shared_ptr<Ky::Texture> uniformImage(Rgba8 colour) {
     return image2d(side, side, [colour](int, int) { return colour; });
 }
@@ -158,24 +134,6 @@ Rgba8 pattern(int x, int y) {
 
 void connect(Node& node, std::uint32_t input, Node& source) {
     ASSERT_TRUE(source.connect(node.input(input)->sink(0)));
-}
-
-void setFloat(Node& node, std::uint32_t dynamic, float value) {
-    dynamic_cast<FloatPropBase&>(*node.dynamicProp(dynamic)).setValue(value);
-}
-
-void setStatic(Node& node, std::uint32_t index, std::int32_t value) {
-    StaticProperty* property = node.staticProp(index);
-    if (auto* flag = dynamic_cast<BoolPropBase*>(property))
-        flag->setValue(value != 0);
-    else
-        dynamic_cast<EnumProp&>(*property).setValue(value);
-    node.staticPropChanged(property);
-}
-
-void start(Node& node) {
-    node.initOnce();
-    node.setActive(true);
 }
 
 class Target : public KyTest::TextureTarget {
