@@ -26,10 +26,6 @@ template <> void FocalBlurNode::init() {
     passes_.selectShaders();
 }
 
-template <> void FocalBlurNode::staticPropChanged(StaticProperty* property) {
-    alphaOrSizeChanged(property);
-}
-
 template <> void FocalBlurNode::render() {
     Texture2dSource* source = connected();
     if (source == nullptr)

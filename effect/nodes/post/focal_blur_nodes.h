@@ -37,7 +37,6 @@ using FocalBlurNode =
 template <> void FocalBlurNode::initProperties();
 template <> void FocalBlurNode::readOlderProps(DemoReader& reader, std::uint16_t version);
 template <> void FocalBlurNode::init();
-template <> void FocalBlurNode::staticPropChanged(StaticProperty* property);
 template <> void FocalBlurNode::render();
 
 inline constexpr BlurKernelNames focalGaussianBlurNames{"blur.focus.gauss", "focus.gauss", nullptr,

@@ -22,15 +22,6 @@ template <> void BlurNode::readOlderProps(DemoReader& reader, std::uint16_t vers
                                  BlurNodeSlots::sourceOpacity);
 }
 
-template <> void BlurNode::init() {
-    applyAlphaAndSize();
-    passes_.selectShaders();
-}
-
-template <> void BlurNode::staticPropChanged(StaticProperty* property) {
-    alphaOrSizeChanged(property);
-}
-
 template <> void BlurNode::render() {
     const ViewportFractions fractions{typedDynamicProp<BlurNodeSlots::left>()->value(),
                                       typedDynamicProp<BlurNodeSlots::bottom>()->value(),

@@ -43,8 +43,6 @@ using BlurNode = Texture2dBlurNode<
 // The members of this kind's own (image_blur_nodes.cpp).
 template <> void BlurNode::initProperties();
 template <> void BlurNode::readOlderProps(DemoReader& reader, std::uint16_t version);
-template <> void BlurNode::init();
-template <> void BlurNode::staticPropChanged(StaticProperty* property);
 template <> void BlurNode::render();
 
 inline constexpr BlurKernelNames gaussianBlurNames{"blur.gauss", "blur.gauss", "blur",

@@ -4,7 +4,8 @@
 // function through a Util::BlurPasses of their own. One class template declares a kind of them,
 // one more its Gaussian and box nodes. A kind's header names the template's arguments and
 // declares, its source file defines the members the kinds do differently (initProperties,
-// readOlderProps, init, staticPropChanged and render) for its own kind.
+// readOlderProps and render, and init and staticPropChanged where the shared ones do not serve)
+// for its own kind.
 //
 // A kind's slots (Slots) derive from Texture2dBlurSlots, which names the input and the properties
 // every kind starts its lists with; the kind's own properties (OwnStaticProps, OwnDynamicProps)
@@ -105,9 +106,16 @@ public:
         BlurRecords::readHead(*this, reader, version);
         readOlderProps(reader, version);
     }
+    // The alpha flag and the tile size into the blur passes; acquires their shader set. A kind
+    // that sets more of the passes defines its own.
+    void init() override {
+        applyAlphaAndSize();
+        passes_.selectShaders();
+    }
+    // The alpha flag or the tile size into the blur passes. A kind with more static properties
+    // that the passes take defines its own.
+    void staticPropChanged(StaticProperty* property) override { alphaOrSizeChanged(property); }
     // Defined by each kind.
-    void init() override;
-    void staticPropChanged(StaticProperty* property) override;
     void render() override;
 
     // The work targets of the blur passes.
