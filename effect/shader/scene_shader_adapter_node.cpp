@@ -125,7 +125,6 @@ std::uint32_t SceneShaderAdapterNode::useFallback(std::uint32_t firstUnit) const
 
 void registerSceneShaderAdapterNode(NodeRegistry& registry) {
     registerNodeClass<SceneShaderAdapterNode>(registry);
-    registry.addToCategory("", SceneShaderAdapterNode::key);
 }
 
 } // namespace Kyed::Effect

@@ -6,7 +6,7 @@
 #include "base/dependency_scanner.h"
 #include "base/global_file_system.h"
 #include "base/log.h"
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/shader/chosen_source.h"
 #include "effect/shader/scene_shader_uniform_provider.h"
@@ -217,9 +217,8 @@ std::shared_ptr<Ky::Texture> SceneShaderNode::chosenTexture(Slots::StaticProps i
 
 void registerSceneShaderNode(NodeRegistry& registry) {
     using Creator = Support::Factory<SceneShaderNode, SceneShaderNode::Requirement>;
-    registry.registerNode(SceneShaderNode::key, [] { return Creator()(false); });
+    registerNodeClass<SceneShaderNode>(registry, [] { return Creator()(false); });
     registry.registerNode(SceneShaderNode::legacyKey, [] { return Creator()(true); });
-    registry.addToCategory("", SceneShaderNode::key);
 }
 
 } // namespace Kyed::Effect

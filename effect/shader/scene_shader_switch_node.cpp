@@ -84,7 +84,6 @@ std::uint32_t SceneShaderSwitchNode::setupUniforms(const std::shared_ptr<Ky::Pro
 
 void registerSceneShaderSwitchNode(NodeRegistry& registry) {
     registerNodeClass<SceneShaderSwitchNode>(registry);
-    registry.addToCategory("", SceneShaderSwitchNode::key);
 }
 
 } // namespace Kyed::Effect

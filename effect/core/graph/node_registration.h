@@ -8,6 +8,11 @@
 //
 //     static constexpr const char* olderKeys[] = {"family-kind", "kind"};
 //
+// Keys that only create nodes of the class, registered after the current keys of their family
+// rather than with the class (nodes save themselves under key), are its read-only keys:
+//
+//     static constexpr const char* readOnlyKeys[] = {"family.kind.3"};
+//
 // and when it can only be made with certain features of the OpenGL context, their requirement:
 //
 //     using Requirement = Support::GlVersion<2, 1, 0>;
@@ -20,7 +25,7 @@
 //
 // Families that register all their older keys before or after all their current ones use
 // registerOlderNodeKeys and registerNodeKeys over the class lists instead, or, older keys first,
-// registerOlderKeysFirst.
+// registerOlderKeysFirst; registerReadOnlyNodeKeys registers read-only keys where they stand.
 
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_factory.h"
@@ -41,12 +46,16 @@ template <class T> struct DefaultCreator<T, std::void_t<typename T::Requirement>
     using Type = Support::Factory<T, typename T::Requirement>;
 };
 
+template <class Keys, class Creator>
+void registerKeys(NodeRegistry& registry, const Keys& keys, const Creator& creator) {
+    for (const char* key : keys)
+        registry.registerNode(key, creator);
+}
+
 template <class T, class Creator>
 void registerOlderKeys(NodeRegistry& registry, const Creator& creator) {
-    if constexpr (HasOlderKeys<T>::value) {
-        for (const char* key : T::olderKeys)
-            registry.registerNode(key, creator);
-    }
+    if constexpr (HasOlderKeys<T>::value)
+        registerKeys(registry, T::olderKeys, creator);
 }
 
 } // namespace Detail
@@ -77,6 +86,12 @@ template <class... T> void registerNodeKeys(NodeRegistry& registry) {
 template <class... T> void registerOlderNodeKeys(NodeRegistry& registry) {
     static_assert((Detail::HasOlderKeys<T>::value && ...), "every class listed has older keys");
     (Detail::registerOlderKeys<T>(registry, DefaultNodeCreator<T>()), ...);
+}
+
+// Each class under its read-only keys alone, in list order, with its default creator.
+template <class... T> void registerReadOnlyNodeKeys(NodeRegistry& registry) {
+    static_assert((std::is_base_of_v<Node, T> && ...), "a node class derives from Node");
+    (Detail::registerKeys(registry, T::readOnlyKeys, DefaultNodeCreator<T>()), ...);
 }
 
 // Each class under its older keys, then each under its key, in list order.

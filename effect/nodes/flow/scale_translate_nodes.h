@@ -47,7 +47,7 @@ public:
     virtual Vector3 vector() const = 0;
 
 protected:
-    Property& amount() const { return *this->template typedDynamicProp<0>(); }
+    Property& amount() const { return *this->template typedDynamicProp<ScaleTranslateOpNodeSlots::amount>(); }
 };
 
 // The vector property itself, at first neutral.

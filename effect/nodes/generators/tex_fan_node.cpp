@@ -214,8 +214,7 @@ void TexFanNode::render() {
 }
 
 void registerTexFanNode(NodeRegistry& registry) {
-    registry.registerNode(TexFanNode::key, DefaultNodeCreator<TexFanNode>());
-    registry.addToCategory("", TexFanNode::key);
+    registerNodeClasses<TexFanNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -1,6 +1,6 @@
 #include "effect/nodes/post/color_map_post_nodes.h"
 
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/graph/support_factory.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/util/full_screen_quad.h"
@@ -18,8 +18,6 @@ namespace Kyed::Effect {
 namespace {
 
 using Slots = ColorMapNodeSlots;
-
-template <class T> using ColorMapCreator = Support::Factory<T, Support::GlVersion<2, 1, 0>>;
 
 // The mapping files of each class, in their set order.
 const ColorMapFile oneDimensionalFiles[] = {
@@ -283,23 +281,19 @@ template class RadialColorMapNode<Texture1dSink>;
 template class RadialColorMapNode<Texture3dSink>;
 
 void registerPostColorMap1dNode(NodeRegistry& registry) {
-    registry.registerNode(PostColorMap1dNode::key, ColorMapCreator<PostColorMap1dNode>());
-    registry.addToCategory("", PostColorMap1dNode::key);
+    registerNodeClasses<PostColorMap1dNode>(registry);
 }
 
 void registerPostColorMap3dNode(NodeRegistry& registry) {
-    registry.registerNode(PostColorMap3dNode::key, ColorMapCreator<PostColorMap3dNode>());
-    registry.addToCategory("", PostColorMap3dNode::key);
+    registerNodeClasses<PostColorMap3dNode>(registry);
 }
 
 void registerRadialColorMap1dNode(NodeRegistry& registry) {
-    registry.registerInCategory("", RadialColorMap1dNode::key,
-                                ColorMapCreator<RadialColorMap1dNode>());
+    registerNodeClasses<RadialColorMap1dNode>(registry);
 }
 
 void registerRadialColorMap3dNode(NodeRegistry& registry) {
-    registry.registerNode(RadialColorMap3dNode::key, ColorMapCreator<RadialColorMap3dNode>());
-    registry.addToCategory("", RadialColorMap3dNode::key);
+    registerNodeClasses<RadialColorMap3dNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -15,6 +15,7 @@
 
 #include "effect/core/graph/input_impl.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/graph/support_factory.h"
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/enum_property.h"
@@ -50,6 +51,8 @@ using ColorMapRadiusProp = FloatPropImpl<SlotTag<ColorMapNodeSlots::radius>>;
 template <class Inputs, class StaticProps, class DynamicProps>
 class ColorMapPostNode : public NodeImpl<DrawSource, Inputs, StaticProps, DynamicProps> {
 public:
+    using Requirement = Support::GlVersion<2, 1, 0>;
+
     const std::shared_ptr<ColorMapShaders>& shaders() const { return shaders_; }
 
 protected:
@@ -146,8 +149,8 @@ public:
     void render() override;
 };
 
-// Each registers its class's one key with the creator that requires OpenGL 2.1 and lists it under
-// the empty category path.
+// Each registers its class's one key with the creator that requires OpenGL 2.1; none is listed in
+// a category.
 void registerPostColorMap1dNode(NodeRegistry& registry);
 void registerPostColorMap3dNode(NodeRegistry& registry);
 void registerRadialColorMap1dNode(NodeRegistry& registry);

@@ -1,11 +1,10 @@
 #include "effect/nodes/post/cube_blur_nodes.h"
 
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/util/floor_power_of_two.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/post/blur_records.h"
-#include "effect/nodes/post/blur_requirement.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
@@ -44,7 +43,7 @@ bool isMipmapFilter(std::int32_t filter) {
 
 CubeBlurNode::CubeBlurNode(Util::BlurWeightFunction weight)
     : passes_(std::move(weight), 256, GL_SRGB, false, false, false) {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<Slots::cubeMap>()->configure("", 1, 1, 1);
     typedStaticProp<Slots::alpha>()->init("", false);
     typedStaticProp<Slots::tileSize>()->init("", 16, 2048, 256);
     typedStaticProp<Slots::minFilter>()->init("", minFilterChoices, GL_LINEAR);
@@ -129,7 +128,7 @@ void CubeBlurNode::buildTarget(std::uint32_t format, std::int32_t size) {
 std::shared_ptr<Ky::Texture> CubeBlurNode::texture() {
     if (isEvaluated())
         return cube_;
-    auto& input = *typedInput<0>();
+    auto& input = *typedInput<Slots::cubeMap>();
     TextureCubeSource* source = input.sinkCount() > 0 ? input.typedSink(0).kindSource() : nullptr;
     if (source == nullptr)
         return cube_;
@@ -176,10 +175,7 @@ void CubeBlurNode::blurFaces(const Ky::Texture& input) {
 }
 
 void registerCubeBlurNodes(NodeRegistry& registry) {
-    registry.registerNode("blur.cube", BlurCreator<CubeGaussianBlurNode>());
-    registry.registerNode("blur.box.cube", BlurCreator<CubeBoxBlurNode>());
-    registry.registerInCategory("", CubeGaussianBlurNode::key, BlurCreator<CubeGaussianBlurNode>());
-    registry.registerInCategory("", CubeBoxBlurNode::key, BlurCreator<CubeBoxBlurNode>());
+    registerOlderKeysFirst<CubeGaussianBlurNode, CubeBoxBlurNode>(registry);
 }
 
 } // namespace Kyed::Effect

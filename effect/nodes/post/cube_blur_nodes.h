@@ -21,6 +21,7 @@
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/core/streams/texture_source.h"
+#include "effect/nodes/post/blur_requirement.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,7 @@ namespace Kyed::Effect {
 class NodeRegistry;
 
 struct CubeBlurNodeSlots {
+    enum Inputs : std::uint32_t { cubeMap };
     enum StaticProps : std::uint32_t { alpha, tileSize, minFilter, magFilter, anisotropy };
     enum DynamicProps : std::uint32_t { radius, interval };
 };
@@ -58,6 +60,7 @@ using CubeBlurNodeBase =
 // itself), interval in texels of a face (1, 1 to 1023).
 class CubeBlurNode : public CubeBlurNodeBase {
 public:
+    using Requirement = BlurRequirement;
     // Records of version 0 have one more bool after the alpha flag.
     static constexpr std::uint16_t currentVersion = 1;
 
@@ -103,6 +106,7 @@ private:
 class CubeGaussianBlurNode final : public CubeBlurNode {
 public:
     static constexpr const char* key = "blur.cube.gauss";
+    static constexpr const char* olderKeys[] = {"blur.cube"};
     CubeGaussianBlurNode() : CubeBlurNode(Util::gaussianWeight) {}
     const char* label() const override { return "blur.cube"; }
     const char* typeKey() const override { return key; }
@@ -111,6 +115,7 @@ public:
 class CubeBoxBlurNode final : public CubeBlurNode {
 public:
     static constexpr const char* key = "blur.cube.box";
+    static constexpr const char* olderKeys[] = {"blur.box.cube"};
     CubeBoxBlurNode() : CubeBlurNode(Util::boxWeight) {}
     const char* label() const override { return "blur.cube"; }
     const char* typeKey() const override { return key; }

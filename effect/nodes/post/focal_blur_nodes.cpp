@@ -1,8 +1,7 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/nodes/post/blur_records.h"
-#include "effect/nodes/post/blur_requirement.h"
 
 namespace Kyed::Effect {
 
@@ -10,37 +9,24 @@ namespace {
 using Slots = FocalBlurNodeSlots;
 }
 
-FocalBlurNode::FocalBlurNode(Util::BlurWeightFunction weight)
-    : FocalBlurNodeBase(std::move(weight)) {
-    typedStaticProp<Slots::alpha>()->init("", false);
-    typedStaticProp<Slots::tileSize>()->init("", 16, 2048, 512);
+template <> void FocalBlurNode::initProperties() {
     typedStaticProp<Slots::scaleWithHeight>()->init("", true);
-    typedDynamicProp<Slots::radius>()->init("", 0.0f, 16.0f, 0.0f);
     typedDynamicProp<Slots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
     typedDynamicProp<Slots::focusCentre>()->init("", 0.5f);
     typedDynamicProp<Slots::focusRadius>()->init("", 0.25f);
 }
 
-void FocalBlurNode::readProps(DemoReader& reader, std::uint16_t version) {
-    if (version >= currentVersion) {
-        FocalBlurNodeBase::readProps(reader, version);
-        return;
-    }
-    BlurRecords::readHead(*this, reader, version);
+template <> void FocalBlurNode::readOlderProps(DemoReader& reader, std::uint16_t /*version*/) {
     BlurRecords::readDynamic(*this, reader, Slots::radius, Slots::focusRadius);
 }
 
-void FocalBlurNode::init() {
+template <> void FocalBlurNode::init() {
     passes_.setFocal(true);
     applyAlphaAndSize();
     passes_.selectShaders();
 }
 
-void FocalBlurNode::staticPropChanged(StaticProperty* property) {
-    alphaOrSizeChanged(property);
-}
-
-void FocalBlurNode::render() {
+template <> void FocalBlurNode::render() {
     Texture2dSource* source = connected();
     if (source == nullptr)
         return;
@@ -62,10 +48,7 @@ void FocalBlurNode::render() {
 }
 
 void registerFocalBlurNodes(NodeRegistry& registry) {
-    registry.registerNode(FocalGaussianBlurNode::key, BlurCreator<FocalGaussianBlurNode>());
-    registry.registerNode(FocalBoxBlurNode::key, BlurCreator<FocalBoxBlurNode>());
-    registry.addToCategory("", FocalGaussianBlurNode::key);
-    registry.addToCategory("", FocalBoxBlurNode::key);
+    registerNodeClasses<FocalGaussianBlurNode, FocalBoxBlurNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -7,9 +7,6 @@
 // alpha.
 
 #include "effect/core/graph/unique_tag.h"
-#include "effect/core/properties/bool_property.h"
-#include "effect/core/properties/bounded_float_property.h"
-#include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
 #include "effect/nodes/post/texture2d_blur_node.h"
@@ -20,57 +17,35 @@ namespace Kyed::Effect {
 
 class NodeRegistry;
 
-struct FocalBlurNodeSlots {
-    enum StaticProps : std::uint32_t { alpha, tileSize, scaleWithHeight };
-    enum DynamicProps : std::uint32_t { radius, interval, focusCentre, focusRadius };
+struct FocalBlurNodeSlots : Texture2dBlurSlots {
+    enum DynamicProps : std::uint32_t { focusCentre = sharedDynamicCount, focusRadius };
 };
-
-using FocalBlurNodeBase =
-    Texture2dBlurNode<StaticPropTypes<BoolPropImpl<SlotTag<FocalBlurNodeSlots::alpha>>,
-                                      BoundedIntPropImpl<SlotTag<FocalBlurNodeSlots::tileSize>>,
-                                      BoolPropImpl<SlotTag<FocalBlurNodeSlots::scaleWithHeight>>>,
-                      DynamicPropTypes<BoundedFloatPropImpl<SlotTag<FocalBlurNodeSlots::radius>>,
-                                       BoundedFloatPropImpl<SlotTag<FocalBlurNodeSlots::interval>>,
-                                       VectorPropImpl<SlotTag<FocalBlurNodeSlots::focusCentre>, 2>,
-                                       FloatPropImpl<SlotTag<FocalBlurNodeSlots::focusRadius>>>>;
 
 // Properties, all unnamed. Static: alpha (false), tile size (512, 16 to 2048), scale the interval
 // with the viewport height / 1080 (true). Dynamic: radius in taps (0, 0 to 16), interval in window
 // pixels (1, 1 to 1023), the focus point as fractions of the viewport from its lower left corner
 // ((0.5, 0.5)), the radius of the sharp disc as a fraction of the viewport height (0.25; a
-// negative one counts as its absolute value).
-class FocalBlurNode : public FocalBlurNodeBase {
-public:
-    // Records of version 1 lack static property 2; version 0 has one more bool after the alpha
-    // flag.
-    static constexpr std::uint16_t currentVersion = 2;
+// negative one counts as its absolute value). Records of version 1 lack static property 2;
+// version 0 has one more bool after the alpha flag. init pushes the focal mode, the alpha flag and
+// the tile size into the blur passes and acquires their shader set.
+using FocalBlurNode =
+    Texture2dBlurNode<FocalBlurNodeSlots, 2, StaticPropTypes<>,
+                      DynamicPropTypes<VectorPropImpl<SlotTag<FocalBlurNodeSlots::focusCentre>, 2>,
+                                       FloatPropImpl<SlotTag<FocalBlurNodeSlots::focusRadius>>>>;
 
-    std::uint16_t formatVersion() const override { return currentVersion; }
-    void readProps(DemoReader& reader, std::uint16_t version) override;
-    // The focal mode, alpha flag and tile size into the blur passes; acquires their shader set.
-    void init() override;
-    void staticPropChanged(StaticProperty* property) override;
-    void render() override;
+// The members of this kind's own (focal_blur_nodes.cpp).
+template <> void FocalBlurNode::initProperties();
+template <> void FocalBlurNode::readOlderProps(DemoReader& reader, std::uint16_t version);
+template <> void FocalBlurNode::init();
+template <> void FocalBlurNode::render();
 
-protected:
-    explicit FocalBlurNode(Util::BlurWeightFunction weight);
-};
+inline constexpr BlurKernelNames focalGaussianBlurNames{"blur.focus.gauss", "focus.gauss", nullptr,
+                                                        Util::gaussianWeight};
+inline constexpr BlurKernelNames focalBoxBlurNames{"blur.focus.box", "focus.box", nullptr,
+                                                   Util::boxWeight};
 
-class FocalGaussianBlurNode final : public FocalBlurNode {
-public:
-    static constexpr const char* key = "blur.focus.gauss";
-    FocalGaussianBlurNode() : FocalBlurNode(Util::gaussianWeight) {}
-    const char* label() const override { return "focus.gauss"; }
-    const char* typeKey() const override { return key; }
-};
-
-class FocalBoxBlurNode final : public FocalBlurNode {
-public:
-    static constexpr const char* key = "blur.focus.box";
-    FocalBoxBlurNode() : FocalBlurNode(Util::boxWeight) {}
-    const char* label() const override { return "focus.box"; }
-    const char* typeKey() const override { return key; }
-};
+using FocalGaussianBlurNode = BlurKernelNode<FocalBlurNode, focalGaussianBlurNames>;
+using FocalBoxBlurNode = BlurKernelNode<FocalBlurNode, focalBoxBlurNames>;
 
 // Registers "blur.focus.gauss" and "blur.focus.box", in that order, with the checking creator;
 // neither is listed in a category.

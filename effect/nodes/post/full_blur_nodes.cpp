@@ -1,9 +1,8 @@
 #include "effect/nodes/post/full_blur_nodes.h"
 
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/nodes/post/blend_choices.h"
 #include "effect/nodes/post/blur_records.h"
-#include "effect/nodes/post/blur_requirement.h"
 
 namespace Kyed::Effect {
 
@@ -11,25 +10,17 @@ namespace {
 using Slots = FullBlurNodeSlots;
 }
 
-FullBlurNode::FullBlurNode(Util::BlurWeightFunction weight) : FullBlurNodeBase(std::move(weight)) {
-    typedStaticProp<Slots::alpha>()->init("", false);
-    typedStaticProp<Slots::tileSize>()->init("", 16, 2048, 512);
+template <> void FullBlurNode::initProperties() {
     typedStaticProp<Slots::scaleWithHeight>()->init("", true);
     typedStaticProp<Slots::customBlend>()->init("", false);
     typedStaticProp<Slots::blendSource>()->init("", blendFactorChoices, GL_ONE);
     typedStaticProp<Slots::blendDestination>()->init("", blendFactorChoices, GL_ONE);
     typedStaticProp<Slots::blendEquation>()->init("", blendEquationChoices, GL_FUNC_ADD);
-    typedDynamicProp<Slots::radius>()->init("", 0.0f, 16.0f, 0.0f);
     typedDynamicProp<Slots::interval>()->init("", -1.0f, 1023.0f, 1.0f);
     typedDynamicProp<Slots::sourceOpacity>()->init("", 0.0f);
 }
 
-void FullBlurNode::readProps(DemoReader& reader, std::uint16_t version) {
-    if (version >= currentVersion) {
-        FullBlurNodeBase::readProps(reader, version);
-        return;
-    }
-    BlurRecords::readHead(*this, reader, version);
+template <> void FullBlurNode::readOlderProps(DemoReader& reader, std::uint16_t version) {
     if (version == 3)
         BlurRecords::readStatic(*this, reader, Slots::scaleWithHeight, Slots::scaleWithHeight);
     BlurRecords::readDynamic(*this, reader, Slots::radius, Slots::interval);
@@ -37,7 +28,7 @@ void FullBlurNode::readProps(DemoReader& reader, std::uint16_t version) {
         BlurRecords::readDynamic(*this, reader, Slots::sourceOpacity, Slots::sourceOpacity);
 }
 
-void FullBlurNode::init() {
+template <> void FullBlurNode::init() {
     applyAlphaAndSize();
     passes_.setCustomBlend(typedStaticProp<Slots::customBlend>()->value());
     passes_.setBlendSource(std::uint32_t(typedStaticProp<Slots::blendSource>()->value()));
@@ -46,7 +37,7 @@ void FullBlurNode::init() {
     passes_.selectShaders();
 }
 
-void FullBlurNode::staticPropChanged(StaticProperty* property) {
+template <> void FullBlurNode::staticPropChanged(StaticProperty* property) {
     alphaOrSizeChanged(property);
     if (property == typedStaticProp<Slots::customBlend>())
         passes_.setCustomBlend(typedStaticProp<Slots::customBlend>()->value());
@@ -59,7 +50,7 @@ void FullBlurNode::staticPropChanged(StaticProperty* property) {
         passes_.setBlendEquation(std::uint32_t(typedStaticProp<Slots::blendEquation>()->value()));
 }
 
-void FullBlurNode::render() {
+template <> void FullBlurNode::render() {
     Texture2dSource* source = connected();
     if (source == nullptr)
         return;
@@ -79,10 +70,7 @@ void FullBlurNode::render() {
 }
 
 void registerFullBlurNodes(NodeRegistry& registry) {
-    registry.registerNode("blur.full", BlurCreator<FullGaussianBlurNode>());
-    registry.registerNode("blur.box.full", BlurCreator<FullBoxBlurNode>());
-    registry.registerInCategory("", FullGaussianBlurNode::key, BlurCreator<FullGaussianBlurNode>());
-    registry.registerInCategory("", FullBoxBlurNode::key, BlurCreator<FullBoxBlurNode>());
+    registerOlderKeysFirst<FullGaussianBlurNode, FullBoxBlurNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -12,8 +12,6 @@
 
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
-#include "effect/core/properties/bounded_float_property.h"
-#include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/nodes/post/texture2d_blur_node.h"
@@ -24,69 +22,47 @@ namespace Kyed::Effect {
 
 class NodeRegistry;
 
-struct FullBlurNodeSlots {
+struct FullBlurNodeSlots : Texture2dBlurSlots {
     enum StaticProps : std::uint32_t {
-        alpha,
-        tileSize,
-        scaleWithHeight,
-        customBlend,
+        customBlend = sharedStaticCount,
         blendSource,
         blendDestination,
         blendEquation
     };
-    enum DynamicProps : std::uint32_t { radius, interval, sourceOpacity };
+    enum DynamicProps : std::uint32_t { sourceOpacity = sharedDynamicCount };
 };
-
-using FullBlurNodeBase =
-    Texture2dBlurNode<StaticPropTypes<BoolPropImpl<SlotTag<FullBlurNodeSlots::alpha>>,
-                                      BoundedIntPropImpl<SlotTag<FullBlurNodeSlots::tileSize>>,
-                                      BoolPropImpl<SlotTag<FullBlurNodeSlots::scaleWithHeight>>,
-                                      BoolPropImpl<SlotTag<FullBlurNodeSlots::customBlend>>,
-                                      EnumPropImpl<SlotTag<FullBlurNodeSlots::blendSource>>,
-                                      EnumPropImpl<SlotTag<FullBlurNodeSlots::blendDestination>>,
-                                      EnumPropImpl<SlotTag<FullBlurNodeSlots::blendEquation>>>,
-                      DynamicPropTypes<BoundedFloatPropImpl<SlotTag<FullBlurNodeSlots::radius>>,
-                                       BoundedFloatPropImpl<SlotTag<FullBlurNodeSlots::interval>>,
-                                       FloatPropImpl<SlotTag<FullBlurNodeSlots::sourceOpacity>>>>;
 
 // Properties, all unnamed. Static: alpha (false), tile size (512, 16 to 2048), scale the interval
 // with the viewport height / 1080 (true), custom blend (false), its source and destination
 // factors (GL_ONE, GL_ONE; blendFactorChoices) and equation (GL_FUNC_ADD; blendEquationChoices).
 // Dynamic: radius in taps (0, 0 to 16), interval in window pixels (1, -1 to 1023; a negative
 // value v means (-v / 2) x the viewport height, after the scaling), source opacity (0, clamped to
-// [0, 1] where used).
-class FullBlurNode : public FullBlurNodeBase {
-public:
-    // Records of version 3 lack the custom blend, of version 2 also the scaling flag, of version
-    // 1 also the source opacity; version 0 has one more bool after the alpha flag.
-    static constexpr std::uint16_t currentVersion = 4;
+// [0, 1] where used). Records of version 3 lack the custom blend, of version 2 also the scaling
+// flag, of version 1 also the source opacity; version 0 has one more bool after the alpha flag.
+// init pushes the flags, the tile size and the custom blend into the blur passes and acquires
+// their shader set.
+using FullBlurNode =
+    Texture2dBlurNode<FullBlurNodeSlots, 4,
+                      StaticPropTypes<BoolPropImpl<SlotTag<FullBlurNodeSlots::customBlend>>,
+                                      EnumPropImpl<SlotTag<FullBlurNodeSlots::blendSource>>,
+                                      EnumPropImpl<SlotTag<FullBlurNodeSlots::blendDestination>>,
+                                      EnumPropImpl<SlotTag<FullBlurNodeSlots::blendEquation>>>,
+                      DynamicPropTypes<FloatPropImpl<SlotTag<FullBlurNodeSlots::sourceOpacity>>>>;
 
-    std::uint16_t formatVersion() const override { return currentVersion; }
-    void readProps(DemoReader& reader, std::uint16_t version) override;
-    // Flags, tile size and custom blend into the blur passes; acquires their shader set.
-    void init() override;
-    void staticPropChanged(StaticProperty* property) override;
-    void render() override;
+// The members of this kind's own (full_blur_nodes.cpp).
+template <> void FullBlurNode::initProperties();
+template <> void FullBlurNode::readOlderProps(DemoReader& reader, std::uint16_t version);
+template <> void FullBlurNode::init();
+template <> void FullBlurNode::staticPropChanged(StaticProperty* property);
+template <> void FullBlurNode::render();
 
-protected:
-    explicit FullBlurNode(Util::BlurWeightFunction weight);
-};
+inline constexpr BlurKernelNames fullGaussianBlurNames{"blur.full.gauss", "blur.gauss",
+                                                       "blur.full", Util::gaussianWeight};
+inline constexpr BlurKernelNames fullBoxBlurNames{"blur.full.box", "blur.box", "blur.box.full",
+                                                  Util::boxWeight};
 
-class FullGaussianBlurNode final : public FullBlurNode {
-public:
-    static constexpr const char* key = "blur.full.gauss";
-    FullGaussianBlurNode() : FullBlurNode(Util::gaussianWeight) {}
-    const char* label() const override { return "blur.gauss"; }
-    const char* typeKey() const override { return key; }
-};
-
-class FullBoxBlurNode final : public FullBlurNode {
-public:
-    static constexpr const char* key = "blur.full.box";
-    FullBoxBlurNode() : FullBlurNode(Util::boxWeight) {}
-    const char* label() const override { return "blur.box"; }
-    const char* typeKey() const override { return key; }
-};
+using FullGaussianBlurNode = BlurKernelNode<FullBlurNode, fullGaussianBlurNames>;
+using FullBoxBlurNode = BlurKernelNode<FullBlurNode, fullBoxBlurNames>;
 
 // Registers "blur.full", "blur.box.full", "blur.full.gauss" and "blur.full.box", in that order,
 // each with the checking creator; none is listed in a category.

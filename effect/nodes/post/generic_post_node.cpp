@@ -2,7 +2,6 @@
 
 #include "base/demo_reader.h"
 #include "effect/core/graph/node_registration.h"
-#include "effect/core/graph/node_registry.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_bindings_guard.h"
 #include "effect/nodes/post/blend_choices.h"
@@ -42,7 +41,7 @@ GenericPostProcFullNode::SharedData::SharedData() {
 }
 
 GenericPostProcFullNode::GenericPostProcFullNode() {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<Slots::program>()->configure("", 1, 1, 1);
     typedStaticProp<Slots::blendSource>()->init("", blendFactorChoices, GL_ONE);
     typedStaticProp<Slots::blendDestination>()->init("", blendFactorChoices, GL_ZERO);
     typedStaticProp<Slots::blendEquation>()->init("", blendEquationChoices, GL_FUNC_ADD);
@@ -83,7 +82,7 @@ void GenericPostProcFullNode::init() {
 
 void GenericPostProcFullNode::render() {
     TextureBindingsGuard bindings;
-    ShaderProgramSource* source = firstConnected(*typedInput<0>());
+    ShaderProgramSource* source = firstConnected(*typedInput<Slots::program>());
     if (source == nullptr)
         return;
     const std::shared_ptr<Ky::Program> program = source->bind(1, nullptr);
@@ -125,8 +124,7 @@ void GenericPostProcFullNode::draw(const std::shared_ptr<Ky::Program>& program) 
 }
 
 void registerGenericPostProcFullNode(NodeRegistry& registry) {
-    registry.registerInCategory("", GenericPostProcFullNode::key,
-                                DefaultNodeCreator<GenericPostProcFullNode>());
+    registerNodeClasses<GenericPostProcFullNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -30,6 +30,7 @@ namespace Kyed::Effect {
 class NodeRegistry;
 
 struct GenericPostProcFullNodeSlots {
+    enum Inputs : std::uint32_t { program };
     enum StaticProps : std::uint32_t { blendSource, blendDestination, blendEquation, depthTest };
 };
 

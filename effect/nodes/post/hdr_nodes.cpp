@@ -1,13 +1,11 @@
 #include "effect/nodes/post/hdr_nodes.h"
 
-#include "effect/core/graph/node_factory.h"
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/util/full_screen_quad.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_bindings_guard.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/post/blur_records.h"
-#include "effect/nodes/post/blur_requirement.h"
 #include "effect/nodes/post/hdr_shaders.h"
 #include "effect/nodes/post/hdr_switch_node.h"
 #include "effect/nodes/post/post_blend_mode.h"
@@ -291,18 +289,10 @@ template std::array<HdrLevelSize, 4> hdrLevelSizes<4>(std::int32_t, std::int32_t
 template std::array<HdrLevelSize, 5> hdrLevelSizes<5>(std::int32_t, std::int32_t);
 
 void registerHdrNodes(NodeRegistry& registry) {
-    registry.registerNode(HdrSwitchNode::key, Kyen::Factory<HdrSwitchNode>());
-    registry.registerNode("hdr2", BlurCreator<Hdr3Node>());
-    registry.registerNode(Hdr3Node::key, BlurCreator<Hdr3Node>());
-    registry.registerNode(Hdr4Node::key, BlurCreator<Hdr4Node>());
-    registry.registerNode(Hdr5Node::key, BlurCreator<Hdr5Node>());
-    registry.registerNode("hdr.3.3", BlurCreator<Hdr3Node>());
-    registry.registerNode("hdr.4.3", BlurCreator<Hdr4Node>());
-    registry.registerNode("hdr.5.3", BlurCreator<Hdr5Node>());
-    registry.addToCategory("", Hdr3Node::key);
-    registry.addToCategory("", Hdr4Node::key);
-    registry.addToCategory("", Hdr5Node::key);
-    registry.addToCategory("", HdrSwitchNode::key);
+    registerNodeClasses<HdrSwitchNode>(registry);
+    registerOlderNodeKeys<Hdr3Node>(registry);
+    registerNodeKeys<Hdr3Node, Hdr4Node, Hdr5Node>(registry);
+    registerReadOnlyNodeKeys<Hdr3Node, Hdr4Node, Hdr5Node>(registry);
 }
 
 } // namespace Kyed::Effect

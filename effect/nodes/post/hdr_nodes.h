@@ -22,6 +22,7 @@
 #include "effect/core/properties/prop_filter.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/texture_sinks.h"
+#include "effect/nodes/post/blur_requirement.h"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,7 @@ float inverseOneMinusThreshold(float threshold);
 // value), source opacity (0, read clamped to [0, 1]).
 template <unsigned N> class HdrNode : public HdrNodeBase {
 public:
+    using Requirement = BlurRequirement;
     // Records of version 3 lack the blend mode, of version 2 have a dropped bool in place of the
     // source opacity, of version 1 lack both, of version 0 also the glare scale.
     static constexpr std::uint16_t currentVersion = 4;
@@ -120,18 +122,22 @@ private:
 class Hdr3Node final : public HdrNode<3> {
 public:
     static constexpr const char* key = "hdr.3.2";
+    static constexpr const char* olderKeys[] = {"hdr2"};
+    static constexpr const char* readOnlyKeys[] = {"hdr.3.3"};
     const char* typeKey() const override { return key; }
 };
 
 class Hdr4Node final : public HdrNode<4> {
 public:
     static constexpr const char* key = "hdr.4.2";
+    static constexpr const char* readOnlyKeys[] = {"hdr.4.3"};
     const char* typeKey() const override { return key; }
 };
 
 class Hdr5Node final : public HdrNode<5> {
 public:
     static constexpr const char* key = "hdr.5.2";
+    static constexpr const char* readOnlyKeys[] = {"hdr.5.3"};
     const char* typeKey() const override { return key; }
 };
 
@@ -140,8 +146,8 @@ extern template class HdrNode<4>;
 extern template class HdrNode<5>;
 
 // Registers "hdr-switch", "hdr2", "hdr.3.2", "hdr.4.2", "hdr.5.2", "hdr.3.3", "hdr.4.3",
-// "hdr.5.3" in this order (the bloom keys with the checking creator), then lists "hdr.3.2",
-// "hdr.4.2", "hdr.5.2" and "hdr-switch" under the empty category path.
+// "hdr.5.3" in this order (the bloom keys with the checking creator); none is listed in a
+// category.
 void registerHdrNodes(NodeRegistry& registry);
 
 } // namespace Kyed::Effect

@@ -25,7 +25,7 @@ private:
 } // namespace
 
 HdrSwitchNode::HdrSwitchNode() {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<Slots::scene>()->configure("", 1, 1, 1);
     typedStaticProp<Slots::bothInInit>()->init("", false);
     typedDynamicProp<Slots::hdrOn>()->init("", true);
 }
@@ -38,7 +38,7 @@ void HdrSwitchNode::readProps(DemoReader& reader, std::uint16_t version) {
 }
 
 void HdrSwitchNode::drawScene(SceneState& state) {
-    auto& input = *typedInput<0>();
+    auto& input = *typedInput<Slots::scene>();
     SceneSource* scene = input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
     if (scene == nullptr)
         return;

@@ -17,6 +17,7 @@
 namespace Kyed::Effect {
 
 struct HdrSwitchNodeSlots {
+    enum Inputs : std::uint32_t { scene };
     enum StaticProps : std::uint32_t { bothInInit };
     enum DynamicProps : std::uint32_t { hdrOn };
 };

@@ -1,15 +1,12 @@
 #include "effect/nodes/post/image_blur_nodes.h"
 
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/nodes/post/blur_records.h"
 
 namespace Kyed::Effect {
 
-BlurNode::BlurNode(Util::BlurWeightFunction weight) : BlurNodeBase(std::move(weight)) {
-    typedStaticProp<BlurNodeSlots::alpha>()->init("", false);
-    typedStaticProp<BlurNodeSlots::tileSize>()->init("", 16, 2048, 512);
+template <> void BlurNode::initProperties() {
     typedStaticProp<BlurNodeSlots::scaleWithHeight>()->init("", false);
-    typedDynamicProp<BlurNodeSlots::radius>()->init("", 0.0f, 16.0f, 0.0f);
     typedDynamicProp<BlurNodeSlots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
     typedDynamicProp<BlurNodeSlots::left>()->init("", 0.0f);
     typedDynamicProp<BlurNodeSlots::bottom>()->init("", 0.0f);
@@ -18,28 +15,14 @@ BlurNode::BlurNode(Util::BlurWeightFunction weight) : BlurNodeBase(std::move(wei
     typedDynamicProp<BlurNodeSlots::sourceOpacity>()->init("", 0.0f);
 }
 
-void BlurNode::readProps(DemoReader& reader, std::uint16_t version) {
-    if (version >= currentVersion) {
-        BlurNodeBase::readProps(reader, version);
-        return;
-    }
-    BlurRecords::readHead(*this, reader, version);
+template <> void BlurNode::readOlderProps(DemoReader& reader, std::uint16_t version) {
     BlurRecords::readDynamic(*this, reader, BlurNodeSlots::radius, BlurNodeSlots::height);
     if (version == 2)
         BlurRecords::readDynamic(*this, reader, BlurNodeSlots::sourceOpacity,
                                  BlurNodeSlots::sourceOpacity);
 }
 
-void BlurNode::init() {
-    applyAlphaAndSize();
-    passes_.selectShaders();
-}
-
-void BlurNode::staticPropChanged(StaticProperty* property) {
-    alphaOrSizeChanged(property);
-}
-
-void BlurNode::render() {
+template <> void BlurNode::render() {
     const ViewportFractions fractions{typedDynamicProp<BlurNodeSlots::left>()->value(),
                                       typedDynamicProp<BlurNodeSlots::bottom>()->value(),
                                       typedDynamicProp<BlurNodeSlots::width>()->value(),
@@ -60,10 +43,8 @@ void BlurNode::render() {
 }
 
 void registerBlurNodes(NodeRegistry& registry) {
-    registry.registerNode("blur", BlurCreator<GaussianBlurNode>());
-    registry.registerNode(BoxBlurNode::key, BlurCreator<BoxBlurNode>());
-    registry.registerInCategory("", GaussianBlurNode::key, BlurCreator<GaussianBlurNode>());
-    registry.addToCategory("", BoxBlurNode::key);
+    registerOlderNodeKeys<GaussianBlurNode>(registry);
+    registerNodeKeys<BoxBlurNode, GaussianBlurNode>(registry);
 }
 
 } // namespace Kyed::Effect

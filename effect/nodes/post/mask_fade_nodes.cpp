@@ -1,7 +1,6 @@
 #include "effect/nodes/post/mask_fade_nodes.h"
 
-#include "effect/core/graph/node_factory.h"
-#include "effect/core/graph/node_registry.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/pass_support.h"
 #include "gfx/gl_api.h"
@@ -54,7 +53,7 @@ void drawClientArrays(GLenum mode, const float corners[8]) {
 } // namespace
 
 ColorMaskNode::ColorMaskNode() {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<ColorMaskNodeSlots::image>()->configure("", 1, 1, 1);
     typedDynamicProp<ColorMaskNodeSlots::tint>()->init("", Hsv{0, 0, 0});
     typedDynamicProp<ColorMaskNodeSlots::left>()->init("", 0.0f);
     typedDynamicProp<ColorMaskNodeSlots::bottom>()->init("", 0.0f);
@@ -63,7 +62,7 @@ ColorMaskNode::ColorMaskNode() {
 }
 
 void ColorMaskNode::render() {
-    Texture2dSource* source = firstConnected(*typedInput<0>());
+    Texture2dSource* source = firstConnected(*typedInput<ColorMaskNodeSlots::image>());
     if (source == nullptr)
         return;
     const std::shared_ptr<Ky::Texture> texture = source->texture();
@@ -133,13 +132,11 @@ void FadeNode::drawQuad(const std::shared_ptr<Ky::Texture>& texture) {
 }
 
 void registerColorMaskNode(NodeRegistry& registry) {
-    registry.registerNode("color mask", Kyen::Factory<ColorMaskNode>());
-    registry.registerInCategory("", ColorMaskNode::key, Kyen::Factory<ColorMaskNode>());
+    registerOlderKeysFirst<ColorMaskNode>(registry);
 }
 
 void registerFadeNode(NodeRegistry& registry) {
-    registry.registerNode(FadeNode::key, Kyen::Factory<FadeNode>());
-    registry.addToCategory("", FadeNode::key);
+    registerNodeClasses<FadeNode>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -31,6 +31,7 @@ namespace Kyed::Effect {
 class NodeRegistry;
 
 struct ColorMaskNodeSlots {
+    enum Inputs : std::uint32_t { image };
     enum DynamicProps : std::uint32_t { tint, left, bottom, width, height };
 };
 
@@ -45,6 +46,7 @@ class ColorMaskNode
                                        FloatPropImpl<SlotTag<ColorMaskNodeSlots::height>>>> {
 public:
     static constexpr const char* key = "color-mask";
+    static constexpr const char* olderKeys[] = {"color mask"};
 
     ColorMaskNode();
     const char* label() const override { return key; }

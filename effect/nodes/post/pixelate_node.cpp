@@ -53,7 +53,7 @@ public:
 } // namespace
 
 PixelateNode::PixelateNode() {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<Slots::drawing>()->configure("", 1, 1, 1);
     typedStaticProp<Slots::format>()->init("", Util::renderTargetFormats, GL_SRGB);
     typedStaticProp<Slots::samples>()->init("", -1, 32, -1);
     typedStaticProp<Slots::depth>()->init("", true);
@@ -105,7 +105,7 @@ std::int32_t PixelateNode::captureHeight() const {
 }
 
 void PixelateNode::render() {
-    Node* source = firstConnected(*typedInput<0>());
+    Node* source = firstConnected(*typedInput<Slots::drawing>());
     if (source == nullptr)
         return;
     if (typedDynamicProp<Slots::amount>()->value() >= 1.0f) {
@@ -181,8 +181,7 @@ void PixelateNode::drawCapture() {
 }
 
 void registerPixelateNode(NodeRegistry& registry) {
-    registry.registerNode(PixelateNode::key, DefaultNodeCreator<PixelateNode>());
-    registry.addToCategory("", PixelateNode::key);
+    registerNodeClasses<PixelateNode>(registry);
 }
 
 } // namespace Kyed::Effect

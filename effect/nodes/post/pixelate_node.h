@@ -35,6 +35,7 @@ namespace Kyed::Effect {
 class NodeRegistry;
 
 struct PixelateNodeSlots {
+    enum Inputs : std::uint32_t { drawing };
     enum StaticProps : std::uint32_t { format, samples, depth, stencil };
     enum DynamicProps : std::uint32_t { amount, hold };
 };

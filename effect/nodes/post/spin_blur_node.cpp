@@ -158,8 +158,7 @@ void SpinBlur2Node::render() {
 }
 
 void registerSpinBlur2Node(NodeRegistry& registry) {
-    registry.registerNode(SpinBlur2Node::key, DefaultNodeCreator<SpinBlur2Node>());
-    registry.addToCategory("", SpinBlur2Node::key);
+    registerNodeClasses<SpinBlur2Node>(registry);
 }
 
 } // namespace Kyed::Effect

@@ -135,8 +135,7 @@ void StaticNode::render() {
 }
 
 void registerStaticNode(NodeRegistry& registry) {
-    registry.registerNode(StaticNode::key, DefaultNodeCreator<StaticNode>());
-    registry.addToCategory("", StaticNode::key);
+    registerNodeClasses<StaticNode>(registry);
 }
 
 } // namespace Kyed::Effect

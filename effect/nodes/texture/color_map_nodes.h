@@ -26,12 +26,13 @@ class NodeRegistry;
 
 using ColorMapFunctionSink = SinkImpl<StreamType_color_func, ColorFuncSource>;
 
-// What both nodes share: one colour-function input with one sink, the texture and its bake.
-template <class SourceType, class StaticProps, class DynamicProps>
+// What both nodes share: one colour-function input with one sink (Slots::function), the texture
+// and its bake.
+template <class Slots, class SourceType, class StaticProps, class DynamicProps>
 class ColorMapNode
     : public NodeImpl<SourceType, InputTypes<ColorMapFunctionSink>, StaticProps, DynamicProps> {
 public:
-    ColorMapNode() { this->template typedInput<0>()->configure("", 1, 1, 1); }
+    ColorMapNode() { this->template typedInput<Slots::function>()->configure("", 1, 1, 1); }
 
     const char* infoText() const override { return ""; }
     void releaseResources() override { map_.release(); }
@@ -51,7 +52,7 @@ public:
 
     // The connected colour function; null without one.
     ColorFuncSource* function() {
-        auto& input = *this->template typedInput<0>();
+        auto& input = *this->template typedInput<Slots::function>();
         return input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
     }
 
@@ -83,7 +84,7 @@ struct ColorMap3dNodeSlots {
 };
 
 using ColorMap1dNodeBase = ColorMapNode<
-    Texture1dSource,
+    ColorMap1dNodeSlots, Texture1dSource,
     StaticPropTypes<
         TextureEnum<ColorMap1dNodeSlots::format>, TextureEnum<ColorMap1dNodeSlots::filter>,
         TextureEnum<ColorMap1dNodeSlots::wrap>, TextureFlag<ColorMap1dNodeSlots::linearInput>,
@@ -109,7 +110,7 @@ protected:
 };
 
 using ColorMap3dNodeBase = ColorMapNode<
-    Texture3dSource,
+    ColorMap3dNodeSlots, Texture3dSource,
     StaticPropTypes<
         TextureEnum<ColorMap3dNodeSlots::format>, TextureEnum<ColorMap3dNodeSlots::filter>,
         TextureEnum<ColorMap3dNodeSlots::wrapS>, TextureEnum<ColorMap3dNodeSlots::wrapT>,

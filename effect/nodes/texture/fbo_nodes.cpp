@@ -9,45 +9,45 @@
 
 namespace Kyed::Effect {
 
-template <class StaticProps, class FreezeProp>
-FrameBufferNodeImpl<StaticProps, FreezeProp>::FrameBufferNodeImpl() {
-    this->template typedInput<0>()->configure("", 1, 1, 1);
-    this->template typedInput<1>()->configure("", 0, 1, 0);
+template <class Slots, class StaticProps, class FreezeProp>
+FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::FrameBufferNodeImpl() {
+    this->template typedInput<Slots::draw>()->configure("", 1, 1, 1);
+    this->template typedInput<Slots::depthSource>()->configure("", 0, 1, 0);
 }
 
-template <class StaticProps, class FreezeProp>
-void FrameBufferNodeImpl<StaticProps, FreezeProp>::releaseResources() {
+template <class Slots, class StaticProps, class FreezeProp>
+void FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::releaseResources() {
     target_.release();
 }
 
-template <class StaticProps, class FreezeProp>
-void FrameBufferNodeImpl<StaticProps, FreezeProp>::renderContent() {
+template <class Slots, class StaticProps, class FreezeProp>
+void FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::renderContent() {
     if (Node* source = drawSource())
         source->render();
 }
 
-template <class StaticProps, class FreezeProp>
-std::shared_ptr<Ky::FrameBuffer> FrameBufferNodeImpl<StaticProps, FreezeProp>::frameBuffer() {
+template <class Slots, class StaticProps, class FreezeProp>
+std::shared_ptr<Ky::FrameBuffer> FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::frameBuffer() {
     return target_.frameBuffer();
 }
 
-template <class StaticProps, class FreezeProp>
-Node* FrameBufferNodeImpl<StaticProps, FreezeProp>::drawSource() {
-    auto& input = *this->template typedInput<0>();
+template <class Slots, class StaticProps, class FreezeProp>
+Node* FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::drawSource() {
+    auto& input = *this->template typedInput<Slots::draw>();
     return input.sinkCount() > 0 ? input.typedSink(0).source() : nullptr;
 }
 
-template <class StaticProps, class FreezeProp>
-void FrameBufferNodeImpl<StaticProps, FreezeProp>::borrowDepth() {
-    auto& input = *this->template typedInput<1>();
+template <class Slots, class StaticProps, class FreezeProp>
+void FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::borrowDepth() {
+    auto& input = *this->template typedInput<Slots::depthSource>();
     if (input.sinkCount() == 0)
         return;
     if (Texture2dSource* source = input.typedSink(0).kindSource())
         target_.borrowDepth(source->frameBuffer());
 }
 
-template <class StaticProps, class FreezeProp>
-bool FrameBufferNodeImpl<StaticProps, FreezeProp>::renderDraw() {
+template <class Slots, class StaticProps, class FreezeProp>
+bool FrameBufferNodeImpl<Slots, StaticProps, FreezeProp>::renderDraw() {
     Node* source = drawSource();
     if (source == nullptr)
         return false;
@@ -55,8 +55,8 @@ bool FrameBufferNodeImpl<StaticProps, FreezeProp>::renderDraw() {
     return true;
 }
 
-template class FrameBufferNodeImpl<FboNodeStaticProps, FboNodeFreeze>;
-template class FrameBufferNodeImpl<FboFullNodeStaticProps, FboFullNodeFreeze>;
+template class FrameBufferNodeImpl<FboNodeSlots, FboNodeStaticProps, FboNodeFreeze>;
+template class FrameBufferNodeImpl<FboFullNodeSlots, FboFullNodeStaticProps, FboFullNodeFreeze>;
 
 namespace {
 

@@ -78,8 +78,9 @@ template <auto Slot> using TargetSwitchProp = BoolPropImpl<SlotTag<Slot>>;
 
 // What the two frame-buffer nodes share: the draw input (one sink, empty at first) and the
 // depth-source input (no sink at first, at most one), the properties StaticProps and the freeze
-// property FreezeProp, the label "fbo" and the target.
-template <class StaticProps, class FreezeProp>
+// property FreezeProp, the label "fbo" and the target. Slots names the inputs and the freeze
+// property.
+template <class Slots, class StaticProps, class FreezeProp>
 class FrameBufferNodeImpl : public NodeImpl<Texture2dSource, InputTypes<DrawSink, Texture2dSink>,
                                             StaticProps, DynamicPropTypes<FreezeProp>> {
 public:
@@ -106,7 +107,7 @@ protected:
     // Renders the draw input into the target; false (nothing done) without a source.
     bool renderDraw();
 
-    FreezeProp& freezeProp() { return *this->template typedDynamicProp<0>(); }
+    FreezeProp& freezeProp() { return *this->template typedDynamicProp<Slots::freeze>(); }
 
     RenderTarget target_;
 };
@@ -131,13 +132,13 @@ using FboFullNodeStaticProps = StaticPropTypes<
     TargetWrapProp<FboFullNodeSlots::wrapT>>;
 using FboFullNodeFreeze = IntPropImpl<SlotTag<FboFullNodeSlots::freeze>>;
 
-extern template class FrameBufferNodeImpl<FboNodeStaticProps, FboNodeFreeze>;
-extern template class FrameBufferNodeImpl<FboFullNodeStaticProps, FboFullNodeFreeze>;
+extern template class FrameBufferNodeImpl<FboNodeSlots, FboNodeStaticProps, FboNodeFreeze>;
+extern template class FrameBufferNodeImpl<FboFullNodeSlots, FboFullNodeStaticProps, FboFullNodeFreeze>;
 
 // A target of its own size: `width` (512) by `height` (512), or square, each side taken down to a
 // power of two; GL_SRGB with the window's sample count, a depth and stencil buffer, linear
 // filters, edges clamped; freeze off.
-class FboNode : public FrameBufferNodeImpl<FboNodeStaticProps, FboNodeFreeze> {
+class FboNode : public FrameBufferNodeImpl<FboNodeSlots, FboNodeStaticProps, FboNodeFreeze> {
 public:
     static constexpr const char* key = "fbo";
     using Requirement = FboRequirement;
@@ -180,7 +181,7 @@ private:
 
 // A target of the current viewport's size: GL_SRGB with the window's sample count, a depth and
 // stencil buffer, linear filters, edges clamped; freeze 0.
-class FboFullNode : public FrameBufferNodeImpl<FboFullNodeStaticProps, FboFullNodeFreeze> {
+class FboFullNode : public FrameBufferNodeImpl<FboFullNodeSlots, FboFullNodeStaticProps, FboFullNodeFreeze> {
 public:
     static constexpr const char* key = "fbo.full";
     using Requirement = FboAnySizeRequirement;

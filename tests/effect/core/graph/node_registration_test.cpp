@@ -35,6 +35,12 @@ public:
     static constexpr const char* olderKeys[] = {"renamed-old", "older"};
 };
 
+class Versioned : public KeyedNode<Versioned> {
+public:
+    static constexpr const char* key = "versioned.2";
+    static constexpr const char* readOnlyKeys[] = {"versioned.3", "versioned.4"};
+};
+
 class NeedsGl21 : public KeyedNode<NeedsGl21> {
 public:
     static constexpr const char* key = "needs.gl21";
@@ -60,6 +66,11 @@ void olderKeysFirst(NodeRegistry& registry) {
     registerNodeKeys<Plain, Renamed>(registry);
 }
 
+void readOnlyKeysLast(NodeRegistry& registry) {
+    registerNodeKeys<Versioned, Plain>(registry);
+    registerReadOnlyNodeKeys<Versioned>(registry);
+}
+
 TEST(NodeRegistration, RegistersClassesUnderTheirKeysInOrder) {
     struct Case {
         void (*registerClasses)(NodeRegistry&);
@@ -72,6 +83,9 @@ TEST(NodeRegistration, RegistersClassesUnderTheirKeysInOrder) {
          {"renamed-old>renamed", "older>renamed", "plain>plain", "renamed>renamed"}},
         {&registerOlderKeysFirst<Renamed>,
          {"renamed-old>renamed", "older>renamed", "renamed>renamed"}},
+        {&readOnlyKeysLast,
+         {"versioned.2>versioned.2", "plain>plain", "versioned.3>versioned.2",
+          "versioned.4>versioned.2"}},
     };
     for (const Case& c : cases) {
         NodeRegistry registry;
