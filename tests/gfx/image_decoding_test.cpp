@@ -275,15 +275,7 @@ std::string withPngChunkRenamed(std::string png, const char* type, const char* n
                                std::size_t(std::uint8_t(png[at - 2])) << 8 |
                                std::size_t(std::uint8_t(png[at - 1]));
     png.replace(at, 4, newType);
-    std::uint32_t crc = 0xFFFFFFFFu; // over the chunk type and data
-    for (std::size_t i = at; i < at + 4 + length; ++i) {
-        crc ^= std::uint8_t(png[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i)
-        png[at + 4 + length + std::size_t(i)] = char(crc >> (24 - 8 * i));
+    fixPngChunkCrc(png, at, length);
     return png;
 }
 
