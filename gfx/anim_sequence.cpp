@@ -1,5 +1,6 @@
 #include "gfx/anim_sequence.h"
 
+#include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "gfx/gl_features.h"
 #include "gfx/texture.h"
@@ -64,6 +65,7 @@ void AnimSequence::parsePattern(const std::string& first, const std::string& las
         count_ = 0;
         std::string().swap(name_);
     }
+    failedFrames_.clear();
 }
 
 void AnimSequence::writeFrameName(std::string& name, std::int32_t index) const {
@@ -87,6 +89,24 @@ std::string AnimSequence::frameFileName(std::int32_t index) const {
     return name;
 }
 
+bool AnimSequence::failedBefore(std::int32_t frame, Kyen::FileSystem& fileSystem) {
+    const auto failed = failedFrames_.find(frame);
+    if (failed == failedFrames_.end())
+        return false;
+    if (fileSystem.modifiedTime(name_.c_str()) == failed->second)
+        return true;
+    failedFrames_.erase(failed);
+    return false;
+}
+
+void AnimSequence::followFileSystem(const std::shared_ptr<Kyen::FileSystem>& fileSystem) {
+    const bool same = !failedIn_.owner_before(fileSystem) && !fileSystem.owner_before(failedIn_);
+    if (same)
+        return;
+    failedFrames_.clear();
+    failedIn_ = fileSystem;
+}
+
 void AnimSequence::release() {
     image_.reset(true);
     spareImage_.reset(true);
@@ -96,10 +116,17 @@ std::shared_ptr<Texture> AnimSequence::frame(std::int32_t index, const TexturePa
                                              std::shared_ptr<Texture> previous) {
     if (count_ < 1)
         return previous;
-    writeFrameName(name_, index);
+    const auto frame = std::int32_t(wrapFrameIndex(index, count_));
+    writeFrameName(name_, frame);
     const std::shared_ptr<Kyen::FileSystem> fileSystem = Kyen::globalFileSystem();
-    if (!image_.load(name_.c_str(), *fileSystem, false, true, false))
+    followFileSystem(fileSystem);
+    if (failedBefore(frame, *fileSystem))
         return previous;
+    if (!image_.load(name_.c_str(), *fileSystem, false, true, false, &error_)) {
+        failedFrames_[frame] = fileSystem->modifiedTime(name_.c_str());
+        logPictureFailure(name_.c_str(), error_);
+        return previous;
+    }
     std::shared_ptr<Texture> texture = showImage(image_, params, std::move(previous));
     if (doubleBuffer_)
         image_.swap(spareImage_);

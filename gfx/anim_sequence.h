@@ -1,13 +1,22 @@
 #pragma once
 // Ky::AnimSequence: an animation over a numbered series of image files (frame0001.png ...
 // frame0240.png), named by its first and last file. Frames decode through the process-wide file
-// system into one Image, or alternately into two when double-buffered.
+// system into one Image, or alternately into two when double-buffered. A frame whose picture
+// fails to decode is remembered with its file's modification time: its failure is logged once
+// ("<file>: <decoder's text>"), and asking for it again costs no decoding until the file changes
+// (or another process-wide file system is in place).
 
 #include "gfx/animation.h"
 #include "gfx/image.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+
+namespace Kyen {
+class FileSystem;
+}
 
 namespace Ky {
 
@@ -36,6 +45,11 @@ public:
 private:
     // Rewrites the digit run of name (a copy of the first name) for frame index.
     void writeFrameName(std::string& name, std::int32_t index) const;
+    // Whether frame (wrapped) failed before in fileSystem and its file is unchanged since; a
+    // remembered failure whose file changed is forgotten.
+    bool failedBefore(std::int32_t frame, Kyen::FileSystem& fileSystem);
+    // Forgets the failures when they were met in another file system than fileSystem.
+    void followFileSystem(const std::shared_ptr<Kyen::FileSystem>& fileSystem);
 
     bool doubleBuffer_;
     std::int32_t first_ = 0;
@@ -45,6 +59,10 @@ private:
     std::uint16_t digits_ = 0;
     Image image_;
     Image spareImage_;
+    // Frames (wrapped) whose pictures failed, with their files' modification times then.
+    std::unordered_map<std::int32_t, std::int64_t> failedFrames_;
+    std::weak_ptr<Kyen::FileSystem> failedIn_;
+    std::string error_;
 };
 
 } // namespace Ky

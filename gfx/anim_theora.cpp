@@ -1,11 +1,13 @@
 #include "gfx/anim_theora.h"
 
 #include "base/file_system.h"
+#include "base/log.h"
 #include "gfx/anim_theora_convert.h"
 #include "gfx/anim_theora_stream.h"
 #include "gfx/gl_features.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace Ky {
@@ -43,6 +45,8 @@ void AnimTheora::open(const char* name, std::shared_ptr<Kyen::FileSystem> fileSy
     fileSystem_ = std::move(fileSystem);
     frameCount_ = indexed->frameCount();
     firstFrame_ = indexed->firstFrame();
+    name_ = name != nullptr ? name : "";
+    failedFrames_.clear();
     if ((flags_ & preparedFlag) != 0)
         decoder_ = std::move(indexed);
 }
@@ -86,6 +90,8 @@ const Image* AnimTheora::decodeFrame(std::int32_t index) {
         return nullptr;
     Stream& decoder = *decoder_;
     const std::int64_t a = decoder.firstFrame() + wrapFrameIndex(index, decoder.frameCount());
+    if (failedFrames_.count(a) != 0)
+        return nullptr;
     if (!decoder.hasFrame() || decoder.lastIndex() != a) {
         const std::int64_t last = decoder.lastIndex();
         if (a > last && a - last <= forwardDecodeLimit)
@@ -94,14 +100,24 @@ const Image* AnimTheora::decodeFrame(std::int32_t index) {
             decoder.rewind();
         else
             decoder.seek(a);
-        if (!decoder.decodeNext())
+        if (!decoder.decodeNext()) {
+            rememberFailure(a, "the video data ends before frame ");
             return nullptr;
+        }
     }
     th_ycbcr_buffer planes;
     decoder.planes(planes);
-    if (!convertTheoraFrame(planes, decoder.info(), ycbcrOutput(), image_))
+    if (!convertTheoraFrame(planes, decoder.info(), ycbcrOutput(), image_)) {
+        rememberFailure(a, "no image for frame ");
         return nullptr;
+    }
     return &image_;
+}
+
+void AnimTheora::rememberFailure(std::int64_t a, const char* reason) {
+    if (failedFrames_.empty())
+        Kyed::logMessage(name_ + ": " + reason + std::to_string(a - firstFrame()));
+    failedFrames_.insert(a);
 }
 
 std::shared_ptr<Texture> AnimTheora::frame(std::int32_t index, const TextureParams& params,

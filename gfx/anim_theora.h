@@ -2,7 +2,9 @@
 // Ky::AnimTheora: an animation over an Ogg Theora video file. open indexes the video (frame count,
 // first keyframe) and keeps the file open; a decoder exists only while prepared. Frames are
 // converted on the CPU to RGB, or with Y'CbCr output to four channels Cr, Cb, Y', 255 that a
-// shader converts.
+// shader converts. A frame that cannot be decoded from the open file (its data ends or is damaged
+// before it) is remembered while the file stays open: asking for it again costs no decoding, and
+// the first such failure of a file is logged ("<file>: <reason>").
 
 #include "gfx/animation.h"
 #include "gfx/image.h"
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 namespace Kyen {
 class FileSystem;
@@ -54,6 +58,9 @@ public:
     std::uint64_t decodedPacketCount() const;
 
 private:
+    // Remembers absolute frame a as failed, logging the file's first failure.
+    void rememberFailure(std::int64_t a, const char* reason);
+
     static constexpr std::uint8_t doubleBufferFlag = 1;
     static constexpr std::uint8_t ycbcrFlag = 2;
     static constexpr std::uint8_t preparedFlag = 4;
@@ -66,6 +73,8 @@ private:
     std::uint8_t flags_;
     std::int32_t frameCount_ = 0;
     std::int32_t firstFrame_ = 0;
+    std::string name_; // of the open file
+    std::unordered_set<std::int64_t> failedFrames_; // absolute indices, of the open file
 };
 
 } // namespace Ky

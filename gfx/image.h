@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kyen {
@@ -88,10 +89,12 @@ public:
 
     // Decode a PNG or JPEG file: by its extension first, else (or after a failure) by its
     // signature. mirror reverses each row, flip stores the rows bottom-up, bgr makes colour images
-    // 4-channel B-G-R-A.
-    bool load(const char* name, Kyen::FileSystem& fileSystem, bool mirror, bool flip, bool bgr);
+    // 4-channel B-G-R-A. On failure, error (when given) receives the decoder's text of it.
+    bool load(const char* name, Kyen::FileSystem& fileSystem, bool mirror, bool flip, bool bgr,
+              std::string* error = nullptr);
     // The same from bytes in memory, by signature alone.
-    bool loadMemory(const void* data, std::size_t size, bool mirror, bool flip, bool bgr);
+    bool loadMemory(const void* data, std::size_t size, bool mirror, bool flip, bool bgr,
+                    std::string* error = nullptr);
     // The header of a file or of bytes, with the channel count the same bgr option decodes to.
     static ImageInfo readInfo(const char* name, Kyen::FileSystem& fileSystem, bool bgr);
     static ImageInfo readInfoMemory(const void* data, std::size_t size, bool bgr);
@@ -126,6 +129,15 @@ private:
     bool storageLocked_;
     bool refusedLockedAllocation_;
 };
+
+// Gives a picture's failure to the log as "<name>: <text>" (text: the decoder's, see Image::load);
+// nothing for a null or empty name, which names no picture.
+void logPictureFailure(const char* name, const std::string& text);
+
+// image.load, with a failure given to the log (logPictureFailure). For loaders that are asked
+// once, not in every frame: a caller that may ask again remembers the failure itself.
+bool loadPictureOrLog(Image& image, const char* name, Kyen::FileSystem& fileSystem, bool mirror,
+                      bool flip, bool bgr);
 
 // The pixel format and type of an upload from an image: GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB,
 // GL_RGBA with GL_UNSIGNED_BYTE by channels, or GL_BGRA with GL_UNSIGNED_INT_8_8_8_8_REV for a

@@ -1,8 +1,12 @@
 // The choice of decoder: by the file name's extension first; a name without a known extension,
 // or a file whose chosen decoder failed, is decoded by its signature (PNG when the file starts
-// with the PNG signature, else JPEG). Bytes in memory go by their signature alone.
+// with the PNG signature, else JPEG). A decoder that failed is not run a second time on the same
+// file: it would fail the same way. Bytes in memory go by their signature alone.
 
 #include "gfx/image.h"
+
+#include "base/file_system.h"
+#include "base/log.h"
 #include "gfx/image_decoders.h"
 
 #include <cstring>
@@ -39,26 +43,43 @@ bool isPngExtension(const char* extension) {
 
 namespace Ky {
 
-bool Image::load(const char* name, Kyen::FileSystem& fileSystem, bool mirror, bool flip, bool bgr) {
-    if (name == nullptr)
+bool Image::load(const char* name, Kyen::FileSystem& fileSystem, bool mirror, bool flip, bool bgr,
+                 std::string* error) {
+    if (name == nullptr) {
+        setDecodeError(error, unopenedText);
         return false;
-    const char* extension = extensionOf(name);
-    if (isJpegExtension(extension)) {
-        if (decodeJpegFile(name, fileSystem, this, mirror, flip, bgr))
-            return true;
-    } else if (isPngExtension(extension)) {
-        if (decodePngFile(name, fileSystem, this, mirror, flip, bgr))
-            return true;
     }
+    const char* extension = extensionOf(name);
+    const bool jpegNamed = isJpegExtension(extension);
+    const bool pngNamed = isPngExtension(extension);
+    if (jpegNamed && decodeJpegFile(name, fileSystem, this, mirror, flip, bgr, error))
+        return true;
+    if (pngNamed && decodePngFile(name, fileSystem, this, mirror, flip, bgr, error))
+        return true;
     if (isPngFile(name, fileSystem))
-        return decodePngFile(name, fileSystem, this, mirror, flip, bgr);
-    return decodeJpegFile(name, fileSystem, this, mirror, flip, bgr);
+        return !pngNamed && decodePngFile(name, fileSystem, this, mirror, flip, bgr, error);
+    return !jpegNamed && decodeJpegFile(name, fileSystem, this, mirror, flip, bgr, error);
 }
 
-bool Image::loadMemory(const void* data, std::size_t size, bool mirror, bool flip, bool bgr) {
+bool Image::loadMemory(const void* data, std::size_t size, bool mirror, bool flip, bool bgr,
+                       std::string* error) {
     if (isPngData(data, size))
-        return decodePngMemory(data, size, this, mirror, flip, bgr);
-    return decodeJpegMemory(data, size, this, mirror, flip, bgr);
+        return decodePngMemory(data, size, this, mirror, flip, bgr, error);
+    return decodeJpegMemory(data, size, this, mirror, flip, bgr, error);
+}
+
+void logPictureFailure(const char* name, const std::string& text) {
+    if (!Kyen::isEmptyName(name))
+        Kyed::logMessage(std::string(name) + ": " + text);
+}
+
+bool loadPictureOrLog(Image& image, const char* name, Kyen::FileSystem& fileSystem, bool mirror,
+                      bool flip, bool bgr) {
+    std::string error;
+    if (image.load(name, fileSystem, mirror, flip, bgr, &error))
+        return true;
+    logPictureFailure(name, error);
+    return false;
 }
 
 ImageInfo Image::readInfo(const char* name, Kyen::FileSystem& fileSystem, bool bgr) {

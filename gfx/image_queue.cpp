@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -110,9 +111,10 @@ void ImageQueue::decode(Job& job, Slot& result) {
     const bool flip = params.flags & flipFlag;
     const bool bgr = params.flags & bgrFlag;
     Kyen::FileSystem& fileSystem = *params.fileSystem;
+    std::string error;
     try {
         if (prepared) {
-            if (prepared->load(params.name.c_str(), fileSystem, mirror, flip, bgr)) {
+            if (prepared->load(params.name.c_str(), fileSystem, mirror, flip, bgr, &error)) {
                 result.status = Done;
                 result.image = std::move(prepared);
                 return;
@@ -121,12 +123,16 @@ void ImageQueue::decode(Job& job, Slot& result) {
             // the prepared buffer going back unused.
             const bool otherSize = prepared->refusedLockedAllocation();
             result.unusedImage = std::move(prepared);
-            if (!otherSize)
+            if (!otherSize) {
+                logPictureFailure(params.name.c_str(), error);
                 return;
+            }
         }
         Image local(false);
-        if (!local.load(params.name.c_str(), fileSystem, mirror, flip, bgr))
+        if (!local.load(params.name.c_str(), fileSystem, mirror, flip, bgr, &error)) {
+            logPictureFailure(params.name.c_str(), error);
             return;
+        }
         std::shared_ptr<Image> image = std::make_shared<Image>(false);
         image->swap(local);
         if (params.flags & pixelsFlag)

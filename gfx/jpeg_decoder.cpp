@@ -1,7 +1,9 @@
 // JPEG decoding through libjpeg-turbo (the libjpeg 6b interface with its extended colour spaces).
 // Library errors long-jump back to the function that set the jump point (decodeCore,
 // readInfoCore); those functions hold no C++ object with a destructor, and their scratch row comes
-// from the decompressor's own pool, which jpeg_destroy_decompress frees on both paths.
+// from the decompressor's own pool, which jpeg_destroy_decompress frees on both paths. The error
+// manager keeps the library's text of the error in the call and drops its warnings and traces:
+// the library never writes to standard error.
 
 #include "gfx/image_decoders.h"
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <string>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -22,16 +25,30 @@ namespace {
 
 constexpr std::size_t streamBufferSize = 4096;
 
-// The standard error manager followed by the jump buffer of the call.
+// The standard error manager followed by the jump buffer of the call and the text of the error
+// that ended it.
 struct JpegErrorRecord {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char message[decodeMessageSize];
 };
 
 void jpegErrorExit(j_common_ptr info) {
     JpegErrorRecord* record = reinterpret_cast<JpegErrorRecord*>(info->err);
+    char text[JMSG_LENGTH_MAX] = {};
+    (*info->err->format_message)(info, text);
+    std::snprintf(record->message, sizeof record->message, "%s", text);
     std::longjmp(record->jump, 1);
 }
+
+// Warnings (a picture cut short, damaged entropy data) are counted as the library does, and
+// traces ignored; neither is printed.
+void jpegEmitMessage(j_common_ptr info, int level) {
+    if (level < 0)
+        ++info->err->num_warnings;
+}
+
+void jpegOutputMessage(j_common_ptr) {}
 
 // ---- Source over a stream. ----
 
@@ -197,6 +214,8 @@ void limitScans(j_common_ptr info) {
 void startDecompressor(JpegCall* call) {
     call->info.err = jpeg_std_error(&call->error.manager);
     call->error.manager.error_exit = jpegErrorExit;
+    call->error.manager.emit_message = jpegEmitMessage;
+    call->error.manager.output_message = jpegOutputMessage;
     jpeg_CreateDecompress(&call->info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     call->progress.progress_monitor = limitScans;
     call->info.progress = &call->progress;
@@ -288,9 +307,13 @@ bool decodeCore(JpegCall* call) {
     return true;
 }
 
-bool decode(const JpegInput& input, Ky::Image* image, bool mirror, bool flip, bool bgr) {
+bool decode(const JpegInput& input, Ky::Image* image, bool mirror, bool flip, bool bgr,
+            std::string* error) {
     std::unique_ptr<JpegCall> call = makeCall(input, image, mirror, flip, bgr);
-    return decodeCore(call.get());
+    if (decodeCore(call.get()))
+        return true;
+    setDecodeError(error, call->error.message);
+    return false;
 }
 
 Ky::ImageInfo readInfo(const JpegInput& input, bool bgr) {
@@ -301,25 +324,35 @@ Ky::ImageInfo readInfo(const JpegInput& input, bool bgr) {
 } // namespace
 
 bool decodeJpegFile(const char* name, Kyen::FileSystem& fileSystem, Ky::Image* image, bool mirror,
-                    bool flip, bool bgr) {
-    if (image == nullptr)
+                    bool flip, bool bgr, std::string* error) {
+    if (image == nullptr) {
+        setDecodeError(error, noImageText);
         return false;
+    }
     std::unique_ptr<std::istream> stream = fileSystem.openRead(name, nullptr);
-    if (!stream)
+    if (!stream) {
+        setDecodeError(error, unopenedText);
         return false;
+    }
     JpegInput input;
     input.stream = stream.get();
-    return decode(input, image, mirror, flip, bgr);
+    return decode(input, image, mirror, flip, bgr, error);
 }
 
 bool decodeJpegMemory(const void* data, std::size_t size, Ky::Image* image, bool mirror, bool flip,
-                      bool bgr) {
-    if (data == nullptr || size == 0 || image == nullptr)
+                      bool bgr, std::string* error) {
+    if (image == nullptr) {
+        setDecodeError(error, noImageText);
         return false;
+    }
+    if (data == nullptr || size == 0) {
+        setDecodeError(error, "Empty input file");
+        return false;
+    }
     JpegInput input;
     input.data = static_cast<const JOCTET*>(data);
     input.size = size;
-    return decode(input, image, mirror, flip, bgr);
+    return decode(input, image, mirror, flip, bgr, error);
 }
 
 Ky::ImageInfo readJpegInfoFile(const char* name, Kyen::FileSystem& fileSystem, bool bgr) {

@@ -1,7 +1,8 @@
 // PNG decoding through libpng's classic read interface. libpng reports errors by long jump, so the
 // functions that set the jump point (decodeCore, readInfoCore) hold no C++ object with a
 // destructor: everything they use lives in a plain record owned by their caller, and the row
-// buffers are malloc'd and freed on both paths.
+// buffers are malloc'd and freed on both paths. The call's own handlers keep libpng's error text
+// in the record and drop its warnings: the library never writes to standard error.
 
 #include "gfx/image_decoders.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -42,16 +44,18 @@ struct PngCall {
     std::uint8_t* scratch; // mirrored rows: one row, or the whole picture when interlaced
     png_bytep* rowPointers;
     Ky::ImageInfo result;
+    char message[decodeMessageSize]; // libpng's text of the error that ended the call
 };
 
 void pngError(png_structp png, png_const_charp message) {
-    std::fprintf(stderr, "libpng error: %s\n", message);
+    PngCall* call = static_cast<PngCall*>(png_get_error_ptr(png));
+    std::snprintf(call->message, sizeof call->message, "%s", message);
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp message) {
-    std::fprintf(stderr, "libpng warning: %s\n", message);
-}
+// Warnings (a questionable colour profile, a chunk out of place) do not stop the decode and are
+// nobody's business but the picture's author.
+void pngWarning(png_structp, png_const_charp) {}
 
 void pngReadFromStream(png_structp png, png_bytep out, png_size_t count) {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
@@ -90,9 +94,11 @@ void releaseCall(PngCall* call) {
 
 // Creates the structures and installs the callbacks; false when libpng cannot start.
 bool createStructs(PngCall* call) {
-    call->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (call->png == nullptr)
+    call->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, call, pngError, pngWarning);
+    if (call->png == nullptr) {
+        std::snprintf(call->message, sizeof call->message, "libpng cannot start");
         return false;
+    }
     // libpng buffers a whole metadata chunk before checking it, at whatever length the chunk
     // claims; the decoder needs none of them, so they are skipped unread (a damaged length then
     // costs no allocation), and no other chunk may be buffered beyond a modest size.
@@ -104,6 +110,7 @@ bool createStructs(PngCall* call) {
     if (call->info == nullptr) {
         png_destroy_read_struct(&call->png, nullptr, nullptr);
         call->png = nullptr;
+        std::snprintf(call->message, sizeof call->message, "libpng cannot start");
         return false;
     }
     return true;
@@ -251,17 +258,29 @@ bool decodeCore(PngCall* call) {
 }
 
 PngCall makeCall(PngSource* source, Ky::Image* image, bool mirror, bool flip, bool bgr) {
-    return PngCall{source, image, mirror, flip, bgr, nullptr, nullptr, nullptr, nullptr, {}};
+    return PngCall{source, image, mirror, flip, bgr, nullptr, nullptr, nullptr, nullptr, {}, {}};
+}
+
+bool decode(PngCall* call, std::string* error) {
+    if (decodeCore(call))
+        return true;
+    setDecodeError(error, call->message);
+    return false;
+}
+
+constexpr const char* notPngText = "not a PNG file";
+
+// Reads the first bytes of the stream: whether they are the PNG signature.
+bool consumeSignature(std::istream& stream) {
+    png_byte signature[signatureSize] = {};
+    stream.read(reinterpret_cast<char*>(signature), signatureSize);
+    return stream && png_sig_cmp(signature, 0, signatureSize) == 0;
 }
 
 // Opens the file and consumes its signature; null when it cannot be opened or is no PNG.
 std::unique_ptr<std::istream> openPngFile(const char* name, Kyen::FileSystem& fileSystem) {
     std::unique_ptr<std::istream> stream = fileSystem.openRead(name, nullptr);
-    if (!stream)
-        return nullptr;
-    png_byte signature[signatureSize] = {};
-    stream->read(reinterpret_cast<char*>(signature), signatureSize);
-    if (!*stream || png_sig_cmp(signature, 0, signatureSize) != 0)
+    if (!stream || !consumeSignature(*stream))
         return nullptr;
     return stream;
 }
@@ -278,27 +297,41 @@ bool isPngFile(const char* name, Kyen::FileSystem& fileSystem) {
 }
 
 bool decodePngFile(const char* name, Kyen::FileSystem& fileSystem, Ky::Image* image, bool mirror,
-                   bool flip, bool bgr) {
-    if (image == nullptr)
+                   bool flip, bool bgr, std::string* error) {
+    if (image == nullptr) {
+        setDecodeError(error, noImageText);
         return false;
-    std::unique_ptr<std::istream> stream = openPngFile(name, fileSystem);
-    if (!stream)
+    }
+    std::unique_ptr<std::istream> stream = fileSystem.openRead(name, nullptr);
+    if (!stream) {
+        setDecodeError(error, unopenedText);
         return false;
+    }
+    if (!consumeSignature(*stream)) {
+        setDecodeError(error, notPngText);
+        return false;
+    }
     PngSource source;
     source.stream = stream.get();
     PngCall call = makeCall(&source, image, mirror, flip, bgr);
-    return decodeCore(&call);
+    return decode(&call, error);
 }
 
 bool decodePngMemory(const void* data, std::size_t size, Ky::Image* image, bool mirror, bool flip,
-                     bool bgr) {
-    if (data == nullptr || size < signatureSize + 1 || image == nullptr)
+                     bool bgr, std::string* error) {
+    if (image == nullptr) {
+        setDecodeError(error, noImageText);
         return false;
+    }
+    if (data == nullptr || size < signatureSize + 1) {
+        setDecodeError(error, notPngText);
+        return false;
+    }
     PngSource source;
     source.data = static_cast<const std::uint8_t*>(data);
     source.size = size;
     PngCall call = makeCall(&source, image, mirror, flip, bgr);
-    return decodeCore(&call);
+    return decode(&call, error);
 }
 
 Ky::ImageInfo readPngInfoFile(const char* name, Kyen::FileSystem& fileSystem, bool bgr) {

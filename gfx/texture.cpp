@@ -133,7 +133,7 @@ void Texture::uploadImageFile(const char* name, Kyen::FileSystem& fileSystem) {
     if (desc_.target != GL_TEXTURE_1D && desc_.target != GL_TEXTURE_2D)
         return;
     Image image(true);
-    if (image.load(name, fileSystem, false, true, true))
+    if (loadPictureOrLog(image, name, fileSystem, false, true, true))
         uploadImage(image);
 }
 

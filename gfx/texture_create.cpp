@@ -129,7 +129,7 @@ TextureDesc TextureDesc::fromImage2d(const Image& image, const TextureParams& pa
 TextureDesc TextureDesc::fromFile1d(const char* name, const TextureParams& params,
                                     std::uint32_t internalFormat, Kyen::FileSystem& fileSystem) {
     Image image(true);
-    if (!image.load(name, fileSystem, false, true, true))
+    if (!loadPictureOrLog(image, name, fileSystem, false, true, true))
         return {};
     return fromImage1d(image, params, internalFormat);
 }
@@ -137,7 +137,7 @@ TextureDesc TextureDesc::fromFile1d(const char* name, const TextureParams& param
 TextureDesc TextureDesc::fromFile2d(const char* name, const TextureParams& params,
                                     std::uint32_t internalFormat, Kyen::FileSystem& fileSystem) {
     Image image(true);
-    if (!image.load(name, fileSystem, false, true, true))
+    if (!loadPictureOrLog(image, name, fileSystem, false, true, true))
         return {};
     return fromImage2d(image, params, internalFormat);
 }

@@ -97,7 +97,7 @@ TextureDesc TextureDesc::cubeFromFiles(const char* const names[6], const Texture
                        Image(true), Image(true), Image(true)};
     for (int face = 0; face < 6; ++face) {
         Image& image = images[face];
-        if (!image.load(names[face], fileSystem, true, false, true))
+        if (!loadPictureOrLog(image, names[face], fileSystem, true, false, true))
             return {};
         if (image.width() != image.height() || image.width() != images[0].width())
             return {};

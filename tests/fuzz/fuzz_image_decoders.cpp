@@ -1,12 +1,14 @@
 // Reads arbitrary bytes as PNG and JPEG data in memory: every header reader and decoder gives a
 // result (never a crash, a hang or an allocation beyond the picture's stated size), and a decode
-// that succeeds leaves exactly channels x width x height bytes that agree with its header.
+// that succeeds leaves exactly channels x width x height bytes that agree with its header; a decode
+// that fails gives its reason.
 
 #include "gfx/image.h"
 #include "gfx/image_decoders.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -18,14 +20,17 @@ void check(bool condition) {
         __builtin_trap();
 }
 
-void decode(bool (*decoder)(const void*, std::size_t, Ky::Image*, bool, bool, bool),
+void decode(bool (*decoder)(const void*, std::size_t, Ky::Image*, bool, bool, bool, std::string*),
             const Ky::ImageInfo& info, const std::uint8_t* data, std::size_t size, bool mirror,
             bool flip, bool bgr) {
     if (!info.isValid() || std::uint64_t(info.width) * info.height > maxPixels)
         return;
     Ky::Image image(false);
-    if (!decoder(data, size, &image, mirror, flip, bgr))
+    std::string error;
+    if (!decoder(data, size, &image, mirror, flip, bgr, &error)) {
+        check(!error.empty()); // every failure says why
         return;
+    }
     check(image.isValid());
     check(image.data() == nullptr);
     check(image.pixels().size() == image.byteSize());

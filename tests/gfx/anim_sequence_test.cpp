@@ -1,13 +1,18 @@
-// Numbered image sequences: the pattern of first and last file names, the name of each frame, and
-// the frame index and blend fraction of a position.
+// Numbered image sequences: the pattern of first and last file names, the name of each frame, the
+// frame index and blend fraction of a position, and the memory of frames that failed to decode.
 
+#include "base/global_file_system.h"
 #include "gfx/anim_sequence.h"
+#include "gfx/texture.h"
+#include "tests/support/memory_file_system.h"
+#include "tests/support/scoped_log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,48 @@ TEST(AnimationFrameIndexAt, WrapsEveryPositionIntoTheFrames) {
         EXPECT_NEAR(fraction, c.fraction, 1e-9);
         EXPECT_LT(index, std::uint32_t(std::max(c.count, 1)));
     }
+}
+
+// A file that is no picture fails before anything is allocated, so no context is needed.
+TEST(AnimSequenceFailures, AFailedFrameIsDecodedAgainOnlyWhenItsFileChanges) {
+    const std::shared_ptr<Kyen::FileSystem> previous = Kyen::globalFileSystem();
+    auto files = std::make_shared<KyTest::MemoryFileSystem>();
+    files->write("f1.png", "no picture", 5);
+    files->write("f2.png", "no picture either", 5);
+    Kyen::setGlobalFileSystem(files);
+    ScopedLogCapture log;
+    Ky::AnimSequence sequence(false);
+    sequence.parsePattern("f1.png", "f2.png");
+    const auto opensOf = [&files](const std::string& name) {
+        return std::count(files->opened.begin(), files->opened.end(), name);
+    };
+    const auto ask = [&sequence](std::int32_t index) {
+        return sequence.frame(index, Ky::TextureParams::defaults, nullptr);
+    };
+
+    EXPECT_FALSE(ask(0));
+    const auto firstAttempt = opensOf("f1.png");
+    EXPECT_GT(firstAttempt, 0);
+    for (std::int32_t index : {0, 2, -2, 1, 0})
+        EXPECT_FALSE(ask(index));
+    EXPECT_EQ(opensOf("f1.png"), firstAttempt);
+    EXPECT_EQ(opensOf("f2.png"), firstAttempt);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "f1.png: Not a JPEG file: starts with 0x6e 0x6f",
+                                  "f2.png: Not a JPEG file: starts with 0x6e 0x6f"}));
+
+    // A changed file is decoded again; so is every frame in another file system.
+    files->touch("f1.png", 6);
+    EXPECT_FALSE(ask(0));
+    EXPECT_EQ(opensOf("f1.png"), 2 * firstAttempt);
+    EXPECT_EQ(log.messages().size(), 3u);
+    auto copy = std::make_shared<KyTest::MemoryFileSystem>(*files);
+    copy->opened.clear();
+    Kyen::setGlobalFileSystem(copy);
+    EXPECT_FALSE(ask(1));
+    EXPECT_GT(std::count(copy->opened.begin(), copy->opened.end(), "f2.png"), 0);
+    EXPECT_EQ(log.messages().size(), 4u);
+    Kyen::setGlobalFileSystem(previous);
 }
 
 } // namespace

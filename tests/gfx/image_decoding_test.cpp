@@ -1,15 +1,17 @@
 // PNG and JPEG decoding into images held in memory (no OpenGL needed): every fixture with every
 // combination of the mirror, flip and bgr options, from files and from memory; header reading;
-// the choice of decoder; damaged and missing input.
+// the choice of decoder; damaged and missing input, and the libraries' texts of what is damaged.
 
 #include "base/direct_file_system.h"
 #include "gfx/image.h"
 #include "gfx/image_decoders.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/memory_file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +262,113 @@ TEST_F(ImageDecoding, DamagedAndMissingInputFails) {
     EXPECT_FALSE(image.load(nullptr, files_, false, false, false));
     EXPECT_FALSE(decodePngFile(path("rgb.png").c_str(), files_, nullptr, false, false, false));
     EXPECT_FALSE(decodeJpegFile(path("colour.jpg").c_str(), files_, nullptr, false, false, false));
+}
+
+// The PNG with the chunk of the given type renamed (its checksum made to match again).
+std::string withPngChunkRenamed(std::string png, const char* type, const char* newType) {
+    const std::size_t at = png.find(type);
+    EXPECT_NE(at, std::string::npos) << type;
+    if (at == std::string::npos)
+        return png;
+    const std::size_t length = std::size_t(std::uint8_t(png[at - 4])) << 24 |
+                               std::size_t(std::uint8_t(png[at - 3])) << 16 |
+                               std::size_t(std::uint8_t(png[at - 2])) << 8 |
+                               std::size_t(std::uint8_t(png[at - 1]));
+    png.replace(at, 4, newType);
+    fixPngChunkCrc(png, at, length);
+    return png;
+}
+
+TEST_F(ImageDecoding, DamagedPicturesFailWithTheLibrarysTextAndPrintNothing) {
+    const std::string png = bytesOf("rgb.png");
+    const std::string jpeg = bytesOf("colour.jpg");
+    std::string badCrc = png;
+    badCrc[30] ^= 0x55; // inside IHDR
+    std::string twelveBits = jpeg;
+    const std::size_t frame = twelveBits.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    twelveBits[frame + 4] = 12;
+    std::string lossless = jpeg;
+    lossless[frame + 1] = char(0xC3);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text; // libpng's or libjpeg's own
+    };
+    const Case cases[] = {
+        {"bad_crc.png", badCrc, "IHDR: CRC error"},
+        {"unknown_chunk.png", withPngChunkRenamed(png, "IDAT", "IDBT"),
+         "IDBT: unhandled critical chunk"},
+        {"garbage.jpg", std::string(300, 'x'), "Not a JPEG file: starts with 0x78 0x78"},
+        {"twelve_bits.jpg", twelveBits, "Unsupported JPEG data precision 12"},
+        {"lossless.jpg", lossless, "Unsupported JPEG process: SOF type 0xc3"},
+    };
+    std::vector<std::string> fileErrors, memoryErrors;
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        folder().write(c.name, c.bytes);
+        Ky::Image image;
+        std::string error;
+        EXPECT_FALSE(image.load(path(c.name).c_str(), files_, false, true, true, &error));
+        fileErrors.push_back(error);
+        error.clear();
+        EXPECT_FALSE(image.loadMemory(c.bytes.data(), c.bytes.size(), false, true, true, &error));
+        memoryErrors.push_back(error);
+        // The header readers run through the same handlers.
+        Ky::Image::readInfo(path(c.name).c_str(), files_, true);
+        Ky::Image::readInfoMemory(c.bytes.data(), c.bytes.size(), true);
+    }
+    // A JPEG cut short decodes with the library's warning, which is not printed either.
+    const std::size_t scan = jpeg.find("\xFF\xDA");
+    const std::string cut = jpeg.substr(0, scan + (jpeg.size() - scan) / 2);
+    folder().write("cut_short.jpg", cut);
+    Ky::Image image;
+    EXPECT_TRUE(image.load(path("cut_short.jpg").c_str(), files_, false, true, true));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(fileErrors[i], cases[i].text);
+        EXPECT_EQ(memoryErrors[i], cases[i].text);
+    }
+
+    // Reasons given before a library runs.
+    std::string error;
+    EXPECT_FALSE(image.load(path("missing.png").c_str(), files_, false, false, false, &error));
+    EXPECT_EQ(error, "cannot be opened");
+    EXPECT_FALSE(decodePngFile(path("colour.jpg").c_str(), files_, &image, false, false, false,
+                               &error));
+    EXPECT_EQ(error, "not a PNG file");
+    EXPECT_FALSE(decodeJpegFile(path("colour.jpg").c_str(), files_, nullptr, false, false, false,
+                                &error));
+    EXPECT_EQ(error, "no image to decode into");
+    // Success leaves the text alone.
+    error = "untouched";
+    EXPECT_TRUE(image.load(path("rgb.png").c_str(), files_, false, false, false, &error));
+    EXPECT_EQ(error, "untouched");
+}
+
+TEST_F(ImageDecoding, AFailedDecoderIsNotRunTwiceOnOneFile) {
+    // Each name is opened once by its decoder and once to look at its signature; a misnamed file
+    // once more by the decoder its signature chooses.
+    KyTest::MemoryFileSystem files;
+    std::string damagedPng = bytesOf("rgb.png");
+    damagedPng[30] ^= 0x55;
+    files.write("damaged.png", damagedPng);
+    files.write("damaged.jpg", std::string(300, 'x'));
+    files.write("png_named.jpg", bytesOf("rgb.png"));
+    const struct {
+        const char* name;
+        bool decodes;
+        std::size_t opens;
+    } cases[] = {{"damaged.png", false, 2}, {"damaged.jpg", false, 2}, {"png_named.jpg", true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.opened.clear();
+        Ky::Image image;
+        EXPECT_EQ(image.load(c.name, files, false, false, false), c.decodes);
+        EXPECT_EQ(files.opened, std::vector<std::string>(c.opens, c.name));
+    }
 }
 
 TEST_F(ImageDecoding, JpegCutShortDecodesWithWhatRemains) {

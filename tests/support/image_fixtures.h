@@ -283,21 +283,29 @@ inline std::string makePng(const ScratchDirectory& directory, const PngVariant& 
     return convert(directory, sourceName, arguments, target);
 }
 
-// A PNG whose header promises another size: IHDR's width, height and checksum rewritten.
-inline std::string withPngSize(std::string png, std::uint32_t width, std::uint32_t height) {
-    const auto put = [&png](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            png[at + std::size_t(i)] = char(value >> (24 - 8 * i));
-    };
-    put(16, width);
-    put(20, height);
-    std::uint32_t crc = 0xFFFFFFFFu; // over the chunk type and data, bytes 12 to 28
-    for (std::size_t i = 12; i < 29; ++i) {
+// Writes value big-endian at byte at of bytes.
+inline void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = char(value >> (24 - 8 * i));
+}
+
+// Makes the checksum of the PNG chunk whose type starts at byte type match its type and its
+// dataLength bytes of data again.
+inline void fixPngChunkCrc(std::string& png, std::size_t type, std::size_t dataLength) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = type; i < type + 4 + dataLength; ++i) {
         crc ^= std::uint8_t(png[i]);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
-    put(29, crc ^ 0xFFFFFFFFu);
+    putBigEndian32(png, type + 4 + dataLength, crc ^ 0xFFFFFFFFu);
+}
+
+// A PNG whose header promises another size: IHDR's width, height and checksum rewritten.
+inline std::string withPngSize(std::string png, std::uint32_t width, std::uint32_t height) {
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    fixPngChunkCrc(png, 12, 13);
     return png;
 }
 

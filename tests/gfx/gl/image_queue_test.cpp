@@ -14,6 +14,7 @@
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/scoped_log_capture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -204,8 +206,17 @@ TEST_P(QueueOnDrivers, CubeMapsLoadFromSixFiles) {
 }
 
 TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
-    for (const char* name : {"huge.png", "missing.png", "not_an_image.png"}) {
+    // Each decoding that fails is logged with the decoder's reason.
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"huge.png", "image allocation refused"},
+                 {"missing.png", "cannot be opened"},
+                 {"not_an_image.png", "Not a JPEG file: starts with 0x7a 0x7a"}};
+    for (const auto& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
+        ScopedLogCapture log;
         const int ticket = queue_.requestTexture2d(path(name).c_str(), linearParams(), 0, false);
         if (buffers()) {
             EXPECT_EQ(ticket, -1);
@@ -216,6 +227,8 @@ TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
         const int image = queue_.requestImage(path(name).c_str(), false, false, true, false);
         ASSERT_GE(image, 0);
         EXPECT_FALSE(queue_.takePixels(image));
+        const std::vector<std::string> logged(buffers() ? 1 : 2, path(name) + ": " + c.reason);
+        EXPECT_EQ(log.messages(), logged);
     }
 }
 

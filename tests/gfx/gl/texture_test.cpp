@@ -13,6 +13,7 @@
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/scoped_log_capture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -195,6 +197,20 @@ TEST_F(TextureFiles, CubeMapsFromImagesCheckEveryFace) {
     const Ky::Image empty;
     const Ky::Image* withEmpty[6] = {faces[0], faces[1], faces[2], &empty, faces[4], faces[5]};
     EXPECT_EQ(Ky::TextureDesc::cubeFromImages(withEmpty, linearParams(), 0).id, 0u);
+}
+
+TEST_F(TextureFiles, AFileThatDoesNotDecodeIsLoggedWithTheDecodersText) {
+    folder().write("damaged.jpg", std::string(64, 'q'));
+    ScopedLogCapture log;
+    EXPECT_FALSE(Ky::Texture::load2d(path("damaged.jpg"), Ky::TextureParams::defaults, 0, true,
+                                     files_));
+    const char* faces[6] = {};
+    const std::string face = path("damaged.jpg");
+    for (const char*& name : faces)
+        name = face.c_str();
+    EXPECT_FALSE(Ky::Texture::loadCube(faces, Ky::TextureParams::defaults, 0, false, files_));
+    const std::string line = face + ": Not a JPEG file: starts with 0x71 0x71";
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{line, line}));
 }
 
 TEST_F(TextureFiles, TheCacheSharesATextureWhileItIsHeld) {

@@ -1,7 +1,9 @@
 // The image-sequence and video nodes on a real context: the frame a position selects, the blended
 // video node's Y'CbCr drawing against the plain node's CPU-converted frame, the mask variant
-// following the mask input, and a video file without Theora.
+// following the mask input, a video file without Theora, and a damaged picture in a sequence.
 
+#include "base/archive.h"
+#include "base/archive_format/archive_writer.h"
 #include "base/colour_space.h"
 #include "base/global_file_system.h"
 #include "effect/core/graph/input.h"
@@ -14,6 +16,7 @@
 #include "gfx/texture_formats.h"
 #include "tests/effect/nodes/texture/gl/solid_frames.h"
 #include "tests/gfx/theora_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/scoped_log_capture.h"
 #include "tests/support/texture_target.h"
@@ -23,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,6 +195,78 @@ TEST_F(SequenceNodesGl, BlendedVideoFollowsTheMaskInput) {
     EXPECT_NE(blended.drawer().program(), masked);
     EXPECT_NE(KyTest::readPixel(8, 6), (Rgba8{0, 0, 0, 255}));
     blended.releaseResources();
+}
+
+// A file system over another that counts the opens of each name.
+class OpenCounter : public Kyen::FileSystem {
+public:
+    explicit OpenCounter(std::shared_ptr<Kyen::FileSystem> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<std::istream> openRead(const char* name, std::size_t* size) override {
+        ++opens[name];
+        return inner_->openRead(name, size);
+    }
+    std::unique_ptr<std::ostream> openWrite(const char*) override { return nullptr; }
+    std::int64_t modifiedTime(const char* name) override { return inner_->modifiedTime(name); }
+
+    std::map<std::string, int> opens;
+
+private:
+    std::shared_ptr<Kyen::FileSystem> inner_;
+};
+
+TEST_F(SequenceNodesGl, ADamagedPictureIsDecodedOnceAndReportedOnce) {
+    // Four solid pictures in an archive in memory; the second one's header is damaged.
+    const std::vector<Rgba8> colours = {
+        {255, 0, 0, 255}, {255, 255, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    ScratchDirectory dir;
+    Kyar::ArchiveWriter writer;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        ImageFixtures::Picture picture{4, 4, {}};
+        picture.rgba.assign(16, {colours[i].r, colours[i].g, colours[i].b, 255});
+        dir.write("f.ppm", ImageFixtures::netpbm(picture, false, false));
+        std::string png = ImageFixtures::readBytes(ImageFixtures::convert(dir, "f.ppm", "", "f.png"));
+        if (i == 1)
+            png[30] ^= 0x55; // inside IHDR: its checksum no longer matches
+        writer.add("seq/f" + std::to_string(i + 1) + ".png", png.data(), png.size(),
+                   Kyar::EntryEncoding::Stored);
+    }
+    const std::vector<char> bytes = writer.build(Kyar::DirectoryLayout::Packed);
+    auto counter = std::make_shared<OpenCounter>(
+        std::make_shared<Kyar::Archive>(bytes.data(), bytes.size()));
+    Kyen::setGlobalFileSystem(counter);
+
+    ScopedLogCapture log;
+    TextureSequenceNode node;
+    setFile(node, SequenceNodeSlots::firstFrameFile, "seq/f1.png");
+    setFile(node, SequenceNodeSlots::lastFrameFile, "seq/f4.png");
+    setSrgb(node, SequenceNodeSlots::srgb, false);
+    node.init();
+    node.createResources();
+    int firstAttemptOpens = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // Five frames per picture, from the damaged one on: it is asked for first (while the node
+        // holds no texture, in every one of those frames) and again in each pass.
+        const int picture = (frame / 5 + 1) % 4;
+        setPosition(node, (float(picture) + 0.5f) / 4.0f);
+        const std::shared_ptr<Ky::Texture> texture = node.texture();
+        if (frame == 0)
+            firstAttemptOpens = counter->opens["seq/f2.png"];
+        if (picture == 1) {
+            EXPECT_EQ(!texture, frame < 5); // the texture shown before stays
+            continue;
+        }
+        ASSERT_TRUE(texture);
+        std::vector<Rgba8> texels(16);
+        glStateCache.bindTexture2d(texture->id());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glStateCache.bindTexture2d(0);
+        EXPECT_EQ(texels[5], colours[std::size_t(picture)]);
+    }
+    node.releaseResources();
+    EXPECT_GT(firstAttemptOpens, 0);
+    EXPECT_EQ(counter->opens["seq/f2.png"], firstAttemptOpens);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"seq/f2.png: IHDR: CRC error"}));
 }
 
 TEST_F(SequenceNodesGl, AVorbisOnlyVideoLoadsLogsAndDrawsNothing) {
