@@ -1,5 +1,6 @@
 #include "gfx/program.h"
 
+#include "base/text.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/shader.h"
@@ -64,7 +65,7 @@ std::shared_ptr<Program> Program::createFrom(const Program& other) {
     if (!program) {
         const std::string name = other.key_.name.text();
         throw std::runtime_error(name.empty() ? "failed to create program object"
-                                              : name + ": failed to create program object");
+                                              : printableName(name) + ": failed to create program object");
     }
     for (const std::shared_ptr<Shader>& shader : other.shaders_)
         program->addShader(shader);

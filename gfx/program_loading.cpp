@@ -2,6 +2,7 @@
 
 #include "gfx/program.h"
 
+#include "base/text.h"
 #include "gfx/shader.h"
 #include "gfx/shader_cache_maps.h"
 #include "gfx/shader_patch.h"
@@ -17,7 +18,7 @@ namespace Ky {
 namespace {
 
 std::runtime_error fileError(const char* fileName, const char* what) {
-    return std::runtime_error(std::string(fileName) + what);
+    return std::runtime_error(printableName(fileName) + what);
 }
 
 struct Stage {
@@ -73,7 +74,7 @@ void linkLoaded(Program& program, const char* fileName) {
     try {
         program.link();
     } catch (const std::exception& error) {
-        throw std::runtime_error(std::string(fileName) + ": " + error.what());
+        throw std::runtime_error(printableName(fileName) + ": " + error.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "gfx/shader.h"
 
+#include "base/text.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/shader_cache_maps.h"
@@ -45,7 +46,7 @@ std::shared_ptr<Shader> compileLoaded(std::uint32_t type, const char* fileName,
     }
     auto shader = key.cached ? Shader::create(type, lookup) : Shader::create(type);
     if (!shader)
-        throw std::runtime_error(std::string(fileName) + ": failed to create shader object");
+        throw std::runtime_error(printableName(fileName) + ": failed to create shader object");
     SourcePieces pieces;
     assembleShaderSource(fileName, fs, pieces, patch);
     if (pieces.empty())

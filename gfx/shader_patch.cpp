@@ -1,5 +1,6 @@
 #include "gfx/shader_patch.h"
 
+#include "base/text.h"
 #include "gfx/patch_syntax.h"
 #include "gfx/source_file.h"
 
@@ -70,11 +71,11 @@ void ShaderPatch::load(const char* fileName, Kyen::FileSystem* fs) {
         return;
     const auto bytes = readSourceFile(fileName, fs);
     if (!bytes)
-        throw std::runtime_error(std::string(fileName) + ": failed to read");
+        throw std::runtime_error(printableName(fileName) + ": failed to read");
     try {
         parse(bytes->data(), bytes->size());
     } catch (const PatchTooLarge&) {
-        throw std::runtime_error(std::string(fileName) + ": patch too large");
+        throw std::runtime_error(printableName(fileName) + ": patch too large");
     }
 }
 

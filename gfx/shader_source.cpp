@@ -1,6 +1,7 @@
 #include "gfx/shader_source.h"
 
 #include "base/include_directive.h"
+#include "base/text.h"
 #include "gfx/patch_syntax.h"
 #include "gfx/shader_patch.h"
 #include "gfx/source_file.h"
@@ -108,12 +109,12 @@ class IncludeChain {
 public:
     void enter(const std::string& name) {
         if (chain_.size() >= maxIncludeDepth)
-            throw std::runtime_error(name + ": includes nested too deeply");
+            throw std::runtime_error(printableName(name) + ": includes nested too deeply");
         std::string normal = normalName(name);
         if (std::find(chain_.begin(), chain_.end(), normal) != chain_.end())
-            throw std::runtime_error(name + ": include cycle");
+            throw std::runtime_error(printableName(name) + ": include cycle");
         if (++filesRead_ > maxIncludedFiles)
-            throw std::runtime_error(name + ": too many includes");
+            throw std::runtime_error(printableName(name) + ": too many includes");
         chain_.push_back(std::move(normal));
     }
     void leave() { chain_.pop_back(); }
@@ -126,7 +127,7 @@ private:
 std::unique_ptr<std::vector<char>> readOrThrow(const std::string& name, Kyen::FileSystem* fs) {
     auto bytes = readSourceFile(name, fs);
     if (!bytes)
-        throw std::runtime_error(name + ": failed to read");
+        throw std::runtime_error(printableName(name) + ": failed to read");
     return bytes;
 }
 

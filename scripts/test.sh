@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang, so that the fuzz
-# targets get libFuzzer) and runs them under a virtual X server with SDL's dummy audio driver; then
-# builds the threaded test programs again with ThreadSanitizer and runs them.
+# targets get libFuzzer) and runs them under a virtual X server with SDL's dummy audio driver; builds
+# the threaded test programs again with ThreadSanitizer and runs them; and runs the tests that drive
+# the player program against the optimised build that scripts/play.sh makes (GCC, Release), where
+# faults of optimisation and timing show that the sanitized build hides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 build=${KY_TEST_BUILD_DIR:-build/test}
 tsan_build=${KY_TSAN_BUILD_DIR:-build/tsan}
+release_build=${KY_RELEASE_TEST_BUILD_DIR:-build/release-test}
 configure() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE="$2"
 }
 
+start=$SECONDS
 configure "$build" address,undefined
 cmake --build "$build"
 configure "$tsan_build" thread
 cmake --build "$tsan_build" --target threads_tests
+# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with the
+# tests on: only the program tests and what they run are built.
+cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$release_build" --target player_program_tests
 
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -43,3 +51,6 @@ LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest "$tsan_build" -L threads
 # test of the program had passed.
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all tests"
 LP_NUM_THREADS=0 run_ctest "$build"
+echo "== Release: the player program's tests"
+run_ctest "$release_build" -L program
+echo "== all stages passed in $((SECONDS - start)) s"

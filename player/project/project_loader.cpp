@@ -10,6 +10,7 @@
 #include "base/demo_reader.h"
 #include "base/file_system.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "effect/core/graph/graph_walks.h"
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/node.h"
@@ -219,7 +220,7 @@ void ProjectLoader::readNodes() {
                static_cast<float>(i) / static_cast<float>(nodeCount_) * 0.8f);
         std::unique_ptr<Effect::Node> made = registry.create(key);
         if (made == nullptr)
-            fail("node unsupported/unavailable: " + key);
+            fail("node unsupported/unavailable: " + printableName(key));
         const std::uint32_t position = nodes_->append(made.get());
         Effect::Node* node = made.release();
         node->readHeader(reader);

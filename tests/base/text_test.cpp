@@ -73,4 +73,21 @@ TEST(Text, ElideMiddle) {
         EXPECT_EQ(elideMiddle(c.text, c.max), c.expected) << c.text << " " << c.max;
 }
 
+TEST(Text, PrintableNameEscapesBytesOutsidePrintableAscii) {
+    const struct {
+        std::string name;
+        const char* expected;
+    } cases[] = {
+        {"draw-seq", "draw-seq"},
+        {" ~!\\\"{}", " ~!\\\"{}"}, // printable ASCII, backslash included, is kept
+        {"", ""},
+        {"draw-s\xFF", "draw-s\\xFF"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x1B[2J\n\t\x7F", "\\x1B[2J\\x0A\\x09\\x7F"},
+        {"caf\xC3\xA9", "caf\\xC3\\xA9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printableName(c.name), c.expected) << c.expected;
+}
+
 } // namespace

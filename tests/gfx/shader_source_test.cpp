@@ -91,6 +91,9 @@ TEST(ShaderSource, UnreadableFilesNameThemselves) {
     fs.write("dir/main.glsl", "#include \"missing.glsl\"");
     EXPECT_EQ(errorOf([&] { assemble(fs, "dir/main.glsl"); }), "dir/missing.glsl: failed to read");
     EXPECT_EQ(errorOf([&] { assemble(fs, "nothing.glsl"); }), "nothing.glsl: failed to read");
+    // A name from a damaged file reaches the message with its unprintable bytes escaped.
+    fs.write("bad.glsl", "#include \"mi\xFFss\x01ing.glsl\"");
+    EXPECT_EQ(errorOf([&] { assemble(fs, "bad.glsl"); }), "mi\\xFFss\\x01ing.glsl: failed to read");
 }
 
 TEST(ShaderSource, EmptyIncludeNameNamesTheDirectoryAndIsNeverOpened) {

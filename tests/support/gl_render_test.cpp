@@ -20,8 +20,9 @@ void GlRenderTest::SetUp() {
 }
 
 void GlRenderTest::TearDown() {
-    if (!IsSkipped())
+    if (!IsSkipped()) {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
     GlStateTest::TearDown();
 }
 

@@ -3,6 +3,7 @@
 #include "effect/core/util/floor_power_of_two.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Kyed::Effect::Util {
@@ -22,7 +23,7 @@ BlurKernel blurKernel(const BlurWeightFunction& weight, float radius) {
     const BlurWeightFunction& f = weight ? weight : BlurWeightFunction(boxWeight);
     const double r = std::min(double(radius), double(maxBlurTaps));
     const int k = int(std::ceil(r));
-    double w[maxBlurTaps + 1];
+    double w[maxBlurTaps + 1] = {};
     for (int i = 0; i <= k; ++i)
         w[i] = f(double(i) / k);
     const double fraction = r - std::floor(r);

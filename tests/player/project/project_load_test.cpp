@@ -133,6 +133,8 @@ TEST_P(ProjectLoad, ReportsDamagedSectionsWithTheirTexts) {
         {"node id 0", [](Crafted& c) { c.u32(1).node(0, "test.draw"); }, "node index reused"},
         {"unknown key", [](Crafted& c) { c.u32(1).u32(1).str("no.such.node"); },
          "node unsupported/unavailable: no.such.node"},
+        {"damaged key", [](Crafted& c) { c.u32(1).u32(1).str("draw-s\xFF\x1B[2J"); },
+         "node unsupported/unavailable: draw-s\\xFF\\x1B[2J"},
         {"refusing creator", [](Crafted& c) { c.u32(1).u32(1).str("test.refuses"); },
          "Missing required features: GL_TEST_feature"},
         {"null parent",

@@ -8,9 +8,9 @@
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "player/project/project.h"
-#include "tests/player/linux/gl/player_program_fixture.h"
-#include "tests/player/linux/gl/screen_rows.h"
-#include "tests/player/linux/gl/window_manager.h"
+#include "tests/player/linux/program/player_program_fixture.h"
+#include "tests/player/linux/program/screen_rows.h"
+#include "tests/player/linux/program/window_manager.h"
 #include "tools/make_sample/project_builder.h"
 
 #include <gtest/gtest.h>

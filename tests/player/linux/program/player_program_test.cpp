@@ -3,7 +3,7 @@
 // sound and the exit status.
 
 #include "tests/player/audio/music_fixtures.h"
-#include "tests/player/linux/gl/player_program_fixture.h"
+#include "tests/player/linux/program/player_program_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +78,23 @@ TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
         EXPECT_NE(player_->standardError().find("failed to load data.ky\n"), std::string::npos)
             << player_->standardError();
     }
-    {
-        SCOPED_TRACE("unknown node key");
-        makeData(4000, {{0, 4000, 1, 0, 0}}, "", "no.such.node");
+    const struct {
+        const char* what;
+        const char* key;
+        const char* message;
+    } unknownKeys[] = {
+        {"unknown node key", "no.such.node",
+         "load failed:\nnode unsupported/unavailable: no.such.node\n"},
+        // A damaged file's bytes never reach the terminal as they are.
+        {"damaged node key", "draw-s\xFF\x1B[2J",
+         "load failed:\nnode unsupported/unavailable: draw-s\\xFF\\x1B[2J\n"},
+    };
+    for (const auto& c : unknownKeys) {
+        SCOPED_TRACE(c.what);
+        makeData(4000, {{0, 4000, 1, 0, 0}}, "", c.key);
         start();
         EXPECT_EQ(player_->exitCode(startTimeout), 1);
-        EXPECT_NE(player_->standardError().find(
-                      "load failed:\nnode unsupported/unavailable: no.such.node\n"),
-                  std::string::npos)
+        EXPECT_NE(player_->standardError().find(c.message), std::string::npos)
             << player_->standardError();
     }
     {

@@ -3,7 +3,7 @@
 // virtual display of its own, in a scratch folder holding a data.ky made by the test, and watches
 // the screen, the captured sound and the exit status.
 
-#include "tests/player/linux/program_test_support.h"
+#include "tests/player/linux/program/program_test_support.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // blocks of one colour each. Rows are made with shows, lacks, framed, differs and blocks, so that a
 // table of them reads one expectation per line.
 
-#include "tests/player/linux/program_test_support.h"
+#include "tests/player/linux/program/program_test_support.h"
 
 #include <algorithm>
 #include <cstdint>

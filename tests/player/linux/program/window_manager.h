@@ -4,8 +4,8 @@
 // player's window as the window manager keeps it, read and asked for changes with the X tools
 // (xdotool, xwininfo, xprop, wmctrl).
 
-#include "tests/player/linux/gl/screen_rows.h"
-#include "tests/player/linux/program_test_support.h"
+#include "tests/player/linux/program/screen_rows.h"
+#include "tests/player/linux/program/program_test_support.h"
 
 #include <optional>
 #include <sstream>

@@ -11,8 +11,8 @@
 // time saves its last screenshot as a PPM image in the working directory.
 
 #include "player/linux/keyboard_seeks.h"
-#include "tests/player/linux/gl/screen_rows.h"
-#include "tests/player/linux/program_test_support.h"
+#include "tests/player/linux/program/screen_rows.h"
+#include "tests/player/linux/program/program_test_support.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/make_sample/sample_projects.h"
 
