@@ -1,7 +1,8 @@
 #pragma once
 // The sample production's environment-map scene, "envmap": an "envmap.draw" whose six faces are
 // clears of six colours, shown through its preview as the unfolded cross of the cube over a dark
-// backdrop.
+// backdrop, then an "envmap" of a scene whose walls lose a colour channel on the beats through
+// "color-mask.scene" and whose glow a "bar.envmap" keeps out of the faces.
 
 #include <cstdint>
 

@@ -34,7 +34,9 @@
 //   knot   a knot tube in perspective cross-fading between two noise textures on the beat, under
 //          a spinning fan of plasma blades (knot_scene.cpp);
 //   envmap the six faces of a drawn cube map, each cleared to its own colour, unfolded as the
-//          cross of its preview (envmap_scene.cpp);
+//          cross of its preview; then the cross of a cube map of a scene, orange walls losing
+//          green on the beats of its middle bar and a glow hidden from the faces
+//          (envmap_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -261,6 +263,9 @@ const std::vector<std::string>& sampleNodeKeys() {
         "fbo",
         "fbo.full",
         "envmap.draw",
+        "envmap",
+        "bar.envmap",
+        "color-mask.scene",
         "spin2",
         "matrix.rotate.z",
         "static",

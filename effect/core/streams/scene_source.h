@@ -17,4 +17,7 @@ public:
     virtual void drawScene(SceneState& state) = 0;
 };
 
+// The sink of a scene input.
+using SceneInputSink = SinkImpl<StreamType_scene, SceneSource>;
+
 } // namespace Kyed::Effect

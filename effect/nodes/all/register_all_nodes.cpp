@@ -40,6 +40,8 @@
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/generators/tex_fan_node.h"
+#include "effect/nodes/light/plain_light_nodes.h"
+#include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -95,6 +97,10 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMultiplyOpNode(registry);
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
+    registerPointLightNode(registry);
+    registerDirectionalLightNode(registry);
+    registerSpotLightNode(registry);
+    registerAmbientLightNode(registry);
     registerPerlinNoise3dNode(registry);
     registerPerlinTurbulence3dNode(registry);
     registerPerlinPlasma3dNode(registry);
@@ -109,6 +115,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
+    registerFogNode(registry);
     registerTwistShinyNode(registry);
     registerFadeNode(registry);
     registerHsvConversionNodes(registry);
@@ -139,6 +146,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerLabConversionNodes(registry);
     registerColorBalanceNodes(registry);
     registerSceneShaderNode(registry);
+    registerAmbientMapScaleNode(registry);
     registerPerlinNoise2dNode(registry);
     registerPerlinPlasma2dNode(registry);
     registerPerlinTurbulence2dNode(registry);
@@ -147,6 +155,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerPerlinTurbulence2dAnimNode(registry);
     registerRadialColorMap3dNode(registry);
     registerManualReflectNode(registry);
+    registerReflectionBarrierNode(registry);
+    registerCubeMapBarrierNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
     registerStaticNode(registry);
@@ -157,6 +167,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneProjectionNode(registry);
     registerColorGradientNodes(registry);
     registerSceneShaderAdapterNode(registry);
+    registerDisableLightsNode(registry);
     registerSetViewMatrixNode(registry);
     registerSceneShaderSwitchNode(registry);
     registerPixelateNode(registry);
@@ -172,6 +183,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerNoteNode(registry);
     registerNoOpNode(registry);
     registerShadowWindingNode(registry);
+    registerSceneColorMaskNode(registry);
     registerEnvMapDrawNode(registry);
     registerCubeFaceMatrixNodes(registry);
     registerPixmapTextureNode(registry);

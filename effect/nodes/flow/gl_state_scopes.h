@@ -3,6 +3,7 @@
 // when it is made and puts back what it found when it goes, also when the drawing in between
 // throws.
 
+#include "gfx/color_mask_guard.h"
 #include "gfx/default_gl_state.h"
 #include "gfx/gl_state_cache.h"
 
@@ -13,20 +14,10 @@ namespace Kyed::Effect {
 // Colour writes off for all four channels; the cached colour mask found comes back.
 class ColorWritesOff {
 public:
-    ColorWritesOff() : saved_(glStateCache.writeMasks) {
-        glStateCache.setColorMask(false, false, false, false);
-    }
-    ~ColorWritesOff() {
-        glStateCache.setColorMask((saved_ & GlStateCache::redWriteBit) != 0,
-                                  (saved_ & GlStateCache::greenWriteBit) != 0,
-                                  (saved_ & GlStateCache::blueWriteBit) != 0,
-                                  (saved_ & GlStateCache::alphaWriteBit) != 0);
-    }
-    ColorWritesOff(const ColorWritesOff&) = delete;
-    ColorWritesOff& operator=(const ColorWritesOff&) = delete;
+    ColorWritesOff() { glStateCache.setColorMask(false, false, false, false); }
 
 private:
-    std::uint8_t saved_;
+    ColorMaskGuard saved_;
 };
 
 // GL in the default state of the effect graph (gfx/default_gl_state.h); the state found comes

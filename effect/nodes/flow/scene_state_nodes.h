@@ -11,9 +11,7 @@
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/properties/bool_property.h"
-#include "effect/core/streams/scene_source.h"
-#include "effect/core/streams/sink.h"
-#include "effect/nodes/flow/first_source.h"
+#include "effect/core/streams/scene_filter_node.h"
 #include "effect/nodes/flow/matrix_op_node.h"
 #include "gfx/gl_state_cache.h"
 
@@ -23,27 +21,14 @@ namespace Kyed::Effect {
 
 class NodeRegistry;
 
-struct SceneFilterNodeSlots {
-    enum Inputs : std::uint32_t { scene };
+struct SceneStateNodeSlots {
     enum DynamicProps : std::uint32_t { value };
 };
 
-// A scene source with one unnamed scene input holding one sink, and the given dynamic properties.
+// A scene filter with the given dynamic properties.
 template <class... DynamicProps>
-class SceneFilterNodeImpl
-    : public NodeImpl<SceneSource, InputTypes<SinkImpl<StreamType_scene, SceneSource>>,
-                      Detail::EmptyTypes<void>, DynamicPropTypes<DynamicProps...>> {
-public:
-    SceneFilterNodeImpl() {
-        this->template typedInput<SceneFilterNodeSlots::scene>()->configure("", 1, 1, 1);
-    }
-
-protected:
-    // The source of the scene input's sink, or null.
-    SceneSource* scene() {
-        return firstSource(*this->template typedInput<SceneFilterNodeSlots::scene>());
-    }
-};
+using SceneFilterNodeImpl =
+    SceneFilterNode<Detail::EmptyTypes<void>, DynamicPropTypes<DynamicProps...>>;
 
 // Draws its scene with the state's model-view as view matrix V and its affine inverse as W; the
 // state's references come back afterwards (inverse first). A singular model-view gives
@@ -70,13 +55,13 @@ public:
 // (false at first).
 template <class Switch>
 class ToggleOperation
-    : public SceneFilterNodeImpl<BoolPropImpl<SlotTag<SceneFilterNodeSlots::value>>> {
+    : public SceneFilterNodeImpl<BoolPropImpl<SlotTag<SceneStateNodeSlots::value>>> {
 public:
     ToggleOperation() { value().init("", false); }
 
     void drawScene(SceneState& state) override;
 
-    BoolPropBase& value() { return *typedDynamicProp<SceneFilterNodeSlots::value>(); }
+    BoolPropBase& value() { return *typedDynamicProp<SceneStateNodeSlots::value>(); }
 };
 
 // A cached GL switch, read and set through glStateCache.

@@ -51,8 +51,6 @@ struct SceneFboWrapNodeSlots {
     enum DynamicProps : std::uint32_t { freeze };
 };
 
-using SceneInputSink = SinkImpl<StreamType_scene, SceneSource>;
-
 // The side of a target that is a viewport side times a scale, in single precision truncated
 // towards zero: at least 1 (also for a NaN product) and at most 2^30.
 std::int32_t scaledTargetSide(std::int32_t viewportSide, float scale);

@@ -1,5 +1,6 @@
 #include "effect/nodes/texture/target_pass.h"
 
+#include "gfx/color_mask_guard.h"
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
@@ -33,10 +34,7 @@ TargetOutput::~TargetOutput() {
     glStateCache.bindFramebuffer(frameBuffer_);
     glStateCache.bindReadFramebuffer(readFrameBuffer_);
     glStateCache.setFramebufferSrgbEnabled(framebufferSrgb_);
-    glStateCache.setColorMask((writeMasks_ & GlStateCache::redWriteBit) != 0,
-                              (writeMasks_ & GlStateCache::greenWriteBit) != 0,
-                              (writeMasks_ & GlStateCache::blueWriteBit) != 0,
-                              (writeMasks_ & GlStateCache::alphaWriteBit) != 0);
+    setColorMaskBits(writeMasks_);
     glStateCache.setPolygonOffsetFillEnabled(polygonOffsetFill_);
 }
 

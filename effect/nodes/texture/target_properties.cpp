@@ -81,11 +81,4 @@ std::uint32_t legacyTargetFormat(bool alpha, bool isFloat) {
     return alpha ? GL_SRGB_ALPHA : GL_SRGB;
 }
 
-void readEachProp(DemoReader& reader, std::initializer_list<StaticProperty*> properties) {
-    for (StaticProperty* property : properties) {
-        property->read(reader);
-        reader.check();
-    }
-}
-
 } // namespace Kyed::Effect

@@ -1,8 +1,7 @@
 #pragma once
 // The properties that the frame-buffer nodes share: the choices of their format, filter and wrap
 // enumerations (each property holds the GL value itself), the sample count and the maximum
-// anisotropy, the format that the alpha and float flags of older records stand for, and the
-// reading of older record layouts.
+// anisotropy, and the format that the alpha and float flags of older records stand for.
 
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bounded_float_property.h"
@@ -10,18 +9,13 @@
 #include "effect/core/properties/enum_choice.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/prop_filter.h"
+#include "effect/core/properties/read_each_prop.h"
 
 #include <cstdint>
-#include <initializer_list>
-
-namespace Kyed {
-class DemoReader;
-}
 
 namespace Kyed::Effect {
 
 class Node;
-class StaticProperty;
 struct RenderTargetSettings;
 
 // GL_LINEAR, GL_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR.
@@ -119,9 +113,5 @@ RenderTargetSettings targetSettingsOf(Node& node, const TargetPropSlots& slots);
 // The format that older records' flags stand for: float ? (alpha ? GL_RGBA16F :
 // GL_R11F_G11F_B10F) : (alpha ? GL_SRGB_ALPHA : GL_SRGB).
 std::uint32_t legacyTargetFormat(bool alpha, bool isFloat);
-
-// Reads each property in order, each followed by the stream check (std::runtime_error "stream
-// error" when it failed).
-void readEachProp(DemoReader& reader, std::initializer_list<StaticProperty*> properties);
 
 } // namespace Kyed::Effect

@@ -40,6 +40,8 @@
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/generators/tex_fan_node.h"
+#include "effect/nodes/light/plain_light_nodes.h"
+#include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -213,6 +215,10 @@ const std::vector<Family> families = {
     {registerMultiplyOpNode, {"matrix-op-mult"}},
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
+    {registerPointLightNode, {"lt.pt", {"sg-pt.light", "lt.pt"}}},
+    {registerDirectionalLightNode, {"lt.dir", {"sg-dir.light", "lt.dir"}}},
+    {registerSpotLightNode, {"lt.spot", {"sg-spotlight", "lt.spot"}}},
+    {registerAmbientLightNode, {"lt.ambient", {"sg.lt.amb", "lt.ambient"}}},
     {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
     {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},
     {registerPerlinPlasma3dNode, {{"perlin-plasma3d", "perlin.plasma.3d"}, "perlin.plasma.3d"}},
@@ -262,6 +268,7 @@ const std::vector<Family> families = {
       "blur.cube.gauss",
       "blur.cube.box"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
+    {registerFogNode, {"fog"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerFadeNode, {"fade"}},
     {registerHsvConversionNodes, {"colorfn.hsv", "colorfn.hsv.rgb"}},
@@ -294,6 +301,7 @@ const std::vector<Family> families = {
     {registerColorBalanceNodes,
      {"colorfn.balance", "colorfn.balance.2", "colorfn.balance.3", "colorfn.balance.4"}},
     {registerSceneShaderNode, {"shader.scene.patch", {"shader.scene", "shader.scene.patch"}}},
+    {registerAmbientMapScaleNode, {"amb-map-scale", {"amb.map.scale", "amb-map-scale"}}},
     {registerPerlinNoise2dNode, {{"perlin-noise2d", "perlin.noise.2d"}, "perlin.noise.2d"}},
     {registerPerlinPlasma2dNode, {{"perlin-plasma2d", "perlin.plasma.2d"}, "perlin.plasma.2d"}},
     {registerPerlinTurbulence2dNode, {{"perlin-turb2d", "perlin.turb.2d"}, "perlin.turb.2d"}},
@@ -305,6 +313,8 @@ const std::vector<Family> families = {
      {{"perlin-anim-turb2d", "perlin.turb.2d.anim"}, "perlin.turb.2d.anim"}},
     {registerRadialColorMap3dNode, {"post.colormap.3.radial"}},
     {registerManualReflectNode, {"reflect.test"}},
+    {registerReflectionBarrierNode, {"bar.refl"}},
+    {registerCubeMapBarrierNode, {"bar.envmap"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
     {registerStaticNode, {"static"}},
@@ -315,6 +325,7 @@ const std::vector<Family> families = {
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
     {registerColorGradientNodes, pointCountKeys("colorfn.gradient")},
     {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
+    {registerDisableLightsNode, {"lt.off"}},
     {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
     {registerPixelateNode, {"pixelate"}},
@@ -330,6 +341,7 @@ const std::vector<Family> families = {
     {registerNoteNode, {"note"}},
     {registerNoOpNode, {"no-op"}},
     {registerShadowWindingNode, {"shd-winding"}},
+    {registerSceneColorMaskNode, {"color-mask.scene"}},
     {registerEnvMapDrawNode, {"envmap.draw"}},
     {registerCubeFaceMatrixNodes,
      {"cube.px", "cube.nx", "cube.py", "cube.ny", "cube.pz", "cube.nz"}},

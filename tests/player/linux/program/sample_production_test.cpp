@@ -95,6 +95,10 @@ const Box windowBarRight{510, 33, 80, 6};
 constexpr Box envmapCell(int c, int r) {
     return {100 + 120 * c, 20 + 120 * r, 80, r == 2 ? 60 : 80};
 }
+// The environment-map scene's walls: orange, and with green masked (the faces are cleared to
+// black, which shows in that channel).
+const Colour walls{243, 196, 124};
+const Colour wallsMasked{243, 0, 123};
 // The passes scene: the red bar upright, the backdrop left of the bars, a corner of the frame.
 const Box passesRedBar{180, 60, 40, 240};
 const Box passesBackdrop{0, 0, 160, 330};
@@ -259,13 +263,21 @@ const std::vector<Row> rows = {
     lacks(88000, "knot: the fan's blades lighting the backdrop", knotFanInside, knotBackdrop),
     shows(88000, "knot: the backdrop beyond the blades' tips", knotFanOutside, knotBackdrop),
     // envmap (90-96 s): the six faces of a drawn cube map, unfolded as a cross over a dark
-    // backdrop.
+    // backdrop; from 92 s the cross of a cube map of a scene: orange walls whose green is masked
+    // on the first half of each beat of the middle bar (the faces' black clear shows through),
+    // and a white glow that a barrier keeps out of every face.
     shows(90000, "envmap: the +X face, red", envmapCell(0, 1), {231, 89, 89}),
     shows(90000, "envmap: the -X face, green", envmapCell(2, 1), {89, 217, 123}),
-    shows(92000, "envmap: the +Y face, blue", envmapCell(1, 0), {89, 123, 231}),
-    shows(92000, "envmap: the -Y face, yellow", envmapCell(1, 2), {243, 225, 89}),
-    shows(94000, "envmap: the +Z face, magenta", envmapCell(1, 1), {225, 89, 225}),
-    shows(94000, "envmap: the -Z face, cyan", envmapCell(3, 1), {89, 225, 225}),
+    shows(90000, "envmap: the +Y face, blue", envmapCell(1, 0), {89, 123, 231}),
+    shows(90000, "envmap: the -Y face, yellow", envmapCell(1, 2), {243, 225, 89}),
+    shows(90000, "envmap: the +Z face, magenta", envmapCell(1, 1), {225, 89, 225}),
+    shows(90000, "envmap: the -Z face, cyan", envmapCell(3, 1), {89, 225, 225}),
+    shows(92000, "envmap: the +Z wall without green on the beat", envmapCell(1, 1), wallsMasked),
+    shows(92000, "envmap: the +X wall without green on the beat", envmapCell(0, 1), wallsMasked),
+    shows(94000, "envmap: the +Z wall orange, no glow", envmapCell(1, 1), walls),
+    shows(94000, "envmap: the -Z wall orange, no glow", envmapCell(3, 1), walls),
+    shows(94000, "envmap: the +Y wall orange, no glow", envmapCell(1, 0), walls),
+    shows(94000, "envmap: the -Y wall orange, no glow", envmapCell(1, 2), walls),
     shows(94000, "envmap: the backdrop beside the cross", {20, 130, 40, 100}, {63, 63, 79}),
     // dusk (96-102 s): a clear fading with the music; the strips of dawn shrinking.
     shows(96000, "dusk: the clear starts orange", sky, {202, 137, 89}),

@@ -1,0 +1,76 @@
+#pragma once
+// LitQuadScene: a scene source for the tests and benchmarks of the light nodes. Each draw puts a
+// white quad over the whole viewport, facing the viewer in the plane z = depth of eye space
+// (identity model-view and projection), through the shader bank's Phong program for the scene
+// state's light setup, fog and HDR flags (with diffuse light and attenuation), its uniforms filled
+// from the state by the basic uniform provider. The pass's program of the set is used (depth and
+// variance passes draw their measures). Needs a current context and the shader bank; the programs
+// come from the bank's cache after the first draw of a setup.
+
+#include "effect/core/graph/node_impl.h"
+#include "effect/core/scene/scene_programs.h"
+#include "effect/core/scene/scene_state.h"
+#include "effect/core/streams/scene_source.h"
+#include "effect/core/util/scoped_gl_state.h"
+#include "effect/shader/basic_uniform_provider.h"
+#include "gfx/gl_api.h"
+#include "gfx/program.h"
+
+#include <cstdint>
+
+namespace KyTest {
+
+class LitQuadScene
+    : public Kyed::Effect::NodeImpl<Kyed::Effect::SceneSource, Kyed::Effect::Detail::EmptyTypes<void>,
+                                    Kyed::Effect::Detail::EmptyTypes<void>,
+                                    Kyed::Effect::Detail::EmptyTypes<void>> {
+public:
+    explicit LitQuadScene(float depth = -0.5f) : depth_(depth) {}
+
+    const char* label() const override { return "lit quad"; }
+
+    void drawScene(Kyed::Effect::SceneState& state) override {
+        using namespace Kyed::Effect;
+        ShaderBank::Options options(ShaderBank::Phong,
+                                    ShaderBank::Options::Diffuse | ShaderBank::Options::Attenuation);
+        options.setFog(state.fogEnabled != 0);
+        options.setHdr(state.hdr != 0);
+        const Util::ScenePrograms programs =
+            Util::ScenePrograms::build(options, state.lightSetup, true);
+        const std::shared_ptr<Ky::Program>& program = programs.select(state);
+        if (!program || program->id() == 0)
+            return;
+        const Util::ScopedProgram current(program->id());
+        Util::BasicUniformProvider uniforms(&state, 0);
+        uniforms.applyUniforms(program);
+        ++draws;
+        drawQuad(program->id());
+    }
+
+    int draws = 0;
+
+private:
+    void drawQuad(std::uint32_t program) const {
+        const float z = depth_;
+        const float corners[] = {-1, -1, z, 1, 1, -1, z, 1, 1, 1, z, 1, -1, 1, z, 1};
+        const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        const GLint vertex = glGetAttribLocation(program, "sb_vertex");
+        const GLint normal = glGetAttribLocation(program, "sb_normal");
+        if (vertex < 0)
+            return;
+        glEnableVertexAttribArray(GLuint(vertex));
+        glVertexAttribPointer(GLuint(vertex), 4, GL_FLOAT, GL_FALSE, 0, corners);
+        if (normal >= 0) {
+            glEnableVertexAttribArray(GLuint(normal));
+            glVertexAttribPointer(GLuint(normal), 3, GL_FLOAT, GL_FALSE, 0, normals);
+        }
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glDisableVertexAttribArray(GLuint(vertex));
+        if (normal >= 0)
+            glDisableVertexAttribArray(GLuint(normal));
+    }
+
+    float depth_;
+};
+
+} // namespace KyTest
