@@ -33,20 +33,6 @@ constexpr std::uint32_t floatsEach = stride - 5;
 constexpr std::uint32_t boneCount = 4;
 constexpr std::uint32_t faceCount = 2 * (vertexCount - 1);
 
-class NoGraphics : public Kym::LoadGraphics {
-public:
-    std::shared_ptr<Ky::Shader> compileShader(std::uint32_t, const std::string&) override { return nullptr; }
-    std::shared_ptr<Ky::Program> loadProgram(const std::string&) override { return nullptr; }
-    std::shared_ptr<Ky::Shader> loadShader(std::uint32_t, const std::string&) override { return nullptr; }
-    std::shared_ptr<Ky::Texture> loadSphereMap(const std::string&, bool) override { return nullptr; }
-    bool holdsProgram(const Ky::Program*) const override { return false; }
-    bool holdsShader(const Ky::Shader*) const override { return false; }
-    std::shared_ptr<Ky::Program> link(const std::shared_ptr<Ky::Shader>&,
-                                      const std::shared_ptr<Ky::Shader>&) override {
-        return nullptr;
-    }
-};
-
 std::string skinnedModel(Kym::KymEncoding encoding) {
     std::vector<float> slots;
     std::vector<std::uint8_t> bones;
@@ -144,7 +130,7 @@ const std::string& modelBytes(Kym::KymEncoding encoding) {
 void BM_KymLoad(benchmark::State& state, Kym::KymEncoding encoding) {
     KyTest::OneFileSystem file;
     file.bytes = modelBytes(encoding);
-    NoGraphics graphics;
+    Kym::NoGlLoadGraphics graphics;
     for (auto _ : state) {
         const Kym::ScenePtr scene = Kym::loadKym("bench/body.kym", file, graphics);
         benchmark::DoNotOptimize(scene->meshes[0]->vertices.data());
@@ -176,7 +162,7 @@ BENCHMARK(BM_KymPlainCopy)->Unit(benchmark::kMillisecond);
 void BM_KymCacheHit(benchmark::State& state) {
     KyTest::OneFileSystem file;
     file.bytes = modelBytes(Kym::KymEncoding::Binary);
-    NoGraphics graphics;
+    Kym::NoGlLoadGraphics graphics;
     const Kym::ScenePtr held = Kym::loadKym("bench/held.kym", file, graphics);
     const std::uint64_t before = totalAllocationCount();
     for (auto _ : state)

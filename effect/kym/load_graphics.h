@@ -54,4 +54,20 @@ public:
                                       const std::shared_ptr<Ky::Shader>& fragment) override;
 };
 
+// The seam for readers without a context (tools, benchmarks, fuzzing): makes no GL object, so
+// nothing holds a program or shader and nothing is linked.
+class NoGlLoadGraphics : public LoadGraphics {
+public:
+    std::shared_ptr<Ky::Shader> compileShader(std::uint32_t, const std::string&) override { return nullptr; }
+    std::shared_ptr<Ky::Program> loadProgram(const std::string&) override { return nullptr; }
+    std::shared_ptr<Ky::Shader> loadShader(std::uint32_t, const std::string&) override { return nullptr; }
+    std::shared_ptr<Ky::Texture> loadSphereMap(const std::string&, bool) override { return nullptr; }
+    bool holdsProgram(const Ky::Program*) const override { return false; }
+    bool holdsShader(const Ky::Shader*) const override { return false; }
+    std::shared_ptr<Ky::Program> link(const std::shared_ptr<Ky::Shader>&,
+                                      const std::shared_ptr<Ky::Shader>&) override {
+        return nullptr;
+    }
+};
+
 } // namespace Kyed::Effect::Kym

@@ -31,20 +31,6 @@ namespace {
 
 namespace Kym = Kyed::Effect::Kym;
 
-class NoGraphics : public Kym::LoadGraphics {
-public:
-    std::shared_ptr<Ky::Shader> compileShader(std::uint32_t, const std::string&) override { return nullptr; }
-    std::shared_ptr<Ky::Program> loadProgram(const std::string&) override { return nullptr; }
-    std::shared_ptr<Ky::Shader> loadShader(std::uint32_t, const std::string&) override { return nullptr; }
-    std::shared_ptr<Ky::Texture> loadSphereMap(const std::string&, bool) override { return nullptr; }
-    bool holdsProgram(const Ky::Program*) const override { return false; }
-    bool holdsShader(const Ky::Shader*) const override { return false; }
-    std::shared_ptr<Ky::Program> link(const std::shared_ptr<Ky::Shader>&,
-                                      const std::shared_ptr<Ky::Shader>&) override {
-        return nullptr;
-    }
-};
-
 void require(bool condition) {
     if (!condition)
         __builtin_trap();
@@ -150,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Ky::GlFeatureOverride pose(features);
     KyTest::OneFileSystem file;
     file.bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-    NoGraphics graphics;
+    Kym::NoGlLoadGraphics graphics;
     try {
         const Kym::ScenePtr scene = Kym::loadKym("models/fuzz.kym", file, graphics);
         require(scene != nullptr);

@@ -25,7 +25,7 @@ namespace Kym = Kyed::Effect::Kym;
 
 // Records every request and makes no GL object: nothing holds a program or shader, so nothing is
 // linked.
-class RecordingGraphics : public Kym::LoadGraphics {
+class RecordingGraphics : public Kym::NoGlLoadGraphics {
 public:
     std::shared_ptr<Ky::Shader> compileShader(std::uint32_t type, const std::string& source) override {
         compiled.emplace_back(type, source);
@@ -43,8 +43,6 @@ public:
         sphereMaps.emplace_back(path, compress);
         return nullptr;
     }
-    bool holdsProgram(const Ky::Program*) const override { return false; }
-    bool holdsShader(const Ky::Shader*) const override { return false; }
     std::shared_ptr<Ky::Program> link(const std::shared_ptr<Ky::Shader>&,
                                       const std::shared_ptr<Ky::Shader>&) override {
         ++links;
