@@ -1,0 +1,25 @@
+#pragma once
+// The sample production's model: a generated creature, a caterpillar of rings on a spine of nested
+// bones that sways and crawls, with materials, three lamps, a camera that tracks it, timeline
+// markers and a closed path curve around it. Written by make-sample-production into the sample
+// archive; the model scenes that draw it come later.
+
+#include "effect/kym/kym_writer.h"
+
+#include <string>
+
+namespace SampleProduction {
+
+// The model's name in the archive, relative to the project's directory.
+constexpr const char* creatureModelFile = "models/creature.kym";
+
+// Shape of the creature.
+constexpr int creatureRings = 24;
+constexpr int creatureRingVertices = 12;
+constexpr int creatureSpineBones = 6;
+constexpr int creaturePathPoints = 8;
+
+// The whole .kym file in the encoding.
+std::string buildCreatureModel(Kyed::Effect::Kym::KymEncoding encoding);
+
+} // namespace SampleProduction
