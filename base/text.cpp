@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::string elideMiddle(const std::string& text, std::size_t maxLength) {
     if (text.size() <= maxLength)
         return text;
@@ -8,4 +11,12 @@ std::string elideMiddle(const std::string& text, std::size_t maxLength) {
     const std::size_t head = (maxLength - 3) / 2;
     const std::size_t tail = maxLength - head - 3;
     return text.substr(0, head) + "..." + text.substr(text.size() - tail);
+}
+
+void copyTruncated(const std::string& text, char* destination, std::size_t capacity) {
+    if (destination == nullptr || capacity == 0)
+        return;
+    const std::size_t length = std::min(text.size(), capacity - 1);
+    std::memcpy(destination, text.data(), length);
+    destination[length] = '\0';
 }
