@@ -22,8 +22,8 @@ std::int64_t performanceCounter() {
 }
 
 CounterClock& performanceClock() {
-    static CounterClock clock({performanceFrequency, performanceCounter});
-    return clock;
+    static CounterClock counterClock({performanceFrequency, performanceCounter});
+    return counterClock;
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "player/linux/events.h"
 
-#include "gfx/gl_state_cache.h"
+#include "player/front_end/player_graphics.h"
 #include "player/front_end/player_keys.h"
-#include "player/linux/player_graphics.h"
 
 #include <optional>
 
@@ -52,11 +51,6 @@ bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player) {
 
 } // namespace
 
-void onWindowResized(int width, int height) {
-    glStateCache.setViewport(0, 0, width, height);
-    clearColorBuffers();
-}
-
 bool pollEvents(SDL_Window* window, Player* player) {
     bool goOn = true;
     SDL_Event event;
@@ -67,7 +61,7 @@ bool pollEvents(SDL_Window* window, Player* player) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_RESIZED)
-                onWindowResized(event.window.data1, event.window.data2);
+                resizeViewport(event.window.data1, event.window.data2);
             break;
         case SDL_KEYDOWN:
             if (!onKeyDown(event.key.keysym.sym, window, player))

@@ -11,11 +11,7 @@
 namespace {
 
 ScriptedPortAudio::Device device(const std::string& name, int hostApi = 0, int outputs = 2) {
-    ScriptedPortAudio::Device d;
-    d.name = name;
-    d.hostApi = hostApi;
-    d.outputChannels = outputs;
-    return d;
+    return ScriptedPortAudio::device(name, hostApi, outputs);
 }
 
 std::vector<std::string> names(AudioDeviceList& list) {

@@ -117,11 +117,8 @@ TEST(AudioDeviceEntries, NamesOrNoneAvailable) {
         AudioDeviceList devices(api);
         EXPECT_EQ(audioDeviceEntries(devices), std::vector<std::string>{"None available"});
     }
-    ScriptedPortAudio::Device speakers;
-    speakers.name = "Speakers";
-    ScriptedPortAudio::Device longName;
-    longName.name = std::string(300, 'n');
-    api.devices = {speakers, longName};
+    api.devices = {ScriptedPortAudio::device("Speakers"),
+                   ScriptedPortAudio::device(std::string(300, 'n'))};
     api.hostApis = {"MME", "Windows WASAPI"};
     AudioDeviceList devices(api);
     EXPECT_EQ(audioDeviceEntries(devices),

@@ -2,11 +2,8 @@
 
 #include "win32/port_audio_output.h"
 
-#include "base/direct_file_system.h"
 #include "player/audio/callback_wait.h"
-#include "tests/player/audio/music_fixtures.h"
-#include "tests/support/scratch_directory.h"
-#include "tests/win32/scripted_port_audio.h"
+#include "tests/win32/port_audio_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +17,19 @@ namespace {
 
 using MusicTest::Pcm;
 
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
+using MusicTest::errorText;
 
 bool silent(const Pcm& pcm) {
     return std::all_of(pcm.begin(), pcm.end(), [](std::int16_t s) { return s == 0; });
 }
 
-class PortAudioOutputTest : public ::testing::Test {
+class PortAudioOutputTest : public PortAudioMusicTest {
 protected:
     PortAudioOutputTest() {
-        ScriptedPortAudio::Device speakers;
-        speakers.name = "Speakers";
-        speakers.highLatency = 0.125;
-        ScriptedPortAudio::Device phones;
-        phones.name = "Phones";
-        phones.highLatency = 0.5;
-        api.devices = {speakers, phones};
+        api.devices = {ScriptedPortAudio::device("Speakers", 0, 2, 0.125),
+                       ScriptedPortAudio::device("Phones", 0, 2, 0.5)};
         api.defaultOutput = 1;
-        ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
     }
-
-    std::unique_ptr<PortAudioOutput> create() {
-        return PortAudioOutput::create(ogg.c_str(), true, files, devices);
-    }
-
-    // The music decoded by a decoder of its own from ms on.
-    Pcm reference(std::uint64_t ms, std::size_t samples) {
-        Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
-        decoder.seekMs(ms);
-        return MusicTest::decodeSome(decoder, samples);
-    }
-
-    ScratchDirectory dir;
-    Kyen::DirectFileSystem files;
-    ScriptedPortAudio api;
-    AudioDeviceList devices{api};
-    std::string ogg;
 };
 
 TEST_F(PortAudioOutputTest, OpensTheSelectedDeviceOnFirstUse) {

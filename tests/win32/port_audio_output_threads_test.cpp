@@ -3,13 +3,10 @@
 
 #include "win32/port_audio_output.h"
 
-#include "base/direct_file_system.h"
 #include "player/player.h"
 #include "player/project/project.h"
-#include "tests/player/audio/music_fixtures.h"
 #include "tests/support/scoped_environment.h"
-#include "tests/support/scratch_directory.h"
-#include "tests/win32/scripted_port_audio.h"
+#include "tests/win32/port_audio_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -32,24 +29,9 @@ namespace {
 using MusicTest::Pcm;
 using Clock = std::chrono::steady_clock;
 
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
+using MusicTest::errorText;
 
-template <class Condition> bool waitUntil(Condition done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using MusicTest::waitUntil;
 
 // PortAudio's callback thread, played by a test thread: runs the scripted stream's callback for
 // frames frames about every millisecond and keeps the buffers, until stopped.
@@ -96,38 +78,17 @@ private:
     std::vector<Pcm> buffers_;
 };
 
-class SeekHandshake : public ::testing::Test {
+class SeekHandshake : public PortAudioMusicTest {
 protected:
-    SeekHandshake() {
-        ScriptedPortAudio::Device speakers;
-        speakers.name = "Speakers";
-        api.devices = {speakers};
-        ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
-    }
-
-    std::unique_ptr<PortAudioOutput> create() {
-        return PortAudioOutput::create(ogg.c_str(), false, files, devices);
-    }
-
-    Pcm reference(std::uint64_t ms, std::size_t samples) {
-        Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
-        decoder.seekMs(ms);
-        return MusicTest::decodeSome(decoder, samples);
-    }
+    SeekHandshake() { api.devices = {ScriptedPortAudio::device("Speakers")}; }
 
     static constexpr unsigned long frames = 256;
-
-    ScratchDirectory dir;
-    Kyen::DirectFileSystem files;
-    ScriptedPortAudio api;
-    AudioDeviceList devices{api};
-    std::string ogg;
 };
 
 // The seek returns once the callback has taken the request over; the callback's buffer after it
 // starts at the target.
 TEST_F(SeekHandshake, TheBufferAfterTheSeekStartsAtTheTarget) {
-    auto output = create();
+    auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
     for (std::uint64_t target : {1000u, 2500u, 0u, 3900u}) {
@@ -148,7 +109,7 @@ TEST_F(SeekHandshake, TheBufferAfterTheSeekStartsAtTheTarget) {
 // A target the decoder refuses is acknowledged all the same: the seek returns and the music goes
 // on from where it was.
 TEST_F(SeekHandshake, ARefusedSeekIsSwallowed) {
-    auto output = create();
+    auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
     ASSERT_TRUE(waitUntil([&] { return output->position() > 100; }, std::chrono::seconds(5)));
@@ -166,7 +127,7 @@ TEST_F(SeekHandshake, ARefusedSeekIsSwallowed) {
 
 // Seeks, stops and plays from the test thread race the callback; every seek is acknowledged.
 TEST_F(SeekHandshake, ControlsRaceTheCallbackSafely) {
-    auto output = create();
+    auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
     std::mt19937 random(7);
@@ -188,7 +149,7 @@ TEST_F(SeekHandshake, ControlsRaceTheCallbackSafely) {
 // A callback that stops running: the seek gives up after the bound; once it runs again, seeking
 // works again.
 TEST_F(SeekHandshake, ASeekWaitsNoLongerThanTheBound) {
-    auto output = create();
+    auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
     ASSERT_EQ(errorText([&] { output->seek(500); }), "<no error>");

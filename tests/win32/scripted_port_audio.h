@@ -21,6 +21,16 @@ public:
         bool hasName = true;
     };
 
+    static Device device(const std::string& name, int hostApi = 0, int outputChannels = 2,
+                         double highLatency = 0.1) {
+        Device d;
+        d.name = name;
+        d.hostApi = hostApi;
+        d.outputChannels = outputChannels;
+        d.highLatency = highLatency;
+        return d;
+    }
+
     // Devices, host APIs and the default output device.
     std::vector<Device> devices;
     std::vector<std::string> hostApis{"MME"};
