@@ -1,5 +1,8 @@
 #include "base/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::string elideMiddle(const std::string& text, std::size_t maxLength) {
     if (text.size() <= maxLength)
         return text;
@@ -25,4 +28,12 @@ std::string printableName(std::string_view name) {
         printable += hexDigits[byte & 0xF];
     }
     return printable;
+}
+
+void copyTruncated(const std::string& text, char* destination, std::size_t capacity) {
+    if (destination == nullptr || capacity == 0)
+        return;
+    const std::size_t length = std::min(text.size(), capacity - 1);
+    std::memcpy(destination, text.data(), length);
+    destination[length] = '\0';
 }

@@ -13,3 +13,7 @@ std::string elideMiddle(const std::string& text, std::size_t maxLength);
 // A damaged file then cannot put terminal control sequences or invalid UTF-8 into a message box or
 // onto the terminal.
 std::string printableName(std::string_view name);
+
+// Copies text into the C buffer destination of capacity bytes, cut to capacity - 1 bytes and ended
+// by a zero byte. Nothing for a null destination or capacity 0.
+void copyTruncated(const std::string& text, char* destination, std::size_t capacity);

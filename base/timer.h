@@ -5,9 +5,12 @@
 
 namespace Timer {
 
-// Chooses the first usable clock of CLOCK_MONOTONIC_RAW, CLOCK_MONOTONIC and CLOCK_REALTIME and
-// records the start instant. Throws std::runtime_error("Timer: no usable clocks available") when
-// none can be read. Once a clock runs, later calls keep it and its start instant: restarting the
+// Starts the clock and records the start instant. On POSIX systems it chooses the first usable
+// clock of CLOCK_MONOTONIC_RAW, CLOCK_MONOTONIC and CLOCK_REALTIME and throws
+// std::runtime_error("Timer: no usable clocks available") when none can be read (timer_posix.cpp);
+// on Windows it counts with the performance counter and throws
+// std::runtime_error("Timer: performance counter unavailable") without one (timer_windows.cpp,
+// over CounterClock). Once a clock runs, later calls keep it and its start instant: restarting the
 // count would put every running Stopwatch's reference ahead of the clock.
 void init();
 

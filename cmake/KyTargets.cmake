@@ -9,11 +9,28 @@ function(ky_glob_sources variable folder pattern subfolders)
   set(${variable} ${found} PARENT_SCOPE)
 endfunction()
 
-# ky_library(name DEPS ... [SUBFOLDERS ...]): one static library per subsystem, built from every
-# source file of its folder and of the listed subfolders. Dependencies only point down the layers.
+# ky_platform_sources(variable): drops from the list in variable the sources of the other platform:
+# files named *_windows.cpp are built for Windows only, files named *_posix.cpp everywhere else.
+function(ky_platform_sources variable)
+  set(sources ${${variable}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
+# ky_library(name DEPS ... [SUBFOLDERS ...] [EXCLUDE ...]): one static library per subsystem, built
+# from every source file of its folder and of the listed subfolders (those of the other platform and
+# the files named in EXCLUDE left out). Dependencies only point down the layers.
 function(ky_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBFOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBFOLDERS;EXCLUDE" ${ARGN})
   ky_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} "*.cpp" "${ARG_SUBFOLDERS}")
+  ky_platform_sources(sources)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -10,6 +10,8 @@ packages=(
   libboost-dev libboost-iostreams-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbisidec-dev libtheora-dev
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  # the Windows front end's music output, built and tested natively too
+  portaudio19-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils
   # test fixtures are made at test time by these tools

@@ -1,6 +1,8 @@
 #include "player/audio/audio_output.h"
 
+#include "base/text.h"
 #include "player/audio/audio_sample_format.h"
+#include "player/audio/callback_wait.h"
 
 #include <SDL.h>
 
@@ -10,7 +12,6 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -61,11 +62,8 @@ void AudioOutput::deviceName(int index, char* destination, std::size_t capacity)
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     const char* device = SDL_GetAudioDeviceName(index, 0);
-    const std::string text =
-        std::string(driver ? driver : "") + ": " + (device ? device : "Default");
-    const std::size_t length = std::min(text.size(), capacity - 1);
-    std::memcpy(destination, text.data(), length);
-    destination[length] = '\0';
+    copyTruncated(std::string(driver ? driver : "") + ": " + (device ? device : "Default"),
+                  destination, capacity);
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::create(const char* fileName, bool inMemory,
@@ -90,20 +88,11 @@ AudioOutput::~AudioOutput() {
 }
 
 std::chrono::milliseconds AudioOutput::callbackWaitLimit() const {
-    // Generous against scheduling delays (sanitizers, loaded machines), yet short enough that a
-    // stalled device only holds the caller for a moment; long buffers at low rates get more.
-    const std::uint32_t limit = 2000 + 4 * bufferMs_;
-    return std::chrono::milliseconds(std::min<std::uint32_t>(limit, 10000));
+    return Kyed::callbackWaitLimit(bufferMs_);
 }
 
 template <class Condition> void AudioOutput::waitForCallback(Condition done) {
-    const auto deadline = std::chrono::steady_clock::now() + callbackWaitLimit();
-    while (!done(callbackCount_.load())) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            throw std::runtime_error("audio: the device does not call back");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    Kyed::waitForCallback([&] { return done(callbackCount_.load()); }, callbackWaitLimit());
 }
 
 void AudioOutput::openDevice() {

@@ -1,9 +1,9 @@
 #include "player/linux/events.h"
 
-#include "gfx/gl_state_cache.h"
-#include "player/linux/keyboard_seeks.h"
-#include "player/linux/player_graphics.h"
-#include "player/player.h"
+#include "player/front_end/player_graphics.h"
+#include "player/front_end/player_keys.h"
+
+#include <optional>
 
 namespace {
 
@@ -15,57 +15,41 @@ void toggleFullscreen(SDL_Window* window) {
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-// Key repeats act like presses; modifiers are not looked at. False for the quit key.
-bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player) {
-    using namespace KeyboardSeeks;
+// The keys of both front ends, by SDL's key codes.
+std::optional<PlayerKey> playerKeyOf(SDL_Keycode key) {
     switch (key) {
     case SDLK_ESCAPE:
-        return false;
-    case SDLK_f:
+        return PlayerKey::Escape;
+    case SDLK_SPACE:
+        return PlayerKey::Space;
+    case SDLK_RIGHT:
+        return PlayerKey::Right;
+    case SDLK_LEFT:
+        return PlayerKey::Left;
+    case SDLK_UP:
+        return PlayerKey::Up;
+    case SDLK_DOWN:
+        return PlayerKey::Down;
+    case SDLK_PAGEUP:
+        return PlayerKey::PageUp;
+    case SDLK_PAGEDOWN:
+        return PlayerKey::PageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Key repeats act like presses; modifiers are not looked at. False for the quit key.
+bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player) {
+    if (key == SDLK_f) {
         toggleFullscreen(window);
         return true;
-    default:
-        break;
     }
-    if (player == nullptr)
-        return true;
-    switch (key) {
-    case SDLK_SPACE:
-        if (player->isPlaying())
-            player->pause();
-        else
-            player->play();
-        break;
-    case SDLK_RIGHT:
-        player->seekRelative(arrowStepMs);
-        break;
-    case SDLK_LEFT:
-        player->seekRelative(-arrowStepMs);
-        break;
-    case SDLK_UP:
-        player->seekRelative(upDownStepMs);
-        break;
-    case SDLK_DOWN:
-        player->seekRelative(-upDownStepMs);
-        break;
-    case SDLK_PAGEUP:
-        player->seekRelative(pageStepMs);
-        break;
-    case SDLK_PAGEDOWN:
-        player->seekRelative(-pageStepMs);
-        break;
-    default:
-        break;
-    }
-    return true;
+    const std::optional<PlayerKey> playerKey = playerKeyOf(key);
+    return !playerKey || applyPlayerKey(*playerKey, player);
 }
 
 } // namespace
-
-void onWindowResized(int width, int height) {
-    glStateCache.setViewport(0, 0, width, height);
-    clearColorBuffers();
-}
 
 bool pollEvents(SDL_Window* window, Player* player) {
     bool goOn = true;
@@ -77,7 +61,7 @@ bool pollEvents(SDL_Window* window, Player* player) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_RESIZED)
-                onWindowResized(event.window.data1, event.window.data2);
+                resizeViewport(event.window.data1, event.window.data2);
             break;
         case SDL_KEYDOWN:
             if (!onKeyDown(event.key.keysym.sym, window, player))

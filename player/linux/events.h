@@ -10,6 +10,3 @@ class Player;
 // keys act on player; while it is null (during loading) only quitting, resizing and the
 // full-screen key act.
 bool pollEvents(SDL_Window* window, Player* player);
-
-// A new viewport over the whole window and both colour buffers cleared.
-void onWindowResized(int width, int height);

@@ -5,36 +5,14 @@
 #include "player/player.h"
 #include "player/project/project.h"
 
-#include <algorithm>
-
-std::uint64_t loadingScreenTime(std::uint64_t loadingLengthMs, float fraction) {
-    const std::uint64_t last = loadingLengthMs == 0 ? 0 : loadingLengthMs - 1;
-    const std::uint64_t span = std::min<std::uint64_t>(last, loadingProgressSpanMs - 1);
-    const float time = static_cast<float>(span) * fraction;
-    // Fractions outside 0..1 (or not a number) never come from the reader; keep them in range.
-    if (!(time > 0.0f))
-        return 0;
-    return std::min(static_cast<std::uint64_t>(time), span);
-}
-
-DrawProgress::DrawProgress(Player& loadingPlayer, const SdlSession& session)
-    : loadingPlayer_(&loadingPlayer), session_(&session) {
-    stopwatch_.reset();
-}
-
-bool DrawProgress::operator()(const char*, float fraction) {
-    if (!pollEvents(session_->window(), nullptr))
-        return false;
-    const std::uint64_t now = Timer::now();
-    stopwatch_.measure(now);
-    if (!beforeFirstDrawing_ && stopwatch_.delta() < loadingRedrawIntervalMs)
-        return true;
-    beforeFirstDrawing_ = false;
-    stopwatch_.setStart(now);
-    loadingPlayer_->seekTo(loadingScreenTime(loadingPlayer_->project().lengthMs(), fraction));
-    loadingPlayer_->render();
-    session_->presentFrame();
-    return true;
+LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session) {
+    return LoadingProgress(
+        loadingPlayer, [&session] { return pollEvents(session.window(), nullptr); },
+        [&loadingPlayer, &session] {
+            loadingPlayer.render();
+            session.presentFrame();
+            return true;
+        });
 }
 
 void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session) {
@@ -44,7 +22,7 @@ void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session) {
 }
 
 void playOutro(Player& loadingPlayer, const SdlSession& session) {
-    if (loadingPlayer.project().lengthMs() <= loadingProgressSpanMs)
+    if (!hasOutro(loadingPlayer.project().lengthMs()))
         return;
     loadingPlayer.seekTo(loadingProgressSpanMs);
     loadingPlayer.render();

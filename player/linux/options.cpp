@@ -1,6 +1,6 @@
 #include "player/linux/options.h"
 
-#include "player/linux/keyboard_seeks.h"
+#include "player/front_end/player_keys.h"
 
 #include <cctype>
 #include <climits>

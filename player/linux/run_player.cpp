@@ -4,15 +4,16 @@
 #include "base/global_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/gl_features.h"
+#include "player/audio/audio_output.h"
+#include "player/front_end/file_system_stacks.h"
+#include "player/front_end/project_loading.h"
+#include "player/front_end/startup_failure.h"
+#include "player/front_end/title.h"
 #include "player/linux/error_report.h"
 #include "player/linux/events.h"
-#include "player/linux/file_system_stacks.h"
 #include "player/linux/loading_screen.h"
 #include "player/linux/options.h"
-#include "player/linux/project_loading.h"
 #include "player/linux/sdl_session.h"
-#include "player/linux/startup_failure.h"
-#include "player/linux/title.h"
 #include "player/player.h"
 
 #include <iostream>
@@ -41,11 +42,11 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const Pla
         loadingPlayer.emplace(*loadingProject);
         applyRenderSize(*loadingPlayer, options);
         showFirstLoadingFrame(*loadingPlayer, session);
-        progress = DrawProgress(*loadingPlayer, session);
+        progress = drawProgress(*loadingPlayer, session);
     }
     std::unique_ptr<Kyed::Project> demo;
     try {
-        demo = loadProject("demo.demo", progress);
+        demo = loadProject("demo.demo", progress, AudioOutput::openProjectMusic);
     } catch (const Kyed::Project::LoadInterrupted&) {
         throw LoadAborted();
     } catch (...) {
@@ -75,13 +76,15 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
     session.startGraphics();
     session.applyDisplayMode(options);
 
-    const std::shared_ptr<Kyen::FileSystemStack> firstStack = makeFirstStack();
+    const std::shared_ptr<Kyen::FileSystemStack> firstStack =
+        makeFirstStack(HostFiles::Below, "failed to load data.ky");
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
     std::unique_ptr<Kyed::Project> demo;
     {
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
-        LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive());
+        LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
+                                                    AudioOutput::openProjectMusic);
         try {
             demo = loadDemo(loading.project.get(), options, session);
         } catch (const LoadAborted&) {

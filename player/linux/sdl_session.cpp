@@ -1,8 +1,8 @@
 #include "player/linux/sdl_session.h"
 
 #include "player/audio/audio_output.h"
-#include "player/linux/player_graphics.h"
-#include "player/linux/startup_failure.h"
+#include "player/front_end/player_graphics.h"
+#include "player/front_end/startup_failure.h"
 
 #include <cstring>
 #include <string>

@@ -11,8 +11,9 @@ class FileSystem;
 
 // What the player needs of the music it keeps in step with the picture: start, stop and move it,
 // and know its length, its output delay and where the decoder stands. AudioOutput implements it
-// over an SDL audio device; tests put a scripted one in its place. A project owns its music output
-// and gets it from the MusicOpener it was made with.
+// over an SDL audio device, PortAudioOutput (win32/) over a PortAudio stream; tests put a scripted
+// one in its place. A project owns its music output and gets it from the MusicOpener it was made
+// with.
 //
 // Any operation may throw std::runtime_error when the device fails; the player swallows those.
 class MusicOutput {

@@ -43,31 +43,14 @@ private:
     MusicTest::ScopedEnvironment driver_, file_, delay_;
 };
 
-// Polls until the condition holds; false after the time limit.
-template <class Condition> bool waitUntil(Condition done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using MusicTest::waitUntil;
 
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
     return waitUntil([&] { return output.callbackCount() >= target; }, std::chrono::seconds(10));
 }
 
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
+using MusicTest::errorText;
 
 class DeviceTest : public ::testing::Test {
 protected:

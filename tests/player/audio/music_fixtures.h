@@ -1,7 +1,8 @@
 #pragma once
 // Test support for the music code: Ogg Vorbis files made at test time with sox and oggenc (a fixed
 // stream serial keeps the bytes the same from run to run), reference decodes made with oggdec,
-// whole-file decodes through Kyed::VorbisDecoder, and an environment variable set for one scope.
+// whole-file decodes through Kyed::VorbisDecoder, an environment variable set for one scope, and the
+// helpers of tests that drive an output's callback thread.
 
 #include "player/audio/vorbis_decoder.h"
 #include "tests/support/scoped_environment.h"
@@ -10,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace MusicTest {
@@ -111,6 +115,28 @@ inline int maxDifference(const Pcm& a, const Pcm& b, std::size_t offset = 0) {
         largest = std::max(largest, std::abs(int(a[i]) - int(b[offset + i])));
     }
     return largest;
+}
+
+// The text of the std::runtime_error action throws, "<no error>" when it throws none.
+inline std::string errorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+// Polls until the condition holds; false after the time limit.
+template <class Condition> bool waitUntil(Condition done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 using ::ScopedEnvironment;

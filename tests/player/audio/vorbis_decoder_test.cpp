@@ -28,14 +28,7 @@ std::string modeName(Mode mode) {
     return mode == Mode::Memory ? "Memory" : "Streamed";
 }
 
-std::string errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
+using MusicTest::errorText;
 
 class DecoderModes : public ::testing::TestWithParam<Mode> {
 protected:

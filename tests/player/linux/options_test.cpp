@@ -1,4 +1,3 @@
-#include "player/linux/loading_screen.h"
 #include "player/linux/options.h"
 
 #include <gtest/gtest.h>
@@ -181,21 +180,6 @@ TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
         "",
     };
     EXPECT_EQ(keys, expected);
-}
-
-TEST(LoadingScreenTime, SpreadsTheProgressOverTheFirstMinute) {
-    struct Case {
-        std::uint64_t length;
-        float fraction;
-        std::uint64_t time;
-    };
-    const Case cases[] = {
-        {120000, 0.0f, 0},    {120000, 0.5f, 29999}, {120000, 1.0f, 59999},
-        {60000, 1.0f, 59999}, {10000, 1.0f, 9999},   {10000, 0.25f, 2499},
-        {1, 1.0f, 0},         {10000, 2.0f, 9999},   {10000, -1.0f, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(loadingScreenTime(c.length, c.fraction), c.time) << c.length << " " << c.fraction;
 }
 
 } // namespace

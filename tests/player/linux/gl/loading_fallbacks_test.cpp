@@ -1,6 +1,6 @@
 #include "base/archive.h"
 #include "base/global_file_system.h"
-#include "player/linux/project_loading.h"
+#include "player/front_end/project_loading.h"
 #include "tests/player/linux/front_end_test_support.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scratch_directory.h"
@@ -83,7 +83,7 @@ protected:
         auto stack = std::make_shared<Kyen::FileSystemStack>();
         stack->push_back(std::make_shared<Kyar::Archive>(archive.c_str()));
         Kyen::setGlobalFileSystem(stack);
-        LoadingProject result = loadLoadingProject(stack, builtIn);
+        LoadingProject result = loadLoadingProject(stack, builtIn, AudioOutput::openProjectMusic);
         EXPECT_EQ(Kyen::globalFileSystem(), stack) << "the grown stack is the process-wide one";
         if (stackSize != nullptr)
             *stackSize = stack->size();

@@ -6,7 +6,7 @@
 #include "gfx/program.h"
 #include "gfx/shader.h"
 #include "gfx/shader_cache_maps.h"
-#include "player/linux/player_graphics.h"
+#include "player/front_end/player_graphics.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/stand_in_bank_stages.h"
 

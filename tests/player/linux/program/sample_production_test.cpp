@@ -10,9 +10,9 @@
 // only ever passed on the frame of its own time, never on one shown on the way there. A failed
 // time saves its last screenshot as a PPM image in the working directory.
 
-#include "player/linux/keyboard_seeks.h"
-#include "tests/player/linux/program/screen_rows.h"
+#include "player/front_end/player_keys.h"
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/screen_rows.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/make_sample/sample_projects.h"
 

@@ -13,3 +13,6 @@ void shutdownPlayer();
 // Clears the front and the back colour buffer to opaque black and puts the clear colour and the
 // draw buffer back as they were.
 void clearColorBuffers();
+
+// A window's new client size: a viewport over all of it, and both colour buffers cleared.
+void resizeViewport(int width, int height);

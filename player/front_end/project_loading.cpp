@@ -1,9 +1,8 @@
-#include "player/linux/project_loading.h"
+#include "player/front_end/project_loading.h"
 
 #include "base/archive.h"
 #include "base/global_file_system.h"
-#include "player/audio/audio_output.h"
-#include "player/linux/built_in_loading_archive.h"
+#include "player/front_end/built_in_loading_archive.h"
 
 #include <vector>
 
@@ -11,9 +10,9 @@ namespace {
 
 const char* const loadingProjectName = "loading.demo";
 
-std::unique_ptr<Kyed::Project> tryLoadingProject() {
+std::unique_ptr<Kyed::Project> tryLoadingProject(const MusicOpener& openMusic) {
     try {
-        return loadProject(loadingProjectName, {});
+        return loadProject(loadingProjectName, {}, openMusic);
     } catch (...) {
         return nullptr;
     }
@@ -55,8 +54,9 @@ std::shared_ptr<Kyen::FileSystem> openBuiltInArchive(BuiltInArchive builtIn) {
 } // namespace
 
 std::unique_ptr<Kyed::Project> loadProject(const char* fileName,
-                                           const Kyed::Project::Progress& progress) {
-    auto project = std::make_unique<Kyed::Project>(AudioOutput::openProjectMusic);
+                                           const Kyed::Project::Progress& progress,
+                                           const MusicOpener& openMusic) {
+    auto project = std::make_unique<Kyed::Project>(openMusic);
     // Held for the whole load: the reader's file system cannot go away under it.
     const std::shared_ptr<Kyen::FileSystem> fileSystem = Kyen::globalFileSystem();
     Kyed::Project::load(*project, fileName, true, *fileSystem, progress);
@@ -68,22 +68,22 @@ BuiltInArchive builtInLoadingArchive() {
 }
 
 LoadingProject loadLoadingProject(std::shared_ptr<Kyen::FileSystemStack>& loadingStack,
-                                  BuiltInArchive builtIn) {
+                                  BuiltInArchive builtIn, const MusicOpener& openMusic) {
     LoadingProject result;
-    if ((result.project = tryLoadingProject())) {
+    if ((result.project = tryLoadingProject(openMusic))) {
         result.source = LoadingProjectSource::LoadingDemo;
         return result;
     }
     if (auto archive = readLoadingArchive()) {
         pushOnLoadingStack(loadingStack, std::move(archive));
-        if ((result.project = tryLoadingProject())) {
+        if ((result.project = tryLoadingProject(openMusic))) {
             result.source = LoadingProjectSource::LoadingArchive;
             return result;
         }
     }
     if (auto archive = openBuiltInArchive(builtIn)) {
         pushOnLoadingStack(loadingStack, std::move(archive));
-        if ((result.project = tryLoadingProject()))
+        if ((result.project = tryLoadingProject(openMusic)))
             result.source = LoadingProjectSource::BuiltInArchive;
     }
     return result;

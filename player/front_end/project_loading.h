@@ -1,17 +1,20 @@
 #pragma once
-// Reading the projects the player plays: the demo and the loading project with its fallbacks.
+// Reading the projects the player plays: the demo and the loading project with its fallbacks. Both
+// front ends load this way; each gives its own music output.
 
 #include "base/file_system.h"
+#include "player/project/music_output.h"
 #include "player/project/project.h"
 
 #include <cstddef>
 #include <memory>
 
-// Reads fileName into a new project through the process-wide file system, with its music (an audio
-// output streamed through the same file system), passing progress on (it may be empty). Every
-// exception passes on; the half-read project is freed.
+// Reads fileName into a new project through the process-wide file system, with its music (opened by
+// openMusic through the same file system: the front end's music output), passing progress on (it
+// may be empty). Every exception passes on; the half-read project is freed.
 std::unique_ptr<Kyed::Project> loadProject(const char* fileName,
-                                           const Kyed::Project::Progress& progress);
+                                           const Kyed::Project::Progress& progress,
+                                           const MusicOpener& openMusic);
 
 // Where the loading project came from.
 enum class LoadingProjectSource {
@@ -35,7 +38,7 @@ struct BuiltInArchive {
 // The program's own built-in loading archive.
 BuiltInArchive builtInLoadingArchive();
 
-// Loads "loading.demo" through the loading stack, which must be the process-wide file system. Each
+// Loads "loading.demo" (its music opened by openMusic) through the loading stack, which must be the process-wide file system. Each
 // failed attempt (any exception) leads to the next: first as the stack stands; then with the
 // archive read from "loading.ky" (through the stack) pushed on it; then with builtIn pushed on it.
 // The pushed archives stay on the stack, so the demo loaded next sees them too.
@@ -44,4 +47,4 @@ BuiltInArchive builtInLoadingArchive();
 // top: image requests of a failed attempt may still read through the previous stack, which is
 // therefore never changed under them.
 LoadingProject loadLoadingProject(std::shared_ptr<Kyen::FileSystemStack>& loadingStack,
-                                  BuiltInArchive builtIn);
+                                  BuiltInArchive builtIn, const MusicOpener& openMusic);

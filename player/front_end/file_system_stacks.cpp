@@ -1,14 +1,16 @@
-#include "player/linux/file_system_stacks.h"
+#include "player/front_end/file_system_stacks.h"
 
 #include "base/archive.h"
 #include "base/global_file_system.h"
 #include "base/prefetch_file_system.h"
-#include "player/linux/startup_failure.h"
+#include "player/front_end/startup_failure.h"
 
-std::shared_ptr<Kyen::FileSystemStack> makeFirstStack() {
+std::shared_ptr<Kyen::FileSystemStack> makeFirstStack(HostFiles hostFiles,
+                                                      const std::string& failureText) {
     auto stack = std::make_shared<Kyen::FileSystemStack>();
     // The host's files through the prefetching file system; its cache is never switched on.
-    stack->push_back(std::make_shared<Kyar::PrefetchFileSystem>());
+    if (hostFiles == HostFiles::Below)
+        stack->push_back(std::make_shared<Kyar::PrefetchFileSystem>());
     Kyen::setGlobalFileSystem(stack);
 
     std::shared_ptr<Kyar::Archive> data;
@@ -17,7 +19,7 @@ std::shared_ptr<Kyen::FileSystemStack> makeFirstStack() {
     } catch (...) {
     }
     if (data == nullptr)
-        throw StartupFailure("failed to load data.ky");
+        throw StartupFailure(failureText);
     stack->push_back(std::move(data));
     return stack;
 }

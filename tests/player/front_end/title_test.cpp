@@ -1,5 +1,5 @@
 #include "base/global_file_system.h"
-#include "player/linux/title.h"
+#include "player/front_end/title.h"
 
 #include <gtest/gtest.h>
 

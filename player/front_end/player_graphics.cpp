@@ -1,4 +1,4 @@
-#include "player/linux/player_graphics.h"
+#include "player/front_end/player_graphics.h"
 
 #include "base/timer.h"
 #include "effect/shader/shader_bank.h"
@@ -26,6 +26,11 @@ void shutdownPlayer() {
     Kyed::Effect::ShaderBank::shutdown();
     shutdownGraphics();
     Timer::shutdown();
+}
+
+void resizeViewport(int width, int height) {
+    glStateCache.setViewport(0, 0, width, height);
+    clearColorBuffers();
 }
 
 void clearColorBuffers() {

@@ -1,4 +1,4 @@
-#include "player/linux/title.h"
+#include "player/front_end/title.h"
 
 #include "base/file_system.h"
 #include "base/global_file_system.h"

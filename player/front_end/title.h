@@ -1,5 +1,6 @@
 #pragma once
-// The window title, taken from the first line of "title.txt".
+// The window title (on Windows also the launcher's caption), taken from the first line of
+// "title.txt".
 
 #include <string>
 #include <vector>

@@ -1,0 +1,24 @@
+#pragma once
+// The file-system stacks the player reads its data through: the first stack (the archive "data.ky",
+// on Linux above the host's files) and the loading stack, a copy of it on which the loading
+// project's fallbacks are pushed while the demo loads.
+
+#include "base/file_system.h"
+
+#include <memory>
+#include <string>
+
+// Whether the host's files lie below "data.ky" in the first stack.
+enum class HostFiles {
+    Below, // Linux: files beside the program are found where the archive lacks them
+    None,  // Windows: the archive alone
+};
+
+// Makes the first stack the process-wide file system (with the host's files when asked), then opens
+// "data.ky" from the host and pushes it on top. Throws StartupFailure(failureText) when the archive
+// cannot be opened; the stack stays process-wide then.
+std::shared_ptr<Kyen::FileSystemStack> makeFirstStack(HostFiles hostFiles,
+                                                      const std::string& failureText);
+
+// A copy of first (sharing its members), made the process-wide file system.
+std::shared_ptr<Kyen::FileSystemStack> makeLoadingStack(const Kyen::FileSystemStack& first);

@@ -1,0 +1,213 @@
+// The PortAudio music output over a scripted PortAudio whose callback the test runs itself.
+
+#include "win32/port_audio_output.h"
+
+#include "player/audio/callback_wait.h"
+#include "tests/win32/port_audio_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using MusicTest::Pcm;
+
+using MusicTest::errorText;
+
+bool silent(const Pcm& pcm) {
+    return std::all_of(pcm.begin(), pcm.end(), [](std::int16_t s) { return s == 0; });
+}
+
+class PortAudioOutputTest : public PortAudioMusicTest {
+protected:
+    PortAudioOutputTest() {
+        api.devices = {ScriptedPortAudio::device("Speakers", 0, 2, 0.125),
+                       ScriptedPortAudio::device("Phones", 0, 2, 0.5)};
+        api.defaultOutput = 1;
+    }
+};
+
+TEST_F(PortAudioOutputTest, OpensTheSelectedDeviceOnFirstUse) {
+    struct Case {
+        int selection;
+        PaDeviceIndex device;
+        double suggestedLatency;
+    };
+    // The list holds Phones (the default) first, then Speakers.
+    for (const Case& c : {Case{0, 1, 0.5}, Case{1, 0, 0.125}, Case{2, 1, 0.5}}) {
+        SCOPED_TRACE(c.selection);
+        devices.select(c.selection);
+        auto output = create();
+        EXPECT_FALSE(output->isOpen()) << "no stream before it is needed";
+        EXPECT_EQ(api.opens, 0);
+        EXPECT_EQ(output->lengthMs(), MusicTest::stereoSweep.lengthMs);
+
+        api.streamLatency = 0.0509;
+        EXPECT_EQ(output->latencyMs(), 50u) << "the stream's latency, truncated";
+        EXPECT_TRUE(output->isOpen());
+        EXPECT_FALSE(output->isPlaying()) << "the stream runs silently until play";
+        ASSERT_TRUE(api.outputParameters.has_value());
+        EXPECT_EQ(api.outputParameters->device, c.device);
+        EXPECT_EQ(api.outputParameters->channelCount, 2);
+        EXPECT_EQ(api.outputParameters->sampleFormat, paInt16);
+        EXPECT_EQ(api.outputParameters->suggestedLatency, c.suggestedLatency);
+        EXPECT_EQ(api.outputParameters->hostApiSpecificStreamInfo, nullptr);
+        EXPECT_FALSE(api.hadInput);
+        EXPECT_EQ(api.sampleRate, 44100.0);
+        EXPECT_EQ(api.framesPerBuffer, paFramesPerBufferUnspecified);
+        EXPECT_EQ(api.flags, paNoFlag);
+        EXPECT_EQ(api.starts, 1);
+
+        output->play();
+        output->latencyMs();
+        EXPECT_EQ(api.opens, 1) << "opened once";
+        const int closes = api.closes;
+        output.reset();
+        EXPECT_EQ(api.closes, closes + 1) << "destruction closes the stream";
+        api.opens = api.starts = 0;
+    }
+}
+
+TEST_F(PortAudioOutputTest, ADeviceGoneBeforeOpeningGetsAQuarterSecond) {
+    auto output = create();
+    devices.count();
+    api.devices[1].hasInfo = false;
+    output->play();
+    EXPECT_EQ(api.outputParameters->device, 1);
+    EXPECT_EQ(api.outputParameters->suggestedLatency, 0.25);
+}
+
+TEST_F(PortAudioOutputTest, WithoutAnOutputDeviceNothingOpens) {
+    api.devices.clear();
+    auto output = create();
+    EXPECT_EQ(errorText([&] { output->play(); }), "audio: no output device");
+    EXPECT_EQ(errorText([&] { output->latencyMs(); }), "audio: no output device");
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_FALSE(output->isOpen());
+    EXPECT_EQ(api.opens, 0);
+    EXPECT_EQ(errorText([&] { output->seek(1500); }), "<no error>");
+    EXPECT_EQ(output->position(), 1500u);
+    output.reset();
+    EXPECT_EQ(api.closes, 0) << "no stream to close";
+}
+
+TEST_F(PortAudioOutputTest, AFailedOpenIsTriedAgain) {
+    auto output = create();
+    api.openResults = {paDeviceUnavailable};
+    api.startResults = {paNoError, paInvalidDevice};
+    EXPECT_EQ(errorText([&] { output->play(); }), "PortAudio: Device unavailable");
+    EXPECT_FALSE(output->isOpen());
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_EQ(api.starts, 0);
+
+    // Opened, but the start fails: that stream is closed again.
+    api.startResults = {paInvalidDevice};
+    EXPECT_EQ(errorText([&] { output->latencyMs(); }), "PortAudio: Invalid device");
+    EXPECT_FALSE(output->isOpen());
+    EXPECT_EQ(api.closes, 1);
+
+    EXPECT_EQ(errorText([&] { output->play(); }), "<no error>");
+    EXPECT_TRUE(output->isOpen());
+    EXPECT_TRUE(output->isPlaying());
+    EXPECT_EQ(api.opens, 3);
+    EXPECT_EQ(api.starts, 2);
+}
+
+TEST_F(PortAudioOutputTest, SilenceWhileStoppedMusicWhilePlaying) {
+    auto output = create();
+    output->latencyMs();
+    const unsigned long frames = 1000;
+    EXPECT_TRUE(silent(api.callBack(frames))) << "opened, not playing";
+    EXPECT_EQ(api.lastResult, paContinue);
+    EXPECT_EQ(output->position(), 0u);
+
+    const Pcm music = reference(0, 6 * frames);
+    auto slice = [&music](std::size_t from, std::size_t to) {
+        return Pcm(music.begin() + static_cast<std::ptrdiff_t>(from),
+                   music.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    output->play();
+    EXPECT_EQ(api.callBack(frames), slice(0, 2 * frames));
+    EXPECT_EQ(api.callBack(frames), slice(2 * frames, 4 * frames));
+    EXPECT_GT(output->position(), 0u);
+
+    output->stop();
+    EXPECT_FALSE(output->isPlaying());
+    const std::uint64_t held = output->position();
+    EXPECT_TRUE(silent(api.callBack(frames)));
+    EXPECT_EQ(output->position(), held);
+
+    output->play();
+    EXPECT_EQ(api.callBack(frames), slice(4 * frames, 6 * frames))
+        << "playing goes on where it stopped";
+    EXPECT_EQ(api.callBack(0).size(), 0u);
+    EXPECT_EQ(api.lastResult, paContinue) << "an empty buffer";
+}
+
+TEST_F(PortAudioOutputTest, SilenceAfterTheEnd) {
+    auto output = create();
+    output->play();
+    const unsigned long frames = 30000;
+    const std::size_t musicSamples = 4000 * 441 / 10 * 2;
+    std::size_t decoded = 0;
+    Pcm last;
+    for (int i = 0; i < 20 && output->position() < output->lengthMs(); ++i) {
+        last = api.callBack(frames);
+        decoded += last.size();
+    }
+    EXPECT_EQ(output->position(), output->lengthMs());
+    ASSERT_GE(decoded, musicSamples);
+    // The buffer that reached the end is completed with zeros, and silence follows.
+    const std::size_t tail = decoded - musicSamples;
+    EXPECT_TRUE(std::all_of(last.end() - static_cast<std::ptrdiff_t>(tail), last.end(),
+                            [](std::int16_t s) { return s == 0; }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(silent(api.callBack(frames)));
+        EXPECT_EQ(api.lastResult, paContinue) << "the stream keeps running";
+    }
+    EXPECT_TRUE(output->isPlaying());
+}
+
+TEST_F(PortAudioOutputTest, ASeekBeforeTheStreamOpensMovesTheDecoder) {
+    auto output = create();
+    output->seek(2000);
+    EXPECT_EQ(output->position(), 2000u);
+    EXPECT_FALSE(output->isOpen()) << "a seek does not open the stream";
+    output->seek(50000); // refused by the decoder: the music stays at 2000
+    EXPECT_EQ(output->position(), 50000u);
+    output->play();
+    EXPECT_EQ(api.callBack(512), reference(2000, 1024));
+}
+
+// A stream that does not call back: the seek gives up within the SDL output's bound, and the next
+// run of the callback still serves the request.
+TEST_F(PortAudioOutputTest, ASeekWithoutCallbackFailsInBoundedTime) {
+    auto output = create();
+    output->play();
+    api.callBack(100);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorText([&] { output->seek(3000); }), "audio: the device does not call back");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(output->callbackWaitLimit(), Kyed::callbackWaitLimit(50));
+    EXPECT_GE(waited, output->callbackWaitLimit());
+    EXPECT_LT(waited, output->callbackWaitLimit() + std::chrono::seconds(1));
+
+    EXPECT_EQ(api.callBack(400), reference(3000, 800));
+    EXPECT_GE(output->position(), 3000u);
+}
+
+TEST(PortAudioSampleFormat, DecoderNumbersToPortAudioFormats) {
+    const std::pair<int, PaSampleFormat> cases[] = {
+        {0, paInt8}, {1, paInt16}, {2, paInt24}, {3, paInt32}, {4, paFloat32}};
+    for (const auto& [number, format] : cases)
+        EXPECT_EQ(portAudioSampleFormat(number), format) << number;
+    for (int number : {-1, 5, 100})
+        EXPECT_THROW(portAudioSampleFormat(number), std::runtime_error) << number;
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The PortAudio music output with a callback thread: the seek handshake against a scripted stream
+// whose callback a test thread runs, and Debian's PortAudio on ALSA's null device.
+
+#include "win32/port_audio_output.h"
+
+#include "player/player.h"
+#include "player/project/project.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/win32/port_audio_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using MusicTest::Pcm;
+using Clock = std::chrono::steady_clock;
+
+using MusicTest::errorText;
+
+using MusicTest::waitUntil;
+
+// PortAudio's callback thread, played by a test thread: runs the scripted stream's callback for
+// frames frames about every millisecond and keeps the buffers, until stopped.
+class DeviceThread {
+public:
+    DeviceThread(ScriptedPortAudio& api, unsigned long frames) : api_(api), frames_(frames) {
+        start();
+    }
+    ~DeviceThread() { stop(); }
+
+    void start() {
+        running_ = true;
+        thread_ = std::thread([this] {
+            while (running_) {
+                Pcm buffer = api_.callBack(frames_);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    buffers_.push_back(std::move(buffer));
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::vector<Pcm> buffers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return buffers_;
+    }
+    std::size_t runs() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return buffers_.size();
+    }
+
+private:
+    ScriptedPortAudio& api_;
+    unsigned long frames_;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Pcm> buffers_;
+};
+
+class SeekHandshake : public PortAudioMusicTest {
+protected:
+    SeekHandshake() { api.devices = {ScriptedPortAudio::device("Speakers")}; }
+
+    static constexpr unsigned long frames = 256;
+};
+
+// The seek returns once the callback has taken the request over; the callback's buffer after it
+// starts at the target.
+TEST_F(SeekHandshake, TheBufferAfterTheSeekStartsAtTheTarget) {
+    auto output = create(false);
+    output->play();
+    DeviceThread device(api, frames);
+    for (std::uint64_t target : {1000u, 2500u, 0u, 3900u}) {
+        SCOPED_TRACE(target);
+        const std::size_t before = device.runs();
+        ASSERT_EQ(errorText([&] { output->seek(target); }), "<no error>");
+        EXPECT_GE(output->position(), target);
+        EXPECT_LE(output->position(), target + 500);
+        ASSERT_TRUE(waitUntil([&] { return device.runs() > before + 2; }, std::chrono::seconds(5)));
+        const std::vector<Pcm> buffers = device.buffers();
+        const Pcm expected = reference(target, 2 * frames);
+        EXPECT_TRUE(std::find(buffers.begin() + static_cast<std::ptrdiff_t>(before), buffers.end(),
+                              expected) != buffers.end());
+    }
+    device.stop();
+}
+
+// A target the decoder refuses is acknowledged all the same: the seek returns and the music goes
+// on from where it was.
+TEST_F(SeekHandshake, ARefusedSeekIsSwallowed) {
+    auto output = create(false);
+    output->play();
+    DeviceThread device(api, frames);
+    ASSERT_TRUE(waitUntil([&] { return output->position() > 100; }, std::chrono::seconds(5)));
+    EXPECT_EQ(errorText([&] { output->seek(60000); }), "<no error>");
+    ASSERT_TRUE(waitUntil([&] { return output->position() < output->lengthMs(); },
+                          std::chrono::seconds(5)));
+    const std::size_t before = device.runs();
+    ASSERT_TRUE(waitUntil([&] { return device.runs() > before + 2; }, std::chrono::seconds(5)));
+    const std::vector<Pcm> buffers = device.buffers();
+    EXPECT_FALSE(std::all_of(buffers.back().begin(), buffers.back().end(), [](std::int16_t s) {
+        return s == 0;
+    })) << "the music still plays";
+    device.stop();
+}
+
+// Seeks, stops and plays from the test thread race the callback; every seek is acknowledged.
+TEST_F(SeekHandshake, ControlsRaceTheCallbackSafely) {
+    auto output = create(false);
+    output->play();
+    DeviceThread device(api, frames);
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        switch (random() % 4) {
+        case 0:
+            output->stop();
+            break;
+        case 1:
+            output->play();
+            break;
+        default:
+            ASSERT_EQ(errorText([&] { output->seek(random() % 5000); }), "<no error>");
+        }
+    }
+    device.stop();
+}
+
+// A callback that stops running: the seek gives up after the bound; once it runs again, seeking
+// works again.
+TEST_F(SeekHandshake, ASeekWaitsNoLongerThanTheBound) {
+    auto output = create(false);
+    output->play();
+    DeviceThread device(api, frames);
+    ASSERT_EQ(errorText([&] { output->seek(500); }), "<no error>");
+    device.stop();
+    const auto start = Clock::now();
+    EXPECT_EQ(errorText([&] { output->seek(1500); }), "audio: the device does not call back");
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, output->callbackWaitLimit());
+    EXPECT_LT(waited, output->callbackWaitLimit() + std::chrono::seconds(1));
+
+    device.start();
+    EXPECT_EQ(errorText([&] { output->seek(2000); }), "<no error>");
+    EXPECT_GE(output->position(), 2000u);
+    device.stop();
+}
+
+// --- Debian's PortAudio ---------------------------------------------------------------------
+
+// PortAudio started for one test with HOME at a directory of the test's own, whose .asoundrc
+// (when given) configures ALSA; stopped at the end.
+class PortAudioOnAlsa : public ::testing::Test {
+protected:
+    void startWith(const std::string& asoundrc) {
+        const std::string home = dir.file("home");
+        std::filesystem::create_directories(home);
+        if (!asoundrc.empty())
+            std::ofstream(home + "/.asoundrc") << asoundrc;
+        home_.emplace("HOME", home);
+        initAudio();
+        started_ = true;
+    }
+    ~PortAudioOnAlsa() override {
+        if (started_)
+            shutdownAudio();
+    }
+
+    template <class Action> static Clock::duration timed(Action action) {
+        const auto start = Clock::now();
+        action();
+        return Clock::now() - start;
+    }
+
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+
+private:
+    std::optional<ScopedEnvironment> home_;
+    bool started_ = false;
+};
+
+TEST_F(PortAudioOnAlsa, PlaysSeeksAndStopsOnTheNullDevice) {
+    startWith("pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+    ASSERT_GE(audioDeviceCount(), 1);
+    char name[64];
+    audioDeviceName(0, name, sizeof name);
+    EXPECT_STREQ(name, "ALSA: default");
+    audioDeviceName(0, name, 6);
+    EXPECT_STREQ(name, "ALSA:");
+    selectAudioDevice(0);
+
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    auto output = PortAudioOutput::create(ogg.c_str(), false, files);
+    const std::chrono::seconds second(1);
+    EXPECT_LT(timed([&] { output->play(); }), second);
+    EXPECT_TRUE(output->isOpen());
+    EXPECT_TRUE(waitUntil([&] { return output->position() > 0; }, second));
+    EXPECT_LT(timed([&] { output->seek(2000); }), second);
+    EXPECT_GE(output->position(), 2000u);
+    EXPECT_LT(timed([&] { output->stop(); }), second);
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_LT(timed([&] { output.reset(); }), second);
+}
+
+// Without a sound device the list is empty; a player over the music plays on its clock.
+TEST_F(PortAudioOnAlsa, WithoutADeviceThePlayerRunsOnItsClock) {
+    startWith("");
+    AudioDeviceList devices(portAudioLibrary());
+    ASSERT_EQ(devices.count(), 0);
+
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    auto output = PortAudioOutput::create(ogg.c_str(), false, files, devices);
+    Kyed::Project project;
+    project.setLength(10000);
+    project.setMusicStart(0);
+    std::uint64_t now = 1000;
+    Player player(project, output.get(), [&now] { return now; });
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    now += 700;
+    EXPECT_TRUE(player.tick());
+    EXPECT_EQ(project.currentTimeMs(), 700u);
+    player.seekRelative(2000);
+    EXPECT_EQ(project.currentTimeMs(), 2700u);
+    EXPECT_FALSE(output->isOpen());
+}
+
+} // namespace

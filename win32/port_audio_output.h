@@ -1,0 +1,84 @@
+#pragma once
+// Plays a project's music through a PortAudio stream: the Windows front end's music output.
+//
+// The output owns the music's decoder and opens the stream on first use (play or latencyMs), on
+// the device selected in its device list. PortAudio's callback thread then decodes into every
+// buffer while playing and fills silence otherwise (and after the end of the music); the stream is
+// never stopped by the callback. Once the stream runs only the callback touches the decoder: a
+// seek is a request the callback serves at its next run, acknowledging it before it moves the
+// decoder; the main thread waits for the acknowledgement, bounded as the SDL output's waits are.
+// Every value shared with the callback is atomic.
+//
+// All operations except the callback belong to one thread (the main thread).
+
+#include "base/file_system.h"
+#include "player/audio/vorbis_decoder.h"
+#include "player/project/music_output.h"
+#include "win32/audio_devices.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PortAudioOutput : public MusicOutput {
+public:
+    // An output over the music file (decoded from memory when inMemory is set) with the stream
+    // still closed, playing on the device that devices has selected when it opens. Errors of
+    // Kyed::VorbisDecoder::open pass on.
+    static std::unique_ptr<PortAudioOutput>
+    create(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem,
+           AudioDeviceList& devices = processAudioDevices());
+    // A project's music: an output over the music file streamed through fileSystem, on the
+    // process's device list (the MusicOpener of the Windows front end's projects).
+    static std::unique_ptr<MusicOutput> openProjectMusic(const std::string& fileName,
+                                                         Kyen::FileSystem& fileSystem);
+
+    PortAudioOutput(const PortAudioOutput&) = delete;
+    PortAudioOutput& operator=(const PortAudioOutput&) = delete;
+    // Closes the stream (its error ignored) before the decoder goes.
+    ~PortAudioOutput() override;
+
+    // Opens the stream when it is not open and lets the callback decode. Throws
+    // std::runtime_error: "audio: no output device" when the device list is empty, "PortAudio: "
+    // and the library's text when the stream cannot be opened or started (it stays closed; the
+    // next call tries again), "unsupported audio sample format".
+    void play() override;
+    // Lets the callback fill silence (the buffer being filled may still carry music).
+    void stop() override;
+    // Moves the music to ms: with the stream open, the callback moves the decoder at its next run
+    // and the call returns once it has taken the request over. A seek the decoder refuses is
+    // ignored (the music stays where it was) but the position still reads ms. Throws
+    // "audio: the device does not call back" when the callback does not run in time. On a stream
+    // never opened only the decoder moves.
+    void seek(std::uint64_t ms) override;
+
+    bool isPlaying() const override;
+    std::uint64_t lengthMs() const override;
+    // The stream's output latency in ms; opens the stream first (errors as play).
+    std::uint32_t latencyMs() override;
+    // The music position the callback last reached, or the target of the last seek, in ms.
+    std::uint64_t position() const override;
+
+    bool isOpen() const;
+    // How long a seek waits for the callback before it counts as failed.
+    std::chrono::milliseconds callbackWaitLimit() const;
+
+private:
+    struct State;
+
+    PortAudioOutput(Kyed::VorbisDecoder decoder, AudioDeviceList& devices);
+    void openDevice();
+    // PortAudio's stream callback; userData is the state record.
+    static int streamCallback(const void* input, void* output, unsigned long frames,
+                              const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags,
+                              void* userData);
+
+    std::unique_ptr<State> state_; // the callback's user data: stays in place for the whole life
+    AudioDeviceList* devices_;
+};
+
+// The PortAudio sample format of a decoder's sample-format number: 0 paInt8, 1 paInt16, 2 paInt24,
+// 3 paInt32, 4 paFloat32. Any other number throws
+// std::runtime_error("unsupported audio sample format").
+PaSampleFormat portAudioSampleFormat(int sampleFormat);
