@@ -78,8 +78,7 @@ void BM_MetaBallsNodeFrame(benchmark::State& state) {
         placeBalls(node, step++ % 8);
         drawFrame(node, scene);
     }
-    const std::chrono::duration<double> movingTime =
-        std::chrono::steady_clock::now() - movingStart;
+    const std::chrono::duration<double> movingTime = std::chrono::steady_clock::now() - movingStart;
     const auto frames = static_cast<double>(state.iterations());
     const double movingAllocations = double(totalAllocationCount() - allocations) / frames;
     const double movingBuilds = double(node.field().surfaceBuilds() - builds) / frames;
@@ -92,7 +91,8 @@ void BM_MetaBallsNodeFrame(benchmark::State& state) {
     const std::chrono::duration<double> stillTime = std::chrono::steady_clock::now() - stillStart;
     const double stillFrameAllocations =
         double(totalAllocationCount() - stillAllocations) / stillFrames;
-    const double stillFrameBuilds = double(node.field().surfaceBuilds() - stillBuilds) / stillFrames;
+    const double stillFrameBuilds =
+        double(node.field().surfaceBuilds() - stillBuilds) / stillFrames;
     // Counters are stored after every count is taken, as storing them allocates.
     state.counters["rebuilds_per_frame"] = movingBuilds;
     state.counters["allocs_per_frame"] = movingAllocations;

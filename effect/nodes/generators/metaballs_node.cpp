@@ -59,12 +59,13 @@ void readChecked(StaticProperty& property, DemoReader& reader) {
 }
 
 // An octahedron of radius 1 for the sample overlay.
-const GLfloat octahedronVertices[] = {0, 0, -1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+const GLfloat octahedronVertices[][3] = {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0},
+                                         {1, 0, 0},  {0, 1, 0},  {0, 0, 1}};
 const GLubyte octahedronIndices[] = {0, 1, 4, 0, 2, 1, 0, 3, 2, 0, 4, 3,
                                      1, 2, 5, 2, 3, 5, 3, 4, 5, 4, 1, 5};
 // Eight points round the unit circle in the xy plane for the reach overlay.
-const GLfloat circleVertices[] = {-1,     0,      -0.707f, 0.707f, 0,      1,      0.707f, 0.707f,
-                                  1,      0,      0.707f,  -0.707f, 0,     -1,     -0.707f, -0.707f};
+const GLfloat circleVertices[][2] = {{-1, 0}, {-0.707f, 0.707f}, {0, 1},  {0.707f, 0.707f},
+                                     {1, 0},  {0.707f, -0.707f}, {0, -1}, {-0.707f, -0.707f}};
 
 // Client vertex arrays: no array or element-array buffer bound, the vertex array on; everything
 // set back at the end of the scope.
@@ -166,7 +167,8 @@ void MetaBallsNode::readProps(DemoReader& reader, std::uint16_t version) {
         MetaBallsNodeBase::readProps(reader, version);
         return;
     }
-    const std::uint32_t statics = version >= 3 ? Slots::negativeTwoSided + 1 : Slots::reachOverlay + 1;
+    const std::uint32_t statics =
+        version >= 3 ? Slots::negativeTwoSided + 1 : Slots::reachOverlay + 1;
     for (std::uint32_t i = 0; i < statics; ++i)
         readChecked(*staticProp(i), reader);
     if (version >= 1)
@@ -296,8 +298,9 @@ void MetaBallsNode::drawScene(SceneState& state) {
 
 void MetaBallsNode::drawSurfaces(SceneState& state) {
     const TextureBindingsGuard bindings;
-    const Util::ScopedCapability culling(GlStateCache::Capability::CullFace,
-                                         glStateCache.isEnabled(GlStateCache::Capability::CullFace));
+    const Util::ScopedCapability culling(
+        GlStateCache::Capability::CullFace,
+        glStateCache.isEnabled(GlStateCache::Capability::CullFace));
     if (drawsPositive())
         drawSurface(state, 0, staticSetting<Slots::positiveTwoSided>().value(), false);
     if (drawsNegative())
@@ -387,7 +390,7 @@ void MetaBallsNode::drawBalls() const {
     const bool attenuated = field_.mode() == 2 || field_.mode() == 3;
     const ClientArrayScope arrays;
     glVertexPointer(2, GL_FLOAT, 0, circleVertices);
-    const GLsizei points = GLsizei(std::size(circleVertices) / 2);
+    const GLsizei points = GLsizei(std::size(circleVertices));
     for (std::size_t i = 0; i < field_.ballCount(); ++i) {
         const MetaBalls::Ball& ball = field_.ball(i);
         if (ball.attenuation() == 0)

@@ -71,25 +71,26 @@ namespace Detail {
 template <MetaBallsNodeSlots::StaticProps Slot> using MetaBallsFlag = BoolPropImpl<SlotTag<Slot>>;
 template <MetaBallsNodeSlots::StaticProps Slot>
 using MetaBallsResolution = BoundedIntPropImpl<SlotTag<Slot>>;
-template <MetaBallsNodeSlots::DynamicProps Slot> using MetaBallsFloat = FloatPropImpl<SlotTag<Slot>>;
+template <MetaBallsNodeSlots::DynamicProps Slot>
+using MetaBallsFloat = FloatPropImpl<SlotTag<Slot>>;
 } // namespace Detail
 
-using MetaBallsNodeBase = NodeImpl<
-    SceneSource, InputTypes<StatefulSceneShaderSink>,
-    StaticPropTypes<Detail::MetaBallsResolution<MetaBallsNodeSlots::resolutionX>,
-                    Detail::MetaBallsResolution<MetaBallsNodeSlots::resolutionY>,
-                    Detail::MetaBallsResolution<MetaBallsNodeSlots::resolutionZ>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::positiveSurface>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::negativeSurface>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::gridOverlay>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::samplesOverlay>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::reachOverlay>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::positiveTwoSided>,
-                    Detail::MetaBallsFlag<MetaBallsNodeSlots::negativeTwoSided>>,
-    DynamicPropTypes<EnumPropImpl<SlotTag<MetaBallsNodeSlots::mode>>,
-                     Detail::MetaBallsFloat<MetaBallsNodeSlots::size>,
-                     Detail::MetaBallsFloat<MetaBallsNodeSlots::positiveRoot>,
-                     Detail::MetaBallsFloat<MetaBallsNodeSlots::negativeRoot>>>;
+using MetaBallsNodeBase =
+    NodeImpl<SceneSource, InputTypes<StatefulSceneShaderSink>,
+             StaticPropTypes<Detail::MetaBallsResolution<MetaBallsNodeSlots::resolutionX>,
+                             Detail::MetaBallsResolution<MetaBallsNodeSlots::resolutionY>,
+                             Detail::MetaBallsResolution<MetaBallsNodeSlots::resolutionZ>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::positiveSurface>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::negativeSurface>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::gridOverlay>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::samplesOverlay>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::reachOverlay>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::positiveTwoSided>,
+                             Detail::MetaBallsFlag<MetaBallsNodeSlots::negativeTwoSided>>,
+             DynamicPropTypes<EnumPropImpl<SlotTag<MetaBallsNodeSlots::mode>>,
+                              Detail::MetaBallsFloat<MetaBallsNodeSlots::size>,
+                              Detail::MetaBallsFloat<MetaBallsNodeSlots::positiveRoot>,
+                              Detail::MetaBallsFloat<MetaBallsNodeSlots::negativeRoot>>>;
 
 class MetaBallsNode : public MetaBallsNodeBase {
 public:
@@ -130,9 +131,7 @@ public:
 
     // Replaces the per-ball props by count groups of four with their defaults.
     void setBallCount(unsigned count);
-    std::uint32_t ballCount() const {
-        return std::uint32_t(ballProps_.size() / propsPerBall);
-    }
+    std::uint32_t ballCount() const { return std::uint32_t(ballProps_.size() / propsPerBall); }
 
     // Pushes the current property values into the field (the drawing does so at every draw).
     void pushParameters();

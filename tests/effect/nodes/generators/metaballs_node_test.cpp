@@ -38,7 +38,8 @@ std::unique_ptr<NodeRegistry> metaBallsRegistry() {
 }
 
 std::unique_ptr<MetaBallsNode> create(const NodeRegistry& registry, const std::string& key) {
-    return std::unique_ptr<MetaBallsNode>(static_cast<MetaBallsNode*>(registry.create(key).release()));
+    return std::unique_ptr<MetaBallsNode>(
+        static_cast<MetaBallsNode*>(registry.create(key).release()));
 }
 
 // Every prop's value, statics then dynamics (a position's three components in turn).
@@ -120,8 +121,7 @@ TEST(MetaBallsNodeKeys, EveryKeyNeedsOpenGl21) {
             registry->create(key);
             ADD_FAILURE() << key << " made on OpenGL 2.0";
         } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "Missing required features: OpenGL version >= 2.1.0")
-                << key;
+            EXPECT_STREQ(error.what(), "Missing required features: OpenGL version >= 2.1.0") << key;
         }
     }
 }
