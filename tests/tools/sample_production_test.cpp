@@ -94,7 +94,8 @@ void expectSampleShape(const Project& project) {
                                                               {{82000, 2000}, "stores by link"},
                                                               {{84000, 6000}, "knot"},
                                                               {{90000, 6000}, "envmap"},
-                                                              {{96000, 6000}, "dusk"}}));
+                                                              {{96000, 6000}, "metaballs"},
+                                                              {{102000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
         overlayBlocks.push_back({{start, 6000}, "song progress"});

@@ -18,6 +18,7 @@
 #include "effect/core/properties/file_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
+#include "effect/core/properties/shader_options_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property_interface.h"
 #include "effect/core/streams/sink.h"
@@ -200,6 +201,17 @@ void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool v
     if (flag == nullptr)
         fail(node, "static property " + std::to_string(staticIndex) + " is not a bool");
     flag->setValue(value);
+}
+
+void ProjectBuilder::setShaderOptions(Node* node, std::uint32_t staticIndex, std::int32_t model,
+                                      std::uint32_t flags) {
+    auto* options =
+        staticIndex < node->staticPropCount()
+            ? dynamic_cast<Kyed::Effect::ShaderOptionsProp*>(node->staticProp(staticIndex))
+            : nullptr;
+    if (options == nullptr)
+        fail(node, "static property " + std::to_string(staticIndex) + " is not shader options");
+    options->setOptions(Kyed::Effect::ShaderBank::Options(model, flags));
 }
 
 Kyed::EffectGroup* ProjectBuilder::effect(const std::string& name, Node* root, Node* output) {

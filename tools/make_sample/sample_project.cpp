@@ -1,6 +1,6 @@
-// The sample production: 102 seconds at 120 beats per minute over thirty-four chords of three
-// seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of ten
-// chords), matching the music that the build makes.
+// The sample production: 108 seconds at 120 beats per minute over thirty-six chords of three
+// seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of
+// twelve chords), matching the music that the build makes.
 //
 // Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
@@ -37,7 +37,9 @@
 //          cross of its preview; then the cross of a cube map of a scene, orange walls losing
 //          green on the beats of its middle bar and a glow hidden from the faces
 //          (envmap_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 99 s, the strips of
+//   metaballs four balls on beat-timed paths merging into blobs in perspective, one of them
+//          negative (metaballs_scene.cpp);
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 105 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
@@ -47,6 +49,7 @@
 #include "tools/make_sample/envmap_scene.h"
 #include "tools/make_sample/hdr_scene.h"
 #include "tools/make_sample/knot_scene.h"
+#include "tools/make_sample/metaballs_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/passes_scene.h"
@@ -99,7 +102,8 @@ constexpr std::uint64_t hdrStart = 72000;
 constexpr std::uint64_t storesStart = 78000;
 constexpr std::uint64_t knotStart = 84000;
 constexpr std::uint64_t envmapStart = 90000;
-constexpr std::uint64_t duskStart = 96000;
+constexpr std::uint64_t metaballsStart = 96000;
+constexpr std::uint64_t duskStart = 102000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
@@ -282,6 +286,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "load-texture-2d",
         "knot",
         "texfan",
+        "metaballs",
+        "shader.scene.patch",
     };
     return keys;
 }
@@ -521,6 +527,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeHdrScene(build, scenes, hdrStart, sceneMs);
     placeStoresScene(build, scenes, storesStart, sceneMs);
     placeKnotScene(build, scenes, knotStart, sceneMs, beatMs);
+    placeMetaBallsScene(build, scenes, metaballsStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

@@ -3,10 +3,16 @@
 // texts ("Point %1%"), and for temporary properties that read the fields of older record layouts.
 // The object keeps its own copy of the name.
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace Kyed::Effect {
+
+// The name of the i-th of a run of properties: format with its "%1%" replaced by i ("Point %1%"
+// gives "Point 3").
+std::string nameFromFormat(const char* format, std::size_t i);
 
 // Base: a property kind base with virtual name () and setName (const char*).
 template <class Base> class DynamicName : public Base {

@@ -36,6 +36,7 @@
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
 #include "effect/nodes/generators/knot_node.h"
+#include "effect/nodes/generators/metaballs_node.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
@@ -115,6 +116,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
+    registerMetaBallsNode(registry);
     registerFogNode(registry);
     registerTwistShinyNode(registry);
     registerFadeNode(registry);

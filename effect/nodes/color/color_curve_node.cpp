@@ -48,7 +48,7 @@ void ColorCurveNode::makePoints(std::size_t count) {
     points_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         auto made = std::make_unique<CurvePoint>();
-        made->init(pointName("Point %1%", i).c_str(), 0.0f, 1.0f, evenPlace(i, count));
+        made->init(nameFromFormat("Point %1%", i).c_str(), 0.0f, 1.0f, evenPlace(i, count));
         sorted_.push_back(made.get());
         points_.push_back(std::move(made));
     }

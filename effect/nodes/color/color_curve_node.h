@@ -10,6 +10,7 @@
 // of two bounded to [0, 1], x first).
 
 #include "effect/core/properties/bounded_vector_property.h"
+#include "effect/core/properties/dynamic_name.h"
 #include "effect/nodes/color/color_ramp_node.h"
 
 #include <cstdint>

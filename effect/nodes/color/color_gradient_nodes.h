@@ -73,12 +73,12 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const float t = evenPlace(i, count);
             colours_.push_back(std::make_unique<GradientColor>());
-            colours_.back()->init(pointName("Point %1%", i).c_str(), Hsva{0, 0, t, t});
+            colours_.back()->init(nameFromFormat("Point %1%", i).c_str(), Hsva{0, 0, t, t});
             FloatProp* energy = nullptr;
             if constexpr (Hdr) {
                 energies_.push_back(std::make_unique<FloatProp>());
                 energy = energies_.back().get();
-                energy->init(pointName("Point %1% energy", i).c_str(), 1.0f);
+                energy->init(nameFromFormat("Point %1% energy", i).c_str(), 1.0f);
             }
             this->sorted_.push_back({colours_.back().get(), energy});
         }

@@ -9,14 +9,6 @@ namespace Kyed::Effect {
 
 const EnumChoice rampModes[] = {{rampStep, ""}, {rampLinear, ""}, {rampSmooth, ""}, {0, nullptr}};
 
-std::string pointName(const char* format, std::size_t i) {
-    std::string name = format;
-    const std::size_t at = name.find("%1%");
-    if (at != std::string::npos)
-        name.replace(at, 3, std::to_string(i));
-    return name;
-}
-
 float evenPlace(std::size_t i, std::size_t count) {
     const float step = 1.0f / static_cast<float>(count - 1);
     return std::clamp(static_cast<float>(i) * step, 0.0f, 1.0f);

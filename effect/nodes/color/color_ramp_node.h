@@ -43,9 +43,6 @@ inline bool isRampMode(std::int32_t mode) {
     return mode == rampStep || mode == rampLinear || mode == rampSmooth;
 }
 
-// "Point 3", "Point 3 energy": the name format with its %1% replaced by i.
-std::string pointName(const char* format, std::size_t i);
-
 // Place i of count evenly spaced points: i times 1/(count - 1) in single precision, in [0, 1].
 float evenPlace(std::size_t i, std::size_t count);
 

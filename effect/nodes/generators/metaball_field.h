@@ -171,6 +171,8 @@ public:
     void drawPositive(const std::shared_ptr<Ky::Program>& program);
     void drawNegative(const std::shared_ptr<Ky::Program>& program);
     const Surface& positiveSurface() const { return positive_; }
+    // How many times a draw has built a surface anew (either surface), for inspection.
+    std::uint64_t surfaceBuilds() const { return surfaceBuilds_; }
     const Surface& negativeSurface() const { return negative_; }
 
     // Shuts the pool down, drops the GPU buffers and frees the cells; the balls stay.
@@ -233,6 +235,7 @@ private:
     Surface positive_;
     Surface negative_;
     std::uint8_t dirty_ = 0;
+    std::uint64_t surfaceBuilds_ = 0;
     // Vertex and index counts per slab of the last countSurface.
     std::vector<SurfaceCounts> slabCounts_;
 };

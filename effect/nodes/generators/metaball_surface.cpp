@@ -24,6 +24,7 @@ void ensureBuffer(std::shared_ptr<Ky::HwBuffer>& buffer, std::uint32_t target) {
 bool Field::buildSurface(Surface& surface, bool negative, float iso) {
     if (!hasCells())
         return true;
+    ++surfaceBuilds_;
     surface.indexCount = 0;
     const SurfaceCounts counts = countSurface(negative, iso);
     if (counts.vertices == 0 || counts.indices == 0)

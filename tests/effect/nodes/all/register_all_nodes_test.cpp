@@ -36,6 +36,7 @@
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
 #include "effect/nodes/generators/knot_node.h"
+#include "effect/nodes/generators/metaballs_node.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
@@ -93,7 +94,7 @@ struct Family {
     std::vector<Key> keys; // in registration order
 };
 
-std::vector<Key> pointCountKeys(const char* plain);
+std::vector<Key> countKeys(const char* plain, int most = 9);
 
 // Every registration function in the order registerAllNodes calls it, with the keys it registers
 // in its own order.
@@ -268,6 +269,7 @@ const std::vector<Family> families = {
       "blur.cube.gauss",
       "blur.cube.box"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
+    {registerMetaBallsNode, countKeys("metaballs", 10)},
     {registerFogNode, {"fog"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerFadeNode, {"fade"}},
@@ -288,7 +290,7 @@ const std::vector<Family> families = {
     {registerColorSqueezeNodes, {"colorfn.squeeze", "colorfn.squeeze.s"}},
     {registerColorBlendSingleNode, {"colorfn.blend.1"}},
     {registerColorBlendMultiNode, {"colorfn.blend.4"}},
-    {registerColorCurveNodes, pointCountKeys("colorfn.curve")},
+    {registerColorCurveNodes, countKeys("colorfn.curve")},
     {registerHslConversionNodes, {"colorfn.hsl", "colorfn.hsl.rgb"}},
     {registerColorSelectSingleNode, {"colorfn.select.1"}},
     {registerColorSelectMultiNode, {"colorfn.select.m"}},
@@ -323,7 +325,7 @@ const std::vector<Family> families = {
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
-    {registerColorGradientNodes, pointCountKeys("colorfn.gradient")},
+    {registerColorGradientNodes, countKeys("colorfn.gradient")},
     {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
     {registerDisableLightsNode, {"lt.off"}},
     {registerSetViewMatrixNode, {"set-view", {"sg.set-view", "set-view"}}},
@@ -333,7 +335,7 @@ const std::vector<Family> families = {
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
-    {registerColorGradientHdrNodes, pointCountKeys("colorfn.gradient.hdr")},
+    {registerColorGradientHdrNodes, countKeys("colorfn.gradient.hdr")},
     {registerGenericPostProcFullNode, {"post.full"}},
     {registerColorLerpNode, {"colorfn.lerp"}},
     {registerSpinBlur2Node, {"spin2"}},
@@ -349,11 +351,11 @@ const std::vector<Family> families = {
     {registerSceneFboWrapNode, {"fbo.scene.wrap"}},
 };
 
-// The plain key of a family with a variant per point count, then its keys for 2 to 9 points, all
-// saved under the plain key.
-std::vector<Key> pointCountKeys(const char* plain) {
+// The plain key of a family with a variant per count (of points, of balls), then its keys for 2 to
+// most, all saved under the plain key.
+std::vector<Key> countKeys(const char* plain, int most) {
     std::vector<Key> keys = {plain};
-    for (int n = 2; n <= 9; ++n)
+    for (int n = 2; n <= most; ++n)
         keys.push_back({std::string(plain) + "." + std::to_string(n), plain});
     return keys;
 }

@@ -109,6 +109,13 @@ const Box hdrFar{4, 4, 40, 30};
 // The stores scene: the stored square's rose, shown where the targets scene shows its square, and
 // each effect's backdrop where that scene shows its teal.
 const Colour rose{237, 166, 190};
+// The metaballs scene: the middle row's boxes where the blob's centre is at 96, 98 and 100 s
+// (the grid's middle on the view axis five units away, 0.12 units a grid step, the blob 0.12 above
+// the row's middle on the even beats).
+const Colour metaballsBackdrop{38, 63, 79};
+const Box metaballsLeft{261, 168, 6, 6};
+const Box metaballsMiddle{317, 168, 6, 6};
+const Box metaballsRight{373, 168, 6, 6};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -279,18 +286,28 @@ const std::vector<Row> rows = {
     shows(94000, "envmap: the +Y wall orange, no glow", envmapCell(1, 0), walls),
     shows(94000, "envmap: the -Y wall orange, no glow", envmapCell(1, 2), walls),
     shows(94000, "envmap: the backdrop beside the cross", {20, 130, 40, 100}, {63, 63, 79}),
-    // dusk (96-102 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(96000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(96000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(98000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(98000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(100000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(100000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-102 s): the song's progress bar, whose fill every time checks as well.
+    // metaballs (96-102 s): a grey blob crossing the middle row from left to right on the beat,
+    // the boxes on its centre at its times and where it is not; the other balls circle above and
+    // below that row.
+    shows(96000, "metaballs: the backdrop in the corner", {0, 0, 80, 60}, metaballsBackdrop),
+    lacks(96000, "metaballs: the blob's centre on the left", metaballsLeft, metaballsBackdrop),
+    shows(96000, "metaballs: nothing on the right yet", metaballsRight, metaballsBackdrop),
+    lacks(98000, "metaballs: the blob's centre in the middle", metaballsMiddle, metaballsBackdrop),
+    shows(98000, "metaballs: the left left behind", metaballsLeft, metaballsBackdrop),
+    lacks(100000, "metaballs: the blob's centre on the right", metaballsRight, metaballsBackdrop),
+    shows(100000, "metaballs: nothing on the left any more", metaballsLeft, metaballsBackdrop),
+    // dusk (102-108 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(102000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(102000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(104000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(104000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(106000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(106000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-108 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),
-    framed(100000, "overlay: the song bar", songBar, songLine),
+    framed(106000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel
