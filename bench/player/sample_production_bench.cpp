@@ -13,7 +13,6 @@
 #include "base/archive.h"
 #include "base/global_file_system.h"
 #include "bench/player/bench_gl_window.h"
-#include "effect/core/graph/node_registry.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -37,8 +36,7 @@ void BM_SampleProductionFrame(benchmark::State& state) {
         state.SkipWithError(window.error().c_str());
         return;
     }
-    if (Kyed::Effect::NodeRegistry::registerAllHook() == nullptr)
-        Kyed::Effect::installAllNodes();
+    Kyed::Effect::installAllNodes();
     Kyed::Project project;
     try {
         const auto data = std::make_shared<Kyar::Archive>(KY_SAMPLE_DATA_DIR "/data.ky");

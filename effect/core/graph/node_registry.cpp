@@ -9,6 +9,11 @@ namespace {
 // The function that fills new registries (registerAllNodes, installed at start-up).
 NodeRegistry::RegisterAllHook fillHook = nullptr;
 
+// The process-wide registry once it is made, and the hook that filled it last (null when none
+// has).
+NodeRegistry* processRegistry = nullptr;
+NodeRegistry::RegisterAllHook processRegistryFilledBy = nullptr;
+
 // The initial bucket count of the creator map.
 constexpr std::size_t initialBuckets = 10;
 
@@ -20,6 +25,12 @@ NodeRegistry::~NodeRegistry() = default;
 
 void NodeRegistry::setRegisterAllHook(RegisterAllHook hook) {
     fillHook = hook;
+    // Whether the node families exist must not depend on what ran first at start-up: a
+    // process-wide registry made before the hook came is filled by it now.
+    if (processRegistry != nullptr && hook != nullptr && processRegistryFilledBy != hook) {
+        hook(*processRegistry);
+        processRegistryFilledBy = hook;
+    }
 }
 
 NodeRegistry::RegisterAllHook NodeRegistry::registerAllHook() {
@@ -27,7 +38,12 @@ NodeRegistry::RegisterAllHook NodeRegistry::registerAllHook() {
 }
 
 NodeRegistry& NodeRegistry::instance() {
-    static const std::unique_ptr<NodeRegistry> registry = make();
+    static const std::unique_ptr<NodeRegistry> registry = [] {
+        std::unique_ptr<NodeRegistry> made = make();
+        processRegistryFilledBy = fillHook;
+        processRegistry = made.get();
+        return made;
+    }();
     return *registry;
 }
 

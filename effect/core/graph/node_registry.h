@@ -37,7 +37,8 @@ public:
     NodeRegistry& operator=(const NodeRegistry&) = delete;
     ~NodeRegistry();
 
-    // The function that fills new registries. Install it before the first call of instance.
+    // The function that fills new registries. The process-wide registry, when it was made
+    // before, is filled by a new hook at once (start-up order does not matter).
     static void setRegisterAllHook(RegisterAllHook hook);
     static RegisterAllHook registerAllHook();
 

@@ -71,6 +71,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -411,6 +412,28 @@ TEST(RegisterAllNodes, InstalledItFillsTheProcessRegistry) {
     EXPECT_EQ(&registry, &NodeRegistry::instance());
     EXPECT_EQ(registry.create("no such node"), nullptr);
     EXPECT_EQ(NodeRegistry::make()->keys(), registry.keys());
+}
+
+// A process-wide registry made before the families were installed (a benchmark or a tool that
+// asks for it first) gets them when they are. The death-test style runs the case in a fresh
+// process, where nothing has made the registry or installed a hook yet.
+TEST(RegisterAllNodes, InstallingFillsAProcessRegistryMadeBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const Ky::ReferenceDriverPose pose;
+            NodeRegistry& registry = NodeRegistry::instance();
+            const bool emptyBefore = registry.size() == 0;
+            installAllNodes();
+            const bool made = registry.create("draw-seq") != nullptr;
+            const bool onceOnly = [&] {
+                const std::size_t size = registry.size();
+                installAllNodes();
+                return registry.size() == size;
+            }();
+            std::exit(emptyBefore && made && onceOnly ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -82,6 +82,7 @@ protected:
         environment.push_back("SDL_AUDIODRIVER=disk");
         environment.push_back("SDL_DISKAUDIOFILE=" + dir_.file("audio.raw"));
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        keyWindow_.clear();
         player_.emplace(dir_.path().string(), arguments, environment);
     }
 
@@ -124,9 +125,11 @@ protected:
                << ", last seen " << seen << "; " << programState();
     }
 
-    // Presses keys (X key names) in the player's window.
+    // Presses keys (X key names) in the player's window: the one keyWindow_ names when a test
+    // follows it, else the one with the title.
     void press(const std::string& keys) {
-        if (pressKeys(display_, *player_, title, keys))
+        if (keyWindow_.empty() ? pressKeys(display_, *player_, title, keys)
+                               : pressKeysIn(display_, *player_, keyWindow_, keys))
             return;
         // A key that ends the program can take the window away while xdotool still uses it.
         if (!player_->running() && keys == "Escape")
@@ -143,6 +146,8 @@ protected:
     ScratchDirectory dir_;
     VirtualDisplay display_{screenWidth, screenHeight};
     std::optional<PlayerProcess> player_;
+    // The X id of the player's window that keys go to; empty: the window with the title.
+    std::string keyWindow_;
 };
 
 } // namespace FrontEndTest

@@ -328,19 +328,33 @@ private:
     std::optional<int> status_;
 };
 
-// Presses keys (X key names separated by spaces) in the player's window, found by its title, while
-// the program runs; true once they were sent. Each attempt is bounded: a search that never finds
-// the window fails rather than hangs.
-inline bool pressKeys(const VirtualDisplay& display, PlayerProcess& player,
-                      const std::string& title, const std::string& keys) {
-    const std::string command =
-        display.command("timeout 15 xdotool search --sync --name " + quoted("^" + title + "$") +
-                        " key --window %1 --delay 30 " + keys);
+// Runs the key-sending command line while the program runs, up to three times; true once it
+// succeeded. Each attempt is bounded by the command itself.
+inline bool sendKeysWhileRunning(PlayerProcess& player, const std::string& command) {
     for (int attempt = 0; attempt < 3 && player.running(); ++attempt) {
         if (std::system(command.c_str()) == 0)
             return true;
     }
     return false;
+}
+
+// Presses keys (X key names separated by spaces) in the player's window, found by its title, while
+// the program runs; true once they were sent. Each attempt is bounded: a search that never finds
+// the window fails rather than hangs.
+inline bool pressKeys(const VirtualDisplay& display, PlayerProcess& player,
+                      const std::string& title, const std::string& keys) {
+    return sendKeysWhileRunning(
+        player, display.command("timeout 15 xdotool search --sync --name " +
+                                quoted("^" + title + "$") + " key --window %1 --delay 30 " + keys));
+}
+
+// Presses keys in the window with the X id window (as xdotool and xwininfo write it), while the
+// program runs; true once they were sent. A test that follows one window through changes of its
+// state sends its keys there, not to whatever window carries the title at the moment.
+inline bool pressKeysIn(const VirtualDisplay& display, PlayerProcess& player,
+                        const std::string& window, const std::string& keys) {
+    return sendKeysWhileRunning(
+        player, display.command("timeout 15 xdotool key --window " + window + " --delay 30 " + keys));
 }
 
 } // namespace FrontEndTest

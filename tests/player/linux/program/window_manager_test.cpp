@@ -36,12 +36,14 @@ constexpr std::uint64_t longDemoMs = 600000;
 
 class PlayerUnderWindowManager : public PlayerProgramFixture {
 protected:
-    // The player's window, once it has its title.
+    // The player's window, once it has its title; the test follows it from then on: keys go to
+    // it, whatever else may carry the title meanwhile.
     std::string playerWindow() {
         std::string window;
         if (!eventually([&] { return !(window = findWindow(display_, title)).empty(); },
                         startTimeout))
             ADD_FAILURE() << "the player's window did not show; " << programState();
+        keyWindow_ = window;
         return window;
     }
 
