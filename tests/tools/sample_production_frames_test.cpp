@@ -9,7 +9,9 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/gl_state_cache.h"
 #include "player/player.h"
+#include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
+#include "player/project/main_time_block.h"
 #include "player/project/project.h"
 #include "tests/support/gl_fixture.h"
 
