@@ -139,8 +139,10 @@ protected:
 
     // Whether the program still runs, and its standard error, for failure messages.
     std::string programState() {
-        return std::string("program ") + (player_->running() ? "running" : "ended") +
-               ", stderr:\n" + player_->standardError();
+        const std::string state =
+            player_->running() ? "running"
+                               : "ended with status " + std::to_string(player_->exitCode({}));
+        return "program " + state + ", stderr:\n" + player_->standardError();
     }
 
     ScratchDirectory dir_;

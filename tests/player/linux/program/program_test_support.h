@@ -330,9 +330,19 @@ private:
 
 // Runs the key-sending command line while the program runs, up to three times; true once it
 // succeeded. Each attempt is bounded by the command itself.
-inline bool sendKeysWhileRunning(PlayerProcess& player, const std::string& command) {
+//
+// After every attempt the keys are released on the display itself (XTEST, no window named). A key
+// that ends the program takes its window away between the key's press and its release: xdotool
+// then dies of the X error before releasing, and the display would keep the key held down,
+// repeating it into every window that gets the focus later (the next player run of the same test
+// would end at once).
+inline bool sendKeysWhileRunning(const VirtualDisplay& display, PlayerProcess& player,
+                                 const std::string& command, const std::string& keys) {
+    const std::string release = display.command("xdotool keyup " + keys + " 2>/dev/null");
     for (int attempt = 0; attempt < 3 && player.running(); ++attempt) {
-        if (std::system(command.c_str()) == 0)
+        const bool sent = std::system(command.c_str()) == 0;
+        [[maybe_unused]] const int released = std::system(release.c_str());
+        if (sent)
             return true;
     }
     return false;
@@ -344,8 +354,10 @@ inline bool sendKeysWhileRunning(PlayerProcess& player, const std::string& comma
 inline bool pressKeys(const VirtualDisplay& display, PlayerProcess& player,
                       const std::string& title, const std::string& keys) {
     return sendKeysWhileRunning(
-        player, display.command("timeout 15 xdotool search --sync --name " +
-                                quoted("^" + title + "$") + " key --window %1 --delay 30 " + keys));
+        display, player,
+        display.command("timeout 15 xdotool search --sync --name " + quoted("^" + title + "$") +
+                        " key --window %1 --delay 30 " + keys),
+        keys);
 }
 
 // Presses keys in the window with the X id window (as xdotool and xwininfo write it), while the
@@ -354,7 +366,8 @@ inline bool pressKeys(const VirtualDisplay& display, PlayerProcess& player,
 inline bool pressKeysIn(const VirtualDisplay& display, PlayerProcess& player,
                         const std::string& window, const std::string& keys) {
     return sendKeysWhileRunning(
-        player, display.command("timeout 15 xdotool key --window " + window + " --delay 30 " + keys));
+        display, player,
+        display.command("timeout 15 xdotool key --window " + window + " --delay 30 " + keys), keys);
 }
 
 } // namespace FrontEndTest
