@@ -45,9 +45,9 @@ class MaterialReader {
 public:
     MaterialReader(DemoReader& reader, LoadContext& context)
         : reader_(reader), context_(context), material_(std::make_unique<Material>()) {
-        // While reading, the specular colour is opaque black: "spec" gives its red, green and
-        // blue, and the specular intensity scales all four at the end (so "spec" 1 1 1 with
-        // "shine" 0.5 is 0.5 throughout, and no "shine" leaves it 0 throughout).
+        // While reading, the specular colour is opaque black: the material keyword "spec" gives
+        // its red, green and blue, and the specular intensity ("shine") scales all four at the
+        // end (so "spec" 1 1 1 with "shine" 0.5 is 0.5 throughout, and no "shine" leaves it 0).
         material_->specular_ = {0, 0, 0, 1};
     }
 

@@ -34,8 +34,13 @@ namespace Kyed::Effect {
 
 class NodeRegistry;
 
-struct SpotLightNodeSlots {
+// The static property every switchable light (spot, directional and the shadow lights built on
+// them) starts its list with.
+struct SwitchableLightSlots {
     enum StaticProps : std::uint32_t { prepareBoth };
+};
+
+struct SpotLightNodeSlots : SwitchableLightSlots {
     enum DynamicProps : std::uint32_t {
         color,
         position,
@@ -49,8 +54,7 @@ struct SpotLightNodeSlots {
     };
 };
 
-struct DirectionalLightNodeSlots {
-    enum StaticProps : std::uint32_t { prepareBoth };
+struct DirectionalLightNodeSlots : SwitchableLightSlots {
     enum DynamicProps : std::uint32_t { color, direction, energy };
 };
 
@@ -78,7 +82,7 @@ template <auto Slot> using LightVector = VectorPropImpl<SlotTag<Slot>, 3>;
 
 // The spot and directional lights: the traversal that the shadow and variance lights extend. The
 // light takes a slot unless its energy is exactly 0 (a NaN counts as a light); in the
-// preparation traversal with prepareBoth (static property 0) the scene is drawn unlit and lit,
+// preparation traversal with prepareBoth (SwitchableLightSlots) the scene is drawn unlit and lit,
 // the variant matching the energy last.
 template <class State, class StaticProps, class DynamicProps>
 class SwitchableLightNode : public SceneFilterNode<StaticProps, DynamicProps> {
@@ -103,7 +107,8 @@ template <class State, class StaticProps, class DynamicProps>
 void SwitchableLightNode<State, StaticProps, DynamicProps>::drawScene(SceneState& state) {
     const float value = energy();
     const bool lit = value != 0.0f;
-    const bool prepareBoth = this->template typedStaticProp<0>()->value();
+    const bool prepareBoth =
+        this->template typedStaticProp<SwitchableLightSlots::prepareBoth>()->value();
     if ((state.mode & SceneState::InitPass) != 0 && prepareBoth)
         drawLit(state, !lit);
     drawLit(state, lit);
