@@ -34,13 +34,12 @@ void clearDepthMap(std::uint32_t frameBuffer) {
 
 DepthMapPass::DepthMapPass(SceneState& state, const DepthMapPassSettings& settings,
                            const Matrix4& projection, const Matrix4& view)
-    : srgb_(GlStateCache::Capability::FramebufferSrgb, false),
-      frameBuffer_(settings.frameBuffer), viewport_({0, 0, settings.width, settings.height}),
+    : srgb_(GlStateCache::Capability::FramebufferSrgb, false), frameBuffer_(settings.frameBuffer),
+      viewport_({0, 0, settings.width, settings.height}),
       scissorTest_(GlStateCache::Capability::ScissorTest, settings.keepBorder),
       wholeMap_(glStateCache.viewport, true),
       projection_(GL_PROJECTION, state.projection, projection),
-      modelview_(GL_MODELVIEW, state.modelview, view),
-      offsetFactor_(settings.polygonOffsetFactor),
+      modelview_(GL_MODELVIEW, state.modelview, view), offsetFactor_(settings.polygonOffsetFactor),
       offsetFill_(GlStateCache::Capability::PolygonOffsetFill, true),
       colourWrites_(settings.keepColour), frontFace_(GL_CCW), mode_(state, SceneState::DepthPass),
       inside_(insideBorder(glStateCache.viewport), settings.keepBorder) {}
@@ -90,10 +89,9 @@ DepthMapPass::ColourWrites::ColourWrites(bool keep) : saved_(glStateCache.writeM
 }
 
 DepthMapPass::ColourWrites::~ColourWrites() {
-    glStateCache.setColorMask((saved_ & GlStateCache::redWriteBit) != 0,
-                              (saved_ & GlStateCache::greenWriteBit) != 0,
-                              (saved_ & GlStateCache::blueWriteBit) != 0,
-                              (saved_ & GlStateCache::alphaWriteBit) != 0);
+    glStateCache.setColorMask(
+        (saved_ & GlStateCache::redWriteBit) != 0, (saved_ & GlStateCache::greenWriteBit) != 0,
+        (saved_ & GlStateCache::blueWriteBit) != 0, (saved_ & GlStateCache::alphaWriteBit) != 0);
 }
 
 DepthMapPass::FrontFace::FrontFace(std::uint32_t face) : saved_(glStateCache.frontFace) {
@@ -104,7 +102,8 @@ DepthMapPass::FrontFace::~FrontFace() {
     glStateCache.setFrontFace(saved_);
 }
 
-DepthMapPass::Mode::Mode(SceneState& state, std::uint32_t mode) : state_(state), saved_(state.mode) {
+DepthMapPass::Mode::Mode(SceneState& state, std::uint32_t mode)
+    : state_(state), saved_(state.mode) {
     state.mode = mode;
 }
 

@@ -43,8 +43,8 @@ void clearDepthMap(std::uint32_t frameBuffer);
 
 class DepthMapPass {
 public:
-    DepthMapPass(SceneState& state, const DepthMapPassSettings& settings,
-                 const Matrix4& projection, const Matrix4& view);
+    DepthMapPass(SceneState& state, const DepthMapPassSettings& settings, const Matrix4& projection,
+                 const Matrix4& view);
     DepthMapPass(const DepthMapPass&) = delete;
     DepthMapPass& operator=(const DepthMapPass&) = delete;
 

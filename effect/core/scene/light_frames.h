@@ -16,7 +16,8 @@ namespace Kyed::Effect {
 
 // The bias that maps clip coordinates -1..1 to 0..1 in x, y and z: columns (0.5, 0, 0, 0),
 // (0, 0.5, 0, 0), (0, 0, 0.5, 0), (0.5, 0.5, 0.5, 1).
-constexpr Matrix4 depthBiasMatrix = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
+constexpr Matrix4 depthBiasMatrix = {0.5f, 0, 0,    0, 0,    0.5f, 0,    0,
+                                     0,    0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
 
 // The world's up axis, and the one that stands in for it for a direction along it.
 constexpr Vector3 lightFrameUp = {0, 1, 0};

@@ -220,7 +220,7 @@ void ShadowMapLightNode<State, Inputs, SceneInput, DynamicProps>::drawScene(Scen
 
 template <class State, class Inputs, std::uint32_t SceneInput, class DynamicProps>
 void ShadowMapLightNode<State, Inputs, SceneInput, DynamicProps>::drawLit(SceneState& state,
-                                                                         bool lit) {
+                                                                          bool lit) {
     SceneSource* input = scene();
     if (input == nullptr)
         return;

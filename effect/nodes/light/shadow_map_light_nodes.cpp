@@ -65,9 +65,9 @@ void ShadowMapDirLightNode::readProps(DemoReader& reader, std::uint16_t version)
     }
     using Slots = ShadowMapDirLightNodeSlots;
     const std::initializer_list<StaticProperty*> boxProps = {
-        typedDynamicProp<Slots::left>(), typedDynamicProp<Slots::right>(), typedDynamicProp<Slots::bottom>(),
-        typedDynamicProp<Slots::top>(), typedDynamicProp<Slots::nearPlane>(),
-        typedDynamicProp<Slots::farPlane>()};
+        typedDynamicProp<Slots::left>(),      typedDynamicProp<Slots::right>(),
+        typedDynamicProp<Slots::bottom>(),    typedDynamicProp<Slots::top>(),
+        typedDynamicProp<Slots::nearPlane>(), typedDynamicProp<Slots::farPlane>()};
     if (version >= 2) {
         readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
                               typedStaticProp<Slots::polygonOffsetFactor>()});
@@ -81,9 +81,9 @@ void ShadowMapDirLightNode::readProps(DemoReader& reader, std::uint16_t version)
         return;
     }
     DroppedValues dropped;
-    readEachProp(reader, {&dropped.firstFlag, &dropped.secondFlag,
-                          typedStaticProp<Slots::mapSize>(), &dropped.count,
-                          typedDynamicProp<Slots::direction>()});
+    readEachProp(reader,
+                 {&dropped.firstFlag, &dropped.secondFlag, typedStaticProp<Slots::mapSize>(),
+                  &dropped.count, typedDynamicProp<Slots::direction>()});
     if (version >= 1)
         readEachProp(reader, {typedDynamicProp<Slots::energy>()});
     readEachProp(reader, boxProps);
@@ -123,7 +123,8 @@ bool ShadowMapDirLightNode::aimLight(const SceneState&, Matrix4& projection, Mat
     projection = orthoMatrix(
         typedDynamicProp<Slots::left>()->value(), typedDynamicProp<Slots::right>()->value(),
         typedDynamicProp<Slots::bottom>()->value(), typedDynamicProp<Slots::top>()->value(),
-        typedDynamicProp<Slots::nearPlane>()->value(), typedDynamicProp<Slots::farPlane>()->value());
+        typedDynamicProp<Slots::nearPlane>()->value(),
+        typedDynamicProp<Slots::farPlane>()->value());
     const Matrix4 light = product(depthBiasMatrix, product(projection, view));
     if (!finite(projection, view, light))
         return false;
@@ -159,8 +160,9 @@ void ShadowMapSpotLightNode::readProps(DemoReader& reader, std::uint16_t version
         typedDynamicProp<Slots::spotExponent>(), typedDynamicProp<Slots::cutoffAngle>(),
         typedDynamicProp<Slots::energy>()};
     const std::initializer_list<StaticProperty*> reach = {
-        typedDynamicProp<Slots::linearAttenuation>(), typedDynamicProp<Slots::quadraticAttenuation>(),
-        typedDynamicProp<Slots::nearPlane>(), typedDynamicProp<Slots::farPlane>()};
+        typedDynamicProp<Slots::linearAttenuation>(),
+        typedDynamicProp<Slots::quadraticAttenuation>(), typedDynamicProp<Slots::nearPlane>(),
+        typedDynamicProp<Slots::farPlane>()};
     if (version >= 2) {
         readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
                               typedStaticProp<Slots::polygonOffsetFactor>()});
@@ -216,12 +218,11 @@ void ShadowMapSpotLightNode::fill(const SceneState& state) {
     light_.setSpotCosCutoff(cosCutoff(typedDynamicProp<Slots::cutoffAngle>()->value()));
 }
 
-bool ShadowMapSpotLightNode::aimLight(const SceneState& state, Matrix4& projection,
-                                      Matrix4& view) {
+bool ShadowMapSpotLightNode::aimLight(const SceneState& state, Matrix4& projection, Matrix4& view) {
     using Slots = ShadowMapSpotLightNodeSlots;
-    const Matrix4 lightToNode = aimedLightToNode(
-        typedDynamicProp<Slots::position>()->value(),
-        lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}));
+    const Matrix4 lightToNode =
+        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
+                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}));
     view = rigidInverse(lightToNode);
     projection = perspectiveMatrix(2 * typedDynamicProp<Slots::cutoffAngle>()->value(), 1,
                                    typedDynamicProp<Slots::nearPlane>()->value(),
@@ -258,13 +259,16 @@ void ProjectorPointLightNode::readProps(DemoReader& reader, std::uint16_t versio
         return;
     }
     using Slots = ProjectorPointLightNodeSlots;
-    const std::initializer_list<StaticProperty*> aim = {
-        typedDynamicProp<Slots::position>(), typedDynamicProp<Slots::direction>(),
-        typedDynamicProp<Slots::energy>()};
+    const std::initializer_list<StaticProperty*> aim = {typedDynamicProp<Slots::position>(),
+                                                        typedDynamicProp<Slots::direction>(),
+                                                        typedDynamicProp<Slots::energy>()};
     const std::initializer_list<StaticProperty*> frustum = {
-        typedDynamicProp<Slots::linearAttenuation>(), typedDynamicProp<Slots::quadraticAttenuation>(),
-        typedDynamicProp<Slots::fieldOfView>(),       typedDynamicProp<Slots::aspect>(),
-        typedDynamicProp<Slots::nearPlane>(),         typedDynamicProp<Slots::farPlane>()};
+        typedDynamicProp<Slots::linearAttenuation>(),
+        typedDynamicProp<Slots::quadraticAttenuation>(),
+        typedDynamicProp<Slots::fieldOfView>(),
+        typedDynamicProp<Slots::aspect>(),
+        typedDynamicProp<Slots::nearPlane>(),
+        typedDynamicProp<Slots::farPlane>()};
     if (version >= 2) {
         readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
                               typedStaticProp<Slots::polygonOffsetFactor>()});
@@ -287,8 +291,7 @@ void ProjectorPointLightNode::readProps(DemoReader& reader, std::uint16_t versio
                  {typedStaticProp<Slots::polygonOffsetFactor>(), typedDynamicProp<Slots::roll>()});
 }
 
-std::int32_t ProjectorPointLightNode::createBlock(std::uint32_t storedIndex,
-                                                  std::uint16_t version,
+std::int32_t ProjectorPointLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                                   std::unique_ptr<TimeBlock>& block) {
     std::uint32_t index = storedIndex;
     if (version == 0)
@@ -326,10 +329,10 @@ void ProjectorPointLightNode::fill(const SceneState& state) {
 bool ProjectorPointLightNode::aimLight(const SceneState& state, Matrix4& projection,
                                        Matrix4& view) {
     using Slots = ProjectorPointLightNodeSlots;
-    const Matrix4 lightToNode = aimedLightToNode(
-        typedDynamicProp<Slots::position>()->value(),
-        lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}),
-        typedDynamicProp<Slots::roll>()->value());
+    const Matrix4 lightToNode =
+        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
+                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}),
+                         typedDynamicProp<Slots::roll>()->value());
     view = rigidInverse(lightToNode);
     projection = perspectiveMatrix(typedDynamicProp<Slots::fieldOfView>()->value(),
                                    typedDynamicProp<Slots::aspect>()->value(),

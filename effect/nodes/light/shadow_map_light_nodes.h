@@ -189,17 +189,18 @@ class ProjectorPointLightNode
     : public ShadowMapLightNode<
           ShadowMapLightState<ProjectorLightState>, InputTypes<Texture2dSink, SceneInputSink>,
           ProjectorPointLightNodeSlots::scene,
-          DynamicPropTypes<Detail::ShadowVector<ProjectorPointLightNodeSlots::position>,
-                           Detail::ShadowVector<ProjectorPointLightNodeSlots::direction>,
-                           Detail::ShadowBounded<ProjectorPointLightNodeSlots::energy>,
-                           Detail::ShadowBounded<ProjectorPointLightNodeSlots::distance>,
-                           Detail::ShadowBounded<ProjectorPointLightNodeSlots::linearAttenuation>,
-                           Detail::ShadowBounded<ProjectorPointLightNodeSlots::quadraticAttenuation>,
-                           Detail::ShadowBounded<ProjectorPointLightNodeSlots::fieldOfView>,
-                           Detail::ShadowBounded<ProjectorPointLightNodeSlots::aspect>,
-                           Detail::ShadowFloat<ProjectorPointLightNodeSlots::nearPlane>,
-                           Detail::ShadowFloat<ProjectorPointLightNodeSlots::farPlane>,
-                           Detail::ShadowFloat<ProjectorPointLightNodeSlots::roll>>> {
+          DynamicPropTypes<
+              Detail::ShadowVector<ProjectorPointLightNodeSlots::position>,
+              Detail::ShadowVector<ProjectorPointLightNodeSlots::direction>,
+              Detail::ShadowBounded<ProjectorPointLightNodeSlots::energy>,
+              Detail::ShadowBounded<ProjectorPointLightNodeSlots::distance>,
+              Detail::ShadowBounded<ProjectorPointLightNodeSlots::linearAttenuation>,
+              Detail::ShadowBounded<ProjectorPointLightNodeSlots::quadraticAttenuation>,
+              Detail::ShadowBounded<ProjectorPointLightNodeSlots::fieldOfView>,
+              Detail::ShadowBounded<ProjectorPointLightNodeSlots::aspect>,
+              Detail::ShadowFloat<ProjectorPointLightNodeSlots::nearPlane>,
+              Detail::ShadowFloat<ProjectorPointLightNodeSlots::farPlane>,
+              Detail::ShadowFloat<ProjectorPointLightNodeSlots::roll>>> {
 public:
     static constexpr const char* key = "lt.proj.shadow";
     static constexpr const char* olderKeys[] = {"sg-ptlight-proj"};

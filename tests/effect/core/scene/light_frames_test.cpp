@@ -50,18 +50,18 @@ bool orthonormalRotation(const Matrix4& m) {
 TEST(LightFrames, TheDefaultDirectionalBoxMapsItsDepthAndSidesToTheUnitRange) {
     // Direction (0, 0, 1): the light looks down -z; the box runs -10..10 across and -100..100
     // along the light, around the node-space origin.
-    const Matrix4 light =
-        product(depthBiasMatrix, product(orthoMatrix(-10, 10, -10, 10, -100, 100),
-                                         directionalLightView(lightDirection({0, 0, 1}, {0, 0, 1}))));
+    const Matrix4 light = product(
+        depthBiasMatrix, product(orthoMatrix(-10, 10, -10, 10, -100, 100),
+                                 directionalLightView(lightDirection({0, 0, 1}, {0, 0, 1}))));
     struct Case {
         Vector3 point;
         std::array<float, 3> mapped;
     };
     const Case cases[] = {
-        {{0, 0, 100}, {0.5f, 0.5f, 0}},    // nearest the light
-        {{0, 0, 0}, {0.5f, 0.5f, 0.5f}},   // the origin: the middle
-        {{0, 0, -100}, {0.5f, 0.5f, 1}},   // farthest
-        {{-10, -10, 0}, {0, 0, 0.5f}},     // the box's corner
+        {{0, 0, 100}, {0.5f, 0.5f, 0}},  // nearest the light
+        {{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, // the origin: the middle
+        {{0, 0, -100}, {0.5f, 0.5f, 1}}, // farthest
+        {{-10, -10, 0}, {0, 0, 0.5f}},   // the box's corner
         {{10, 10, -50}, {1, 1, 0.75f}},
     };
     for (const Case& c : cases) {
@@ -120,7 +120,8 @@ TEST(LightFrames, ASpotConeSpansItsCutOffFromNearToFar) {
 TEST(LightFrames, AProjectorRolledAQuarterTurnWithAspectTwo) {
     // A projector at the origin looking down -z: unrolled, light x is node x and light y node y.
     const Matrix4 projection = perspectiveMatrix(90, 2, 1, 10);
-    const Matrix4 plain = product(projection, rigidInverse(aimedLightToNode({0, 0, 0}, {0, 0, -1})));
+    const Matrix4 plain =
+        product(projection, rigidInverse(aimedLightToNode({0, 0, 0}, {0, 0, -1})));
     // The field of view is the vertical one: at distance 1 the frustum reaches 1 up and 2 across.
     expectNear(project(plain, {2, 0, -1}), {1, 0, -1});
     expectNear(project(plain, {0, 1, -1}), {0, 1, -1});

@@ -137,13 +137,14 @@ TEST(ShadowLightRecords, Defaults) {
     for (std::uint32_t i = Dir::left; i <= Dir::farPlane; ++i)
         EXPECT_EQ(dynamic_cast<FloatPropBase&>(*dir->dynamicProp(i)).value(), box[i - Dir::left]);
     using Spot = ShadowMapSpotLightNodeSlots;
-    EXPECT_EQ(dynamic_cast<BoundedFloatPropBase&>(*spot->dynamicProp(Spot::cutoffAngle)).value(), 0);
+    EXPECT_EQ(dynamic_cast<BoundedFloatPropBase&>(*spot->dynamicProp(Spot::cutoffAngle)).value(),
+              0);
     EXPECT_EQ(dynamic_cast<FloatPropBase&>(*spot->dynamicProp(Spot::nearPlane)).value(), 0.5f);
     EXPECT_EQ(dynamic_cast<FloatPropBase&>(*spot->dynamicProp(Spot::farPlane)).value(), 100.0f);
     using Projector = ProjectorPointLightNodeSlots;
-    EXPECT_EQ(
-        dynamic_cast<BoundedFloatPropBase&>(*projector->dynamicProp(Projector::fieldOfView)).value(),
-        70.0f);
+    EXPECT_EQ(dynamic_cast<BoundedFloatPropBase&>(*projector->dynamicProp(Projector::fieldOfView))
+                  .value(),
+              70.0f);
     EXPECT_EQ(dynamic_cast<FloatPropBase&>(*projector->dynamicProp(Projector::roll)).value(), 0.0f);
 }
 
@@ -222,8 +223,8 @@ std::vector<int> dirFields(std::uint16_t version) {
             fields.push_back(Dir::color);
         fields.insert(fields.end(), {Dir::direction, Dir::energy});
     }
-    fields.insert(fields.end(), {Dir::left, Dir::right, Dir::bottom, Dir::top, Dir::nearPlane,
-                                 Dir::farPlane});
+    fields.insert(fields.end(),
+                  {Dir::left, Dir::right, Dir::bottom, Dir::top, Dir::nearPlane, Dir::farPlane});
     if (version <= 1)
         fields.push_back(OffsetFactor);
     return fields;
@@ -263,10 +264,9 @@ std::vector<int> projectorFields(std::uint16_t version) {
     fields.insert(fields.end(), {Projector::position, Projector::direction, Projector::energy});
     if (version >= 1)
         fields.push_back(Projector::distance);
-    fields.insert(fields.end(),
-                  {Projector::linearAttenuation, Projector::quadraticAttenuation,
-                   Projector::fieldOfView, Projector::aspect, Projector::nearPlane,
-                   Projector::farPlane});
+    fields.insert(fields.end(), {Projector::linearAttenuation, Projector::quadraticAttenuation,
+                                 Projector::fieldOfView, Projector::aspect, Projector::nearPlane,
+                                 Projector::farPlane});
     if (version <= 1)
         fields.push_back(OffsetFactor);
     fields.push_back(Projector::roll);
@@ -361,11 +361,10 @@ TEST(ShadowLightRecords, CutRecordsFailWithAStreamError) {
                 const auto source = make(layout.key);
                 const std::string record = layoutRecord(layout, *source, encoding, keep);
                 const auto loaded = make(layout.key);
-                EXPECT_THROW(withReader(record, encoding,
-                                        [&](Kyed::DemoReader& reader) {
-                                            loaded->readHeader(reader);
-                                        }),
-                             std::runtime_error);
+                EXPECT_THROW(
+                    withReader(record, encoding,
+                               [&](Kyed::DemoReader& reader) { loaded->readHeader(reader); }),
+                    std::runtime_error);
             }
         }
     }

@@ -12,12 +12,12 @@
 
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/float_property.h"
+#include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/gl_state_savers.h"
-#include "effect/core/util/scoped_gl_state.h"
 #include "tests/effect/core/solid_texture_source.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_render_test.h"
@@ -42,7 +42,8 @@ using Spot = ShadowMapSpotLightNodeSlots;
 using Projector = ProjectorPointLightNodeSlots;
 
 void setMapSize(Node& node, std::int32_t size) {
-    dynamic_cast<BoundedIntPropBase&>(*node.staticProp(ShadowMapLightSlots::mapSize)).setValue(size);
+    dynamic_cast<BoundedIntPropBase&>(*node.staticProp(ShadowMapLightSlots::mapSize))
+        .setValue(size);
 }
 
 // Each light aimed at the floor square (z = -0.5) past an occluder (z = -0.2, reaching 0.25 from
@@ -217,9 +218,8 @@ TEST_F(ShadowLightRender, OneDepthPassPerFrameInTheFirstColourPass) {
 
 TEST_F(ShadowLightRender, OtherPassesReuseTheMapAndKeepTheShadowMatrix) {
     Recorded spotLight(spot());
-    for (const std::uint32_t mode :
-         {SceneState::DepthPass, SceneState::PerspectiveVariancePass,
-          SceneState::OrthographicVariancePass}) {
+    for (const std::uint32_t mode : {SceneState::DepthPass, SceneState::PerspectiveVariancePass,
+                                     SceneState::OrthographicVariancePass}) {
         SCOPED_TRACE(mode);
         spotLight.scene.draws.clear();
         const Matrix4 before = matrixFromArray(spotLight.own()->shadowPreMatrix());
@@ -471,9 +471,9 @@ public:
         const char* fragment = "#version 120\nuniform sampler2DShadow map;\nuniform vec3 at;\n"
                                "void main() { gl_FragColor = vec4(shadow2D(map, at).r); }\n";
         program_ = glCreateProgram();
-        for (const auto& [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertex},
-                                         std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER,
-                                                                        fragment}}) {
+        for (const auto& [type, text] :
+             {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertex},
+              std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fragment}}) {
             const GLuint shader = glCreateShader(type);
             glShaderSource(shader, 1, &text, nullptr);
             glCompileShader(shader);
