@@ -463,6 +463,26 @@ TEST_F(ShadowLightRender, TheDirectionalMapKeepsItsBorderRingAtTheClearDepth) {
     }
 }
 
+TEST_F(ShadowLightRender, TheMapIsClearedEvenWhileTheSceneWritesNoDepth) {
+    auto light = spot();
+    setVector(*light, Spot::position, {0, 0, 0.5f});
+    setVector(*light, Spot::direction, {0, 0, -1});
+    setFloat(*light, Spot::cutoffAngle, 30);
+    setMapSize(*light, 16);
+    light->setActive(true);
+    const auto& map = light->lightState().map();
+    picture(light.get(), {0}); // the floor's depth in the map
+    ASSERT_LT(depthTexels(map)[8 * 16 + 8], 0.99f);
+    // Depth writes off around the light: the scene writes nothing, the clear still does.
+    glStateCache.setDepthMask(false);
+    picture(light.get(), {0});
+    EXPECT_FALSE(glStateCache.isDepthMaskEnabled());
+    glStateCache.setDepthMask(true);
+    for (float texel : depthTexels(map))
+        ASSERT_EQ(texel, 1.0f);
+    light->setActive(false);
+}
+
 // A program that reads the depth map at one coordinate through shadow2D into the colour.
 class ShadowLookup {
 public:
