@@ -45,6 +45,8 @@ KY_INTERPOSE(void, glOrtho,
 KY_INTERPOSE(void, glActiveTexture, (GLenum texture), (texture))
 KY_INTERPOSE(void, glClientActiveTexture, (GLenum texture), (texture))
 KY_INTERPOSE(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))
+KY_INTERPOSE(void, glGenTextures, (GLsizei n, GLuint* textures), (n, textures))
+KY_INTERPOSE(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
 KY_INTERPOSE(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
 KY_INTERPOSE(void, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
 KY_INTERPOSE(void, glDrawBuffer, (GLenum mode), (mode))

@@ -1,11 +1,13 @@
 #pragma once
 // LitQuadScene: a scene source for the tests and benchmarks of the light nodes. Each draw puts a
-// white quad over the whole viewport, facing the viewer in the plane z = depth of eye space
-// (identity model-view and projection), through the shader bank's Phong program for the scene
-// state's light setup, fog and HDR flags (with diffuse light and attenuation), its uniforms filled
-// from the state by the basic uniform provider. The pass's program of the set is used (depth and
-// variance passes draw their measures). Needs a current context and the shader bank; the programs
-// come from the bank's cache after the first draw of a setup.
+// white square facing +z in the plane z = depth, reaching halfSize from the z axis (1: the whole
+// viewport under identity model-view and projection; smaller: an occluder that casts a shadow on
+// a larger square behind it), through the scene state's matrices and the shader bank's Phong
+// program for the scene state's light setup, fog and HDR flags (with diffuse light and
+// attenuation), its uniforms filled from the state by the basic uniform provider. The pass's
+// program of the set is used (depth and variance passes draw their measures). Needs a current
+// context and the shader bank; the programs come from the bank's cache after the first draw of a
+// setup.
 
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/scene/scene_programs.h"
@@ -25,7 +27,8 @@ class LitQuadScene
                                     Kyed::Effect::Detail::EmptyTypes<void>,
                                     Kyed::Effect::Detail::EmptyTypes<void>> {
 public:
-    explicit LitQuadScene(float depth = -0.5f) : depth_(depth) {}
+    explicit LitQuadScene(float depth = -0.5f, float halfSize = 1.0f)
+        : depth_(depth), halfSize_(halfSize) {}
 
     const char* label() const override { return "lit quad"; }
 
@@ -52,7 +55,8 @@ public:
 private:
     void drawQuad(std::uint32_t program) const {
         const float z = depth_;
-        const float corners[] = {-1, -1, z, 1, 1, -1, z, 1, 1, 1, z, 1, -1, 1, z, 1};
+        const float h = halfSize_;
+        const float corners[] = {-h, -h, z, 1, h, -h, z, 1, h, h, z, 1, -h, h, z, 1};
         const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
         const GLint vertex = glGetAttribLocation(program, "sb_vertex");
         const GLint normal = glGetAttribLocation(program, "sb_normal");
@@ -71,6 +75,7 @@ private:
     }
 
     float depth_;
+    float halfSize_;
 };
 
 } // namespace KyTest

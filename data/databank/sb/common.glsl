@@ -132,9 +132,11 @@ float sbAttenuation(float r, float dist, float lin, float quad) {
 #endif
 }
 
-// The spot cone: 0 outside the cut-off, the cosine to the axis raised to the exponent inside.
+// The spot cone: 0 outside the cut-off, the cosine to the axis raised to the exponent inside. The
+// axis points back along the beam, from what the spot lights towards the spot (the lights store
+// the negated beam direction).
 float sbSpot(vec3 toLight, vec3 axis, float cosCutoff, float exponent) {
-    float c = dot(-toLight, normalize(axis));
+    float c = dot(toLight, normalize(axis));
     return c < cosCutoff ? 0.0 : pow(max(c, 0.0), exponent);
 }
 

@@ -1,6 +1,7 @@
 #include "effect/core/math/look_at_matrix.h"
 
 #include "effect/core/math/matrix4.h"
+#include "effect/core/math/vector_transforms.h"
 
 #include <cmath>
 
@@ -13,12 +14,8 @@ Vector3 normalised(const Vector3& v) {
     return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-Vector3 cross(const Vector3& a, const Vector3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-float dot(const Vector3& a, const float b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+Vector3 vector(const float v[3]) {
+    return {v[0], v[1], v[2]};
 }
 
 } // namespace
@@ -34,9 +31,9 @@ float* lookAtMatrix(float out[16], const float eye[3], const float target[3], co
         out[4 * c + 2] = -f[c];
         out[4 * c + 3] = 0;
     }
-    out[12] = -dot(s, eye);
-    out[13] = -dot(v, eye);
-    out[14] = dot(f, eye);
+    out[12] = -dot(s, vector(eye));
+    out[13] = -dot(v, vector(eye));
+    out[14] = dot(f, vector(eye));
     out[15] = 1;
     return out;
 }

@@ -43,6 +43,7 @@
 #include "effect/nodes/generators/tex_fan_node.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -99,8 +100,11 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerPointLightNode(registry);
+    registerProjectorPointLightNode(registry);
     registerDirectionalLightNode(registry);
+    registerShadowMapDirLightNode(registry);
     registerSpotLightNode(registry);
+    registerShadowMapSpotLightNode(registry);
     registerAmbientLightNode(registry);
     registerPerlinNoise3dNode(registry);
     registerPerlinTurbulence3dNode(registry);

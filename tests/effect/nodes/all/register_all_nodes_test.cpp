@@ -43,6 +43,7 @@
 #include "effect/nodes/generators/tex_fan_node.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -218,8 +219,11 @@ const std::vector<Family> families = {
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerPointLightNode, {"lt.pt", {"sg-pt.light", "lt.pt"}}},
+    {registerProjectorPointLightNode, {"lt.proj.shadow", {"sg-ptlight-proj", "lt.proj.shadow"}}},
     {registerDirectionalLightNode, {"lt.dir", {"sg-dir.light", "lt.dir"}}},
+    {registerShadowMapDirLightNode, {"lt.dir.shadow", {"sg-dir.light-sm", "lt.dir.shadow"}}},
     {registerSpotLightNode, {"lt.spot", {"sg-spotlight", "lt.spot"}}},
+    {registerShadowMapSpotLightNode, {"lt.spot.shadow", {"sg-spotlight-sm", "lt.spot.shadow"}}},
     {registerAmbientLightNode, {"lt.ambient", {"sg.lt.amb", "lt.ambient"}}},
     {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
     {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},

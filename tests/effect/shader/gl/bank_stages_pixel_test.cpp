@@ -152,7 +152,7 @@ TEST_F(BankStagesPixelTest, SpotConeEdgeFallsWhereTheCutoffPutsIt) {
         setUniform(*program, "sb_ltl0_position", {0, 0, 1});
         setUniform(*program, "sb_ltl0_color", {1, 1, 1});
         setUniform(*program, "sb_ltl0_energy", {1});
-        setUniform(*program, "sb_ltl0_spot_direction", {0, 0, -1});
+        setUniform(*program, "sb_ltl0_spot_direction", {0, 0, 1}); // back towards the spot
         setUniform(*program, "sb_ltl0_spot_cos_cutoff", {std::cos(angle)});
         setUniform(*program, "sb_ltl0_spot_exponent", {0});
         const auto pixels = draw(*program, 0);

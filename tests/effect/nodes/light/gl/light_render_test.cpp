@@ -79,7 +79,7 @@ TEST_F(LightRender, ASpotLightsItsAxisAndLeavesTheAmbientOutsideItsCone) {
     const auto spot = [](float x) {
         auto node = std::make_unique<SpotLightNode>();
         setVector(*node, SpotLightNodeSlots::position, {x, 0, 0.5f});
-        setVector(*node, SpotLightNodeSlots::direction, {0, 0, 1}); // stored negated: down the z axis
+        setVector(*node, SpotLightNodeSlots::direction, {0, 0, -1}); // the beam: down the z axis
         setFloat(*node, SpotLightNodeSlots::cutoffAngle, 30);
         return node;
     };

@@ -1,0 +1,88 @@
+// What a depth shadow costs in a frame: the lit test scene (a white quad lit by the shader bank for
+// the scene state's light setup) under "lt.spot.shadow" with a 512 x 512 map against the same
+// frame under a plain "lt.spot" of the same beam, alternately, in one run. Every shadow frame is a
+// new frame (the node's evaluated flag cleared as the frame renderer does), so it renders its map
+// and then the lit scene with the map's lookups. The benchmark reports the time of a shadow frame
+// ("shadowMs"), of a plain frame ("spotMs"), their ratio ("shadowToSpot"; the goal on Mesa's
+// llvmpipe: at most 3, the depth pass drawing the scene once more into a map about as large as
+// the frame and the lookups adding to each pixel) and the heap blocks the shadow frames allocate
+// ("blocksAllocated"; the goal: 0). Three frames of each are drawn before the timing: they build
+// the programs and the map.
+//
+// Run it alone: "ky_benchmarks --benchmark_filter=ShadowLights".
+
+#include "base/allocation.h"
+#include "bench/player/bench_gl_window.h"
+#include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/vector_property.h"
+#include "effect/core/scene/scene_state.h"
+#include "effect/nodes/light/plain_light_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "gfx/gl_api.h"
+#include "tests/support/lit_quad_scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+using namespace Kyed::Effect;
+using Clock = std::chrono::steady_clock;
+
+void set(Node& node, std::uint32_t index, float value) {
+    dynamic_cast<BoundedFloatPropBase&>(*node.dynamicProp(index)).setValue(value);
+}
+
+void aim(Node& node, std::uint32_t position, std::uint32_t direction) {
+    dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(position)).setValue({0.3f, 0, 0.5f});
+    dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(direction)).setValue({-0.3f, 0, -1});
+}
+
+// The seconds that one frame of the light takes, finished.
+double timedFrame(Node& light) {
+    const Clock::time_point start = Clock::now();
+    light.setEvaluated(false);
+    SceneState state;
+    dynamic_cast<SceneSource&>(light).drawScene(state);
+    glFinish();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_ShadowLightsAgainstPlainSpot(benchmark::State& state) {
+    if (!haveBenchGlContext(state))
+        return;
+    KyTest::LitQuadScene quad;
+    ShadowMapSpotLightNode shadow;
+    SpotLightNode plain;
+    aim(shadow, ShadowMapSpotLightNodeSlots::position, ShadowMapSpotLightNodeSlots::direction);
+    aim(plain, SpotLightNodeSlots::position, SpotLightNodeSlots::direction);
+    set(shadow, ShadowMapSpotLightNodeSlots::cutoffAngle, 60);
+    set(plain, SpotLightNodeSlots::cutoffAngle, 60);
+    quad.connect(shadow.input(0)->sink(0));
+    quad.connect(plain.input(0)->sink(0));
+    shadow.setActive(true);
+    for (int warm = 0; warm < 3; ++warm) {
+        timedFrame(shadow);
+        timedFrame(plain);
+    }
+    double shadowSeconds = 0.0;
+    double plainSeconds = 0.0;
+    std::uint64_t blocks = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = totalAllocationCount();
+        shadowSeconds += timedFrame(shadow);
+        blocks += totalAllocationCount() - before;
+        plainSeconds += timedFrame(plain);
+    }
+    const double frames = double(state.iterations());
+    state.counters["shadowMs"] = 1000.0 * shadowSeconds / frames;
+    state.counters["spotMs"] = 1000.0 * plainSeconds / frames;
+    state.counters["shadowToSpot"] = shadowSeconds / plainSeconds;
+    state.counters["blocksAllocated"] = double(blocks);
+    shadow.setActive(false);
+}
+BENCHMARK(BM_ShadowLightsAgainstPlainSpot)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+} // namespace

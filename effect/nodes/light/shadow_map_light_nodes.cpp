@@ -1,0 +1,382 @@
+#include "effect/nodes/light/shadow_map_light_nodes.h"
+
+#include "effect/core/graph/node_registration.h"
+#include "effect/core/math/matrix_inverses.h"
+#include "effect/core/math/projection_matrices.h"
+#include "effect/core/properties/dynamic_name.h"
+#include "effect/core/properties/read_each_prop.h"
+#include "effect/nodes/light/older_layouts.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_savers.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace Kyed::Effect {
+
+namespace {
+
+using Desc = ShaderBank::LightDesc;
+
+constexpr Hsv white{0, 0, 1};
+
+// The values of the oldest records that no property holds any more: read as their kinds read
+// themselves, then dropped.
+struct DroppedValues {
+    DynamicName<BoolPropBase> firstFlag;
+    DynamicName<BoolPropBase> secondFlag;
+    BoundedIntProp count;
+};
+
+// cos(degrees x pi / 180) in single precision, at least 0.
+float cosCutoff(float degrees) {
+    return std::fmax(0.0f, std::cos(degrees * degreesToRadians));
+}
+
+Vector3 negated(const Vector3& v) {
+    return {-v[0], -v[1], -v[2]};
+}
+
+bool finite(const Matrix4& a, const Matrix4& b, const Matrix4& c) {
+    return allFinite(a) && allFinite(b) && allFinite(c);
+}
+
+} // namespace
+
+// ---- ShadowMapDirLightNode ----
+
+ShadowMapDirLightNode::ShadowMapDirLightNode() {
+    using Slots = ShadowMapDirLightNodeSlots;
+    typedDynamicProp<Slots::color>()->init("", white);
+    typedDynamicProp<Slots::direction>()->init("", {0, 0, 1});
+    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
+    typedDynamicProp<Slots::left>()->init("", -10.0f);
+    typedDynamicProp<Slots::right>()->init("", 10.0f);
+    typedDynamicProp<Slots::bottom>()->init("", -10.0f);
+    typedDynamicProp<Slots::top>()->init("", 10.0f);
+    typedDynamicProp<Slots::nearPlane>()->init("", -100.0f);
+    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+}
+
+void ShadowMapDirLightNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentFormatVersion) {
+        ShadowMapLightNode::readProps(reader, version);
+        return;
+    }
+    using Slots = ShadowMapDirLightNodeSlots;
+    const std::initializer_list<StaticProperty*> boxProps = {
+        typedDynamicProp<Slots::left>(),      typedDynamicProp<Slots::right>(),
+        typedDynamicProp<Slots::bottom>(),    typedDynamicProp<Slots::top>(),
+        typedDynamicProp<Slots::nearPlane>(), typedDynamicProp<Slots::farPlane>()};
+    if (version >= 2) {
+        readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
+                              typedStaticProp<Slots::polygonOffsetFactor>()});
+        if (version >= 3)
+            readEachProp(reader, {typedStaticProp<Slots::depthBlur>()});
+        if (version >= 4)
+            readEachProp(reader, {typedDynamicProp<Slots::color>()});
+        readEachProp(reader,
+                     {typedDynamicProp<Slots::direction>(), typedDynamicProp<Slots::energy>()});
+        readEachProp(reader, boxProps);
+        return;
+    }
+    DroppedValues dropped;
+    readEachProp(reader,
+                 {&dropped.firstFlag, &dropped.secondFlag, typedStaticProp<Slots::mapSize>(),
+                  &dropped.count, typedDynamicProp<Slots::direction>()});
+    if (version >= 1)
+        readEachProp(reader, {typedDynamicProp<Slots::energy>()});
+    readEachProp(reader, boxProps);
+    readEachProp(reader, {typedStaticProp<Slots::polygonOffsetFactor>()});
+}
+
+std::int32_t ShadowMapDirLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
+                                                std::unique_ptr<TimeBlock>& block) {
+    std::uint32_t index = storedIndex;
+    if (version == 0)
+        index = currentPropIndex(storedIndex, {1, 3, 4, 5, 6, 7, 8}, dynamicPropCount());
+    else if (version < 4)
+        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 6, 7, 8}, dynamicPropCount());
+    return ShadowMapLightNode::createBlock(index, version, block);
+}
+
+float ShadowMapDirLightNode::energy() const {
+    return typedDynamicProp<ShadowMapDirLightNodeSlots::energy>()->value();
+}
+
+ShaderBank::LightDesc ShadowMapDirLightNode::descriptor() const {
+    return {Desc::Directional, Desc::Shadow, 0};
+}
+
+void ShadowMapDirLightNode::fill(const SceneState& state) {
+    using Slots = ShadowMapDirLightNodeSlots;
+    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1});
+    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
+    light_.setPosition(eyeSpaceDirection(state.modelview, d));
+    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
+}
+
+bool ShadowMapDirLightNode::aimLight(const SceneState&, Matrix4& projection, Matrix4& view) {
+    using Slots = ShadowMapDirLightNodeSlots;
+    view = directionalLightView(
+        lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1}));
+    projection = orthoMatrix(
+        typedDynamicProp<Slots::left>()->value(), typedDynamicProp<Slots::right>()->value(),
+        typedDynamicProp<Slots::bottom>()->value(), typedDynamicProp<Slots::top>()->value(),
+        typedDynamicProp<Slots::nearPlane>()->value(),
+        typedDynamicProp<Slots::farPlane>()->value());
+    const Matrix4 light = product(depthBiasMatrix, product(projection, view));
+    if (!finite(projection, view, light))
+        return false;
+    lightMatrix_ = light;
+    return true;
+}
+
+// ---- ShadowMapSpotLightNode ----
+
+ShadowMapSpotLightNode::ShadowMapSpotLightNode() {
+    using Slots = ShadowMapSpotLightNodeSlots;
+    typedDynamicProp<Slots::color>()->init("", white);
+    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
+    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
+    typedDynamicProp<Slots::spotExponent>()->init("", 0, 128, 0);
+    typedDynamicProp<Slots::cutoffAngle>()->init("", 0, 90, 0);
+    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
+    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
+    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
+    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
+    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
+    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+}
+
+void ShadowMapSpotLightNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentFormatVersion) {
+        ShadowMapLightNode::readProps(reader, version);
+        return;
+    }
+    using Slots = ShadowMapSpotLightNodeSlots;
+    const std::initializer_list<StaticProperty*> beam = {
+        typedDynamicProp<Slots::position>(), typedDynamicProp<Slots::direction>(),
+        typedDynamicProp<Slots::spotExponent>(), typedDynamicProp<Slots::cutoffAngle>(),
+        typedDynamicProp<Slots::energy>()};
+    const std::initializer_list<StaticProperty*> reach = {
+        typedDynamicProp<Slots::linearAttenuation>(),
+        typedDynamicProp<Slots::quadraticAttenuation>(), typedDynamicProp<Slots::nearPlane>(),
+        typedDynamicProp<Slots::farPlane>()};
+    if (version >= 2) {
+        readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
+                              typedStaticProp<Slots::polygonOffsetFactor>()});
+        if (version >= 3)
+            readEachProp(reader, {typedStaticProp<Slots::depthBlur>()});
+        if (version >= 4)
+            readEachProp(reader, {typedDynamicProp<Slots::color>()});
+        readEachProp(reader, beam);
+        readEachProp(reader, {typedDynamicProp<Slots::distance>()});
+        readEachProp(reader, reach);
+        return;
+    }
+    DroppedValues dropped;
+    readEachProp(reader, {&dropped.firstFlag, &dropped.secondFlag,
+                          typedStaticProp<Slots::mapSize>(), &dropped.count});
+    readEachProp(reader, beam);
+    if (version >= 1)
+        readEachProp(reader, {typedDynamicProp<Slots::distance>()});
+    readEachProp(reader, reach);
+    readEachProp(reader, {typedStaticProp<Slots::polygonOffsetFactor>()});
+}
+
+std::int32_t ShadowMapSpotLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
+                                                 std::unique_ptr<TimeBlock>& block) {
+    std::uint32_t index = storedIndex;
+    if (version == 0)
+        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 7, 8, 9, 10}, dynamicPropCount());
+    else if (version < 4)
+        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, dynamicPropCount());
+    return ShadowMapLightNode::createBlock(index, version, block);
+}
+
+float ShadowMapSpotLightNode::energy() const {
+    return typedDynamicProp<ShadowMapSpotLightNodeSlots::energy>()->value();
+}
+
+ShaderBank::LightDesc ShadowMapSpotLightNode::descriptor() const {
+    return {Desc::Spot, Desc::Shadow, 0};
+}
+
+void ShadowMapSpotLightNode::fill(const SceneState& state) {
+    using Slots = ShadowMapSpotLightNodeSlots;
+    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
+    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
+    light_.setPosition(
+        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
+    light_.setSpotDirection(eyeSpaceDirection(state.modelview, negated(d)));
+    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
+    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
+    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
+    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
+    light_.setSpotExponent(typedDynamicProp<Slots::spotExponent>()->value());
+    light_.setSpotCosCutoff(cosCutoff(typedDynamicProp<Slots::cutoffAngle>()->value()));
+}
+
+bool ShadowMapSpotLightNode::aimLight(const SceneState& state, Matrix4& projection, Matrix4& view) {
+    using Slots = ShadowMapSpotLightNodeSlots;
+    const Matrix4 lightToNode =
+        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
+                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}));
+    view = rigidInverse(lightToNode);
+    projection = perspectiveMatrix(2 * typedDynamicProp<Slots::cutoffAngle>()->value(), 1,
+                                   typedDynamicProp<Slots::nearPlane>()->value(),
+                                   typedDynamicProp<Slots::farPlane>()->value());
+    const Matrix4 light = product(projection, view);
+    if (!finite(projection, view, light))
+        return false;
+    lightMatrix_ = light;
+    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    return true;
+}
+
+// ---- ProjectorPointLightNode ----
+
+ProjectorPointLightNode::ProjectorPointLightNode() {
+    using Slots = ProjectorPointLightNodeSlots;
+    typedInput<Slots::image>()->configure("", 1, 1, 1);
+    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
+    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
+    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
+    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
+    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
+    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
+    typedDynamicProp<Slots::fieldOfView>()->init("", 0.001f, 180, 70);
+    typedDynamicProp<Slots::aspect>()->init("", 0.001f, 8, 1);
+    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
+    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    typedDynamicProp<Slots::roll>()->init("", 0.0f);
+}
+
+void ProjectorPointLightNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentFormatVersion) {
+        ShadowMapLightNode::readProps(reader, version);
+        return;
+    }
+    using Slots = ProjectorPointLightNodeSlots;
+    const std::initializer_list<StaticProperty*> aim = {typedDynamicProp<Slots::position>(),
+                                                        typedDynamicProp<Slots::direction>(),
+                                                        typedDynamicProp<Slots::energy>()};
+    const std::initializer_list<StaticProperty*> frustum = {
+        typedDynamicProp<Slots::linearAttenuation>(),
+        typedDynamicProp<Slots::quadraticAttenuation>(),
+        typedDynamicProp<Slots::fieldOfView>(),
+        typedDynamicProp<Slots::aspect>(),
+        typedDynamicProp<Slots::nearPlane>(),
+        typedDynamicProp<Slots::farPlane>()};
+    if (version >= 2) {
+        readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
+                              typedStaticProp<Slots::polygonOffsetFactor>()});
+        if (version >= 3)
+            readEachProp(reader, {typedStaticProp<Slots::depthBlur>()});
+        readEachProp(reader, aim);
+        readEachProp(reader, {typedDynamicProp<Slots::distance>()});
+        readEachProp(reader, frustum);
+        readEachProp(reader, {typedDynamicProp<Slots::roll>()});
+        return;
+    }
+    DroppedValues dropped;
+    readEachProp(reader, {&dropped.firstFlag, &dropped.secondFlag,
+                          typedStaticProp<Slots::mapSize>(), &dropped.count});
+    readEachProp(reader, aim);
+    if (version >= 1)
+        readEachProp(reader, {typedDynamicProp<Slots::distance>()});
+    readEachProp(reader, frustum);
+    readEachProp(reader,
+                 {typedStaticProp<Slots::polygonOffsetFactor>(), typedDynamicProp<Slots::roll>()});
+}
+
+std::int32_t ProjectorPointLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
+                                                  std::unique_ptr<TimeBlock>& block) {
+    std::uint32_t index = storedIndex;
+    if (version == 0)
+        index = currentPropIndex(storedIndex, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}, dynamicPropCount());
+    return ShadowMapLightNode::createBlock(index, version, block);
+}
+
+void ProjectorPointLightNode::releaseResources() {
+    ShadowMapLightNode::releaseResources();
+    light_.setImage(nullptr);
+}
+
+float ProjectorPointLightNode::energy() const {
+    return typedDynamicProp<ProjectorPointLightNodeSlots::energy>()->value();
+}
+
+ShaderBank::LightDesc ProjectorPointLightNode::descriptor() const {
+    return {Desc::Point, Desc::Shadow | Desc::Projector, 0};
+}
+
+void ProjectorPointLightNode::fill(const SceneState& state) {
+    using Slots = ProjectorPointLightNodeSlots;
+    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
+    light_.setPosition(
+        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
+    light_.setDirection(eyeSpaceDirection(state.modelview, negated(d)));
+    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
+    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
+    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
+    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
+    light_.setFieldOfView(typedDynamicProp<Slots::fieldOfView>()->value() * degreesToRadians);
+    light_.setAspect(typedDynamicProp<Slots::aspect>()->value());
+}
+
+bool ProjectorPointLightNode::aimLight(const SceneState& state, Matrix4& projection,
+                                       Matrix4& view) {
+    using Slots = ProjectorPointLightNodeSlots;
+    const Matrix4 lightToNode =
+        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
+                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}),
+                         typedDynamicProp<Slots::roll>()->value());
+    view = rigidInverse(lightToNode);
+    projection = perspectiveMatrix(typedDynamicProp<Slots::fieldOfView>()->value(),
+                                   typedDynamicProp<Slots::aspect>()->value(),
+                                   typedDynamicProp<Slots::nearPlane>()->value(),
+                                   typedDynamicProp<Slots::farPlane>()->value());
+    if (!finite(projection, view, product(projection, view)))
+        return false;
+    light_.setViewMatrix(view);
+    light_.setProjection(projection);
+    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    return true;
+}
+
+Matrix4 ProjectorPointLightNode::lightMatrix() const {
+    return product(matrixFromArray(light_.projectorMatrix2()),
+                   matrixFromArray(light_.projectorMatrix1()));
+}
+
+void ProjectorPointLightNode::prepareLitTraversal(const SceneState& state) {
+    if ((state.mode & SceneState::NormalPass) == 0)
+        return;
+    auto& input = *typedInput<ProjectorPointLightNodeSlots::image>();
+    Texture2dSource* image = input.sinkCount() > 0 ? input.typedSink(0).kindSource() : nullptr;
+    light_.setImage(image != nullptr ? image->texture() : nullptr);
+}
+
+void ProjectorPointLightNode::mapMade() {
+    const ActiveTextureBindingGuard bound(light_.map());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float border[4] = {0, 0, 0, 0};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+}
+
+void registerShadowMapDirLightNode(NodeRegistry& registry) {
+    registerNodeClass<ShadowMapDirLightNode>(registry);
+}
+
+void registerShadowMapSpotLightNode(NodeRegistry& registry) {
+    registerNodeClass<ShadowMapSpotLightNode>(registry);
+}
+
+void registerProjectorPointLightNode(NodeRegistry& registry) {
+    registerNodeClass<ProjectorPointLightNode>(registry);
+}
+
+} // namespace Kyed::Effect
