@@ -25,6 +25,7 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/gl_state_savers.h"
 #include "gfx/hw_buffer.h"
+#include "tests/effect/kym/mesh_attribute_program.h"
 #include "tests/effect/shader/gl/linked_program.h"
 #include "tests/support/one_file_system.h"
 
@@ -135,7 +136,9 @@ void BM_KymPoseAgainstPalette(benchmark::State& state) {
         benchmark::DoNotOptimize(instance.skinMatrices().data());
         const Clock::time_point middle = Clock::now();
         for (std::size_t i = 0; i < locals.size(); ++i)
-            palette[i] = parents[i] < 0 ? locals[i] : Kyed::Effect::product(palette[std::size_t(parents[i])], locals[i]);
+            palette[i] = parents[i] < 0
+                             ? locals[i]
+                             : Kyed::Effect::product(palette[std::size_t(parents[i])], locals[i]);
         benchmark::DoNotOptimize(palette.data());
         benchmark::ClobberMemory();
         const Clock::time_point end = Clock::now();
@@ -145,31 +148,14 @@ void BM_KymPoseAgainstPalette(benchmark::State& state) {
     const auto allocations = static_cast<double>(totalAllocationCount() - before);
     const double iterations = static_cast<double>(state.iterations());
     const double poseNs = std::chrono::duration<double, std::nano>(poseTime).count() / iterations;
-    const double paletteNs = std::chrono::duration<double, std::nano>(paletteTime).count() / iterations;
+    const double paletteNs =
+        std::chrono::duration<double, std::nano>(paletteTime).count() / iterations;
     state.counters["pose_ns"] = poseNs;
     state.counters["palette_ns"] = paletteNs;
     state.counters["ratio"] = poseNs / paletteNs;
     state.counters["allocs_after_first_pose"] = allocations;
 }
 BENCHMARK(BM_KymPoseAgainstPalette);
-
-const char* const attributeVertex = R"(#version 120
-attribute vec4 sb_vertex;
-attribute vec3 sb_normal;
-attribute vec2 sb_tex_coord;
-attribute vec4 sb_bone_indices;
-attribute vec4 sb_bone_weights;
-varying vec4 v_sum;
-void main() {
-    v_sum = vec4(sb_normal, 1.0) + vec4(sb_tex_coord, 0.0, 0.0) + sb_bone_indices + sb_bone_weights;
-    gl_Position = sb_vertex;
-}
-)";
-
-const char* const attributeFragment = R"(#version 120
-varying vec4 v_sum;
-void main() { gl_FragColor = v_sum; }
-)";
 
 void BM_KymBindAttributes(benchmark::State& state) {
     BenchGlWindow& window = benchGlWindow();
@@ -180,7 +166,8 @@ void BM_KymBindAttributes(benchmark::State& state) {
     const Kym::ScenePtr scene = skeletonScene();
     Kym::MeshInstance instance(scene, "Body");
     instance.createBuffers();
-    const auto program = KyTest::linkedProgram(attributeVertex, attributeFragment);
+    const auto program =
+        KyTest::linkedProgram(KyTest::meshAttributeVertex, KyTest::meshAttributeFragment);
     Kyed::Effect::ShaderBank::bindAttributes(*program);
     const Kyed::Effect::SceneState sceneState;
     const BufferBindingGuard vertices(instance.vertexBuffer());

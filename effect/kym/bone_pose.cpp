@@ -23,30 +23,22 @@ bool BonePose::evaluate(double frame) {
 }
 
 Vector3 BonePose::location() const {
-    Vector3 result{0, 0, 0};
-    if (bone_ != nullptr)
-        channels_.location(bone_->location.data(), result.data());
-    return result;
+    return bone_ != nullptr ? channels_.location(bone_->location) : Vector3{0, 0, 0};
 }
 
 Vector3 BonePose::rotation() const {
-    Vector3 result{0, 0, 0};
-    if (bone_ != nullptr)
-        channels_.rotation(bone_->euler.data(), result.data());
-    return result;
+    return bone_ != nullptr ? channels_.rotation(bone_->euler) : Vector3{0, 0, 0};
 }
 
 Vector3 BonePose::scale() const {
-    Vector3 result{1, 1, 1};
-    if (bone_ != nullptr)
-        channels_.scale(bone_->size.data(), result.data());
-    return result;
+    return bone_ != nullptr ? channels_.scale(bone_->size) : Vector3{1, 1, 1};
 }
 
 Quaternion BonePose::quaternion() const {
     static constexpr Vector4 identity{0, 0, 0, 1};
     Quaternion result;
-    channels_.quaternion(bone_ != nullptr ? bone_->rotation.data() : identity.data(), result.data());
+    channels_.quaternion(bone_ != nullptr ? bone_->rotation.data() : identity.data(),
+                         result.data());
     return result;
 }
 

@@ -3,6 +3,7 @@
 // drives it (owned by the scene), its cached segment hint and its last evaluated value. Channels
 // without a curve answer their rest values.
 
+#include "effect/core/math/matrix4.h"
 #include "effect/kym/ipo_curve.h"
 #include "effect/kym/kym_keywords.h"
 
@@ -36,6 +37,9 @@ public:
     bool evaluate(double frame);
 
     void location(const float rest[3], float result[3]) const { triple(Channel::locX, rest, result); }
+    Vector3 location(const Vector3& rest) const { return triple(Channel::locX, rest); }
+    Vector3 rotation(const Vector3& rest) const { return triple(Channel::rotX, rest); }
+    Vector3 scale(const Vector3& rest) const { return triple(Channel::scaleX, rest); }
     void rotation(const float rest[3], float result[3]) const { triple(Channel::rotX, rest, result); }
     void scale(const float rest[3], float result[3]) const { triple(Channel::scaleX, rest, result); }
     // The rotation quaternion (x, y, z, w), normalised; a quaternion without length (all four
@@ -45,6 +49,11 @@ public:
 private:
     static bool inRange(int channel) { return channel >= 0 && channel < channelCount; }
     void triple(int first, const float rest[3], float result[3]) const;
+    Vector3 triple(int first, const Vector3& rest) const {
+        Vector3 result;
+        triple(first, rest.data(), result.data());
+        return result;
+    }
 
     std::array<Entry, channelCount> entries_{};
 };

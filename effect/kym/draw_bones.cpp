@@ -23,7 +23,8 @@ class ClientAttribArray {
 public:
     ClientAttribArray(std::int32_t location, const float* values)
         : location_(location),
-          wasEnabled_(location >= 0 && glStateCache.isVertexAttribArrayEnabled(std::uint32_t(location))) {
+          wasEnabled_(location >= 0 &&
+                      glStateCache.isVertexAttribArrayEnabled(std::uint32_t(location))) {
         if (location_ < 0)
             return;
         glStateCache.setVertexAttribArrayEnabled(std::uint32_t(location_), true);
@@ -54,7 +55,8 @@ void drawBoneTree(const std::vector<BonePose>& poses, const std::vector<float>& 
             std::size_t(bone->index) < skin.size() / BonePose::skinFloats) {
             glUniformMatrix4x3fv(uniforms.boneMatrix, 1, GL_FALSE,
                                  skin.data() + std::size_t(bone->index) * BonePose::skinFloats);
-            glUniformMatrix4fv(uniforms.inverseBinding, 1, GL_FALSE, rigidInverse(bone->binding).data());
+            glUniformMatrix4fv(uniforms.inverseBinding, 1, GL_FALSE,
+                               rigidInverse(bone->binding).data());
             glDrawArrays(GL_LINES, 0, 6);
         }
         drawBoneTree(pose.children(), skin, uniforms);

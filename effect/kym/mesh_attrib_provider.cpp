@@ -46,7 +46,8 @@ std::uint32_t MeshAttribProvider::tangent(std::uint32_t location) {
     // An attribute has at most four components; a longer remainder is no tangent.
     if (layout_.tangentFloats == 0 || layout_.tangentFloats > 4)
         return 0;
-    return pointAt(location, std::int32_t(layout_.tangentFloats), GL_FLOAT, layout_.tangentOffset());
+    return pointAt(location, std::int32_t(layout_.tangentFloats), GL_FLOAT,
+                   layout_.tangentOffset());
 }
 
 std::uint32_t MeshAttribProvider::texCoord(std::uint32_t location) {

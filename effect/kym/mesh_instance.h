@@ -47,14 +47,17 @@ public:
     // Evaluates the mesh's channels and the poses at the frame; when a pose changed, the skin
     // array is new or force is set, computes the skin matrices from rootMatrix (through the
     // callback when it is not empty).
-    void evaluatePose(const PoseCallback& callback, const Matrix4& rootMatrix, bool force, double frame);
+    void evaluatePose(const PoseCallback& callback, const Matrix4& rootMatrix, bool force,
+                      double frame);
     // No callback, the identity, not forced.
     void evaluateAtFrame(double frame);
     // At Scene::segmentFrame (segment, t); nothing when unbound.
-    void evaluate(int segment, const PoseCallback& callback, const Matrix4& rootMatrix, bool force, double t);
+    void evaluate(int segment, const PoseCallback& callback, const Matrix4& rootMatrix, bool force,
+                  double t);
     void evaluate(int segment, double t);
     // At t of the mesh's own key range; nothing when unbound.
-    void evaluateNormalized(const PoseCallback& callback, const Matrix4& rootMatrix, bool force, double t);
+    void evaluateNormalized(const PoseCallback& callback, const Matrix4& rootMatrix, bool force,
+                            double t);
     void evaluateNormalized(double t);
 
     // The mesh's shared buffers, each fetched only when the instance holds none.

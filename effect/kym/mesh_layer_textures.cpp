@@ -26,7 +26,8 @@ void setBoneMatrices(std::uint32_t location, const MeshInstance& instance) {
     if (mesh == nullptr)
         return;
     const std::vector<float>& skin = instance.skinMatrices();
-    const std::size_t count = std::min<std::size_t>(mesh->boneCount, skin.size() / BonePose::skinFloats);
+    const std::size_t count =
+        std::min<std::size_t>(mesh->boneCount, skin.size() / BonePose::skinFloats);
     if (count == 0)
         return;
     glUniformMatrix4x3fv(GLint(location), GLsizei(count), GL_FALSE, skin.data());

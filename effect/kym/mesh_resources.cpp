@@ -19,7 +19,8 @@ std::shared_ptr<Ky::HwBuffer> sharedBuffer(std::weak_ptr<Ky::HwBuffer>& held, st
                                            std::size_t size, const void* data) {
     if (std::shared_ptr<Ky::HwBuffer> alive = held.lock())
         return alive;
-    std::shared_ptr<Ky::HwBuffer> buffer = Ky::HwBuffer::createWithData(target, size, data, GL_STATIC_DRAW);
+    std::shared_ptr<Ky::HwBuffer> buffer =
+        Ky::HwBuffer::createWithData(target, size, data, GL_STATIC_DRAW);
     held = buffer;
     return buffer;
 }
@@ -35,11 +36,13 @@ Ky::TextureParams meshTextureParams(std::uint8_t flags) {
     Ky::TextureParams params = Ky::TextureParams::defaults;
     params.srgb = (flags & SamplingFlag::srgb) != 0;
     params.wrapS = (flags & SamplingFlag::clampS) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    params.wrapT = params.wrapR = (flags & SamplingFlag::clampT) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    params.wrapT = params.wrapR =
+        (flags & SamplingFlag::clampT) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     if ((flags & SamplingFlag::trilinear) != 0)
         params.minFilter = GL_LINEAR_MIPMAP_LINEAR;
     if ((flags & SamplingFlag::mipmaps) == 0) {
-        if (params.minFilter == GL_LINEAR_MIPMAP_NEAREST || params.minFilter == GL_LINEAR_MIPMAP_LINEAR)
+        if (params.minFilter == GL_LINEAR_MIPMAP_NEAREST ||
+            params.minFilter == GL_LINEAR_MIPMAP_LINEAR)
             params.minFilter = GL_LINEAR;
         else if (params.minFilter == GL_NEAREST_MIPMAP_NEAREST ||
                  params.minFilter == GL_NEAREST_MIPMAP_LINEAR)
@@ -61,13 +64,15 @@ Mesh::~Mesh() {
 std::shared_ptr<Ky::HwBuffer> Mesh::vertexBuffer() const {
     if (vertices.empty() || faces.empty())
         return nullptr;
-    return sharedBuffer(vertexBuffer_, GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.data());
+    return sharedBuffer(vertexBuffer_, GL_ARRAY_BUFFER, vertices.size() * sizeof(float),
+                        vertices.data());
 }
 
 std::shared_ptr<Ky::HwBuffer> Mesh::indexBuffer() const {
     if (vertices.empty() || faces.empty())
         return nullptr;
-    return sharedBuffer(indexBuffer_, GL_ELEMENT_ARRAY_BUFFER, faces.size() * sizeof(Face), faces.data());
+    return sharedBuffer(indexBuffer_, GL_ELEMENT_ARRAY_BUFFER, faces.size() * sizeof(Face),
+                        faces.data());
 }
 
 void Mesh::requestTextures() const {

@@ -45,25 +45,17 @@ bool ObjectRef::evaluateNormalized(double t) {
     return evaluateAtFrame(normalizedFrame(*object_, t));
 }
 
+// Unbound: no move, no turn, unit scale.
 Vector3 ObjectRef::location() const {
-    Vector3 result{0, 0, 0};
-    if (object_ != nullptr)
-        channels_.location(object_->location.data(), result.data());
-    return result;
+    return object_ != nullptr ? channels_.location(object_->location) : Vector3{0, 0, 0};
 }
 
 Vector3 ObjectRef::rotation() const {
-    Vector3 result{0, 0, 0};
-    if (object_ != nullptr)
-        channels_.rotation(object_->rotation.data(), result.data());
-    return result;
+    return object_ != nullptr ? channels_.rotation(object_->rotation) : Vector3{0, 0, 0};
 }
 
 Vector3 ObjectRef::scale() const {
-    Vector3 result{1, 1, 1};
-    if (object_ != nullptr)
-        channels_.scale(object_->size.data(), result.data());
-    return result;
+    return object_ != nullptr ? channels_.scale(object_->size) : Vector3{1, 1, 1};
 }
 
 Matrix4 ObjectRef::matrix() const {
@@ -84,8 +76,10 @@ const Camera* findByName(const Scene& scene, const std::string& name, const Came
 
 } // namespace
 
-template <class Record> void RecordRef<Record>::bindByName(ScenePtr scene, const std::string& name) {
-    const Record* record = scene ? findByName(*scene, name, static_cast<const Record*>(nullptr)) : nullptr;
+template <class Record>
+void RecordRef<Record>::bindByName(ScenePtr scene, const std::string& name) {
+    const Record* record =
+        scene ? findByName(*scene, name, static_cast<const Record*>(nullptr)) : nullptr;
     bind(std::move(scene), record);
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 template <class Record> using Records = std::vector<std::unique_ptr<Record>>;
 
-template <class Record> const Record* firstNamed(const Records<Record>& records, const std::string& name) {
+template <class Record>
+const Record* firstNamed(const Records<Record>& records, const std::string& name) {
     for (const auto& record : records) {
         if (record->name == name)
             return record.get();
@@ -29,11 +30,13 @@ bool selects(std::uint32_t mask, const Object& object) {
     return (mask & allLayers) == allLayers || (object.layers & mask) != 0;
 }
 
-template <class Record> std::size_t selectedCount(const Records<Record>& records, std::uint32_t mask) {
+template <class Record>
+std::size_t selectedCount(const Records<Record>& records, std::uint32_t mask) {
     if ((mask & allLayers) == allLayers)
         return records.size();
-    return static_cast<std::size_t>(std::count_if(
-        records.begin(), records.end(), [mask](const auto& record) { return selects(mask, *record); }));
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(),
+                      [mask](const auto& record) { return selects(mask, *record); }));
 }
 
 // The k-th selected record of the list; otherwise null with k lowered by the list's selected

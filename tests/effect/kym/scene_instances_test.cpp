@@ -48,7 +48,8 @@ TEST(ObjectRef, AnimatedChannelsAndRestValues) {
     const Kym::ScenePtr scene = loader.load(KymEncoding::Text, animatedLamp);
     Kym::ObjectRef ref(scene, "Key");
     ASSERT_TRUE(ref.bound());
-    EXPECT_EQ(ref.location(), (Vector3{0, 2, 3})) << "an animated channel reads 0 before evaluation";
+    EXPECT_EQ(ref.location(), (Vector3{0, 2, 3}))
+        << "an animated channel reads 0 before evaluation";
     EXPECT_TRUE(ref.evaluateAtFrame(20));
     EXPECT_EQ(ref.location(), (Vector3{10, 2, 3}));
     EXPECT_FALSE(ref.evaluateAtFrame(20)) << "nothing changed";
@@ -112,7 +113,9 @@ struct Strip {
     }
 
     // Skin of A at frame f under root T(0, 0, z): W = T(1 + f, 0, z), W x binding = T(f, 0, z).
-    static std::vector<float> skinA(float f, float z) { return {1, 0, 0, 0, 1, 0, 0, 0, 1, f, 0, z}; }
+    static std::vector<float> skinA(float f, float z) {
+        return {1, 0, 0, 0, 1, 0, 0, 0, 1, f, 0, z};
+    }
     // Skin of B: W = T(1 + f, 2, z + 0.5) x Rz(90); x binding moves by Rz(90) (0, -3, 0) = (3, 0, 0).
     static std::vector<float> skinB(float f, float z) {
         return {0, 1, 0, -1, 0, 0, 0, 0, 1, 4 + f, 2, z + 0.5f};
@@ -150,7 +153,8 @@ TEST(MeshInstance, TwoBoneStripSkinMatricesEqualTheHandComputation) {
         },
         Kyed::Effect::translationMatrix(7, 0, 0), true, 5);
     EXPECT_EQ(calls, 1);
-    expectNear(&instance.skinMatrices()[0], {1, 0, 0, 0, 1, 0, 0, 0, 1, 6, 0, 0}, "written by the callback");
+    expectNear(&instance.skinMatrices()[0], {1, 0, 0, 0, 1, 0, 0, 0, 1, 6, 0, 0},
+               "written by the callback");
 
     instance.evaluate(0, 0.5); // the scene's range 0 .. 1: frame 0.5
     expectNear(&instance.skinMatrices()[0], Strip::skinA(0.5f, 0), "by segment");
@@ -169,10 +173,13 @@ TEST(BonePose, EulerOrQuaternion) {
     const Case cases[] = {
         {"neither: rest quaternion", {}, {0, 1, 0}},
         {"RotX alone: Euler degrees", {{"const", "const", "RotX", {{0, 0}}}}, {0, 0, -1}},
-        {"RotX and QuatX: quaternion", {{"const", "const", "RotX", {{0, 0}}}, {"const", "const", "QuatW", {{0, half}}},
-                                        {"const", "const", "QuatX", {{0, 0}}}},
+        {"RotX and QuatX: quaternion",
+         {{"const", "const", "RotX", {{0, 0}}},
+          {"const", "const", "QuatW", {{0, half}}},
+          {"const", "const", "QuatX", {{0, 0}}}},
          {0, 1, 0}},
-        {"QuatZ and QuatW: a half turn", {{"const", "const", "QuatZ", {{0, 1}}}, {"const", "const", "QuatW", {{0, 0}}}},
+        {"QuatZ and QuatW: a half turn",
+         {{"const", "const", "QuatZ", {{0, 1}}}, {"const", "const", "QuatW", {{0, 0}}}},
          {-1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -269,8 +276,8 @@ TEST(MeshTextureParams, FlagsChooseTheSampling) {
         {srgb | mipmaps, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_REPEAT, true, 1},
         {0, GL_LINEAR, GL_REPEAT, GL_REPEAT, false, 1},
         {srgb | trilinear, GL_LINEAR, GL_REPEAT, GL_REPEAT, true, 1},
-        {mipmaps | trilinear | anisotropic | clampS | clampT, GL_LINEAR_MIPMAP_LINEAR, GL_CLAMP_TO_EDGE,
-         GL_CLAMP_TO_EDGE, false, 4},
+        {mipmaps | trilinear | anisotropic | clampS | clampT, GL_LINEAR_MIPMAP_LINEAR,
+         GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, false, 4},
         {mipmaps | clampT, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, false, 1},
     };
     for (const Case& c : cases) {
@@ -289,7 +296,9 @@ TEST(MeshTextureParams, ATrilinearLayerWithoutMipmapsSamplesLinearly) {
     KymLoader loader;
     const Kym::ScenePtr scene = loader.load(KymEncoding::Text, [](KymWriter& w) {
         KyTest::KymFixture::redMaterial(w);
-        w.beginObject("mesh", "Tri").words("materials", {"red"}).words("uv_layers", {"skin.tri.nomip"});
+        w.beginObject("mesh", "Tri")
+            .words("materials", {"red"})
+            .words("uv_layers", {"skin.tri.nomip"});
         w.vertices(8, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1});
         w.faces({{1, 0, {"skin.png"}}}, {{0, 1, 2}}).end();
     });
@@ -307,7 +316,8 @@ TEST(MeshVertexLayout, SlotsOfPlainAndSkinnedMeshes) {
         w.beginObject("mesh", "Skinned").words("uv_layers", {"diffuse", "bump"});
         w.bones({KymBone("root")});
         w.skinnedVertices(19, std::vector<float>(14, 0), {0, 0, 0, 0}, {1, 0, 0, 0}).end();
-        w.beginObject("mesh", "Aux").words("uv_layers", {"diffuse", "bump", "aux.one", "normal", "aux.two"});
+        w.beginObject("mesh", "Aux")
+            .words("uv_layers", {"diffuse", "bump", "aux.one", "normal", "aux.two"});
         w.vertices(16, std::vector<float>(16, 0)).end();
     });
     struct Case {
@@ -332,9 +342,11 @@ TEST(MeshVertexLayout, SlotsOfPlainAndSkinnedMeshes) {
         EXPECT_EQ(layout.boneWeightOffset(), c.boneIndexOffset + 4);
     }
     const Kym::Mesh& plain = *scene->findMeshByName("Plain");
-    EXPECT_EQ(Kym::MeshVertexLayout(plain).layerOffset(plain.findLayer(Kym::LayerKind::color)), 24u);
+    EXPECT_EQ(Kym::MeshVertexLayout(plain).layerOffset(plain.findLayer(Kym::LayerKind::color)),
+              24u);
     const Kym::Mesh& skinned = *scene->findMeshByName("Skinned");
-    EXPECT_EQ(Kym::MeshVertexLayout(skinned).layerOffset(skinned.findLayer(Kym::LayerKind::bump)), 32u);
+    EXPECT_EQ(Kym::MeshVertexLayout(skinned).layerOffset(skinned.findLayer(Kym::LayerKind::bump)),
+              32u);
     const Kym::Mesh& aux = *scene->findMeshByName("Aux");
     EXPECT_EQ(aux.findAuxLayer(1), 4);
     EXPECT_EQ(Kym::MeshVertexLayout(aux).layerOffset(aux.findAuxLayer(1)), 24u + 32u);

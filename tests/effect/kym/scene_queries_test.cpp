@@ -42,17 +42,30 @@ TEST(SceneQueries, MeshesByIndexWithinALayerSelection) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, 0, "first"},         {1, 1, "third"},          {1, 2, "first"},
-        {1, -1, "third"},        {4, 0, "(null)"},         {0, 0, "(null)"},
-        {0xFFFFF, 0, "first"},   {0xFFFFF, 1, "second"},   {0xFFFFF, 2, "third"},
-        {0xFFFFF, 3, "nowhere"}, {0xFFFFF, 4, "top"},      {0xFFFFF, 5, "first"},
-        {0xFFFFFFFF, 3, "nowhere"}, {0xFFF00000 | 0xFFFFF, -2, "nowhere"},
+        {1, 0, "first"},
+        {1, 1, "third"},
+        {1, 2, "first"},
+        {1, -1, "third"},
+        {4, 0, "(null)"},
+        {0, 0, "(null)"},
+        {0xFFFFF, 0, "first"},
+        {0xFFFFF, 1, "second"},
+        {0xFFFFF, 2, "third"},
+        {0xFFFFF, 3, "nowhere"},
+        {0xFFFFF, 4, "top"},
+        {0xFFFFF, 5, "first"},
+        {0xFFFFFFFF, 3, "nowhere"},
+        {0xFFF00000 | 0xFFFFF, -2, "nowhere"},
         // Bit 19 clear: a selection by layers, which the top-layer mesh alone answers to bit 19.
-        {0x7FFFF, 0, "first"},   {0x7FFFF, 3, "first"},    {0x80000, 0, "top"},
-        {1, INT32_MIN, "first"}, {1, INT32_MAX, "third"},
+        {0x7FFFF, 0, "first"},
+        {0x7FFFF, 3, "first"},
+        {0x80000, 0, "top"},
+        {1, INT32_MIN, "first"},
+        {1, INT32_MAX, "third"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mask 0x" << std::hex << c.mask << std::dec << " index " << c.index);
+        SCOPED_TRACE(testing::Message()
+                     << "mask 0x" << std::hex << c.mask << std::dec << " index " << c.index);
         EXPECT_EQ(nameOf(scene->findMesh(c.index, c.mask)), c.expected);
         EXPECT_EQ(nameOf(scene->findObject(c.index, c.mask)), c.expected) << "only meshes here";
     }
@@ -100,12 +113,14 @@ TEST(SceneQueries, SegmentFrames) {
         double frame;
     };
     const Case cases[] = {
-        {{}, 0, 0.5, 50},           {{}, 3, 0.25, 25},           {{}, -7, 1, 100},
-        {{10, 20, 30}, 0, 0.5, 50}, {{10, 20, 30}, 1, 0.5, 5},   {{10, 20, 30}, 2, 0.5, 25},
-        {{10, 20, 30}, 3, 0.5, 65}, {{10, 20, 30}, -1, 0.5, 65}, {{10, 20, 30}, 4, 0.5, 50},
-        {{10, 20, 30}, 1, 2, 20},   {{40}, 0, 0.5, 50},          {{40}, 1, 0.5, 20},
-        {{40}, 2, 0.5, 70},         {{40}, 3, 0.5, 50},          {{30, 10}, 2, 0.5, 55},
-        {{5, 1, 2, 3, 4}, 3, 0.5, 3.5},
+        {{}, 0, 0.5, 50},           {{}, 3, 0.25, 25},
+        {{}, -7, 1, 100},           {{10, 20, 30}, 0, 0.5, 50},
+        {{10, 20, 30}, 1, 0.5, 5},  {{10, 20, 30}, 2, 0.5, 25},
+        {{10, 20, 30}, 3, 0.5, 65}, {{10, 20, 30}, -1, 0.5, 65},
+        {{10, 20, 30}, 4, 0.5, 50}, {{10, 20, 30}, 1, 2, 20},
+        {{40}, 0, 0.5, 50},         {{40}, 1, 0.5, 20},
+        {{40}, 2, 0.5, 70},         {{40}, 3, 0.5, 50},
+        {{30, 10}, 2, 0.5, 55},     {{5, 1, 2, 3, 4}, 3, 0.5, 3.5},
     };
     KymLoader loader;
     for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "gfx/image_queue.h"
 #include "gfx/texture.h"
 #include "tests/effect/kym/kym_fixtures.h"
+#include "tests/effect/kym/mesh_attribute_program.h"
 #include "tests/effect/shader/gl/linked_program.h"
 #include "tests/effect/shader/gl/uniform_readback.h"
 #include "tests/support/gl_call_counter.h"
@@ -32,9 +33,9 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,7 +110,8 @@ TEST_F(MeshRuntimeOnGl, InstancesShareOneBufferPairUntilTheLastReleasesIt) {
     first.createBuffers();
     ASSERT_TRUE(first.vertexBuffer());
     EXPECT_TRUE(glIsBuffer(first.vertexBuffer()->id()));
-    EXPECT_EQ(mesh.changeableVertexBuffer().lock(), first.vertexBuffer()) << "a new pair, shared again";
+    EXPECT_EQ(mesh.changeableVertexBuffer().lock(), first.vertexBuffer())
+        << "a new pair, shared again";
 
     // Rebinding fetches the buffers of the new mesh; a mesh without faces has none.
     first.bindByName(scene, "Loose");
@@ -205,7 +207,10 @@ void eightyBones(KymWriter& w) {
         bone.matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, f, 2 * f, -f};
         bones.push_back(bone);
     }
-    w.beginObject("mesh", "Crowd").words("materials", {"red"}).words("uv_layers", {"diffuse"}).bones(bones);
+    w.beginObject("mesh", "Crowd")
+        .words("materials", {"red"})
+        .words("uv_layers", {"diffuse"})
+        .bones(bones);
     w.skinnedVertices(13, std::vector<float>(3 * 8, 0), std::vector<std::uint8_t>(12, 0),
                       {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
     w.faces({{1, 0, {""}}}, {{0, 1, 2}}).end();
@@ -278,34 +283,12 @@ TEST_F(MeshRuntimeOnGl, TheUniformProviderGivesTheMaterialAndEightyBoneMatrices)
     EXPECT_FALSE(data.auxMap(0));
 }
 
-// Every attribute of the bank a model mesh can supply.
-const char* const attributeVertex = R"(#version 120
-attribute vec4 sb_vertex;
-attribute vec3 sb_normal;
-attribute vec4 sb_tangent;
-attribute vec2 sb_tex_coord;
-attribute vec2 sb_bump_coord;
-attribute vec2 sb_normal_coord;
-attribute vec4 sb_bone_indices;
-attribute vec4 sb_bone_weights;
-attribute vec2 sb_aux_map0_coord;
-varying vec4 v_sum;
-void main() {
-    v_sum = vec4(sb_normal, 1.0) + sb_tangent + vec4(sb_tex_coord, sb_bump_coord + sb_normal_coord)
-          + sb_bone_indices + sb_bone_weights + vec4(sb_aux_map0_coord, 0.0, 0.0);
-    gl_Position = sb_vertex;
-}
-)";
-
-const char* const attributeFragment = R"(#version 120
-varying vec4 v_sum;
-void main() { gl_FragColor = v_sum; }
-)";
-
 TEST_F(MeshRuntimeOnGl, TheAttributeProviderPointsEachSuppliedAttributeOnceAndAllocatesNothing) {
     const Kym::ScenePtr scene = load("skinned", [](KymWriter& w) {
         KyTest::KymFixture::redMaterial(w);
-        w.beginObject("mesh", "Skinned").words("materials", {"red"}).words("uv_layers", {"diffuse", "bump"});
+        w.beginObject("mesh", "Skinned")
+            .words("materials", {"red"})
+            .words("uv_layers", {"diffuse", "bump"});
         w.bones({KymBone("root")});
         w.skinnedVertices(19, std::vector<float>(3 * 14, 0), std::vector<std::uint8_t>(12, 0),
                           std::vector<float>(12, 0.25f));
@@ -313,7 +296,8 @@ TEST_F(MeshRuntimeOnGl, TheAttributeProviderPointsEachSuppliedAttributeOnceAndAl
     });
     Kym::MeshInstance instance(scene, "Skinned");
     instance.createBuffers();
-    const auto program = KyTest::linkedProgram(attributeVertex, attributeFragment);
+    const auto program =
+        KyTest::linkedProgram(KyTest::meshAttributeVertex, KyTest::meshAttributeFragment);
     Kyed::Effect::ShaderBank::bindAttributes(*program);
     SceneState state;
     const BufferBindingGuard vertices(instance.vertexBuffer());
@@ -325,9 +309,9 @@ TEST_F(MeshRuntimeOnGl, TheAttributeProviderPointsEachSuppliedAttributeOnceAndAl
         std::uintptr_t offset;
     };
     const Expected supplied[] = {
-        {"sb_vertex", 3, GL_FLOAT, 0},         {"sb_normal", 3, GL_FLOAT, 12},
-        {"sb_tangent", 4, GL_FLOAT, 40},       {"sb_tex_coord", 2, GL_FLOAT, 24},
-        {"sb_bump_coord", 2, GL_FLOAT, 32},    {"sb_bone_indices", 4, GL_UNSIGNED_BYTE, 56},
+        {"sb_vertex", 3, GL_FLOAT, 0},        {"sb_normal", 3, GL_FLOAT, 12},
+        {"sb_tangent", 4, GL_FLOAT, 40},      {"sb_tex_coord", 2, GL_FLOAT, 24},
+        {"sb_bump_coord", 2, GL_FLOAT, 32},   {"sb_bone_indices", 4, GL_UNSIGNED_BYTE, 56},
         {"sb_bone_weights", 4, GL_FLOAT, 60},
     };
     std::int32_t maxLocation = -1;
@@ -412,7 +396,8 @@ TEST_F(MeshRuntimeOnGl, DrawBonesPutsEachAxisCrossAtItsPosedFrameAndRestoresTheS
     const float half = 1.0f / 256;
     const float mvp[16] = {s, 0, 0, 0, 0, s, 0, 0, -s / 2, -s / 2, 0, 0, half, half, 0, 1};
 
-    const auto other = KyTest::linkedProgram(attributeVertex, attributeFragment);
+    const auto other =
+        KyTest::linkedProgram(KyTest::meshAttributeVertex, KyTest::meshAttributeFragment);
     glStateCache.useProgram(other->id());
     const std::shared_ptr<Ky::HwBuffer> buffer = Ky::HwBuffer::create(GL_ARRAY_BUFFER);
     glStateCache.bindBuffer(buffer);
