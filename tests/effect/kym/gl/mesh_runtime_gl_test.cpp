@@ -430,4 +430,29 @@ TEST_F(MeshRuntimeOnGl, DrawBonesPutsEachAxisCrossAtItsPosedFrameAndRestoresTheS
     EXPECT_EQ(colourNear(128, 96), 0) << "nothing elsewhere";
 }
 
+TEST_F(MeshRuntimeOnGl, ABoneWithoutASlotDrawsNothingButItsChildrenDo) {
+    const Kym::ScenePtr scene = load("unslotted", [](KymWriter& w) {
+        KymBone child("Child", 0);
+        child.matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0};
+        KymBone root("Root");
+        root.children = {child};
+        w.beginObject("mesh", "Pair").bones({root}).end();
+    });
+    Kym::MeshInstance instance(scene, "Pair");
+    ASSERT_EQ(instance.mesh()->boneCount, 1u);
+    instance.evaluateAtFrame(0);
+
+    const Kyed::Effect::Util::ScopedViewport viewport({0, 0, 256, 256});
+    glStateCache.setDepthTestEnabled(false);
+    glStateCache.setBlendEnabled(false);
+    glStateCache.setClearColor4f(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float half = 1.0f / 256;
+    const float mvp[16] = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, half, half, 0, 1};
+    Kym::drawBones(instance, mvp);
+    // The child's cross starts at (0, 1, 0): pixel (128, 160); the root's would start at (128, 128).
+    EXPECT_EQ(colourNear(144, 160), 'r') << "x axis of the child";
+    EXPECT_EQ(colourNear(144, 128), 0) << "no cross of the root";
+}
+
 } // namespace
