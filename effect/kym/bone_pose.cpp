@@ -52,7 +52,9 @@ Matrix4 BonePose::localMatrix() const {
 void BonePose::computeSkinMatrices(const Matrix4& parent, std::vector<float>& skin) const {
     if (bone_ == nullptr)
         return;
-    const Matrix4 world = product(parent, affineProduct(bone_->matrix, localMatrix()));
+    const Matrix4 placed = affineProduct(bone_->matrix, localMatrix());
+    // Below an affine root (the usual case) every bone's matrix is affine too.
+    const Matrix4 world = isAffine(parent) ? affineProduct(parent, placed) : product(parent, placed);
     writeSkinMatrix(skin, world);
     for (const BonePose& child : children_)
         child.computeSkinMatrices(world, skin);

@@ -8,6 +8,7 @@
 #include "effect/kym/kym_keywords.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Kyed::Effect::Kym {
@@ -48,7 +49,11 @@ public:
 
 private:
     static bool inRange(int channel) { return channel >= 0 && channel < channelCount; }
-    void triple(int first, const float rest[3], float result[3]) const;
+    // Inline, with quaternion: they run for every bone of a skeleton each frame.
+    void triple(int first, const float rest[3], float result[3]) const {
+        for (int i = 0; i < 3; ++i)
+            result[i] = value(first + i, rest[i]);
+    }
     Vector3 triple(int first, const Vector3& rest) const {
         Vector3 result;
         triple(first, rest.data(), result.data());
@@ -56,6 +61,24 @@ private:
     }
 
     std::array<Entry, channelCount> entries_{};
+    // The channels that have a curve, ascending: evaluation visits only these.
+    std::array<std::uint8_t, channelCount> bound_{};
+    std::uint8_t boundCount_ = 0;
 };
+
+inline void ChannelMap::quaternion(const float rest[4], float result[4]) const {
+    float q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = value(Channel::quatX + i, rest[i]);
+    const float lengthSquared = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    if (!(lengthSquared > 0) || !std::isfinite(lengthSquared)) {
+        result[0] = result[1] = result[2] = 0;
+        result[3] = 1;
+        return;
+    }
+    const float scale = 1 / std::sqrt(lengthSquared);
+    for (int i = 0; i < 4; ++i)
+        result[i] = q[i] * scale;
+}
 
 } // namespace Kyed::Effect::Kym
