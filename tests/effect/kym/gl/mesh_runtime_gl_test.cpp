@@ -364,6 +364,14 @@ void strip(KymWriter& w) {
     w.beginObject("mesh", "Strip").bones({a}).end();
 }
 
+// Black behind the lines, which neither the depth test nor blending changes.
+void clearToBlack() {
+    glStateCache.setDepthTestEnabled(false);
+    glStateCache.setBlendEnabled(false);
+    glStateCache.setClearColor4f(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 // The dominant channel of the brightest pixel within one pixel of (x, y): 'r', 'g', 'b' or 0.
 char colourNear(int x, int y) {
     const std::vector<KyTest::Rgba8> pixels = KyTest::readPixels(x - 1, y - 1, 3, 3);
@@ -385,10 +393,7 @@ TEST_F(MeshRuntimeOnGl, DrawBonesPutsEachAxisCrossAtItsPosedFrameAndRestoresTheS
     instance.evaluateAtFrame(0);
 
     const Kyed::Effect::Util::ScopedViewport viewport({0, 0, 256, 256});
-    glStateCache.setDepthTestEnabled(false);
-    glStateCache.setBlendEnabled(false);
-    glStateCache.setClearColor4f(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearToBlack();
 
     // An oblique projection, a unit 32 pixels: x to the right, y up, z down to the left; points
     // fall on pixel centres.
@@ -443,10 +448,7 @@ TEST_F(MeshRuntimeOnGl, ABoneWithoutASlotDrawsNothingButItsChildrenDo) {
     instance.evaluateAtFrame(0);
 
     const Kyed::Effect::Util::ScopedViewport viewport({0, 0, 256, 256});
-    glStateCache.setDepthTestEnabled(false);
-    glStateCache.setBlendEnabled(false);
-    glStateCache.setClearColor4f(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    clearToBlack();
     const float half = 1.0f / 256;
     const float mvp[16] = {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0, 0, half, half, 0, 1};
     Kym::drawBones(instance, mvp);
