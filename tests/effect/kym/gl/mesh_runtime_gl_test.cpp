@@ -3,6 +3,7 @@
 // the skeleton drawn by drawBones, read back as pixels.
 
 #include "base/allocation.h"
+#include "base/data_bank.h"
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/core/scene/scene_state.h"
@@ -433,6 +434,15 @@ TEST_F(MeshRuntimeOnGl, DrawBonesPutsEachAxisCrossAtItsPosedFrameAndRestoresTheS
     EXPECT_EQ(colourNear(152, 200), 'r') << "x axis of B, turned";
     EXPECT_EQ(colourNear(136, 184), 'g') << "y axis of B, turned";
     EXPECT_EQ(colourNear(128, 96), 0) << "nothing elsewhere";
+
+    // The last cross drawn was B's: the inverse of its binding, a pure translation, is the
+    // opposite translation.
+    Kyed::Effect::DataBank bank(nullptr, -1);
+    const std::shared_ptr<Ky::Program> bones = Ky::Program::load("kym/bones.kyf", true, true, bank);
+    ASSERT_TRUE(bones);
+    KyTest::expectUniform(*bones,
+                          {"u_inv_binding", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 3, 0, 1}});
+    KyTest::expectUniform(*bones, {"u_mvp", std::vector<float>(mvp, mvp + 16)});
 }
 
 TEST_F(MeshRuntimeOnGl, ABoneWithoutASlotDrawsNothingButItsChildrenDo) {
