@@ -3,10 +3,12 @@
 // drives it (owned by the scene), its cached segment hint and its last evaluated value. Channels
 // without a curve answer their rest values.
 
+#include "effect/core/math/matrix4.h"
 #include "effect/kym/ipo_curve.h"
 #include "effect/kym/kym_keywords.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Kyed::Effect::Kym {
@@ -36,6 +38,9 @@ public:
     bool evaluate(double frame);
 
     void location(const float rest[3], float result[3]) const { triple(Channel::locX, rest, result); }
+    Vector3 location(const Vector3& rest) const { return triple(Channel::locX, rest); }
+    Vector3 rotation(const Vector3& rest) const { return triple(Channel::rotX, rest); }
+    Vector3 scale(const Vector3& rest) const { return triple(Channel::scaleX, rest); }
     void rotation(const float rest[3], float result[3]) const { triple(Channel::rotX, rest, result); }
     void scale(const float rest[3], float result[3]) const { triple(Channel::scaleX, rest, result); }
     // The rotation quaternion (x, y, z, w), normalised; a quaternion without length (all four
@@ -44,9 +49,36 @@ public:
 
 private:
     static bool inRange(int channel) { return channel >= 0 && channel < channelCount; }
-    void triple(int first, const float rest[3], float result[3]) const;
+    // Inline, with quaternion: they run for every bone of a skeleton each frame.
+    void triple(int first, const float rest[3], float result[3]) const {
+        for (int i = 0; i < 3; ++i)
+            result[i] = value(first + i, rest[i]);
+    }
+    Vector3 triple(int first, const Vector3& rest) const {
+        Vector3 result;
+        triple(first, rest.data(), result.data());
+        return result;
+    }
 
     std::array<Entry, channelCount> entries_{};
+    // The channels that have a curve, ascending: evaluation visits only these.
+    std::array<std::uint8_t, channelCount> bound_{};
+    std::uint8_t boundCount_ = 0;
 };
+
+inline void ChannelMap::quaternion(const float rest[4], float result[4]) const {
+    float q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = value(Channel::quatX + i, rest[i]);
+    const float lengthSquared = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    if (!(lengthSquared > 0) || !std::isfinite(lengthSquared)) {
+        result[0] = result[1] = result[2] = 0;
+        result[3] = 1;
+        return;
+    }
+    const float scale = 1 / std::sqrt(lengthSquared);
+    for (int i = 0; i < 4; ++i)
+        result[i] = q[i] * scale;
+}
 
 } // namespace Kyed::Effect::Kym

@@ -3,6 +3,7 @@
 // frames with constant, linear or Bezier interpolation, and a wrap mode for frames outside the
 // keys. Evaluation takes an optional segment hint that makes sequential playback constant-time.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -84,6 +85,15 @@ protected:
     // The value at the frame, with interpolate(key, next key, frame) giving it inside a segment.
     template <class Interpolate>
     float evaluateWith(std::uint32_t* hint, double frame, Interpolate&& interpolate) const {
+        // Sequential playback mostly stays in the hinted segment: answered here, inline.
+        if (hint != nullptr && keys_.size() >= 2) {
+            const std::size_t j = std::min<std::size_t>(*hint, keys_.size() - 2);
+            if (static_cast<double>(keys_[j].frame) <= frame &&
+                frame < static_cast<double>(keys_[j + 1].frame)) {
+                *hint = static_cast<std::uint32_t>(j);
+                return interpolate(keys_[j], keys_[j + 1], frame);
+            }
+        }
         if (keys_.empty())
             return 0;
         std::size_t segment = 0;

@@ -95,6 +95,10 @@ KymWriter& KymWriter::bone(const KymBone& bone) {
         word(Keyword::location).floats(bone.location->data(), 3);
     if (bone.rotation)
         word(Keyword::rotation).floats(bone.rotation->data(), 4);
+    if (bone.euler)
+        word(Keyword::euler).floats(bone.euler->data(), 3);
+    if (bone.size)
+        word(Keyword::size).floats(bone.size->data(), 3);
     for (const KymCurve& c : bone.curves)
         curve(c);
     if (!bone.children.empty()) {

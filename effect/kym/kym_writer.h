@@ -50,6 +50,8 @@ struct KymBone {
     std::optional<std::array<float, 12>> binding;
     std::optional<std::array<float, 3>> location;
     std::optional<std::array<float, 4>> rotation; // quaternion x, y, z, w
+    std::optional<std::array<float, 3>> euler;    // degrees about x, y, z
+    std::optional<std::array<float, 3>> size;
     std::vector<KymCurve> curves;
     std::vector<KymBone> children;
 };

@@ -11,12 +11,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Ky {
 class HwBuffer;
 class Texture;
+struct TextureParams;
 } // namespace Ky
 
 namespace Kyed {
@@ -119,6 +121,11 @@ constexpr std::uint8_t srgb = 1, mipmaps = 2, trilinear = 4, anisotropic = 8, cl
                        clampT = 32;
 }
 
+// The sampling of a texture entry with these flags: the graphics layer's defaults with sRGB from
+// bit 0, clamping from bits 4 and 5, trilinear filtering from bit 2 (dropped to a plain filter
+// without mipmaps, bit 1) and an anisotropy of 4 from bit 3.
+Ky::TextureParams meshTextureParams(std::uint8_t flags);
+
 struct UvLayer {
     std::int32_t kind = LayerKind::color;
     const Lamp* lamp = nullptr; // the lamp of a light map; null for all lamps
@@ -160,7 +167,42 @@ public:
     Vector4 boundsMin{0, 0, 0, 1};
     Vector4 boundsMax{0, 0, 0, 1};
 
+    Mesh() = default;
+    // Takes every pending image-queue ticket of its texture entries, so that their slots are
+    // freed.
+    ~Mesh() override;
+
     std::size_t vertexCount() const { return stride == 0 ? 0 : vertices.size() / stride; }
+
+    // ---- Layer queries: a layer index is an index of uvLayers and of each range's
+    // textureSlots; -1 when there is no such layer. ----
+
+    // The first layer of the kind.
+    int findLayer(std::int32_t kind) const;
+    // The first layer of the kind whose lamp is exactly lamp (null: a layer for all lamps).
+    int findLightLayer(std::int32_t kind, const Lamp* lamp) const;
+    // The n-th auxiliary layer, counted from 0.
+    int findAuxLayer(std::uint32_t n) const;
+    // Whether some light-map layer is for all lamps or for this one.
+    bool hasLightLayerFor(const Lamp* lamp) const;
+    const std::string& texturePath(std::size_t i) const { return textures_[i].path; }
+    // Vertex slots of the four bone-index bytes and of the first weight; -1 when not skinned.
+    int boneIndexOffset() const { return boneCount != 0 ? int(stride) - 5 : -1; }
+    int boneWeightOffset() const { return boneCount != 0 ? int(stride) - 4 : -1; }
+    // Adds the path of every texture entry.
+    void collectFiles(std::set<std::string>& files) const;
+
+    // ---- Shared GPU resources (main thread, context current). ----
+
+    // The GL buffers of the vertices and of the faces (16-bit indices), made on first use and
+    // shared while any holder keeps them; empty when the mesh has no vertices or no faces.
+    std::shared_ptr<Ky::HwBuffer> vertexBuffer() const;
+    std::shared_ptr<Ky::HwBuffer> indexBuffer() const;
+    // Queues the decoding of every texture that is neither alive nor pending.
+    void requestTextures() const;
+    // The texture of entry i: taken from its pending ticket, else the live one, else loaded at
+    // once through the texture cache; empty when it cannot be had or i names no entry.
+    std::shared_ptr<Ky::Texture> texture(std::size_t i) const;
 
     // Changeable after loading: the distinct texture files of the ranges and the shared GL
     // buffers, created lazily by the drawing code.

@@ -14,19 +14,6 @@
 
 namespace Kyed::Effect::Kym {
 
-namespace {
-
-template <class Record>
-const Record* firstNamed(const std::vector<std::unique_ptr<Record>>& records, const std::string& name) {
-    for (const auto& record : records) {
-        if (record->name == name)
-            return record.get();
-    }
-    return nullptr;
-}
-
-} // namespace
-
 Scene::Scene(const CacheKey& key) : cacheKey_(key) {}
 
 Scene::~Scene() {
@@ -70,7 +57,7 @@ public:
             } else if (keyword == Keyword::fps) {
                 scene.fps = readScalar<float>(reader_);
             } else if (keyword == Keyword::activeCamera) {
-                scene.activeCamera = firstNamed(scene.cameras, readWord(reader_));
+                scene.activeCamera = scene.findCameraByName(readWord(reader_));
             } else if (keyword == Keyword::end) {
                 break;
             } else {
@@ -92,13 +79,7 @@ private:
                 break;
             }
         }
-        const Object* target = firstNamed(scene.meshes, targetName);
-        if (target == nullptr)
-            target = firstNamed(scene.cameras, targetName);
-        if (target == nullptr)
-            target = firstNamed(scene.lamps, targetName);
-        if (target == nullptr)
-            target = firstNamed(scene.curves, targetName);
+        const Object* target = scene.findObjectByName(targetName);
         if (camera != nullptr && target != nullptr && target != camera)
             camera->trackTarget = target;
     }

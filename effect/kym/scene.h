@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,39 @@ public:
     const std::vector<std::unique_ptr<Material>>& materials() const { return materials_; }
     // The material, open to the material modifiers: values written are seen by every holder.
     Material& changeableMaterial(std::size_t index) const { return *materials_[index]; }
+
+    // ---- Queries (read-only). By name: the first record of that whole name, or null. By index
+    // within a layer selection: an object is selected when its layers & mask is not 0, and a
+    // mask with all 20 low bits set selects every object; the index wraps over the selected
+    // objects (-1 is the last), and null means none is selected. ----
+
+    // Meshes, then cameras, lamps and curves.
+    const Object* findObjectByName(const std::string& name) const;
+    const Mesh* findMeshByName(const std::string& name) const;
+    const Camera* findCameraByName(const std::string& name) const;
+    const Lamp* findLampByName(const std::string& name) const;
+    const Curve* findCurveByName(const std::string& name) const;
+    const Material* findMaterialByName(const std::string& name) const;
+
+    // Meshes, then lamps, cameras and curves (lamps before cameras).
+    const Object* findObject(int index, std::uint32_t layers) const;
+    const Mesh* findMesh(int index, std::uint32_t layers) const;
+    const Camera* findCamera(int index, std::uint32_t layers) const;
+    const Lamp* findLamp(int index, std::uint32_t layers) const;
+    const Curve* findCurve(int index, std::uint32_t layers) const;
+    // The material at the wrapped index; null when there is none.
+    const Material* findMaterial(int index) const;
+
+    // The frame at t (not clamped) in a segment of the timeline: segment 0 is animStart to
+    // animEnd; with markers, 1 runs from animStart to marker 0, the middle segments between the
+    // marker pairs (1, 2), (3, 4) ..., and the last from the last marker to animEnd. The segment
+    // number wraps over the segments.
+    double segmentFrame(int segment, double t) const;
+
+    // Adds the texture files of every mesh, then the files of every material.
+    void collectFiles(std::set<std::string>& files) const;
+    // The path of the cache key; "" without one.
+    const std::string& fileName() const;
 
     // The scene section that follows the "scene" keyword, into a new scene carrying a copy of the
     // key. basePath prefixes every file name the scene refers to; graphics does the GL work.

@@ -3,12 +3,17 @@
 // file is read from memory, the files it names from an empty in-memory file system, and the GL
 // work goes to a stand-in that makes no GL objects. A file that loads must hold records that the
 // drawing code can index without checks; a damaged one must end in an exception, never in a
-// fault, a hang or an unbounded allocation. When the corpus directory is empty, writer-made
-// scenes in both encodings are put there first.
+// fault, a hang or an unbounded allocation. A scene that loads is then queried and instanced as
+// the model nodes do: objects by index and layers, timeline segments, every mesh posed at a few
+// frames with its skin matrices computed, and its vertex layout kept within the stride. When the
+// corpus directory is empty, writer-made scenes in both encodings are put there first.
 
 #include "base/global_file_system.h"
 #include "effect/kym/load_graphics.h"
 #include "effect/kym/load_kym.h"
+#include "effect/kym/mesh_attrib_provider.h"
+#include "effect/kym/mesh_instance.h"
+#include "effect/kym/object_ref.h"
 #include "effect/kym/scene.h"
 #include "gfx/gl_features.h"
 #include "gfx/reference_driver.h"
@@ -90,6 +95,53 @@ void checkMesh(const Kym::Mesh& mesh, const Kym::Scene& scene) {
     require(faceCount <= mesh.faces.size());
 }
 
+// The vertex layout the attribute provider binds stays inside a vertex.
+void checkLayout(const Kym::Mesh& mesh) {
+    if (mesh.vertices.empty())
+        return;
+    const Kym::MeshVertexLayout layout(mesh);
+    require(layout.tangentOffset() + 4 * layout.tangentFloats <= layout.stride);
+    for (std::size_t layer = 0; layer < mesh.uvLayers.size(); ++layer)
+        require(layout.layerOffset(static_cast<int>(layer)) + 8 <= layout.stride);
+    if (mesh.boneCount != 0)
+        require(layout.boneWeightOffset() + 16 <= layout.stride);
+}
+
+// What the model nodes do with a loaded scene, every frame.
+void instanceScene(const Kym::ScenePtr& scene) {
+    for (int index : {-1, 0, 3}) {
+        for (std::uint32_t mask : {1u, 0xFFFFFu, 0x7FFFFu}) {
+            if (const Kym::Object* object = scene->findObject(index, mask)) {
+                Kym::ObjectRef ref(scene, object);
+                ref.evaluate(index, 0.5);
+                ref.evaluateNormalized(0.5);
+                require(ref.matrix()[15] == 1);
+            }
+        }
+        scene->segmentFrame(index, 0.5);
+        scene->findMaterial(index);
+    }
+    for (const auto& camera : scene->cameras) {
+        Kym::CameraInstance instance(scene, camera.get());
+        instance.evaluateAtFrame(2);
+        instance.lens();
+    }
+    for (const auto& mesh : scene->meshes) {
+        checkLayout(*mesh);
+        Kym::MeshInstance instance(scene, mesh.get());
+        for (double frame : {0.0, 3.5, -7.0, 1e6}) {
+            instance.evaluatePose({}, Kyed::Effect::identityMatrix4, false, frame);
+            require(instance.skinMatrices().empty() ||
+                    instance.skinMatrices().size() == std::size_t{mesh->boneCount} * 12);
+        }
+        instance.evaluateNormalized(0.5);
+        for (const Kym::MaterialRange& range : mesh->ranges) {
+            for (std::int16_t slot : range.textureSlots)
+                require(!instance.texture(slot));
+        }
+    }
+}
+
 void writeSeed(const std::string& directory, const std::string& name, std::uint8_t options,
                const std::string& file) {
     std::ofstream out(directory + "/" + name, std::ios::binary);
@@ -146,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkCurves(camera->curves);
         for (const auto& lamp : scene->lamps)
             checkCurves(lamp->curves);
+        instanceScene(scene);
     } catch (const std::exception&) {
     }
     return 0;

@@ -49,7 +49,7 @@ inline const FlagSet litFlagSets[] = {
     {"vertex-divide-skinned",
      Options::Diffuse | Options::Specular | Options::VertexShadowDivide | Options::Attenuation |
          Options::PerVertexMatrix | Options::LocalViewer,
-     4},
+     80},
 };
 
 inline const FlagSet shadowFlagSets[] = {

@@ -23,8 +23,8 @@
 #if defined(SB_PARALLAX) && !defined(SB_TANGENT_MAP) && !defined(SB_BUMP_MAP)
 #error "SB_PARALLAX needs a height from a tangent map or a bump map"
 #endif
-#if defined(SB_BONES) && (SB_BONES < 1 || SB_BONES > 4)
-#error "SB_BONES must lie between 1 and 4"
+#if defined(SB_BONES) && (SB_BONES < 1 || SB_BONES > 80)
+#error "SB_BONES must lie between 1 and 80"
 #endif
 
 // ---- Inputs shared by both stages ------------------------------------------------------------
@@ -469,10 +469,11 @@ SB_MAP_LIGHTS
 #undef SB_LIGHT
 #endif
 #ifdef SB_BONES
-// Up to four bone influences per vertex: bone indices (whole numbers) and their weights.
+// SB_BONES skin matrices, one per skinning slot; four bone influences per vertex: slot indices
+// (whole numbers) and their weights.
 attribute vec4 sb_bone_indices;
 attribute vec4 sb_bone_weights;
-uniform mat4x3 sb_bone_matrices[64];
+uniform mat4x3 sb_bone_matrices[SB_BONES];
 #endif
 #ifdef SB_PER_VERTEX_MATRIX
 attribute mat4x3 sb_per_vertex_matrix;
@@ -486,7 +487,7 @@ void sbModelSpace(out vec4 position, out vec3 normal) {
 #ifdef SB_BONES
     vec3 skinned = vec3(0.0);
     vec3 skinnedNormal = vec3(0.0);
-    for (int i = 0; i < SB_BONES; ++i) {
+    for (int i = 0; i < 4; ++i) {
         mat4x3 bone = sb_bone_matrices[int(sb_bone_indices[i])];
         skinned += sb_bone_weights[i] * (bone * position);
         skinnedNormal += sb_bone_weights[i] * (mat3(bone) * normal);

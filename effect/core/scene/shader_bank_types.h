@@ -97,7 +97,9 @@ struct Options {
     std::int32_t model;
     std::uint32_t flags;
     std::uint8_t lightMapMask = 0; // bit i: light slot i comes from a light map
-    std::uint8_t bones = 0;        // bone influences per vertex; 0 without skinning
+    // Skinning slots (at most 80): the size of the bone-matrix array; 0 without skinning. A
+    // skinned vertex always carries four influences.
+    std::uint8_t bones = 0;
 };
 
 // The options that a scene-shader link or sink answers when it has nothing to follow: Gouraud with

@@ -53,9 +53,9 @@ TEST_F(BankStagesSweepTest, EveryModelCompilesAndLinksWithoutMessages) {
 }
 
 TEST_F(BankStagesSweepTest, AnOptionSetTheStagesCannotHonourFailsWithTheBanksMessage) {
-    // Bone influences above four have no attributes to come from.
+    // More skinning slots than a mesh may have.
     Options options(Phong, Options::Diffuse);
-    options.setBones(5);
+    options.setBones(81);
     ScopedLogCapture log;
     try {
         getProgram(options, LightSetup{}, false);
