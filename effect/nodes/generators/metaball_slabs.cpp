@@ -86,44 +86,66 @@ std::ptrdiff_t step(const CornerOffset& o, int nx, int ny) {
     return (std::ptrdiff_t(o.z) * ny + o.y) * nx + o.x;
 }
 
-// Adds the terms of Count balls to the samples of row (y, z), or stores them for the first
-// group. Each sample gets its terms in ball order whatever the grouping.
-template <int Mode, int Count, bool First>
-void addBallGroup(const Ball* balls, float y, float z, int count, float* row) {
-    BallTerms terms[Count];
-    float dy2[Count];
-    float dz2[Count];
-    for (int b = 0; b < Count; ++b) {
-        terms[b] = BallTerms(balls[b]);
-        dy2[b] = (y - terms[b].y) * (y - terms[b].y);
-        dz2[b] = (z - terms[b].z) * (z - terms[b].z);
-    }
+// The x coordinates of a row's samples as floats, read like any other array by the row loops.
+struct RowCoordinates {
+    float x[Field::maxGridPoints] = {};
+};
+
+constexpr RowCoordinates makeRowCoordinates() {
+    RowCoordinates coordinates;
+    for (int x = 0; x < Field::maxGridPoints; ++x)
+        coordinates.x[x] = float(x);
+    return coordinates;
+}
+
+constexpr RowCoordinates rowCoordinates = makeRowCoordinates();
+
+// Adds one ball's terms to the count samples of row (y, z), or stores them (added to 0) for the
+// first ball: one loop over contiguous samples per ball, so each sample gets its terms in ball
+// order. Guarded adds nothing where the denominator is 0; unguarded is for balls whose
+// denominator never is (every mode but the attenuated ones, and those with a attenuation that is
+// not negative), where the loop is the plain sum the compiler vectorises.
+template <int Mode, bool First, bool Guarded>
+void addBallTerms(const BallTerms& ball, float dy2, float dz2, int count, float* __restrict row) {
+    const float* __restrict xs = rowCoordinates.x;
+    const float magnitude = ball.magnitude;
+    const float attenuation = ball.attenuation;
+    const float bx = ball.x;
     for (int x = 0; x < count; ++x) {
-        float value = First ? 0.0f : row[x];
-        for (int b = 0; b < Count; ++b) {
-            const float dx = float(x) - terms[b].x;
-            value += fieldTerm<Mode>(terms[b], dx * dx + dy2[b] + dz2[b]);
+        const float dx = xs[x] - bx;
+        const float d2 = dx * dx + dy2 + dz2;
+        const float previous = First ? 0.0f : row[x];
+        if (Guarded || Mode == 1 || Mode == 3) {
+            row[x] = previous + fieldTerm<Mode>(ball, d2);
+        } else {
+            const float denominator = Mode == 2 ? attenuation * d2 + 1.0f : d2 + 1.0f;
+            row[x] = previous + magnitude / denominator;
         }
-        row[x] = value;
     }
 }
 
-// Sums the field into the count samples of row (y, z), four balls at a time.
+template <int Mode, bool First>
+void addBall(const Ball& ball, float y, float z, int count, float* row) {
+    const BallTerms terms(ball);
+    const float dy2 = (y - terms.y) * (y - terms.y);
+    const float dz2 = (z - terms.z) * (z - terms.z);
+    // d2 is never negative: only a negative attenuation makes a denominator of 0.
+    if (Mode >= 2 && !(terms.attenuation >= 0.0f))
+        addBallTerms<Mode, First, true>(terms, dy2, dz2, count, row);
+    else
+        addBallTerms<Mode, First, false>(terms, dy2, dz2, count, row);
+}
+
+// Sums the field into the count samples of row (y, z), ball after ball.
 template <int Mode>
 void sampleRow(const std::vector<Ball>& balls, float y, float z, int count, float* row) {
     if (balls.empty()) {
         std::fill(row, row + count, 0.0f);
         return;
     }
-    std::size_t b = balls.size() >= 4 ? 4 : 1;
-    if (b == 4)
-        addBallGroup<Mode, 4, true>(&balls[0], y, z, count, row);
-    else
-        addBallGroup<Mode, 1, true>(&balls[0], y, z, count, row);
-    for (; b + 4 <= balls.size(); b += 4)
-        addBallGroup<Mode, 4, false>(&balls[b], y, z, count, row);
-    for (; b < balls.size(); ++b)
-        addBallGroup<Mode, 1, false>(&balls[b], y, z, count, row);
+    addBall<Mode, true>(balls[0], y, z, count, row);
+    for (std::size_t b = 1; b < balls.size(); ++b)
+        addBall<Mode, false>(balls[b], y, z, count, row);
 }
 
 template <int Mode>
