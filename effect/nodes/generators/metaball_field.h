@@ -147,9 +147,11 @@ public:
     void prepareSamples();
     // The sample of grid point (x, y, z); the cells must be allocated.
     float sample(int x, int y, int z) const { return values_[cellIndex(x + 1, y + 1, z + 1)]; }
-    // Overwrites a sample (for tools and tests that build surfaces from their own samples).
+    // Overwrites a sample (for tools and tests that build surfaces from their own samples); the
+    // samples then count as no longer the balls' until the next evaluation.
     void setSample(int x, int y, int z, float value) {
         values_[cellIndex(x + 1, y + 1, z + 1)] = value;
+        samplesFromBalls_ = false;
     }
     // Clears the border and samples the field, slab by slab; nothing without cells.
     void evaluate();
@@ -235,6 +237,9 @@ private:
     Surface positive_;
     Surface negative_;
     std::uint8_t dirty_ = 0;
+    // Whether the samples are the balls' own (evaluated, not overwritten since), so that a
+    // classification may pass over rows by the balls' bounds of them.
+    bool samplesFromBalls_ = false;
     std::uint64_t surfaceBuilds_ = 0;
     // Vertex and index counts per slab of the last countSurface.
     std::vector<SurfaceCounts> slabCounts_;
