@@ -6,12 +6,9 @@
 // threads on which llvmpipe draws). The goal: the worst scene's median frame under 16.7 ms, 60
 // frames a second.
 
+#include "bench/player/bench_gl_window.h"
 #include "effect/core/blocks/time_block.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
 #include "player/player.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
@@ -85,11 +82,7 @@ inline std::vector<Scene> measure(Player& player, std::int32_t windowWidth,
     Ky::TextureParams params = Ky::TextureParams::defaults;
     params.minFilter = GL_LINEAR;
     const auto colour = Ky::Texture::create2d(GL_RGBA8, width, height, params, false);
-    const auto depthStencil = Ky::RenderBuffer::create(GL_DEPTH_STENCIL_EXT, width, height, 0);
-    const auto frameBuffer = Ky::FrameBuffer::create();
-    frameBuffer->attachColorTexture(0, colour, 0, 0);
-    frameBuffer->attachDepthRenderBuffer(depthStencil);
-    frameBuffer->attachStencilRenderBuffer(depthStencil);
+    const auto frameBuffer = benchTarget(colour);
     const std::uint32_t savedFramebuffer = glStateCache.drawFramebuffer;
     const GlStateCache::Box savedViewport = glStateCache.viewport;
     glStateCache.bindFramebuffer(frameBuffer->id());
