@@ -173,7 +173,7 @@ bool Field::pooled() const {
 }
 
 int Field::slabCount() const {
-    return pooled() ? std::min(pool_->workerCount(), nz_ - 1) : 1;
+    return pooled() ? std::min(pool_->slabLimit(), nz_ - 1) : 1;
 }
 
 SlabRange Field::slabRange(int slab, int slabCount) const {

@@ -7,7 +7,8 @@
 //
 // The work is cut into slabs of grid slices: slab a of b covers the z range [a x per, (a + 1) x
 // per), per = (nz - 1) / b, the last slab running to nz - 1. With a worker pool that has workers
-// (metaballs_pool.h) every phase runs min(workers, nz - 1) slabs in parallel; without one the
+// (metaballs_pool.h) every phase runs min(2 x workers, nz - 1) slabs in parallel (thinner slabs
+// share out a surface that lies in a few of them more evenly); without one the
 // whole grid is slab 0 of 1 on the calling thread. Each slab writes its vertices and indices at
 // the offsets the single pass would reach, so the buffers come out the same for any slab count.
 // The slab operations write plain memory only; GL is used by the build's mapping and the draws.
@@ -158,7 +159,8 @@ public:
 
     // ---- Surfaces. ----
 
-    // The number of slabs a phase runs: min(workers, nz - 1) with a pool that has workers, else 1.
+    // The number of slabs a phase runs: min(2 x workers, nz - 1) with a pool that has workers,
+    // else 1.
     int slabCount() const;
     SlabRange slabRange(int slab, int slabCount) const;
     // Classifies every cube against iso and counts the surface's vertices and indices, keeping

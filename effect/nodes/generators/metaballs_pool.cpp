@@ -50,15 +50,20 @@ inline void pauseBriefly() {
 #endif
 }
 
-// Calls done() until it is true or the watch time has passed; whether it became true. No system
-// call meanwhile: on a virtual machine a yield costs more than the gap it would fill.
+// Calls done() until it is true or the watch time has passed; whether it became true. The first
+// rounds only pause; later ones give the core away, so that on a machine with more runnable
+// threads than cores a watching thread does not keep a working one waiting.
 template <class Done> bool watch(Done&& done) {
     const auto start = std::chrono::steady_clock::now();
     for (unsigned round = 1;; ++round) {
         if (done())
             return true;
-        pauseBriefly();
-        if ((round & 63) == 0 && std::chrono::steady_clock::now() - start > watchTime)
+        if (round < 64) {
+            pauseBriefly();
+            continue;
+        }
+        std::this_thread::yield();
+        if ((round & 7) == 0 && std::chrono::steady_clock::now() - start > watchTime)
             return false;
     }
 }
@@ -71,7 +76,8 @@ int MetaBallsPool::onlineProcessors() {
 }
 
 MetaBallsPool::MetaBallsPool(MetaBalls::Field& field, int workerCount)
-    : field_(field), jobs_(std::size_t(workerCount)), bySlab_(std::size_t(workerCount)) {
+    : field_(field), jobs_(std::size_t(slabsPerWorker * workerCount)),
+      bySlab_(std::size_t(slabsPerWorker * workerCount)) {
     workers_.reserve(std::size_t(workerCount));
 }
 

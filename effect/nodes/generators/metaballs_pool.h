@@ -72,10 +72,17 @@ public:
     MetaBallsPool(const MetaBallsPool&) = delete;
     MetaBallsPool& operator=(const MetaBallsPool&) = delete;
 
-    int workerCount() const { return int(workers_.size()); }
+    // Slabs per worker: thinner slabs, taken one by one, even out the work of a surface that
+    // lies in a few of them.
+    static constexpr int slabsPerWorker = 2;
 
-    // One phase: worker i runs makeJob(i) for i = 0 .. count - 1 (count at most workerCount());
-    // returns when all count jobs are done, their results kept by slab number (result).
+    int workerCount() const { return int(workers_.size()); }
+    // The most jobs a phase may have.
+    int slabLimit() const { return slabsPerWorker * workerCount(); }
+
+    // One phase: the workers (and the calling thread) run makeJob(i) for i = 0 .. count - 1
+    // (count at most slabLimit()); returns when all count jobs are done, their results kept by
+    // slab number (result).
     template <class MakeJob> void run(int count, MakeJob&& makeJob) {
         for (int i = 0; i < count; ++i)
             jobs_[std::size_t(i)] = makeJob(i);
