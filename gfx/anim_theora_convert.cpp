@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Ky {
 
@@ -13,36 +18,185 @@ std::uint8_t clampByte(std::int32_t value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// Pixels whose chroma samples sit at the same index as their luma. Plain loops over arrays
-// without branches per pixel, so that the compiler vectorises them.
-void rgbSpan(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict cb,
-             const std::uint8_t* __restrict cr, std::int64_t count, std::uint8_t* __restrict out) {
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int32_t y = 76284 * (std::int32_t(luma[i]) - 16);
-        const std::int32_t u = std::int32_t(cb[i]) - 128;
-        const std::int32_t v = std::int32_t(cr[i]) - 128;
-        out[3 * i] = clampByte((y + 104595 * v) >> 16);
-        out[3 * i + 1] = clampByte((y - 53281 * v - 25690 * u) >> 16);
-        out[3 * i + 2] = clampByte((y + 132186 * u) >> 16);
+// The transform of one pixel: 76284 (Y' - 16) plus 104595 Cr', -53281 Cr' - 25690 Cb' and
+// 132186 Cb' for R, G and B (Cb' = Cb - 128, Cr' = Cr - 128), shifted down by 16 and clamped.
+// Every faster path gives exactly these bytes.
+void rgbPixel(std::uint8_t luma, std::uint8_t cb, std::uint8_t cr, std::uint8_t* out) {
+    const std::int32_t y = 76284 * (std::int32_t(luma) - 16);
+    const std::int32_t u = std::int32_t(cb) - 128;
+    const std::int32_t v = std::int32_t(cr) - 128;
+    out[0] = clampByte((y + 104595 * v) >> 16);
+    out[1] = clampByte((y - 53281 * v - 25690 * u) >> 16);
+    out[2] = clampByte((y + 132186 * u) >> 16);
+}
+
+#if defined(__SSE2__)
+// The same sums split so that 16-bit multiplies reach them: with L = Y' - 16, each coefficient
+// is a multiple of 65536 plus a remainder below 32768 in size, so that
+//   R = (L + 2 Cr') + ((10748 L - 26477 Cr') >> 16)
+//   G = (L - Cr') + ((10748 L + 12255 Cr' - 25690 Cb') >> 16)
+//   B = (L + 2 Cb') + ((10748 L + 1114 Cb') >> 16)
+// exactly (the whole multiples pass the arithmetic shift unchanged). The remainders are pair
+// products summed in 32 bits; the packs saturate to 0-255 as the clamp does.
+__m128i pairCoefficients(std::int16_t first, std::int16_t second) {
+    return _mm_set_epi16(second, first, second, first, second, first, second, first);
+}
+
+// Four 16-bit whole parts (the low or high half of whole) plus four 32-bit remainders >> 16.
+__m128i channelHalf(__m128i whole, bool high, __m128i remainder) {
+    const __m128i widened = high ? _mm_unpackhi_epi16(whole, whole) : _mm_unpacklo_epi16(whole, whole);
+    return _mm_add_epi32(_mm_srai_epi32(widened, 16), _mm_srai_epi32(remainder, 16));
+}
+
+// One channel of eight pixels from its whole parts and the pairs multiplied by coefficients.
+__m128i channel8(__m128i whole, __m128i pairsLow, __m128i pairsHigh, __m128i coefficients,
+                 __m128i extraLow, __m128i extraHigh) {
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(pairsLow, coefficients), extraLow);
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(pairsHigh, coefficients), extraHigh);
+    return _mm_packs_epi32(channelHalf(whole, false, low), channelHalf(whole, true, high));
+}
+
+// R, G and B of eight pixels as 16-bit values (L, U and V: Y' - 16, Cb', Cr').
+void rgb8(__m128i l, __m128i u, __m128i v, __m128i rgb[3]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lvLow = _mm_unpacklo_epi16(l, v);
+    const __m128i lvHigh = _mm_unpackhi_epi16(l, v);
+    const __m128i luLow = _mm_unpacklo_epi16(l, u);
+    const __m128i luHigh = _mm_unpackhi_epi16(l, u);
+    const __m128i uCoefficient = pairCoefficients(-25690, 0);
+    const __m128i uLow = _mm_madd_epi16(_mm_unpacklo_epi16(u, zero), uCoefficient);
+    const __m128i uHigh = _mm_madd_epi16(_mm_unpackhi_epi16(u, zero), uCoefficient);
+    const __m128i l2v = _mm_add_epi16(l, _mm_add_epi16(v, v));
+    const __m128i l2u = _mm_add_epi16(l, _mm_add_epi16(u, u));
+    rgb[0] = channel8(l2v, lvLow, lvHigh, pairCoefficients(10748, -26477), zero, zero);
+    rgb[1] = channel8(_mm_sub_epi16(l, v), lvLow, lvHigh, pairCoefficients(10748, 12255), uLow,
+                      uHigh);
+    rgb[2] = channel8(l2u, luLow, luHigh, pairCoefficients(10748, 1114), zero, zero);
+}
+
+// Stores four pixels R, G, B, 0 (32 bits each) as 3-byte pixels; each store writes one byte
+// past its pixel, which the next pixel's store (or a later one) overwrites.
+void storeRgb4(__m128i pixels, std::uint8_t* out) {
+    for (int i = 0; i < 4; ++i) {
+        const std::int32_t pixel = _mm_cvtsi128_si32(pixels);
+        std::memcpy(out + 3 * i, &pixel, 4);
+        pixels = _mm_srli_si128(pixels, 4);
+    }
+}
+
+// Sixteen pixels; out must have room for one byte more than their 48.
+void rgb16(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+           std::uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
+    const __m128i sixteen = _mm_set1_epi16(16);
+    const __m128i half = _mm_set1_epi16(128);
+    __m128i low[3];
+    __m128i high[3];
+    rgb8(_mm_sub_epi16(_mm_unpacklo_epi8(y, zero), sixteen),
+         _mm_sub_epi16(_mm_unpacklo_epi8(u, zero), half),
+         _mm_sub_epi16(_mm_unpacklo_epi8(v, zero), half), low);
+    rgb8(_mm_sub_epi16(_mm_unpackhi_epi8(y, zero), sixteen),
+         _mm_sub_epi16(_mm_unpackhi_epi8(u, zero), half),
+         _mm_sub_epi16(_mm_unpackhi_epi8(v, zero), half), high);
+    const __m128i r = _mm_packus_epi16(low[0], high[0]);
+    const __m128i g = _mm_packus_epi16(low[1], high[1]);
+    const __m128i b = _mm_packus_epi16(low[2], high[2]);
+    const __m128i rgLow = _mm_unpacklo_epi8(r, g);
+    const __m128i rgHigh = _mm_unpackhi_epi8(r, g);
+    const __m128i bLow = _mm_unpacklo_epi8(b, zero);
+    const __m128i bHigh = _mm_unpackhi_epi8(b, zero);
+    storeRgb4(_mm_unpacklo_epi16(rgLow, bLow), out);
+    storeRgb4(_mm_unpackhi_epi16(rgLow, bLow), out + 12);
+    storeRgb4(_mm_unpacklo_epi16(rgHigh, bHigh), out + 24);
+    storeRgb4(_mm_unpackhi_epi16(rgHigh, bHigh), out + 36);
+}
+
+// Sixteen pixels Cr, Cb, Y', 255.
+void ycbcr16(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+             std::uint8_t* out) {
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
+    const __m128i opaque = _mm_set1_epi8(-1);
+    const __m128i vuLow = _mm_unpacklo_epi8(v, u);
+    const __m128i vuHigh = _mm_unpackhi_epi8(v, u);
+    const __m128i yaLow = _mm_unpacklo_epi8(y, opaque);
+    const __m128i yaHigh = _mm_unpackhi_epi8(y, opaque);
+    __m128i* pixels = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(pixels, _mm_unpacklo_epi16(vuLow, yaLow));
+    _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(vuLow, yaLow));
+    _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(vuHigh, yaHigh));
+    _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(vuHigh, yaHigh));
+}
+#endif
+
+// Pixels whose chroma samples sit at the same index as their luma: sixteen at a time where the
+// instructions are there, then one by one.
+void rgbSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+             std::int64_t count, std::uint8_t* out) {
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    // A block with a pixel after it writes one byte into that pixel; the last whole block goes
+    // through a buffer.
+    for (; i + 16 < count; i += 16)
+        rgb16(luma + i, cb + i, cr + i, out + 3 * i);
+    if (i + 16 == count) {
+        std::uint8_t last[16 * 3 + 1];
+        rgb16(luma + i, cb + i, cr + i, last);
+        std::memcpy(out + 3 * i, last, 16 * 3);
+        return;
+    }
+#endif
+    for (; i < count; ++i)
+        rgbPixel(luma[i], cb[i], cr[i], out + 3 * i);
+}
+
+void ycbcrSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+               std::int64_t count, std::uint8_t* out) {
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16)
+        ycbcr16(luma + i, cb + i, cr + i, out + 4 * i);
+#endif
+    for (; i < count; ++i) {
+        out[4 * i] = cr[i];
+        out[4 * i + 1] = cb[i];
+        out[4 * i + 2] = luma[i];
+        out[4 * i + 3] = 255;
     }
 }
 
 // Each of count samples written twice in a row.
 void doubleSamples(const std::uint8_t* __restrict in, std::int64_t count,
                    std::uint8_t* __restrict out) {
-    for (std::int64_t i = 0; i < count; ++i) {
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i* doubled = reinterpret_cast<__m128i*>(out + 2 * i);
+        _mm_storeu_si128(doubled, _mm_unpacklo_epi8(samples, samples));
+        _mm_storeu_si128(doubled + 1, _mm_unpackhi_epi8(samples, samples));
+    }
+#endif
+    for (; i < count; ++i) {
         out[2 * i] = in[i];
         out[2 * i + 1] = in[i];
     }
 }
 
+using SpanConverter = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                               std::int64_t, std::uint8_t*);
+
 // One picture row: luma from column x0 on, chroma at column x >> ChromaShift. Halved chroma is
 // widened a chunk at a time into buffers on the stack, then converted like full chroma.
-template <int ChromaShift>
-void rgbRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
-            std::int64_t x0, std::int64_t width, std::uint8_t* out) {
+template <int ChromaShift, SpanConverter Span, int Channels>
+void convertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+                std::int64_t x0, std::int64_t width, std::uint8_t* out) {
     if (ChromaShift == 0) {
-        rgbSpan(luma + x0, cb + x0, cr + x0, width, out);
+        Span(luma + x0, cb + x0, cr + x0, width, out);
         return;
     }
     constexpr std::int64_t chunk = 256;
@@ -55,18 +209,7 @@ void rgbRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t
         const std::int64_t samples = ((x + count - 1) >> 1) - first + 1;
         doubleSamples(cb + first, samples, cbWide);
         doubleSamples(cr + first, samples, crWide);
-        rgbSpan(luma + x, cbWide + (x & 1), crWide + (x & 1), count, out + 3 * (x - x0));
-    }
-}
-
-template <int ChromaShift>
-void ycbcrRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
-              std::int64_t x0, std::int64_t width, std::uint8_t* out) {
-    for (std::int64_t x = x0; x < x0 + width; ++x, out += 4) {
-        out[0] = cr[x >> ChromaShift];
-        out[1] = cb[x >> ChromaShift];
-        out[2] = luma[x];
-        out[3] = 255;
+        Span(luma + x, cbWide + (x & 1), crWide + (x & 1), count, out + Channels * (x - x0));
     }
 }
 
@@ -97,16 +240,16 @@ bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool 
     if (out == nullptr)
         return false;
     image.setBgr(ycbcrOutput);
-    RowConverter convertRow;
+    RowConverter rowConverter;
     if (ycbcrOutput)
-        convertRow = chromaColumnShift != 0 ? ycbcrRow<1> : ycbcrRow<0>;
+        rowConverter = chromaColumnShift != 0 ? convertRow<1, ycbcrSpan, 4> : convertRow<0, ycbcrSpan, 4>;
     else
-        convertRow = chromaColumnShift != 0 ? rgbRow<1> : rgbRow<0>;
+        rowConverter = chromaColumnShift != 0 ? convertRow<1, rgbSpan, 3> : convertRow<0, rgbSpan, 3>;
     const std::size_t rowBytes = std::size_t(width) * channels;
     for (std::int64_t row = 0; row < height; ++row) {
         const std::int64_t y = y0 + row;
         const std::int64_t chromaRow = y >> chromaRowShift;
-        convertRow(planes[0].data + y * planes[0].stride,
+        rowConverter(planes[0].data + y * planes[0].stride,
                    planes[1].data + chromaRow * planes[1].stride,
                    planes[2].data + chromaRow * planes[2].stride, x0, width,
                    out + std::size_t(height - 1 - row) * rowBytes);

@@ -19,7 +19,6 @@
 #include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
-#include "gfx/render_buffer.h"
 #include "gfx/texture.h"
 
 #include <benchmark/benchmark.h>
@@ -65,11 +64,7 @@ void BM_FboTargetPlainClearIntoABoundFrameBuffer(benchmark::State& state) {
     Ky::TextureParams params = Ky::TextureParams::defaults;
     params.minFilter = GL_LINEAR;
     const auto texture = Ky::Texture::create2d(format, side, side, params, false);
-    const auto frameBuffer = Ky::FrameBuffer::create();
-    frameBuffer->attachColorTexture(0, texture, 0, 0);
-    const auto depthStencil = Ky::RenderBuffer::create(GL_DEPTH_STENCIL_EXT, side, side, 0);
-    frameBuffer->attachDepthRenderBuffer(depthStencil);
-    frameBuffer->attachStencilRenderBuffer(depthStencil);
+    const auto frameBuffer = benchTarget(texture);
     const std::uint32_t savedFramebuffer = glStateCache.drawFramebuffer;
     const GlStateCache::Box savedViewport = glStateCache.viewport;
     glStateCache.bindFramebuffer(frameBuffer->id());

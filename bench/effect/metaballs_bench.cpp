@@ -3,6 +3,7 @@
 // field at every grid point. Goals: the rebuild takes at most 2.5 times the plain loop, 4 workers
 // are at least 2.5 times faster than none on 4 cores, and the counter "blocksAllocated" (blocks
 // handed out over the timed rebuilds, even if freed again) stays 0 once the first build is done.
+// The goals are rows of bench/goals/goals.cpp.
 
 #include "base/allocation.h"
 #include "effect/nodes/generators/metaball_field.h"
@@ -110,6 +111,12 @@ void BM_MetaBallsRebuild(benchmark::State& state) {
         benchmark::Counter(double(triangles), benchmark::Counter::kAvgIterations);
     state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
-BENCHMARK(BM_MetaBallsRebuild)->ArgName("workers")->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+// Wall time: the workers' time is not the calling thread's.
+BENCHMARK(BM_MetaBallsRebuild)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

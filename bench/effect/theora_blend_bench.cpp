@@ -2,8 +2,10 @@
 // frame after frame into a frame buffer of its size: each step moves the position by one frame,
 // so that one frame is decoded, uploaded as Y'CbCr samples and cross-faded with the one before
 // through the drawer's program. Compare with BM_AnimTheoraForward/ycbcr:1, the plain decode of
-// the same frames: the whole draw should cost at most 1.5 times as much. The counter
-// "decodedPerStep" is the decoder's packets per step (1: nothing is decoded twice).
+// the same frames: the whole draw should cost at most 1.5 times as much, in wall time and in CPU
+// time (the process's, which counts the threads on which llvmpipe draws; rows of
+// bench/goals/goals.cpp). The counter "decodedPerStep" is the decoder's packets per step (1:
+// nothing is decoded twice).
 
 #include "base/direct_file_system.h"
 #include "base/global_file_system.h"
@@ -78,6 +80,9 @@ void BM_BlendedTheoraDraw(benchmark::State& state) {
     glStateCache.setViewport(savedViewport);
     Kyen::setGlobalFileSystem(previousFiles);
 }
-BENCHMARK(BM_BlendedTheoraDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlendedTheoraDraw)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

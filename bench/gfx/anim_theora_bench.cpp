@@ -5,7 +5,10 @@
 // display). The clip is made once with ffmpeg in a fresh temporary directory, removed at exit
 // (theora_bench_clip.h). The animation's counter "allocations" is the change of the live
 // allocation count over the timed frames, "blocksAllocated" the blocks handed out meanwhile even
-// if freed again: a forward frame allocates nothing.
+// if freed again: a forward frame allocates nothing. The uploads run with and without pixel-unpack
+// buffers ("pbo"; the video nodes use them), timed in wall time beside the process's CPU time.
+// Goals (rows of bench/goals/goals.cpp): the RGB decode at most 2 times plain libtheora; with the
+// upload through pixel buffers RGB at most 2 times and Y'CbCr at most 1.5 times.
 
 #include "base/allocation.h"
 #include "base/direct_file_system.h"
@@ -113,8 +116,8 @@ private:
     std::uint64_t totalBefore_;
 };
 
-std::unique_ptr<Ky::AnimTheora> openClip(bool ycbcr) {
-    auto animation = std::make_unique<Ky::AnimTheora>(false, ycbcr);
+std::unique_ptr<Ky::AnimTheora> openClip(bool ycbcr, bool pixelBuffers = false) {
+    auto animation = std::make_unique<Ky::AnimTheora>(pixelBuffers, ycbcr);
     animation->open(clip().path().c_str(), std::make_shared<Kyen::DirectFileSystem>());
     animation->prepare();
     return animation;
@@ -139,12 +142,16 @@ void BM_AnimTheoraForwardUploaded(benchmark::State& state) {
         state.SkipWithError(benchGlWindow().error().c_str());
         return;
     }
-    const std::unique_ptr<Ky::AnimTheora> animation = openClip(state.range(0) != 0);
+    const std::unique_ptr<Ky::AnimTheora> animation =
+        openClip(state.range(0) != 0, state.range(1) != 0);
     Ky::TextureParams params = Ky::TextureParams::defaults;
     params.minFilter = GL_LINEAR;
     params.srgb = false;
+    // Two frames first: with pixel buffers, each of the two images gets its buffer.
     std::shared_ptr<Ky::Texture> shown = animation->frame(0, params, nullptr);
-    std::int32_t frame = 1;
+    shown = animation->frame(1, params, std::move(shown));
+    glFinish();
+    std::int32_t frame = 2;
     const AllocationCounters counters;
     for (auto _ : state) {
         shown = animation->frame(frame++ % clipFrames, params, std::move(shown));
@@ -153,6 +160,10 @@ void BM_AnimTheoraForwardUploaded(benchmark::State& state) {
     counters.report(state);
     shown.reset();
 }
-BENCHMARK(BM_AnimTheoraForwardUploaded)->ArgName("ycbcr")->Arg(0)->Arg(1);
+BENCHMARK(BM_AnimTheoraForwardUploaded)
+    ->ArgNames({"ycbcr", "pbo"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -3,11 +3,16 @@
 // context and the graphics layer started, made on first use and kept for the whole run (under
 // Xvfb when there is no display). Every benchmark that draws shares it.
 
+#include "gfx/frame_buffer.h"
+#include "gfx/gl_api.h"
 #include "gfx/graphics.h"
+#include "gfx/render_buffer.h"
+#include "gfx/texture.h"
 
 #include <SDL.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 class BenchGlWindow {
@@ -76,4 +81,15 @@ template <class State> bool haveBenchGlContext(State& state) {
     if (!window.ok())
         state.SkipWithError(window.error().c_str());
     return window.ok();
+}
+
+// A frame buffer drawing into colour with a packed depth and stencil buffer of its size.
+inline std::shared_ptr<Ky::FrameBuffer> benchTarget(const std::shared_ptr<Ky::Texture>& colour) {
+    const auto frameBuffer = Ky::FrameBuffer::create();
+    frameBuffer->attachColorTexture(0, colour, 0, 0);
+    const auto depthStencil =
+        Ky::RenderBuffer::create(GL_DEPTH_STENCIL_EXT, colour->width(), colour->height(), 0);
+    frameBuffer->attachDepthRenderBuffer(depthStencil);
+    frameBuffer->attachStencilRenderBuffer(depthStencil);
+    return frameBuffer;
 }

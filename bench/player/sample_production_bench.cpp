@@ -7,12 +7,20 @@
 // allocations per frame over a second whole pass and the measured frames. The goal is 0: a frame
 // of a loaded project allocates nothing.
 //
+// Then, once per run of the program, every scene at 1280 x 720 (scene_frame_times.h): the median
+// and worst frame of each scene in wall and CPU time are printed, and the counters
+// "worst_scene_median_ms" (the goal: under 16.7 ms, 60 frames a second), "worst_scene_worst_ms"
+// and "worst_scene_cpu_median_ms" give the slowest scene's. The measured frame is timed in wall
+// time beside the process's CPU time, which counts llvmpipe's threads. Goals: rows of
+// bench/goals/goals.cpp.
+//
 // Run it alone: "ky_benchmarks --benchmark_filter=SampleProduction".
 
 #include "base/allocation.h"
 #include "base/archive.h"
 #include "base/global_file_system.h"
 #include "bench/player/bench_gl_window.h"
+#include "bench/player/scene_frame_times.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -23,8 +31,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,8 +87,26 @@ void BM_SampleProductionFrame(benchmark::State& state) {
     state.counters["allocations_per_frame"] =
         static_cast<double>(allocations) /
         static_cast<double>(countedFrames + static_cast<std::uint64_t>(state.iterations()));
+
+    static std::vector<SceneFrameTimes::Scene> scenes;
+    if (scenes.empty()) {
+        scenes = SceneFrameTimes::measure(player, BenchGlWindow::width, BenchGlWindow::height);
+        SceneFrameTimes::print(scenes, std::cout);
+    }
+    SceneFrameTimes::Scene worst;
+    for (const SceneFrameTimes::Scene& scene : scenes) {
+        if (scene.medianMs >= worst.medianMs)
+            worst = scene;
+    }
+    state.counters["worst_scene_median_ms"] = worst.medianMs;
+    state.counters["worst_scene_worst_ms"] = worst.worstMs;
+    state.counters["worst_scene_cpu_median_ms"] = worst.cpuMedianMs;
+    state.SetLabel("slowest scene: " + worst.name);
 }
 
-BENCHMARK(BM_SampleProductionFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleProductionFrame)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

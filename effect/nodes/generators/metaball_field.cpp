@@ -130,6 +130,7 @@ bool Field::isVisible(const float clip[16]) const {
 void Field::allocateCells() {
     const std::size_t count = std::size_t(nx_) * std::size_t(ny_) * (std::size_t(nz_) + 1);
     values_.assign(count, 0.0f);
+    samplesFromBalls_ = false;
     cubeIndices_.assign(count, 0);
     firstVertices_.assign(count, 0);
     crossedRows_.assign(std::size_t(ny_) * (std::size_t(nz_) + 1), 0);
@@ -162,6 +163,7 @@ void Field::evaluate() {
         evaluateSlab(0, 1);
     }
     dirty_ = std::uint8_t(dirty_ & ~samplesStale);
+    samplesFromBalls_ = true;
 }
 
 // ---- Surfaces ----
@@ -171,7 +173,7 @@ bool Field::pooled() const {
 }
 
 int Field::slabCount() const {
-    return pooled() ? std::min(pool_->workerCount(), nz_ - 1) : 1;
+    return pooled() ? std::min(pool_->slabLimit(), nz_ - 1) : 1;
 }
 
 SlabRange Field::slabRange(int slab, int slabCount) const {

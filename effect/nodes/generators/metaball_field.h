@@ -7,7 +7,8 @@
 //
 // The work is cut into slabs of grid slices: slab a of b covers the z range [a x per, (a + 1) x
 // per), per = (nz - 1) / b, the last slab running to nz - 1. With a worker pool that has workers
-// (metaballs_pool.h) every phase runs min(workers, nz - 1) slabs in parallel; without one the
+// (metaballs_pool.h) every phase runs min(2 x workers, nz - 1) slabs in parallel (thinner slabs
+// share out a surface that lies in a few of them more evenly); without one the
 // whole grid is slab 0 of 1 on the calling thread. Each slab writes its vertices and indices at
 // the offsets the single pass would reach, so the buffers come out the same for any slab count.
 // The slab operations write plain memory only; GL is used by the build's mapping and the draws.
@@ -147,16 +148,19 @@ public:
     void prepareSamples();
     // The sample of grid point (x, y, z); the cells must be allocated.
     float sample(int x, int y, int z) const { return values_[cellIndex(x + 1, y + 1, z + 1)]; }
-    // Overwrites a sample (for tools and tests that build surfaces from their own samples).
+    // Overwrites a sample (for tools and tests that build surfaces from their own samples); the
+    // samples then count as no longer the balls' until the next evaluation.
     void setSample(int x, int y, int z, float value) {
         values_[cellIndex(x + 1, y + 1, z + 1)] = value;
+        samplesFromBalls_ = false;
     }
     // Clears the border and samples the field, slab by slab; nothing without cells.
     void evaluate();
 
     // ---- Surfaces. ----
 
-    // The number of slabs a phase runs: min(workers, nz - 1) with a pool that has workers, else 1.
+    // The number of slabs a phase runs: min(2 x workers, nz - 1) with a pool that has workers,
+    // else 1.
     int slabCount() const;
     SlabRange slabRange(int slab, int slabCount) const;
     // Classifies every cube against iso and counts the surface's vertices and indices, keeping
@@ -235,6 +239,9 @@ private:
     Surface positive_;
     Surface negative_;
     std::uint8_t dirty_ = 0;
+    // Whether the samples are the balls' own (evaluated, not overwritten since), so that a
+    // classification may pass over rows by the balls' bounds of them.
+    bool samplesFromBalls_ = false;
     std::uint64_t surfaceBuilds_ = 0;
     // Vertex and index counts per slab of the last countSurface.
     std::vector<SurfaceCounts> slabCounts_;

@@ -86,44 +86,66 @@ std::ptrdiff_t step(const CornerOffset& o, int nx, int ny) {
     return (std::ptrdiff_t(o.z) * ny + o.y) * nx + o.x;
 }
 
-// Adds the terms of Count balls to the samples of row (y, z), or stores them for the first
-// group. Each sample gets its terms in ball order whatever the grouping.
-template <int Mode, int Count, bool First>
-void addBallGroup(const Ball* balls, float y, float z, int count, float* row) {
-    BallTerms terms[Count];
-    float dy2[Count];
-    float dz2[Count];
-    for (int b = 0; b < Count; ++b) {
-        terms[b] = BallTerms(balls[b]);
-        dy2[b] = (y - terms[b].y) * (y - terms[b].y);
-        dz2[b] = (z - terms[b].z) * (z - terms[b].z);
-    }
+// The x coordinates of a row's samples as floats, read like any other array by the row loops.
+struct RowCoordinates {
+    float x[Field::maxGridPoints] = {};
+};
+
+constexpr RowCoordinates makeRowCoordinates() {
+    RowCoordinates coordinates;
+    for (int x = 0; x < Field::maxGridPoints; ++x)
+        coordinates.x[x] = float(x);
+    return coordinates;
+}
+
+constexpr RowCoordinates rowCoordinates = makeRowCoordinates();
+
+// Adds one ball's terms to the count samples of row (y, z), or stores them (added to 0) for the
+// first ball: one loop over contiguous samples per ball, so each sample gets its terms in ball
+// order. Guarded adds nothing where the denominator is 0; unguarded is for balls whose
+// denominator never is (every mode but the attenuated ones, and those with a attenuation that is
+// not negative), where the loop is the plain sum the compiler vectorises.
+template <int Mode, bool First, bool Guarded>
+void addBallTerms(const BallTerms& ball, float dy2, float dz2, int count, float* __restrict row) {
+    const float* __restrict xs = rowCoordinates.x;
+    const float magnitude = ball.magnitude;
+    const float attenuation = ball.attenuation;
+    const float bx = ball.x;
     for (int x = 0; x < count; ++x) {
-        float value = First ? 0.0f : row[x];
-        for (int b = 0; b < Count; ++b) {
-            const float dx = float(x) - terms[b].x;
-            value += fieldTerm<Mode>(terms[b], dx * dx + dy2[b] + dz2[b]);
+        const float dx = xs[x] - bx;
+        const float d2 = dx * dx + dy2 + dz2;
+        const float previous = First ? 0.0f : row[x];
+        if (Guarded || Mode == 1 || Mode == 3) {
+            row[x] = previous + fieldTerm<Mode>(ball, d2);
+        } else {
+            const float denominator = Mode == 2 ? attenuation * d2 + 1.0f : d2 + 1.0f;
+            row[x] = previous + magnitude / denominator;
         }
-        row[x] = value;
     }
 }
 
-// Sums the field into the count samples of row (y, z), four balls at a time.
+template <int Mode, bool First>
+void addBall(const Ball& ball, float y, float z, int count, float* row) {
+    const BallTerms terms(ball);
+    const float dy2 = (y - terms.y) * (y - terms.y);
+    const float dz2 = (z - terms.z) * (z - terms.z);
+    // d2 is never negative: only a negative attenuation makes a denominator of 0.
+    if (Mode >= 2 && !(terms.attenuation >= 0.0f))
+        addBallTerms<Mode, First, true>(terms, dy2, dz2, count, row);
+    else
+        addBallTerms<Mode, First, false>(terms, dy2, dz2, count, row);
+}
+
+// Sums the field into the count samples of row (y, z), ball after ball.
 template <int Mode>
 void sampleRow(const std::vector<Ball>& balls, float y, float z, int count, float* row) {
     if (balls.empty()) {
         std::fill(row, row + count, 0.0f);
         return;
     }
-    std::size_t b = balls.size() >= 4 ? 4 : 1;
-    if (b == 4)
-        addBallGroup<Mode, 4, true>(&balls[0], y, z, count, row);
-    else
-        addBallGroup<Mode, 1, true>(&balls[0], y, z, count, row);
-    for (; b + 4 <= balls.size(); b += 4)
-        addBallGroup<Mode, 4, false>(&balls[b], y, z, count, row);
-    for (; b < balls.size(); ++b)
-        addBallGroup<Mode, 1, false>(&balls[b], y, z, count, row);
+    addBall<Mode, true>(balls[0], y, z, count, row);
+    for (std::size_t b = 1; b < balls.size(); ++b)
+        addBall<Mode, false>(balls[b], y, z, count, row);
 }
 
 template <int Mode>
@@ -181,21 +203,98 @@ void insidePairs(const float* low, const float* high, int nx, float iso, std::ui
             std::uint8_t(isInside<Negative>(low[x], iso) | isInside<Negative>(high[x], iso) << 2);
 }
 
+// Bounds of the samples of every row of a slice, to tell rows that hold no inside sample without
+// reading them. For the positive surface the bound of row y is the sum, in ball order from 0, of
+// the terms m / (d2 + 1) (mode 0) or m / (A d2 + 1) (mode 2) of the balls with m > 0 at d2 =
+// dy^2 + dz^2, the row's nearest approach to each ball; for the negative surface the same over
+// the balls with m < 0. Each rounded step of the evaluation is monotonic in its operands, and a
+// sample's d2 is never below the row's, so no sample of the row exceeds its bound (or falls below
+// it): not even by rounding. Kept to the modes whose terms fall with distance and keep their
+// sign: mode 0, and mode 2 while no attenuation is negative.
+class RowBounds {
+public:
+    RowBounds(const std::vector<Ball>& balls, int mode, bool usable)
+        : balls_(balls), mode_(mode) {
+        usable_ = usable && (mode == 0 || mode == 2);
+        for (const Ball& ball : balls) {
+            if (mode == 2 && !(ball.attenuation() >= 0.0f))
+                usable_ = false;
+        }
+    }
+    bool usable() const { return usable_; }
+
+    // The bounds of the rows of cell slice k into bound[0 .. ny - 1]: 0 for the border rows.
+    template <bool Negative> void slice(int k, int ny, float* bound) const {
+        std::fill(bound, bound + ny, 0.0f);
+        if (k == 0)
+            return;
+        const float z = float(k - 1);
+        float* __restrict rows = bound + 1;
+        const float* __restrict ys = rowCoordinates.x;
+        for (const Ball& ball : balls_) {
+            const BallTerms terms(ball);
+            if (!(Negative ? terms.magnitude < 0.0f : terms.magnitude > 0.0f))
+                continue;
+            const float dz2 = (z - terms.z) * (z - terms.z);
+            const float attenuation = mode_ == 2 ? terms.attenuation : 1.0f;
+            for (int y = 0; y < ny - 1; ++y) {
+                const float dy = ys[y] - terms.y;
+                const float d2 = dy * dy + dz2;
+                // Mode 0 as A = 1: 1 x d2 is d2 exactly.
+                rows[y] = rows[y] + terms.magnitude / (attenuation * d2 + 1.0f);
+            }
+        }
+    }
+
+private:
+    const std::vector<Ball>& balls_;
+    int mode_;
+    bool usable_ = false;
+};
+
+// Whether no sample of a row whose bound is given can be inside; the border's zeros never are.
+template <bool Negative> bool noneInside(float bound, float iso) {
+    return Negative ? bound >= iso && !(0.0f < iso) : bound <= iso && !(0.0f > iso);
+}
+
 template <bool Negative>
 std::uint32_t classifyRange(const float* values, const Classification& out, int nx, int ny,
-                            SlabRange range, float iso) {
+                            SlabRange range, float iso, const RowBounds& bounds) {
     const std::size_t slice = std::size_t(nx) * std::size_t(ny);
     std::uint8_t pairs[2][Field::maxGridPoints];
     std::uint8_t columns[Field::maxGridPoints];
+    // The row bounds of the slices z and z + 1 (set apart when the bounds are not usable).
+    float rowBounds[2][Field::maxGridPoints];
+    const bool bounded = bounds.usable();
+    if (bounded)
+        bounds.slice<Negative>(range.start, ny, rowBounds[range.start & 1]);
     std::uint32_t count = 0;
     for (int z = range.start; z < range.end; ++z) {
+        const float* low = rowBounds[z & 1];
+        const float* high = rowBounds[(z + 1) & 1];
+        if (bounded)
+            bounds.slice<Negative>(z + 1, ny, rowBounds[(z + 1) & 1]);
         const float* sliceValues = values + std::size_t(z) * slice;
-        insidePairs<Negative>(sliceValues, sliceValues + slice, nx, iso, pairs[0]);
+        // Whether pairs holds row y's inside bits (rows skipped by their bounds leave it stale).
+        bool belowKnown = false;
         for (int y = 0; y < ny - 1; ++y) {
-            const std::uint8_t* below = pairs[y & 1];
+            const std::size_t rowNumber = std::size_t(z) * std::size_t(ny) + std::size_t(y);
+            if (bounded && noneInside<Negative>(low[y], iso) &&
+                noneInside<Negative>(low[y + 1], iso) && noneInside<Negative>(high[y], iso) &&
+                noneInside<Negative>(high[y + 1], iso)) {
+                out.crossedRows[rowNumber] = 0;
+                belowKnown = false;
+                continue;
+            }
+            std::uint8_t* below = pairs[y & 1];
             std::uint8_t* above = pairs[(y + 1) & 1];
+            if (!belowKnown) {
+                const float* row = sliceValues + std::size_t(y) * std::size_t(nx);
+                insidePairs<Negative>(row, row + slice, nx, iso, below);
+            }
             const float* next = sliceValues + std::size_t(y + 1) * std::size_t(nx);
             insidePairs<Negative>(next, next + slice, nx, iso, above);
+            belowKnown = true;
             unsigned any = 0;
             unsigned all = 15;
             for (int x = 0; x < nx; ++x) {
@@ -205,7 +304,6 @@ std::uint32_t classifyRange(const float* values, const Classification& out, int 
                 all &= column;
             }
             // All columns outside, or all inside: no cube of the row is crossed.
-            const std::size_t rowNumber = std::size_t(z) * std::size_t(ny) + std::size_t(y);
             const bool crossed = any != 0 && all != 15;
             out.crossedRows[rowNumber] = crossed ? 1 : 0;
             if (!crossed)
@@ -236,8 +334,10 @@ void Field::evaluateSlab(int slab, int slabCount) {
 std::uint32_t Field::classifySlab(int slab, int slabCount, float iso, bool negative) {
     const SlabRange range = slabRange(slab, slabCount);
     const Classification out = {cubeIndices_.data(), firstVertices_.data(), crossedRows_.data()};
-    return negative ? classifyRange<true>(values_.data(), out, nx_, ny_, range, iso)
-                    : classifyRange<false>(values_.data(), out, nx_, ny_, range, iso);
+    // The bounds hold for samples the balls gave, as they are now.
+    const RowBounds bounds(balls_, mode_, samplesFromBalls_ && (dirty_ & samplesStale) == 0);
+    return negative ? classifyRange<true>(values_.data(), out, nx_, ny_, range, iso, bounds)
+                    : classifyRange<false>(values_.data(), out, nx_, ny_, range, iso, bounds);
 }
 
 std::uint32_t Field::countIndices(int slab, int slabCount) const {

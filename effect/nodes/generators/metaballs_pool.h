@@ -1,19 +1,24 @@
 #pragma once
 // Kyed::Effect::MetaBallsPool: the worker threads that run a metaball field's slab operations
 // (evaluate, classify and count, fill) while the render thread waits. A field owns at most one
-// pool, made when its node is activated and shut down when it is released; its threads wait in
-// the job queue between phases and between frames and are never started per frame.
+// pool, made when its node is activated and shut down when it is released; its threads are never
+// started per frame.
 //
-// Only the render thread starts phases, makes pools and shuts them down. A phase queues one job
-// per slab under the job lock, wakes every worker once, and waits until all of its results are
-// in; it then takes them out of the result queue under the result lock, matched to slabs by
-// their slab numbers, so that the next phase starts with an empty result queue. Which worker runs
-// which slab does not matter: the slabs of a phase write disjoint data.
+// Only the render thread starts phases, makes pools and shuts them down. A phase writes its jobs,
+// then publishes them with one store of the phase word (a phase number and the job count); the
+// workers and the render thread itself then take the jobs one by one from a counter that carries
+// the same phase number, so no lock is taken per job, a thread late for a phase takes nothing
+// from the next one, and a phase ends even when the machine gives the workers no core. A thread
+// that has just run out of jobs watches the phase word (the render thread: the count of finished
+// jobs) for a short while before it sleeps on a condition variable, so the phases of one build
+// follow each other without a wake-up, while between frames the workers sleep. Each job writes
+// only its slab's data and the result of its slab number.
 
-#include "effect/nodes/generators/sync_queue.h"
-
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,10 +28,10 @@ namespace MetaBalls {
 
 class Field;
 
-// One unit of work. A quit job has every field 0.
+// One unit of work.
 struct Job {
-    // 0 quit, 1 evaluate a slab, 2 classify a slab and count its vertices and indices, 3 fill a
-    // slab's vertices and indices.
+    // 1 evaluate a slab, 2 classify a slab and count its vertices and indices, 3 fill a slab's
+    // vertices and indices; any other kind does nothing but report.
     std::int32_t kind = 0;
     std::int16_t slab = 0;
     std::int16_t slabCount = 0;
@@ -45,19 +50,8 @@ struct JobResult {
     std::uint32_t indexCount = 0;  // kind 2 only
 };
 
-// The body of one worker thread: takes jobs until a quit job, runs each on the field and posts
-// one result per job (none for the quit job).
-class Worker {
-public:
-    Worker(Field& field, SyncQueue<Job>& jobs, SyncQueue<JobResult>& results)
-        : field_(&field), jobs_(&jobs), results_(&results) {}
-    void operator()();
-
-private:
-    Field* field_;
-    SyncQueue<Job>* jobs_;
-    SyncQueue<JobResult>* results_;
-};
+// Runs one job on the field.
+JobResult runJob(Field& field, const Job& job);
 
 } // namespace MetaBalls
 
@@ -78,29 +72,52 @@ public:
     MetaBallsPool(const MetaBallsPool&) = delete;
     MetaBallsPool& operator=(const MetaBallsPool&) = delete;
 
-    int workerCount() const { return int(workers_.size()); }
+    // Slabs per worker: thinner slabs, taken one by one, even out the work of a surface that
+    // lies in a few of them.
+    static constexpr int slabsPerWorker = 2;
 
-    // One phase: queues makeJob(i) for slabs i = 0 .. count - 1 (count at most workerCount()),
-    // wakes the workers, waits for the count results and keeps them by slab number (result).
+    int workerCount() const { return int(workers_.size()); }
+    // The most jobs a phase may have.
+    int slabLimit() const { return slabsPerWorker * workerCount(); }
+
+    // One phase: the workers (and the calling thread) run makeJob(i) for i = 0 .. count - 1
+    // (count at most slabLimit()); returns when all count jobs are done, their results kept by
+    // slab number (result).
     template <class MakeJob> void run(int count, MakeJob&& makeJob) {
-        jobs_.pushEach(count, makeJob);
-        jobs_.notifyAll();
-        results_.waitAndTakeAll(std::size_t(count), [this](const MetaBalls::JobResult& result) {
-            bySlab_[std::size_t(result.slab)] = result;
-        });
+        for (int i = 0; i < count; ++i)
+            jobs_[std::size_t(i)] = makeJob(i);
+        runPhase(count);
     }
 
     // The result of slab i of the last phase.
     const MetaBalls::JobResult& result(int slab) const { return bySlab_[std::size_t(slab)]; }
 
 private:
-    explicit MetaBallsPool(int workerCount);
+    explicit MetaBallsPool(MetaBalls::Field& field, int workerCount);
+    void runPhase(int count);
+    // The body of a worker.
+    void work();
+    // Takes and runs the jobs of phase number (of count jobs) until none is left.
+    void runJobs(std::uint64_t number, int count);
+    // Waits for a phase word other than seen and returns it.
+    std::uint64_t awaitPhase(std::uint64_t seen);
     void stopWorkers();
 
+    MetaBalls::Field& field_;
     std::vector<std::thread> workers_;
-    MetaBalls::SyncQueue<MetaBalls::Job> jobs_;
-    MetaBalls::SyncQueue<MetaBalls::JobResult> results_;
+    std::vector<MetaBalls::Job> jobs_;
     std::vector<MetaBalls::JobResult> bySlab_;
+    // The phase number (high bits) and its job count (low 16 bits); a count of 0xffff tells the
+    // workers to end.
+    std::atomic<std::uint64_t> phase_{0};
+    // The phase number (high bits) and the next job to take (low 16 bits).
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<int> finished_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    int sleepingWorkers_ = 0;   // under mutex_
+    bool mainWaiting_ = false;  // under mutex_
 };
 
 } // namespace Kyed::Effect

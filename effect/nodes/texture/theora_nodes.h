@@ -56,7 +56,9 @@ class TheoraNode : public TheoraNodeBase<Texture2dSource, Detail::EmptyTypes<voi
 public:
     static constexpr const char* key = "theora";
 
-    TheoraNode() : TheoraNodeBase(false) {}
+    // Frames are converted straight into pixel-unpack buffers where the driver has them, so the
+    // upload copies nothing on the CPU side.
+    TheoraNode() : TheoraNodeBase(true) {}
 
     void init() override { staticPropChanged(nullptr); }
     // The frame of the position, fetched when its index changed; empty before activation and

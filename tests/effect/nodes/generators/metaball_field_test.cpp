@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,47 @@ TEST(MetaBallField, ZeroDenominatorsAndHugeWavesAddFiniteTerms) {
     const Mesh mesh = buildMesh(field, false);
     for (const float f : mesh.vertices)
         EXPECT_FALSE(std::isnan(f));
+}
+
+// Rows are passed over by bounds the balls give of their samples; the same samples overwritten
+// by hand (which the bounds then no longer cover) are classified row by row. Random balls of both
+// signs, both falloff modes and both surfaces; in every other round the balls sit on grid points
+// and the thresholds lie just inside the sample at the first ball's centre, which reaches its
+// row's bound, so that a bound a rounding too low loses that row.
+TEST(MetaBallField, RowsPassedOverByTheBallsBoundsChangeNoByte) {
+    std::mt19937 random(55);
+    std::uniform_real_distribution<float> position(-2.0f, 14.0f);
+    std::uniform_int_distribution<int> gridPoint(1, 10);
+    std::uniform_real_distribution<float> magnitude(-1.5f, 1.5f);
+    for (int round = 0; round < 80; ++round) {
+        const bool onGrid = round % 2 == 0;
+        Field field;
+        field.setResolution(12, 12, 12);
+        field.setMode(round % 4 < 2 ? 0 : 2);
+        for (int b = 0; b < 1 + round % 3; ++b) {
+            Ball ball = onGrid ? ballAt(float(gridPoint(random)), float(gridPoint(random)),
+                                        float(gridPoint(random)), magnitude(random))
+                               : ballAt(position(random), position(random), position(random),
+                                        magnitude(random));
+            ball.setAttenuation(round % 8 == 2 ? 0.0f : 0.3f + float(b));
+            field.addBall(ball);
+        }
+        field.prepareSamples();
+        float positive = 0.3f;
+        float negative = -0.3f;
+        if (onGrid) {
+            const float* centre = field.ball(0).position();
+            const float met = field.sample(int(centre[0]), int(centre[1]), int(centre[2]));
+            (met > 0.0f ? positive : negative) = std::nextafter(met, 0.0f);
+        }
+        field.setPositiveThreshold(positive);
+        field.setNegativeThreshold(negative);
+        const std::vector<std::uint8_t> bounded[2] = {buildMesh(field, false).bytes(),
+                                                      buildMesh(field, true).bytes()};
+        field.setSample(0, 0, 0, field.sample(0, 0, 0));
+        EXPECT_EQ(buildMesh(field, false).bytes(), bounded[0]) << "round " << round;
+        EXPECT_EQ(buildMesh(field, true).bytes(), bounded[1]) << "round " << round;
+    }
 }
 
 TEST(MetaBallField, SlabsCutTheSlicesEvenlyWithTheRestInTheLast) {

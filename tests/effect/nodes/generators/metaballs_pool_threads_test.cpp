@@ -1,7 +1,8 @@
 // The metaballs worker pool against the render thread: any number of workers builds the same
-// bytes as none, over many builds of moving balls; results are matched to slabs by number; and
-// a moving ball allocates nothing after the first build; and the pool's life: acquiring twice, shutting down idle or absent pools, reactivation, release and
-// destruction of a field whose workers wait. Also run under ThreadSanitizer.
+// bytes as none, over many builds of moving balls; results are matched to slabs by number;
+// phases of any job count follow each other; a moving ball allocates nothing after the first
+// build; and the pool's life: acquiring twice, shutting down idle or absent pools, reactivation,
+// release and destruction of a field whose workers wait. Also run under ThreadSanitizer.
 
 #include "base/allocation.h"
 #include "effect/nodes/generators/metaball_field.h"
@@ -70,7 +71,7 @@ TEST(MetaBallsPoolThreads, EveryWorkerCountBuildsTheSameBytes) {
             SCOPED_TRACE(::testing::Message() << workers << " workers, nz " << resolutionZ + 1);
             auto field = makeField(workers, resolutionZ);
             EXPECT_EQ(field->pool() != nullptr, workers >= 2);
-            EXPECT_EQ(field->slabCount(), workers >= 2 ? std::min(workers, resolutionZ) : 1);
+            EXPECT_EQ(field->slabCount(), workers >= 2 ? std::min(2 * workers, resolutionZ) : 1);
             placeBalls(*field, 0);
             EXPECT_EQ(bothSurfaces(*field), expected);
         }
@@ -156,6 +157,26 @@ TEST(MetaBallsPoolThreads, ResultsAreKeptBySlabNumberWhateverTheirOrder) {
             EXPECT_EQ(field.pool()->result(slab).slab, slab);
             EXPECT_EQ(field.pool()->result(slab).slabCount, 8);
         }
+    }
+}
+
+// Phases of changing job counts straight after each other, as the workers still watch the last
+// one: every job of a phase runs in it, and no thread late for a phase runs a job of the next.
+TEST(MetaBallsPoolThreads, PhasesOfEveryJobCountFollowEachOther) {
+    Field field;
+    MetaBallsPool::acquire(field, 8);
+    ASSERT_EQ(field.pool()->slabLimit(), 16);
+    for (int round = 0; round < 400; ++round) {
+        const int count = 1 + round * 7 % 16;
+        field.pool()->run(count, [count](int i) {
+            Job job;
+            job.kind = 99;
+            job.slab = std::int16_t(i);
+            job.slabCount = std::int16_t(count);
+            return job;
+        });
+        for (int slab = 0; slab < count; ++slab)
+            ASSERT_EQ(field.pool()->result(slab).slabCount, count) << "round " << round;
     }
 }
 

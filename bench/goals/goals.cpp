@@ -1,0 +1,94 @@
+// The speed goals of the benchmarks, each beside the benchmark file that explains it. A ratio of
+// two figures measured in the same run of ky_benchmarks, so that a busy machine slows both. Work
+// on the calling thread alone compares CPU times, which a busy machine disturbs least; work on
+// several threads (workers, or llvmpipe's) compares wall times.
+
+#include "bench/goals/goal_table.h"
+
+namespace KyBench {
+
+namespace {
+
+constexpr bool atMost = true;
+constexpr bool atLeast = false;
+
+} // namespace
+
+const std::vector<Goal>& goals() {
+    static const std::vector<Goal> table = {
+        // effect/metaballs_bench.cpp
+        {"metaball rebuild / plain field loop",
+         {"BM_MetaBallsRebuild/workers:0/real_time", "cpu"}, {"BM_PlainFieldLoop", "cpu"}, atMost,
+         2.5},
+        {"metaball rebuild: no workers / 4 workers",
+         {"BM_MetaBallsRebuild/workers:0/real_time"}, {"BM_MetaBallsRebuild/workers:4/real_time"},
+         atLeast, 2.5},
+        // effect/metaballs_node_bench.cpp
+        {"metaballs node: moving / still frame",
+         {"BM_MetaBallsNodeFrame/real_time", "moving_over_still"}, {}, atMost, 4},
+        // gfx/anim_theora_bench.cpp
+        {"Theora RGB decode / plain libtheora", {"BM_AnimTheoraForward/ycbcr:0", "cpu"},
+         {"BM_PlainLibtheora", "cpu"}, atMost, 2},
+        {"Theora RGB uploaded / plain libtheora",
+         {"BM_AnimTheoraForwardUploaded/ycbcr:0/pbo:1/process_time/real_time"},
+         {"BM_PlainLibtheora"}, atMost, 2},
+        {"Theora Y'CbCr uploaded / plain libtheora",
+         {"BM_AnimTheoraForwardUploaded/ycbcr:1/pbo:1/process_time/real_time"},
+         {"BM_PlainLibtheora"}, atMost, 1.5},
+        // effect/theora_blend_bench.cpp
+        {"blended Theora draw / Y'CbCr decode (wall)",
+         {"BM_BlendedTheoraDraw/process_time/real_time", "real"},
+         {"BM_AnimTheoraForward/ycbcr:1", "real"}, atMost, 1.5},
+        {"blended Theora draw / Y'CbCr decode (CPU)",
+         {"BM_BlendedTheoraDraw/process_time/real_time", "cpu"},
+         {"BM_AnimTheoraForward/ycbcr:1", "cpu"}, atMost, 1.5},
+        // player/sample_production_bench.cpp
+        {"sample production: worst scene median ms",
+         {"BM_SampleProductionFrame/process_time/real_time", "worst_scene_median_ms"}, {},
+         atMost, 16.7},
+        {"sample production: allocations per frame",
+         {"BM_SampleProductionFrame/process_time/real_time", "allocations_per_frame"}, {},
+         atMost, 0},
+        // player/project_load_bench.cpp
+        {"project load binary: 100k / 10k nodes", {"ProjectLoad/100000/0/min_time:1.000", "cpu"},
+         {"ProjectLoad/10000/0/min_time:1.000", "cpu"}, atMost, 12},
+        // player/renderer_bench.cpp
+        {"renderer frame per node: 10k / 1k nodes",
+         {"BM_RendererFrame/nodes:10000/animated:1", "ns_per_node"},
+         {"BM_RendererFrame/nodes:1000/animated:1", "ns_per_node"}, atMost, 11},
+        // effect/fbo_target_bench.cpp
+        {"fbo target, three consumers / plain clear", {"BM_FboTargetThreeConsumers/real_time"},
+         {"BM_FboTargetPlainClearIntoABoundFrameBuffer/1/real_time"}, atMost, 1.2},
+        // effect/env_map_bench.cpp
+        {"environment map / six fbo targets", {"BM_EnvMapSixClearedFaces/real_time"},
+         {"BM_EnvMapSixFboTargetsInstead/real_time"}, atMost, 1.2},
+        // effect/blur_bench.cpp
+        {"two-pass blur 512 / single pass", {"BM_BlurTwoPassTiled/512/real_time"},
+         {"BM_BlurSinglePass2d/real_time"}, atMost, 0.5},
+        // effect/lights_bench.cpp
+        {"lit quad: 8 lights / 1 light", {"BM_LightsLitQuadFrame/8"},
+         {"BM_LightsLitQuadFrame/1"}, atMost, 4},
+        // effect/noise_fill_bench.cpp
+        {"plasma fill / plain noise passes", {"BM_NoisePlasmaFill", "cpu"},
+         {"BM_NoisePlainPasses", "cpu"}, atMost, 1.2},
+        // effect/knot_bench.cpp
+        {"knot tube rebuild / sinf-cosf pairs", {"BM_KnotTubeRebuild", "cpu"},
+         {"BM_KnotSinfCosfPairs", "cpu"}, atMost, 2},
+        // effect/color_map_bake_bench.cpp
+        {"colour map bake / plain evaluations", {"BM_ColorMapBake64"},
+         {"BM_ColorMapPlainEvaluations64"}, atMost, 1.5},
+        // effect/shader_bank_bench.cpp
+        {"shader bank cached program / lookup", {"BM_ShaderBankCachedProgram", "cpu"},
+         {"BM_ShaderBankCacheLookupAlone", "cpu"}, atMost, 3},
+        // effect/shader_bank_sweep_bench.cpp
+        {"shader bank sweep: text share",
+         {"BM_ShaderBankSweepCompile/iterations:3/manual_time", "bank_text_share"}, {}, atMost,
+         0.1},
+        // effect/kym_load_bench.cpp
+        {"kym: reader alone / load", {"BM_KymTokensWithDemoReader", "cpu"},
+         {"BM_KymLoad/binary", "cpu"}, atLeast, 0.7},
+    };
+    return table;
+}
+
+} // namespace KyBench

@@ -1,0 +1,125 @@
+// The conversion of decoded Theora planes into an Image against the per-pixel transform: every
+// Y'CbCr triple, and pictures of every width round the block sizes of the fast paths at odd
+// offsets in each pixel format, in RGB and in Y'CbCr output.
+
+#include "gfx/anim_theora_convert.h"
+#include "gfx/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::uint8_t clampByte(int value) {
+    return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+// The pixel as the BT.601 video-range transform in 16.16 fixed point gives it.
+void expectedPixel(int y, int cb, int cr, bool ycbcr, std::vector<std::uint8_t>& out) {
+    if (ycbcr) {
+        out.insert(out.end(), {std::uint8_t(cr), std::uint8_t(cb), std::uint8_t(y), 255});
+        return;
+    }
+    const int luma = 76284 * (y - 16);
+    out.push_back(clampByte((luma + 104595 * (cr - 128)) >> 16));
+    out.push_back(clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16));
+    out.push_back(clampByte((luma + 132186 * (cb - 128)) >> 16));
+}
+
+// Three planes of a frame of the given size and pixel format.
+struct Planes {
+    int width;
+    int height;
+    th_pixel_fmt format;
+    std::vector<std::uint8_t> bytes[3];
+    th_ycbcr_buffer buffer;
+
+    Planes(int w, int h, th_pixel_fmt f) : width(w), height(h), format(f) {
+        for (int p = 0; p < 3; ++p) {
+            const int columnShift = p > 0 && format != TH_PF_444 ? 1 : 0;
+            const int rowShift = p > 0 && format == TH_PF_420 ? 1 : 0;
+            buffer[p].width = w >> columnShift;
+            buffer[p].height = h >> rowShift;
+            buffer[p].stride = buffer[p].width + 5; // rows longer than the picture
+            bytes[p].assign(std::size_t(buffer[p].stride) * std::size_t(buffer[p].height), 0);
+            buffer[p].data = bytes[p].data();
+        }
+    }
+    std::uint8_t& at(int plane, int x, int y) {
+        return bytes[plane][std::size_t(y) * std::size_t(buffer[plane].stride) + std::size_t(x)];
+    }
+};
+
+th_info pictureInfo(const Planes& planes, int x0, int y0, int width, int height) {
+    th_info info;
+    th_info_init(&info);
+    info.pixel_fmt = planes.format;
+    info.pic_x = std::uint32_t(x0);
+    info.pic_y = std::uint32_t(y0);
+    info.pic_width = std::uint32_t(width);
+    info.pic_height = std::uint32_t(height);
+    return info;
+}
+
+// The image of the picture, its rows bottom-up, pixel by pixel.
+std::vector<std::uint8_t> expectedImage(Planes& planes, const th_info& info, bool ycbcr) {
+    const int columnShift = info.pixel_fmt == TH_PF_444 ? 0 : 1;
+    const int rowShift = info.pixel_fmt == TH_PF_420 ? 1 : 0;
+    std::vector<std::uint8_t> image;
+    for (int row = int(info.pic_height) - 1; row >= 0; --row) {
+        const int y = int(info.pic_y) + row;
+        for (int x = int(info.pic_x); x < int(info.pic_x + info.pic_width); ++x)
+            expectedPixel(planes.at(0, x, y), planes.at(1, x >> columnShift, y >> rowShift),
+                          planes.at(2, x >> columnShift, y >> rowShift), ycbcr, image);
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> convertedImage(Planes& planes, const th_info& info, bool ycbcr) {
+    Ky::Image image;
+    if (!Ky::convertTheoraFrame(planes.buffer, info, ycbcr, image))
+        return {};
+    EXPECT_EQ(image.channels(), ycbcr ? 4u : 3u);
+    const std::uint8_t* data = image.pixels().data();
+    return std::vector<std::uint8_t>(data, data + image.byteSize());
+}
+
+TEST(AnimTheoraConvert, EveryYCbCrTripleConvertsAsThePixelTransform) {
+    // 4096 x 4096 pixels in 4:4:4: Y' runs along x, Cb along x and y, Cr along y.
+    Planes planes(4096, 4096, TH_PF_444);
+    for (int y = 0; y < 4096; ++y) {
+        for (int x = 0; x < 4096; ++x) {
+            planes.at(0, x, y) = std::uint8_t(x & 255);
+            planes.at(1, x, y) = std::uint8_t((x >> 8) | (y & 15) << 4);
+            planes.at(2, x, y) = std::uint8_t(y >> 4);
+        }
+    }
+    const th_info info = pictureInfo(planes, 0, 0, 4096, 4096);
+    EXPECT_TRUE(convertedImage(planes, info, false) == expectedImage(planes, info, false));
+}
+
+TEST(AnimTheoraConvert, EveryWidthAndOffsetOfEveryFormatConvertsAsThePixelTransform) {
+    std::mt19937 random(55);
+    for (const th_pixel_fmt format : {TH_PF_420, TH_PF_422, TH_PF_444}) {
+        Planes planes(300, 6, format);
+        for (int p = 0; p < 3; ++p) {
+            for (std::uint8_t& sample : planes.bytes[p])
+                sample = std::uint8_t(random());
+        }
+        for (int width = 1; width <= 290; width += width < 40 ? 1 : 13) {
+            for (const int x0 : {0, 1, 9}) {
+                const th_info info = pictureInfo(planes, x0, 1, width, 4);
+                for (const bool ycbcr : {false, true}) {
+                    EXPECT_EQ(convertedImage(planes, info, ycbcr), expectedImage(planes, info, ycbcr))
+                        << "format " << format << ", width " << width << ", x " << x0
+                        << (ycbcr ? ", Y'CbCr" : ", RGB");
+                }
+            }
+        }
+    }
+}
+
+} // namespace
