@@ -16,6 +16,7 @@
 // Run it alone: "ky_benchmarks --benchmark_filter=LightRays".
 
 #include "base/allocation.h"
+#include "bench/effect/light_frame_timing.h"
 #include "bench/player/bench_gl_window.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
@@ -31,14 +32,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace {
 
 using namespace Kyed::Effect;
-using Clock = std::chrono::steady_clock;
 using Spot = ShadowMapSpotLightNodeSlots;
 using Rays = SpotProjectorRayNodeSlots;
 
@@ -66,16 +65,6 @@ void aim(ShadowMapSpotLightNode& light) {
     dynamic_cast<BoundedFloatPropBase&>(*light.dynamicProp(Spot::cutoffAngle)).setValue(35);
     dynamic_cast<FloatPropBase&>(*light.dynamicProp(Spot::nearPlane)).setValue(0.05f);
     dynamic_cast<FloatPropBase&>(*light.dynamicProp(Spot::farPlane)).setValue(3);
-}
-
-// The seconds that one frame of the light takes, finished.
-double timedFrame(Node& light) {
-    const Clock::time_point start = Clock::now();
-    light.setEvaluated(false);
-    SceneState state;
-    dynamic_cast<SceneSource&>(light).drawScene(state);
-    glFinish();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The calls that fill or map a buffer.
@@ -108,8 +97,8 @@ void BM_LightRaysAgainstPlainFrame(benchmark::State& state) {
     raysLight.setActive(true);
     plainLight.setActive(true);
     for (int warm = 0; warm < 3; ++warm) {
-        timedFrame(raysLight);
-        timedFrame(plainLight);
+        timedLightFrame(raysLight);
+        timedLightFrame(plainLight);
     }
     double raysSeconds = 0.0;
     double plainSeconds = 0.0;
@@ -117,14 +106,14 @@ void BM_LightRaysAgainstPlainFrame(benchmark::State& state) {
     std::size_t uploads = 0;
     for (auto _ : state) {
         const std::uint64_t before = totalAllocationCount();
-        raysSeconds += timedFrame(raysLight);
+        raysSeconds += timedLightFrame(raysLight);
         blocks += totalAllocationCount() - before;
-        plainSeconds += timedFrame(plainLight);
+        plainSeconds += timedLightFrame(plainLight);
     }
     {
         // One more frame under the counter, which records (and allocates) as it goes.
         const KyTest::GlCallCounter calls;
-        timedFrame(raysLight);
+        timedLightFrame(raysLight);
         uploads = bufferUploads(calls);
     }
     const double frames = double(state.iterations());
