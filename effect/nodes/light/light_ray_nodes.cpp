@@ -18,7 +18,6 @@
 #include "gfx/texture.h"
 
 #include <cmath>
-#include <iterator>
 #include <string>
 
 namespace Kyed::Effect {
@@ -103,10 +102,15 @@ private:
 class AdditiveSliceState {
 public:
     explicit AdditiveSliceState(std::uint32_t program)
-        : blend_((glStateCache.setBlendFunc(GL_ONE, GL_ONE), Capability::Blend), true),
-          depthWrites_(false), cullFace_(Capability::CullFace, false), program_(program) {}
+        : blend_(Capability::Blend, true), depthWrites_(false),
+          cullFace_(Capability::CullFace, false), program_(program) {}
 
 private:
+    struct AddingBlendFunction {
+        AddingBlendFunction() { glStateCache.setBlendFunc(GL_ONE, GL_ONE); }
+    };
+
+    AddingBlendFunction blendFunction_;
     Util::ScopedCapability blend_;
     ScopedDepthMask depthWrites_;
     Util::ScopedCapability cullFace_;
