@@ -12,6 +12,7 @@
 // Run it alone: "ky_benchmarks --benchmark_filter=ShadowLights".
 
 #include "base/allocation.h"
+#include "bench/effect/light_frame_timing.h"
 #include "bench/player/bench_gl_window.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/vector_property.h"
@@ -23,13 +24,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
 namespace {
 
 using namespace Kyed::Effect;
-using Clock = std::chrono::steady_clock;
 
 void set(Node& node, std::uint32_t index, float value) {
     dynamic_cast<BoundedFloatPropBase&>(*node.dynamicProp(index)).setValue(value);
@@ -38,16 +37,6 @@ void set(Node& node, std::uint32_t index, float value) {
 void aim(Node& node, std::uint32_t position, std::uint32_t direction) {
     dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(position)).setValue({0.3f, 0, 0.5f});
     dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(direction)).setValue({-0.3f, 0, -1});
-}
-
-// The seconds that one frame of the light takes, finished.
-double timedFrame(Node& light) {
-    const Clock::time_point start = Clock::now();
-    light.setEvaluated(false);
-    SceneState state;
-    dynamic_cast<SceneSource&>(light).drawScene(state);
-    glFinish();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_ShadowLightsAgainstPlainSpot(benchmark::State& state) {
@@ -64,17 +53,17 @@ void BM_ShadowLightsAgainstPlainSpot(benchmark::State& state) {
     quad.connect(plain.input(0)->sink(0));
     shadow.setActive(true);
     for (int warm = 0; warm < 3; ++warm) {
-        timedFrame(shadow);
-        timedFrame(plain);
+        timedLightFrame(shadow);
+        timedLightFrame(plain);
     }
     double shadowSeconds = 0.0;
     double plainSeconds = 0.0;
     std::uint64_t blocks = 0;
     for (auto _ : state) {
         const std::uint64_t before = totalAllocationCount();
-        shadowSeconds += timedFrame(shadow);
+        shadowSeconds += timedLightFrame(shadow);
         blocks += totalAllocationCount() - before;
-        plainSeconds += timedFrame(plain);
+        plainSeconds += timedLightFrame(plain);
     }
     const double frames = double(state.iterations());
     state.counters["shadowMs"] = 1000.0 * shadowSeconds / frames;

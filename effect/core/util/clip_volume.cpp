@@ -71,4 +71,15 @@ bool boxInClipVolume(const float low[4], const float high[4], const float m[16])
     return false;
 }
 
+bool pointsInClipVolume(const float* points, int count, const float m[16]) {
+    unsigned inside = 0;
+    for (int i = 0; i < count; ++i) {
+        const float corner[4] = {points[3 * i], points[3 * i + 1], points[3 * i + 2], 1};
+        inside |= insidePlanes(m, corner);
+        if (inside == allPlanes)
+            return true;
+    }
+    return false;
+}
+
 } // namespace Kyed::Effect::Util

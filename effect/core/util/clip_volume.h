@@ -11,4 +11,8 @@ namespace Kyed::Effect::Util {
 // corner after which every plane has a corner inside it.
 bool boxInClipVolume(const float low[4], const float high[4], const float m[16]);
 
+// The same test for count points (x, y, z) with w = 1, such as the corners of a light's frustum:
+// false only when every point lies outside one of the six planes.
+bool pointsInClipVolume(const float* points, int count, const float m[16]);
+
 } // namespace Kyed::Effect::Util

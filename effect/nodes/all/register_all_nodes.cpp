@@ -41,6 +41,7 @@
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/generators/tex_fan_node.h"
+#include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
@@ -121,6 +122,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerCubeBlurNodes(registry);
     registerFocalBlurNodes(registry);
     registerMetaBallsNode(registry);
+    registerVariancePointRayNode(registry);
+    registerSpotProjectorRayNode(registry);
     registerFogNode(registry);
     registerTwistShinyNode(registry);
     registerFadeNode(registry);

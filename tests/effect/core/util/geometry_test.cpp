@@ -68,6 +68,30 @@ TEST(BoxInClipVolume, CountsABoxAcrossACornerOfTheVolumeAsVisible) {
     EXPECT_FALSE(boxInClipVolume(farLow, high, turned));
 }
 
+TEST(PointsInClipVolume, AgreeWithTheBoxOfTheSameCorners) {
+    const float c = 0.70710678f;
+    const float turned[16] = {c, c, 0, 0, -c, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float boxes[][2][3] = {{{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+                                 {{4.5f, -0.5f, -0.5f}, {5.5f, 0.5f, 0.5f}},
+                                 {{-0.5f, -0.5f, 2}, {0.5f, 0.5f, 3}},
+                                 {{1.45f, -0.5f, -0.5f}, {3, 0.5f, 0.5f}},
+                                 {{2.5f, -0.5f, -0.5f}, {3, 0.5f, 0.5f}}};
+    for (const float* m : {identity, turned}) {
+        for (const auto& box : boxes) {
+            float points[24];
+            for (int i = 0; i < 8; ++i) {
+                for (int axis = 0; axis < 3; ++axis)
+                    points[3 * i + axis] = box[(i >> axis) & 1][axis];
+            }
+            const float low[4] = {box[0][0], box[0][1], box[0][2], 1};
+            const float high[4] = {box[1][0], box[1][1], box[1][2], 1};
+            EXPECT_EQ(pointsInClipVolume(points, 8, m), boxInClipVolume(low, high, m))
+                << box[0][0] << " " << box[1][0];
+        }
+    }
+    EXPECT_FALSE(pointsInClipVolume(nullptr, 0, identity));
+}
+
 TEST(ReflectionMatrix, MirrorsAcrossThePlaneOfThreePoints) {
     float m[16];
     reflectionMatrix(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0});

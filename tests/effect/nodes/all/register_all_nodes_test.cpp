@@ -41,6 +41,7 @@
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/generators/tex_fan_node.h"
+#include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
@@ -275,6 +276,8 @@ const std::vector<Family> families = {
       "blur.cube.box"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
     {registerMetaBallsNode, countKeys("metaballs", 10)},
+    {registerVariancePointRayNode, {"ray.pt2"}},
+    {registerSpotProjectorRayNode, {"ray.proj2"}},
     {registerFogNode, {"fog"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerFadeNode, {"fade"}},

@@ -1,0 +1,455 @@
+// The light-ray nodes on a GL context. "ray.proj2" inside "lt.spot.shadow", seen from the side
+// with the spot shining down: only pixels in the cone brighten; an occluder in the light's input
+// darkens the shafts behind it unless `shadowed` is off; the maps reach units 0 and 1 whatever
+// unit is active, and everything is as found afterwards. "ray.pt2" over a variance cube stub is
+// brightest at its centre. Client arrays draw the same with buffers bound at entry. Volumes
+// outside the view and the cases that draw nothing make no GL call; the spot rays' program
+// follows the configuration in any pass; the point rays' program and fan follow their
+// properties.
+
+#include "tests/effect/nodes/light/light_test_support.h"
+#include "tests/effect/nodes/light/ray_light_stubs.h"
+
+#include "effect/core/properties/bounded_int_property.h"
+#include "effect/core/properties/enum_property.h"
+#include "effect/core/properties/int_property.h"
+#include "effect/core/scene/shadow_map_light_state.h"
+#include "effect/nodes/light/light_ray_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "gfx/gl_api.h"
+#include "gfx/gl_state_cache.h"
+#include "gfx/gl_state_savers.h"
+#include "gfx/hw_buffer.h"
+#include "gfx/program.h"
+#include "gfx/texture.h"
+#include "tests/support/gl_call_counter.h"
+#include "tests/support/gl_render_test.h"
+#include "tests/support/gl_state_comparison.h"
+#include "tests/support/lit_quad_scene.h"
+#include "tests/support/texture_target.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace LightTest;
+
+namespace {
+
+using Point = VariancePointRayNodeSlots;
+using Spot = SpotProjectorRayNodeSlots;
+using SpotLight = ShadowMapSpotLightNodeSlots;
+
+constexpr int side = 64;
+
+int brightness(const KyTest::Rgba8& p) {
+    return p.r + p.g + p.b;
+}
+
+void setStaticInt(Node& node, std::uint32_t index, std::int32_t value) {
+    StaticProperty& property = *node.staticProp(index);
+    if (auto* bounded = dynamic_cast<BoundedIntPropBase*>(&property))
+        bounded->setValue(value);
+    else if (auto* choice = dynamic_cast<EnumProp*>(&property))
+        choice->setValue(value);
+    else
+        dynamic_cast<IntPropBase&>(property).setValue(value);
+}
+
+// Seen from +z: a spot at (0, 0.8, 0) shining down with a 30 degree cone, its rays from 0.05 to
+// 1.2 away, without falloff.
+std::unique_ptr<ShadowMapSpotLightNode> spotLight() {
+    auto node = std::make_unique<ShadowMapSpotLightNode>();
+    setVector(*node, SpotLight::position, {0, 0.8f, 0});
+    setVector(*node, SpotLight::direction, {0, -1, 0});
+    setFloat(*node, SpotLight::cutoffAngle, 30);
+    setFloat(*node, SpotLight::nearPlane, 0.05f);
+    setFloat(*node, SpotLight::farPlane, 2);
+    dynamic_cast<BoundedIntPropBase&>(*node->staticProp(ShadowMapLightSlots::mapSize))
+        .setValue(256);
+    return node;
+}
+
+void aimRays(SpotProjectorRayNode& rays) {
+    setStaticInt(rays, Spot::falloff, 0);
+    setFloat(rays, Spot::nearDistance, 0.05f);
+    setFloat(rays, Spot::farDistance, 1.2f);
+}
+
+// The rays and, optionally, an occluder under the spot: a square facing up at y = 0.3 reaching
+// 0.15 from the y axis (the lit test square turned about x).
+class RaysAndOccluder : public NodeImpl<SceneSource, Detail::EmptyTypes<void>,
+                                        Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
+public:
+    explicit RaysAndOccluder(Node& rays) : rays_(dynamic_cast<SceneSource&>(rays)) {}
+    const char* label() const override { return "rays and occluder"; }
+    void drawScene(SceneState& state) override {
+        if (withOccluder) {
+            const Matrix4 saved = matrixFromArray(state.modelview);
+            const Matrix4 turned = product(saved, {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+            std::copy(turned.begin(), turned.end(), state.modelview);
+            occluder.drawScene(state);
+            std::copy(saved.begin(), saved.end(), state.modelview);
+        }
+        rays_.drawScene(state);
+    }
+
+    bool withOccluder = false;
+    KyTest::LitQuadScene occluder{0.3f, 0.15f};
+
+private:
+    SceneSource& rays_;
+};
+
+class LightRayRender : public KyTest::GlRenderTest {
+protected:
+    void SetUp() override {
+        KyTest::GlRenderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        glStateCache.setDepthTestEnabled(true);
+        glStateCache.setDepthMask(true);
+        glStateCache.setBlendFunc(GL_ONE, GL_ONE); // the rays leave it so
+        glStateCache.setMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glStateCache.setMatrixMode(GL_MODELVIEW);
+    }
+
+    // The pixels at the given points (-1 to 1 across the target) after draw ran in one frame on
+    // black, through an identity projection.
+    std::vector<KyTest::Rgba8> picture(const std::function<void(SceneState&)>& draw,
+                                       const std::vector<std::array<float, 2>>& at) {
+        const KyTest::TextureTarget target(side, side, true);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SceneState state;
+        draw(state);
+        std::vector<KyTest::Rgba8> pixels;
+        for (const auto& p : at)
+            pixels.push_back(
+                KyTest::readPixel(int((p[0] + 1) / 2 * side), int((p[1] + 1) / 2 * side)));
+        return pixels;
+    }
+
+    // The spot light over the scene, drawn as a frame's first colour pass.
+    std::vector<KyTest::Rgba8> underSpot(ShadowMapSpotLightNode& light,
+                                         const std::vector<std::array<float, 2>>& at) {
+        return picture(
+            [&](SceneState& state) {
+                light.setEvaluated(false);
+                light.drawScene(state);
+            },
+            at);
+    }
+};
+
+TEST_F(LightRayRender, SpotRaysBrightenOnlyTheCone) {
+    SpotProjectorRayNode rays;
+    aimRays(rays);
+    RaysAndOccluder scene(rays);
+    auto light = spotLight();
+    feed(*light, scene);
+    light->setActive(true);
+    const std::vector<std::array<float, 2>> inside = {{0, 0}, {0, -0.2f}, {0.3f, -0.2f}};
+    const std::vector<std::array<float, 2>> outside = {
+        {0.8f, 0}, {-0.8f, -0.1f}, {0, 0.95f}, {0, -0.6f}};
+    for (const KyTest::Rgba8& p : underSpot(*light, inside))
+        EXPECT_GT(brightness(p), 3 * 60) << p;
+    for (const KyTest::Rgba8& p : underSpot(*light, outside))
+        EXPECT_EQ(p, (KyTest::Rgba8{0, 0, 0, 0}));
+    // Without the light around them the rays find no light.
+    for (const KyTest::Rgba8& p :
+         picture([&](SceneState& state) { rays.drawScene(state); }, inside))
+        EXPECT_EQ(p, (KyTest::Rgba8{0, 0, 0, 0}));
+    light->setActive(false);
+}
+
+TEST_F(LightRayRender, AnOccluderDarkensTheShaftsBehindItUnlessUnshadowed) {
+    SpotProjectorRayNode rays;
+    aimRays(rays);
+    RaysAndOccluder scene(rays);
+    scene.withOccluder = true;
+    auto light = spotLight();
+    feed(*light, scene);
+    light->setActive(true);
+    // Below the occluder, and beside its shadow.
+    const std::vector<std::array<float, 2>> at = {{0, -0.2f}, {0.45f, -0.2f}};
+    const std::vector<KyTest::Rgba8> shadowed = underSpot(*light, at);
+    setBool(*rays.dynamicProp(Spot::shadowed), false);
+    const std::vector<KyTest::Rgba8> open = underSpot(*light, at);
+    EXPECT_LT(4 * brightness(shadowed[0]), 3 * brightness(open[0]))
+        << shadowed[0] << " against " << open[0];
+    EXPECT_GT(brightness(shadowed[1]), 3 * 40) << shadowed[1];
+    EXPECT_NEAR(brightness(shadowed[1]), brightness(open[1]), brightness(open[1]) / 6)
+        << shadowed[1] << " against " << open[1];
+    light->setActive(false);
+}
+
+TEST_F(LightRayRender, MapsReachUnitsZeroAndOneWhateverUnitIsActiveAndAllIsAsFound) {
+    SpotProjectorRayNode rays;
+    aimRays(rays);
+    setBool(*rays.staticProp(Spot::showFrustum), true);
+    RaysAndOccluder scene(rays);
+    scene.withOccluder = true;
+    auto light = spotLight();
+    feed(*light, scene);
+    light->setActive(true);
+    const std::vector<std::array<float, 2>> at = {{0, -0.2f}, {0.45f, -0.2f}, {0, 0.1f}};
+    const std::vector<KyTest::Rgba8> fromUnitZero = underSpot(*light, at);
+    glStateCache.setActiveTexture(3);
+    glStateCache.setCullFaceEnabled(true);
+    const GlStateCache before = glStateCache;
+    EXPECT_EQ(underSpot(*light, at), fromUnitZero);
+    EXPECT_EQ(glStateCache.activeTexture, 3u);
+    EXPECT_EQ(KyTest::differencesBetween(before, glStateCache), std::vector<std::string>());
+    EXPECT_EQ(KyTest::differencesFromGl(glStateCache), std::vector<std::string>());
+    glStateCache.setActiveTexture(0);
+    light->setActive(false);
+}
+
+// A spot that the spot rays take as their light, placed as spotLight() places its own.
+struct SpotStub {
+    SpotStub() {
+        light.setPosition({0, 0.8f, 0});
+        light.setSpotDirection({0, 1, 0}); // back towards the spot
+        light.setSpotCosCutoff(std::cos(30 * 3.14159265f / 180));
+        light.setSpotExponent(0);
+        // Light frame: looking down -y; x stays x, the frame's z is +y.
+        light.setLightToEye({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0.8f, 0, 1});
+    }
+    RayLightState<ShadowMapLightState<SpotLightState>> light;
+};
+
+TEST_F(LightRayRender, ClientArraysDrawTheSameWithBuffersBoundAtEntry) {
+    SpotProjectorRayNode rays;
+    aimRays(rays);
+    setBool(*rays.dynamicProp(Spot::shadowed), false);
+    setBool(*rays.staticProp(Spot::showFrustum), true);
+    SpotStub spot;
+    const auto draw = [&](SceneState& state) {
+        state.lights[2] = &spot.light;
+        rays.drawScene(state);
+    };
+    const std::vector<std::array<float, 2>> at = {{0, -0.2f}, {0.3f, 0}, {0.8f, 0}};
+    const std::vector<KyTest::Rgba8> unbound = picture(draw, at);
+    EXPECT_GT(brightness(unbound[0]), 3 * 60) << unbound[0];
+    const auto vertices = Ky::HwBuffer::createWithData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    const auto elements =
+        Ky::HwBuffer::createWithData(GL_ELEMENT_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    glStateCache.bindBuffer(vertices);
+    glStateCache.bindBuffer(elements);
+    const GlStateCache before = glStateCache;
+    EXPECT_EQ(picture(draw, at), unbound);
+    EXPECT_EQ(KyTest::differencesBetween(before, glStateCache), std::vector<std::string>());
+    EXPECT_EQ(KyTest::differencesFromGl(glStateCache), std::vector<std::string>());
+    glStateCache.bindBuffer(GL_ARRAY_BUFFER, 0);
+    glStateCache.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// A cube map whose every texel reads (mean, mean square) = (100, 10000): all lit.
+std::shared_ptr<Ky::Texture> openCubeMap() {
+    auto map = Ky::Texture::createCube(GL_RGBA32F, 4, 4, KyTest::nearestTextureParams(), false);
+    const std::vector<float> texels = [] {
+        std::vector<float> all;
+        for (int i = 0; i < 16; ++i)
+            all.insert(all.end(), {100, 100, 100, 10000});
+        return all;
+    }();
+    const ActiveTextureBindingGuard bound(map);
+    for (int face = 0; face < 6; ++face)
+        glTexSubImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, 0, 0, 4, 4, GL_RGBA,
+                        GL_FLOAT, texels.data());
+    return map;
+}
+
+TEST_F(LightRayRender, PointRaysAreBrightestAtTheCentre) {
+    VariancePointRayNode rays;
+    rays.init();
+    rays.setActive(true);
+    setFloat(rays, Point::radius, -0.8f); // taken as 0.8
+    setStaticInt(rays, Point::falloff, 1);  // linear
+    rays.staticPropChanged(rays.staticProp(Point::falloff));
+    VariancePointStub light;
+    light.map = openCubeMap();
+    light.setPosition({0, 0, 0});
+    const std::vector<KyTest::Rgba8> row = picture(
+        [&](SceneState& state) {
+            state.lights[3] = &light;
+            rays.drawScene(state);
+        },
+        {{0, 0}, {0.3f, 0}, {0.5f, 0}, {0.9f, 0}, {0, -0.3f}});
+    EXPECT_GT(brightness(row[0]), brightness(row[1])) << row[0] << " " << row[1];
+    EXPECT_GT(brightness(row[1]), brightness(row[2])) << row[1] << " " << row[2];
+    EXPECT_GT(brightness(row[2]), 0);
+    EXPECT_EQ(brightness(row[3]), 0); // beyond the radius
+    EXPECT_NEAR(brightness(row[4]), brightness(row[1]), 6); // round about the light
+    rays.setActive(false);
+}
+
+// Runs draw under a call counter; the number of GL calls it made.
+std::size_t glCallsOf(const std::function<void()>& draw) {
+    KyTest::GlCallCounter calls;
+    draw();
+    return calls.total();
+}
+
+TEST_F(LightRayRender, WhatDrawsNothingMakesNoGlCall) {
+    VariancePointRayNode pointRays;
+    pointRays.init();
+    pointRays.setActive(true);
+    VariancePointStub cube;
+    cube.map = openCubeMap();
+    VarianceProjectorStub flat; // a point light too, but with a 2D map
+    flat.map = Ky::Texture::create2d(GL_RGBA32F, 4, 4, KyTest::nearestTextureParams(), false);
+    SpotProjectorRayNode spotRays;
+    aimRays(spotRays);
+    SpotStub spot;
+    const KyTest::TextureTarget target(side, side, true);
+    const auto pointDraw = [&](std::uint32_t mode) {
+        return glCallsOf([&] {
+            SceneState state;
+            state.mode = mode;
+            state.lights[0] = &flat;
+            state.lights[1] = &cube;
+            pointRays.drawScene(state);
+        });
+    };
+    const auto spotDraw = [&](std::uint32_t mode) {
+        return glCallsOf([&] {
+            SceneState state;
+            state.mode = mode;
+            state.lights[5] = &spot.light;
+            spotRays.drawScene(state);
+        });
+    };
+    // Both draw in a colour pass as set up (the spot rays build their program first).
+    setStaticInt(pointRays, Point::lightIndex, 1);
+    EXPECT_GT(pointDraw(SceneState::NormalPass), 0u);
+    EXPECT_GT(spotDraw(SceneState::NormalPass), 0u);
+    EXPECT_GT(spotDraw(SceneState::NormalPass), 0u);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::size_t()> draw;
+    } cases[] = {
+        {"point rays in a depth pass", [] {}, [&] { return pointDraw(SceneState::DepthPass); }},
+        {"spot rays in a depth pass", [] {}, [&] { return spotDraw(SceneState::DepthPass); }},
+        {"a chosen point light with a 2D map",
+         [&] { setStaticInt(pointRays, Point::lightIndex, 0); },
+         [&] { return pointDraw(SceneState::NormalPass); }},
+        {"radius 0",
+         [&] {
+             setStaticInt(pointRays, Point::lightIndex, 1);
+             setFloat(pointRays, Point::radius, 0);
+         },
+         [&] { return pointDraw(SceneState::NormalPass); }},
+        {"radius not finite",
+         [&] { setFloat(pointRays, Point::radius, std::numeric_limits<float>::infinity()); },
+         [&] { return pointDraw(SceneState::NormalPass); }},
+        {"radius NaN",
+         [&] { setFloat(pointRays, Point::radius, std::numeric_limits<float>::quiet_NaN()); },
+         [&] { return pointDraw(SceneState::NormalPass); }},
+        {"a sphere outside the view",
+         [&] {
+             setFloat(pointRays, Point::radius, 1);
+             cube.setPosition({5, 0, 0});
+         },
+         [&] { return pointDraw(SceneState::NormalPass); }},
+        {"near equal to far", [&] { setFloat(spotRays, Spot::nearDistance, 1.2f); },
+         [&] { return spotDraw(SceneState::NormalPass); }},
+        {"near -2, far 1",
+         [&] {
+             setFloat(spotRays, Spot::nearDistance, -2);
+             setFloat(spotRays, Spot::farDistance, 1);
+         },
+         [&] { return spotDraw(SceneState::NormalPass); }},
+        {"a cut-off cosine of 0",
+         [&] {
+             aimRays(spotRays);
+             spot.light.setSpotCosCutoff(0);
+         },
+         [&] { return spotDraw(SceneState::NormalPass); }},
+        {"a frustum outside the view",
+         [&] {
+             spot.light.setSpotCosCutoff(0.8f);
+             spot.light.setLightToEye({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 5, 0.8f, 0, 1});
+         },
+         [&] { return spotDraw(SceneState::NormalPass); }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(c.draw(), 0u) << c.what;
+    }
+    pointRays.setActive(false);
+}
+
+TEST_F(LightRayRender, TheSpotRaysProgramFollowsTheConfigurationInAnyPass) {
+    SpotProjectorRayNode rays;
+    SpotStub depthSpot;
+    VarianceSpotStub varianceSpot;
+    ShadowMapLightState<ProjectorLightState> projector;
+    using Config = SpotProjectorRayNode::Configuration;
+    const struct {
+        std::uint32_t mode;
+        const SceneSource::LightState* light;
+        bool shadowed;
+        std::int32_t falloff;
+        Config expected;
+    } steps[] = {
+        {SceneState::InitPass, &depthSpot.light, true, 2, {true, false, true, 2}},
+        {SceneState::DepthPass, &depthSpot.light, false, 2, {false, false, true, 2}},
+        {SceneState::PerspectiveVariancePass, &varianceSpot, true, 2, {true, true, true, 2}},
+        {SceneState::OrthographicVariancePass, &projector, true, 2, {true, false, false, 2}},
+        {SceneState::NormalPass, &projector, true, 5, {true, false, false, 5}},
+        {SceneState::InitPass, &projector, true, 9, {true, false, false, 9}}, // no define line
+    };
+    const Ky::Program* previous = nullptr;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(SpotProjectorRayNode::programFile(step.expected));
+        setBool(*rays.dynamicProp(Spot::shadowed), step.shadowed);
+        setStaticInt(rays, Spot::falloff, step.falloff);
+        SceneState state;
+        state.mode = step.mode;
+        state.lights[6] = step.light;
+        rays.drawScene(state);
+        ASSERT_NE(rays.program(), nullptr);
+        EXPECT_NE(rays.program().get(), previous);
+        EXPECT_TRUE(rays.builtFor() == step.expected);
+        previous = rays.program().get();
+        // The same configuration again keeps the program.
+        rays.drawScene(state);
+        EXPECT_EQ(rays.program().get(), previous);
+    }
+}
+
+TEST_F(LightRayRender, ThePointRaysProgramAndFanFollowTheirProperties) {
+    VariancePointRayNode rays;
+    rays.init();
+    const Ky::Program* first = rays.program().get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(rays.fanBuffer(), nullptr);
+    setStaticInt(rays, Point::segments, 40); // no resources yet: nothing to rebuild
+    rays.staticPropChanged(rays.staticProp(Point::segments));
+    EXPECT_EQ(rays.fanBuffer(), nullptr);
+    rays.setActive(true);
+    ASSERT_NE(rays.fanBuffer(), nullptr);
+    EXPECT_EQ(rays.fanBuffer()->size(), 42u * 2 * sizeof(float));
+    setStaticInt(rays, Point::segments, 3);
+    rays.staticPropChanged(rays.staticProp(Point::segments));
+    EXPECT_EQ(rays.fanBuffer()->size(), 5u * 2 * sizeof(float));
+    EXPECT_EQ(rays.program().get(), first);
+    setStaticInt(rays, Point::falloff, 2);
+    rays.staticPropChanged(rays.staticProp(Point::falloff));
+    EXPECT_NE(rays.program().get(), first);
+    rays.setActive(false);
+    EXPECT_EQ(rays.fanBuffer(), nullptr);
+    EXPECT_NE(rays.program(), nullptr);
+}
+
+} // namespace
