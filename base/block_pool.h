@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace Kyen {
@@ -50,6 +51,8 @@ public:
 // A vector whose storage comes from the block pools: a buffer freed and made again at the same
 // size takes nothing from the heap.
 template <class T> using PooledVector = std::vector<T, PoolAllocator<T>>;
+// A string whose storage comes from the block pools.
+using PooledString = std::basic_string<char, std::char_traits<char>, PoolAllocator<char>>;
 
 // A base that makes `new` and `delete` of a class take its objects from the block pools. The
 // class is deleted through its own type (no deletion through a base without a virtual

@@ -15,7 +15,8 @@ namespace Effect {
 class Node;
 }
 
-using NodeSet = std::unordered_set<Effect::Node*, std::hash<Effect::Node*>,
-                                   std::equal_to<Effect::Node*>, Kyen::PoolAllocator<Effect::Node*>>;
+using NodeSet =
+    std::unordered_set<Effect::Node*, std::hash<Effect::Node*>, std::equal_to<Effect::Node*>,
+                       Kyen::PoolAllocator<Effect::Node*>>;
 
 } // namespace Kyed

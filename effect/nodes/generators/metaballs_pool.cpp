@@ -2,7 +2,6 @@
 
 #include "effect/nodes/generators/metaball_field.h"
 
-#include <system_error>
 #include <unistd.h>
 
 namespace Kyed::Effect {
@@ -47,8 +46,8 @@ int MetaBallsPool::onlineProcessors() {
 
 MetaBallsPool::MetaBallsPool(int workerCount)
     : jobs_(std::size_t(workerCount)), results_(std::size_t(workerCount)),
-      bySlab_(std::size_t(workerCount)) {
-    workers_.reserve(std::size_t(workerCount));
+      bySlab_(std::size_t(workerCount)), workers_(std::size_t(workerCount)) {
+    bodies_.reserve(std::size_t(workerCount));
 }
 
 MetaBallsPool::~MetaBallsPool() {
@@ -60,12 +59,12 @@ void MetaBallsPool::acquire(MetaBalls::Field& field, int workerCount) {
         return;
     field.pool_.reset(new MetaBallsPool(workerCount));
     MetaBallsPool& pool = *field.pool_;
+    auto run = [](void* body) { (*static_cast<MetaBalls::Worker*>(body))(); };
     for (int i = 0; i < workerCount; ++i) {
-        try {
-            pool.workers_.emplace_back(MetaBalls::Worker(field, pool.jobs_, pool.results_));
-        } catch (const std::system_error&) {
-            // Left out: the pool runs with the workers that did start.
-        }
+        MetaBalls::Worker& body = pool.bodies_.emplace_back(field, pool.jobs_, pool.results_);
+        // A thread the system refuses is left out: the pool runs with the workers that did start.
+        if (pool.workers_[std::size_t(pool.startedWorkers_)].start(run, &body))
+            ++pool.startedWorkers_;
     }
 }
 
@@ -77,15 +76,13 @@ void MetaBallsPool::shutdown(MetaBalls::Field& field) {
 }
 
 void MetaBallsPool::stopWorkers() {
-    if (workers_.empty())
+    if (startedWorkers_ == 0)
         return;
-    jobs_.pushEach(int(workers_.size()), [](int) { return MetaBalls::Job(); });
+    jobs_.pushEach(startedWorkers_, [](int) { return MetaBalls::Job(); });
     jobs_.notifyAll();
-    for (std::thread& worker : workers_) {
-        if (worker.joinable())
-            worker.join();
-    }
-    workers_.clear();
+    for (int i = 0; i < startedWorkers_; ++i)
+        workers_[std::size_t(i)].join();
+    startedWorkers_ = 0;
 }
 
 } // namespace Kyed::Effect

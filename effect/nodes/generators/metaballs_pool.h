@@ -10,12 +10,12 @@
 // their slab numbers, so that the next phase starts with an empty result queue. Which worker runs
 // which slab does not matter: the slabs of a phase write disjoint data.
 
+#include "base/block_pool.h"
 #include "effect/nodes/generators/sync_queue.h"
+#include "effect/nodes/generators/worker_thread.h"
 
 #include <cstdint>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace Kyed::Effect {
 
@@ -61,7 +61,9 @@ private:
 
 } // namespace MetaBalls
 
-class MetaBallsPool {
+// Made at every activation of a metaballs node: the pool, its queues and its records come from
+// the block pools, and its threads start without the heap.
+class MetaBallsPool : public Kyen::PooledObject {
 public:
     // The number of online processors; 0 when it cannot be told.
     static int onlineProcessors();
@@ -78,7 +80,7 @@ public:
     MetaBallsPool(const MetaBallsPool&) = delete;
     MetaBallsPool& operator=(const MetaBallsPool&) = delete;
 
-    int workerCount() const { return int(workers_.size()); }
+    int workerCount() const { return startedWorkers_; }
 
     // One phase: queues makeJob(i) for slabs i = 0 .. count - 1 (count at most workerCount()),
     // wakes the workers, waits for the count results and keeps them by slab number (result).
@@ -97,10 +99,13 @@ private:
     explicit MetaBallsPool(int workerCount);
     void stopWorkers();
 
-    std::vector<std::thread> workers_;
     MetaBalls::SyncQueue<MetaBalls::Job> jobs_;
     MetaBalls::SyncQueue<MetaBalls::JobResult> results_;
-    std::vector<MetaBalls::JobResult> bySlab_;
+    Kyen::PooledVector<MetaBalls::JobResult> bySlab_;
+    // One body and one thread per worker; the threads from 0 to startedWorkers_ - 1 run.
+    Kyen::PooledVector<MetaBalls::Worker> bodies_;
+    Kyen::PooledVector<WorkerThread> workers_;
+    int startedWorkers_ = 0;
 };
 
 } // namespace Kyed::Effect

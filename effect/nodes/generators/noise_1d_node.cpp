@@ -8,7 +8,6 @@
 #include "gfx/gl_api.h"
 #include "gfx/texture.h"
 
-
 namespace Kyed::Effect {
 
 namespace {

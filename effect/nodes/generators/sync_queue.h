@@ -4,10 +4,11 @@
 // once and grows only when a push finds it full, so a steady flow of records allocates nothing.
 // Waking is left to the caller (notifyAll after a batch of pushes, notifyOne after a single one).
 
+#include "base/block_pool.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <vector>
 
 namespace Kyed::Effect::MetaBalls {
 
@@ -62,7 +63,7 @@ private:
     // With the lock held.
     void append(const Record& record) {
         if (size_ == ring_.size()) {
-            std::vector<Record> larger(ring_.size() * 2);
+            Kyen::PooledVector<Record> larger(ring_.size() * 2);
             for (std::size_t i = 0; i < size_; ++i)
                 larger[i] = ring_[(first_ + i) % ring_.size()];
             ring_.swap(larger);
@@ -74,7 +75,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Record> ring_;
+    Kyen::PooledVector<Record> ring_;
     std::size_t first_ = 0;
     std::size_t size_ = 0;
 };
