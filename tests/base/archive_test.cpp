@@ -139,8 +139,9 @@ TEST(Archive, StoredEntriesOpenedAgainAllocateNothing) {
                 EXPECT_EQ(size, picture.size());
                 EXPECT_TRUE(stream->read(read, sizeof read));
             }
-            if (open > 0)
+            if (open > 0) {
                 EXPECT_EQ(totalAllocationCount(), before) << "open " << open;
+            }
         }
         EXPECT_EQ(std::string(read, sizeof read), picture.substr(0, sizeof read));
     }

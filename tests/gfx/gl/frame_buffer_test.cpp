@@ -145,8 +145,9 @@ TEST_P(FrameBufferTest, ATargetMadeAgainAfterItsReleaseAllocatesNothing) {
             frameBuffer->attachDepthRenderBuffer(depth);
             EXPECT_TRUE(frameBuffer->isComplete());
         }
-        if (activation > 0)
+        if (activation > 0) {
             EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
     }
 }
 

@@ -250,8 +250,9 @@ TEST(GraphWalk, AnswersAsTheFreeWalksAndAllocatesNothingOnceGrown) {
         const std::uint64_t allocated = totalAllocationCount() - before;
         EXPECT_TRUE(modifiedSince(chain[0], 100));
         chain[77]->setChangeStamp(100);
-        if (round == 1)
+        if (round == 1) {
             EXPECT_EQ(allocated, 0u);
+        }
     }
     walk.setGraphStamp(chain[60], 7);
     EXPECT_EQ(chain[99]->changeStamp(), 7u);

@@ -161,8 +161,9 @@ TEST(MetaBallsPoolThreads, AFieldReleasedAndActivatedAgainAllocatesNothing) {
         ASSERT_EQ(field->pool()->workerCount(), 4);
         fillPositiveSurface(*field, mesh);
         field->release();
-        if (activation > 0)
+        if (activation > 0) {
             EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
     }
 }
 

@@ -118,8 +118,9 @@ TEST_F(TwistShinyGl, TheFirstDrawAfterAnActivationAllocatesNothing) {
         node_.setActive(true);
         node_.drawScene(state);
         ASSERT_EQ(node_.chains().size(), 2u);
-        if (activation > 0)
+        if (activation > 0) {
             EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
     }
     glStateCache.setMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -257,8 +257,9 @@ template <class Node> void expectActivationsAllocateNothing() {
         node.setActive(true);
         ASSERT_TRUE(node.texture());
         node.setActive(false);
-        if (activation > 0)
+        if (activation > 0) {
             EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
     }
 }
 
