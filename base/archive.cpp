@@ -69,7 +69,7 @@ std::uint64_t entryLength(const Archive::Entry& entry) {
 
 struct Archive::Impl {
     std::string path; // host path of an archive in a file; empty for one in memory
-    ArchiveEntries entries{10};
+    ArchiveEntries entries;
     const char* data = nullptr; // the archive's bytes when it lies in memory
     std::uint64_t length = 0;   // of the archive, in memory or (when read) in the file
     std::shared_ptr<std::vector<char>> buffer; // owned bytes that data points into

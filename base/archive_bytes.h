@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/block_pool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,8 +10,9 @@
 namespace Kyar {
 
 // The bytes of an archive, read at absolute offsets: the archive's own host file or its bytes in
-// memory. Reads keep no position, so a reader can jump about an entry without seeking.
-class ArchiveBytes {
+// memory. Reads keep no position, so a reader can jump about an entry without seeking. Opened for
+// every stream of an entry, they come from the block pools.
+class ArchiveBytes : public Kyen::PooledObject {
 public:
     virtual ~ArchiveBytes() = default;
 

@@ -2,14 +2,17 @@
 
 #include "base/archive.h"
 
+#include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace Kyar {
 
-using ArchiveEntries = std::unordered_map<std::string, Archive::Entry>;
+// By name; looked up by a name's characters without making a string of them, so that opening a
+// file of the archive allocates nothing for the lookup.
+using ArchiveEntries = std::map<std::string, Archive::Entry, std::less<>>;
 
 // Reads the header and the directory from archiveStream, positioned at the archive's first byte,
 // into entries (the first record of a name wins). The stream is moved and, for a packed directory,

@@ -35,7 +35,10 @@ struct StoredEntryBufferHolder {
     StoredEntryBuffer buffer;
 };
 
-class StoredEntryStream : private StoredEntryBufferHolder, public std::istream {
+// Opened for every read of a file of the archive: it comes from the block pools.
+class StoredEntryStream : private StoredEntryBufferHolder,
+                          public std::istream,
+                          public Kyen::PooledObject {
 public:
     StoredEntryStream(std::unique_ptr<ArchiveBytes> archive, std::uint64_t offset,
                       std::uint64_t length, std::uint32_t seedLength)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/archive_bytes.h"
+#include "base/block_pool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ private:
     std::uint64_t length_;
     std::uint32_t base_;        // the rolling count of the entry's first byte
     std::uint64_t fetched_ = 0; // entry position just after the buffered bytes
-    std::vector<char> buffer_;  // made on the first small read
+    Kyen::PooledVector<char> buffer_; // made on the first small read
 };
 
 // An input stream over a stored entry (see StoredEntryBuffer); it owns the archive bytes it reads.

@@ -57,6 +57,9 @@ void AnimTheora::prepare() {
     flags_ |= preparedFlag;
     if (!stream_)
         return;
+    // A decoder that played to the end left the file's stream at its end, with its end and
+    // failure bits set: a new decoder starts from a clear stream.
+    stream_->clear();
     try {
         decoder_ = std::make_unique<Stream>(*stream_, frameCount_, firstFrame_);
     } catch (const std::runtime_error&) {

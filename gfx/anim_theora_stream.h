@@ -7,6 +7,7 @@
 // A granule position g numbers its frame n(g) = (g >> shift) + (g & (2^shift - 1)), counting
 // from 1; the absolute frame index is n(g) - 1 and its keyframe's index (g >> shift) - 1.
 
+#include "base/block_pool.h"
 #include "gfx/anim_theora.h"
 
 #include <ogg/ogg.h>
@@ -32,7 +33,9 @@ struct TheoraDecoderRecords {
     th_dec_ctx* context_ = nullptr;
 };
 
-class AnimTheora::Stream : private TheoraDecoderRecords {
+// Made whenever an animation is prepared (when its node is activated): it comes from the block
+// pools.
+class AnimTheora::Stream : private TheoraDecoderRecords, public Kyen::PooledObject {
 public:
     // Throws std::runtime_error with the reason when the input holds no usable video.
     Stream(std::istream& input, std::int32_t frameCount = 0, std::int32_t firstFrame = 0);

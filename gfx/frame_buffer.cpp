@@ -92,7 +92,8 @@ std::shared_ptr<FrameBuffer> FrameBuffer::create() {
     glGenFramebuffersEXT(1, &id);
     if (id == 0)
         return nullptr;
-    return std::shared_ptr<FrameBuffer>(new FrameBuffer(id));
+    return std::shared_ptr<FrameBuffer>(new FrameBuffer(id), std::default_delete<FrameBuffer>(),
+                                        Kyen::PoolAllocator<FrameBuffer>());
 }
 
 FrameBuffer::~FrameBuffer() {

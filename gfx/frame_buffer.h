@@ -9,6 +9,8 @@
 // the call throws). Attach operations report nothing; status() and statusText() tell whether the
 // result is complete. Main thread only, with the context current.
 
+#include "base/block_pool.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -17,7 +19,7 @@ namespace Ky {
 class RenderBuffer;
 class Texture;
 
-class FrameBuffer {
+class FrameBuffer : public Kyen::PooledObject {
 public:
     static constexpr unsigned colorPointCount = 4;
     static constexpr unsigned depthIndex = 4;

@@ -76,7 +76,8 @@ std::shared_ptr<HwBuffer> HwBuffer::create(std::uint32_t target) {
     glGenBuffers(1, &id);
     if (id == 0)
         return nullptr;
-    return std::shared_ptr<HwBuffer>(new HwBuffer(target, id));
+    return std::shared_ptr<HwBuffer>(new HwBuffer(target, id), std::default_delete<HwBuffer>(),
+                                     Kyen::PoolAllocator<HwBuffer>());
 }
 
 std::shared_ptr<HwBuffer> HwBuffer::createWithData(std::uint32_t target, std::uint64_t size,

@@ -7,12 +7,14 @@
 // through glStateCache, the plain call is made and the previous binding is restored (also when
 // the call throws). Main thread only, with the context current.
 
+#include "base/block_pool.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace Ky {
 
-class HwBuffer {
+class HwBuffer : public Kyen::PooledObject {
 public:
     // glGenBuffers; an empty pointer when GL gives no name. No data store is made yet.
     static std::shared_ptr<HwBuffer> create(std::uint32_t target);

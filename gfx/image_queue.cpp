@@ -62,8 +62,8 @@ void ImageQueue::stop() {
 
 void ImageQueue::clear() {
     stop(); // a job dropped from under a running worker would leave its ticket pending forever
-    std::deque<Job> jobs;
-    std::deque<Slot> results;
+    decltype(jobs_) jobs;
+    decltype(results_) results;
     {
         std::lock_guard<std::mutex> lock(jobMutex_);
         jobs.swap(jobs_);
@@ -215,7 +215,7 @@ int ImageQueue::allocateSlots(int count) {
     return first;
 }
 
-void ImageQueue::queueJobs(std::vector<Job>& jobs) {
+void ImageQueue::queueJobs(Kyen::PooledVector<Job>& jobs) {
     {
         std::lock_guard<std::mutex> lock(jobMutex_);
         for (Job& job : jobs)

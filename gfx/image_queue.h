@@ -14,6 +14,7 @@
 // has no workers, so a take never waits for a job that no worker will run. Every operation but
 // the workers' own runs on the main thread.
 
+#include "base/block_pool.h"
 #include "base/vector_types.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
@@ -35,7 +36,7 @@ namespace Ky {
 
 // What one job decodes, shared by the job, its slot and its result; never changed once queued.
 struct JobParams {
-    std::string name; // file name; the six face names joined for a cube map
+    Kyen::PooledString name; // file name; the six face names joined for a cube map
     std::uint32_t flags = 0;
     std::uint32_t target = 0; // GL_TEXTURE_1D/2D/CUBE_MAP, a cube face target, or 0 for an image
     TextureParams params = TextureParams::defaults;
@@ -166,7 +167,7 @@ private:
     // A mapped pixel-unpack buffer locked to the header's size, or null when refused.
     std::shared_ptr<Image> prepareImage(const char* name, Kyen::FileSystem& fileSystem,
                                         const ImageInfo& callerInfo);
-    void queueJobs(std::vector<Job>& jobs);
+    void queueJobs(Kyen::PooledVector<Job>& jobs);
     Slot popResult();
     // The live slot of ticket, once its result is filed; null for a ticket of no live slot.
     Slot* waitFor(int ticket);
@@ -178,11 +179,11 @@ private:
 
     std::mutex jobMutex_;
     std::condition_variable jobReady_;
-    std::deque<Job> jobs_;
+    std::deque<Job, Kyen::PoolAllocator<Job>> jobs_;
 
     std::mutex resultMutex_;
     std::condition_variable resultReady_;
-    std::deque<Slot> results_;
+    std::deque<Slot, Kyen::PoolAllocator<Slot>> results_;
 
     std::vector<Slot> slots_;   // main thread only
     std::size_t freeSlots_ = 0; // free slots in the table

@@ -20,11 +20,12 @@ namespace {
 
 constexpr std::int16_t maxRefs = std::numeric_limits<std::int16_t>::max();
 
-std::shared_ptr<JobParams> makeParams(std::string name, std::uint32_t flags, std::uint32_t target,
-                                      const TextureParams& params, std::uint32_t internalFormat,
-                                      std::int64_t modifiedTime,
+// Made for every request, from the block pools.
+std::shared_ptr<JobParams> makeParams(Kyen::PooledString name, std::uint32_t flags,
+                                      std::uint32_t target, const TextureParams& params,
+                                      std::uint32_t internalFormat, std::int64_t modifiedTime,
                                       std::shared_ptr<Kyen::FileSystem> fileSystem) {
-    auto made = std::make_shared<JobParams>();
+    auto made = std::allocate_shared<JobParams>(Kyen::PoolAllocator<JobParams>());
     made->name = std::move(name);
     made->flags = flags;
     made->target = target;
@@ -74,7 +75,7 @@ std::shared_ptr<Image> ImageQueue::prepareImage(const char* name, Kyen::FileSyst
         callerInfo.isValid() ? callerInfo : Image::readInfo(name, fileSystem, true);
     if (!info.isValid())
         return nullptr;
-    auto image = std::make_shared<Image>(true);
+    auto image = std::allocate_shared<Image>(Kyen::PoolAllocator<Image>(), true);
     image->setKeepMapped(true);
     if (image->allocate(info) == nullptr)
         return nullptr;
@@ -104,7 +105,7 @@ int ImageQueue::requestTexture(std::uint32_t target, const char* name, const Tex
             return equal;
         }
     }
-    std::vector<Job> jobs(1);
+    Kyen::PooledVector<Job> jobs(1);
     if (hasPixelBufferObjects()) {
         jobs[0].image = prepareImage(name, *fileSystem, info);
         if (!jobs[0].image)
@@ -156,7 +157,7 @@ int ImageQueue::requestTextureCube(const char* const names[6], const TexturePara
             return equal;
         }
     }
-    std::vector<Job> jobs(6);
+    Kyen::PooledVector<Job> jobs(6);
     const bool prepare = hasPixelBufferObjects();
     for (int face = 0; face < 6; ++face) {
         jobs[std::size_t(face)].params =
@@ -203,7 +204,7 @@ int ImageQueue::requestImage(const char* name, bool mirror, bool flip, bool pixe
     const int ticket = allocateSlots(1);
     if (ticket < 0)
         return -1;
-    std::vector<Job> jobs(1);
+    Kyen::PooledVector<Job> jobs(1);
     jobs[0].ticket = std::uint16_t(ticket);
     jobs[0].params = makeParams(name, orientation | (pixels ? pixelsFlag : 0) | useCacheFlag, 0,
                                 TextureParams::defaults, 0, 0, Kyen::globalFileSystem());

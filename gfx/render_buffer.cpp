@@ -50,7 +50,8 @@ std::shared_ptr<RenderBuffer> RenderBuffer::create(std::uint32_t internalFormat,
         return nullptr;
     // Owned at once, so that a throwing call below cannot leak the name.
     std::shared_ptr<RenderBuffer> buffer(
-        new RenderBuffer(id, internalFormat, size.width, size.height, 0));
+        new RenderBuffer(id, internalFormat, size.width, size.height, 0),
+        std::default_delete<RenderBuffer>(), Kyen::PoolAllocator<RenderBuffer>());
     if (hasGlExtension(GlExtension::ExtDirectStateAccess)) {
         buffer->samples_ =
             allocateStorage(id, true, internalFormat, size.width, size.height, samples);

@@ -2,12 +2,14 @@
 // Ky::RenderBuffer: a GL render buffer of one internal format and size, multisampled when asked
 // and GL_EXT_framebuffer_multisample allows. Main thread only, with the context current.
 
+#include "base/block_pool.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace Ky {
 
-class RenderBuffer {
+class RenderBuffer : public Kyen::PooledObject {
 public:
     struct Size {
         std::int32_t width;

@@ -35,7 +35,7 @@ std::shared_ptr<Texture> Texture::own(const TextureDesc& desc,
         return nullptr;
     Texture* texture = new Texture(desc);
     texture->key_ = std::move(key);
-    return std::shared_ptr<Texture>(texture, Deleter());
+    return std::shared_ptr<Texture>(texture, Deleter(), Kyen::PoolAllocator<Texture>());
 }
 
 std::shared_ptr<Texture> Texture::fromDesc(const TextureDesc& desc) {

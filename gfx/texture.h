@@ -7,6 +7,8 @@
 // entry. Creation failures give an all-zero TextureDesc or an empty pointer, never an exception.
 // Main thread only.
 
+#include "base/block_pool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,7 +110,7 @@ struct TextureDesc {
                                      std::uint32_t internalFormat, Kyen::FileSystem& fileSystem);
 };
 
-class Texture : public std::enable_shared_from_this<Texture> {
+class Texture : public std::enable_shared_from_this<Texture>, public Kyen::PooledObject {
 public:
     // Owns the description; empty when its id is 0.
     static std::shared_ptr<Texture> fromDesc(const TextureDesc& desc);

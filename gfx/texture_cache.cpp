@@ -74,8 +74,8 @@ void TextureCache::erase(const Key& key, const Ky::Texture* texture) {
         entries_.erase(found);
 }
 
-std::string TextureCache::cubeName(const char* const names[6]) {
-    std::string joined;
+Kyen::PooledString TextureCache::cubeName(const char* const names[6]) {
+    Kyen::PooledString joined;
     for (int face = 0; face < 6; ++face) {
         if (names[face] != nullptr)
             joined += names[face];

@@ -4,16 +4,25 @@
 // owns nothing: a texture erases its own entry when its last holder lets it go, so an entry lives
 // exactly as long as its texture. Main thread only, not locked.
 
+#include "base/block_pool.h"
 #include "gfx/texture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <string>
 #include <unordered_map>
+#include <utility>
 
+// A key is made for every request of a file texture: its name and the key that a cached texture
+// keeps come from the block pools.
 struct TextureCacheKey {
-    std::string name;                 // the file name; six face names joined for a cube map
+    static void* operator new(std::size_t bytes) { return Kyen::BlockPool::allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept {
+        Kyen::BlockPool::release(block, bytes);
+    }
+
+    Kyen::PooledString name;          // the file name; six face names joined for a cube map
     std::int64_t modifiedTime = 0;    // the file system's stamp; the latest face's for a cube map
     std::uint32_t internalFormat = 0; // as requested (0 = by the image's channels)
     std::uint32_t target = 0;         // a 1D and a 2D load of one file are different textures
@@ -45,10 +54,12 @@ public:
     std::size_t size() const { return entries_.size(); }
 
     // The six names joined in order without a separator: the name of a cube map.
-    static std::string cubeName(const char* const names[6]);
+    static Kyen::PooledString cubeName(const char* const names[6]);
 
 private:
     TextureCache();
 
-    std::unordered_map<Key, Ky::Texture*, TextureCacheKeyHash> entries_;
+    std::unordered_map<Key, Ky::Texture*, TextureCacheKeyHash, std::equal_to<Key>,
+                       Kyen::PoolAllocator<std::pair<const Key, Ky::Texture*>>>
+        entries_;
 };

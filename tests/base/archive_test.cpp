@@ -1,3 +1,4 @@
+#include "base/allocation.h"
 #include "base/archive.h"
 #include "base/archive_format/archive_layout.h"
 #include "base/archive_format/archive_writer.h"
@@ -109,6 +110,40 @@ TEST(Archive, StoredEntryStreamsSeekWithinTheEntry) {
             const std::string expected = music.substr(static_cast<std::size_t>(seek.position), 20);
             EXPECT_EQ(std::string(next, static_cast<std::size_t>(stream->gcount())), expected);
         }
+    }
+}
+
+// A player opens the pictures of a sequence, one file after another, while it draws: once a first
+// stream has been opened and closed, looking a long name up, opening a stored entry and reading
+// it take nothing from the heap.
+TEST(Archive, StoredEntriesOpenedAgainAllocateNothing) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+    const std::string picture = noise(5000);
+    const char* const name = "sequences/a-picture-with-a-long-name-0001.png";
+    const std::vector<char> bytes =
+        pack({{name, picture, EntryEncoding::Stored}}, DirectoryLayout::Packed);
+    for (Holder holder : allHolders) {
+        SCOPED_TRACE(holder);
+        ScratchDirectory dir;
+        Kyar::Archive archive = openArchive(holder, bytes, dir);
+        char read[100] = {};
+        for (int open = 0; open < 3; ++open) {
+            const std::uint64_t before = totalAllocationCount();
+            {
+                std::size_t size = 0;
+                auto stream = archive.openRead(name, &size);
+                ASSERT_TRUE(stream);
+                EXPECT_EQ(size, picture.size());
+                EXPECT_TRUE(stream->read(read, sizeof read));
+            }
+            if (open > 0) {
+                EXPECT_EQ(totalAllocationCount(), before) << "open " << open;
+            }
+        }
+        EXPECT_EQ(std::string(read, sizeof read), picture.substr(0, sizeof read));
     }
 }
 

@@ -1,7 +1,7 @@
 // The Theora animation against ffmpeg's own decode of clips it makes at test time: every pixel
-// format, an odd picture size, a Vorbis stream first, frames asked for in any order, the reasons
-// for refusing a file, a picture offset that the encoder never writes, and frames that a damaged
-// file promises but does not hold.
+// format, an odd picture size, a Vorbis stream first, frames asked for in any order, a clip played
+// again after a release, the reasons for refusing a file, a picture offset that the encoder never
+// writes, and frames that a damaged file promises but does not hold.
 
 #include "gfx/anim_theora.h"
 #include "tests/gfx/theora_fixtures.h"
@@ -119,6 +119,25 @@ TEST_F(AnimTheoraTest, IndexedClipGivesTheRightFrameInEveryOrder) {
         open.animation.release();
         EXPECT_EQ(open.animation.frameCount(), clip.frames);
         EXPECT_EQ(open.animation.decodeFrame(0), nullptr);
+        open.animation.prepare();
+    }
+}
+
+// A node shown again prepares its animation again: a clip decoded up to its end left the file's
+// stream at the end, and the new decoder still gives every frame.
+TEST_F(AnimTheoraTest, AClipPlayedToItsEndPlaysAgainAfterARelease) {
+    const Clip clip{64, 48, 6, "yuv420p"};
+    const TheoraTest::Planes planes = planesOf("replayed.ogv", clip);
+    OpenClip open(TheoraTest::fileBytes(dir().file("replayed.ogv")));
+    for (int round = 0; round < 3; ++round) {
+        for (int frame = 0; frame < clip.frames; ++frame) {
+            const Ky::Image* image = open.animation.decodeFrame(frame);
+            ASSERT_NE(image, nullptr) << "frame " << frame << " in round " << round;
+            EXPECT_EQ(TheoraTest::imageBytes(*image),
+                      TheoraTest::expectedImage(planes, frame, false))
+                << "frame " << frame << " in round " << round;
+        }
+        open.animation.release();
         open.animation.prepare();
     }
 }

@@ -4,6 +4,7 @@
 #include "effect/core/graph/node.h"
 #include "effect/core/streams/sink.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -22,31 +23,6 @@ template <class Step> bool forEachSource(Node* node, Step&& step) {
             if (step(input->sink(j)->source()))
                 return true;
         }
-    }
-    return false;
-}
-
-// Asks stop (node) once for every node reachable from root, in no particular order; true ends the
-// walk at once and makes it answer true. A node's successors are the sources of its inputs' sinks
-// and, with followLinks, a link's target.
-template <class Stop> bool walkEachOnce(Node* root, bool followLinks, Stop&& stop) {
-    if (root == nullptr)
-        return false;
-    std::unordered_set<Node*> seen{root};
-    std::vector<Node*> pending{root};
-    auto push = [&](Node* next) {
-        if (next != nullptr && seen.insert(next).second)
-            pending.push_back(next);
-        return false;
-    };
-    while (!pending.empty()) {
-        Node* node = pending.back();
-        pending.pop_back();
-        if (stop(node))
-            return true;
-        if (followLinks && node->isLink())
-            push(node->linkedNode());
-        forEachSource(node, push);
     }
     return false;
 }
@@ -129,21 +105,96 @@ bool visitPostOrder(Node* start, VisitHandler handler, void* context, bool resol
     return stopped || handler(node, context);
 }
 
-bool dependsOn(Node* root, Node* target, bool followLinks) {
+// Asks stop (node) once for every node reachable from root, in no particular order; true ends the
+// walk at once and makes it answer true. A node's successors are the sources of its inputs' sinks
+// and, with followLinks, a link's target.
+template <class Stop> bool GraphWalk::eachOnce(Node* root, bool followLinks, Stop&& stop) {
+    if (root == nullptr)
+        return false;
+    clearSeen();
+    pending_.clear();
+    auto push = [this](Node* next) {
+        if (next != nullptr && enter(next))
+            pending_.push_back(next);
+        return false;
+    };
+    push(root);
+    while (!pending_.empty()) {
+        Node* node = pending_.back();
+        pending_.pop_back();
+        if (stop(node))
+            return true;
+        if (followLinks && node->isLink())
+            push(node->linkedNode());
+        forEachSource(node, push);
+    }
+    return false;
+}
+
+bool GraphWalk::enter(Node* node) {
+    // Grown at half load, so that a probe always ends at a free slot.
+    if (2 * (seenCount_ + 1) > seen_.size()) {
+        std::vector<Node*> entered;
+        entered.reserve(seenCount_);
+        for (Node* seen : seen_) {
+            if (seen != nullptr)
+                entered.push_back(seen);
+        }
+        seen_.assign(seen_.empty() ? 16 : 2 * seen_.size(), nullptr);
+        seenCount_ = 0;
+        for (Node* seen : entered)
+            enter(seen);
+    }
+    // Node addresses are aligned: their bits are mixed before the low ones pick the slot.
+    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(node);
+    hash = (hash ^ (hash >> 29)) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 32;
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        if (seen_[slot] == node)
+            return false;
+        if (seen_[slot] == nullptr) {
+            seen_[slot] = node;
+            ++seenCount_;
+            return true;
+        }
+    }
+}
+
+void GraphWalk::clearSeen() {
+    if (seenCount_ == 0)
+        return;
+    std::fill(seen_.begin(), seen_.end(), nullptr);
+    seenCount_ = 0;
+}
+
+bool GraphWalk::dependsOn(Node* root, Node* target, bool followLinks) {
     if (target == nullptr)
         return false;
-    return walkEachOnce(root, followLinks, [target](Node* node) { return node == target; });
+    return eachOnce(root, followLinks, [target](Node* node) { return node == target; });
 }
 
-bool modifiedSince(Node* root, std::uint64_t stamp) {
-    return walkEachOnce(root, true, [stamp](Node* node) { return node->changeStamp() > stamp; });
+bool GraphWalk::modifiedSince(Node* root, std::uint64_t stamp) {
+    return eachOnce(root, true, [stamp](Node* node) { return node->changeStamp() > stamp; });
 }
 
-void setGraphStamp(Node* root, std::uint64_t stamp) {
-    walkEachOnce(root, true, [stamp](Node* node) {
+void GraphWalk::setGraphStamp(Node* root, std::uint64_t stamp) {
+    eachOnce(root, true, [stamp](Node* node) {
         node->setChangeStamp(stamp);
         return false;
     });
+}
+
+bool dependsOn(Node* root, Node* target, bool followLinks) {
+    return GraphWalk().dependsOn(root, target, followLinks);
+}
+
+bool modifiedSince(Node* root, std::uint64_t stamp) {
+    return GraphWalk().modifiedSince(root, stamp);
+}
+
+void setGraphStamp(Node* root, std::uint64_t stamp) {
+    GraphWalk().setGraphStamp(root, stamp);
 }
 
 void initGraph(Node* root) {

@@ -7,8 +7,10 @@
 // modifiedSince, setGraphStamp, initGraph, deleteGraph) reach each node once, so shared sources
 // cost nothing extra and a connection cycle in a damaged graph cannot make them run forever.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace Kyed::Effect {
 
@@ -48,6 +50,28 @@ bool dependsOn(Node* root, Node* target, bool followLinks);
 // Whether a node reachable from root (through inputs and link targets) has a change stamp later
 // than stamp. False for a null root.
 bool modifiedSince(Node* root, std::uint64_t stamp);
+
+// The walks that reach each node once, on buffers that keep their capacity from walk to walk: a
+// node that walks its upstream graph every frame keeps one, and its walks allocate nothing once
+// the buffers have grown to the graph.
+class GraphWalk {
+public:
+    // As the free functions of the same names.
+    bool dependsOn(Node* root, Node* target, bool followLinks);
+    bool modifiedSince(Node* root, std::uint64_t stamp);
+    void setGraphStamp(Node* root, std::uint64_t stamp);
+
+private:
+    template <class Stop> bool eachOnce(Node* root, bool followLinks, Stop&& stop);
+    // Enters node into the set of nodes seen; false when it was there already.
+    bool enter(Node* node);
+    void clearSeen();
+
+    // The nodes seen, an open-addressed hash table whose size is a power of two (null: free).
+    std::vector<Node*> seen_;
+    std::size_t seenCount_ = 0;
+    std::vector<Node*> pending_;
+};
 
 // Sets the change stamp of every node reachable from root through inputs and link targets.
 void setGraphStamp(Node* root, std::uint64_t stamp);

@@ -23,7 +23,7 @@ namespace Kyed::Effect {
 namespace {
 
 using Slots = TwistShinyNodeSlots;
-using Chain = std::vector<std::shared_ptr<Ky::Texture>>;
+using Chain = TwistShinyNode::TextureChain;
 
 // The attribute location "position" is bound to: generic attribute 0 aliases the vertex position,
 // and setting it between glBegin and glEnd would emit a vertex.

@@ -9,6 +9,7 @@
 // The texture chains and the particles are caches: built by the first colour-pass draw after they
 // were dropped, dropped when the textures, the counts, the seed or the blur levels change.
 
+#include "base/block_pool.h"
 #include "effect/core/blur/blur_passes.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/support_factory.h"
@@ -117,14 +118,18 @@ public:
         return *typedDynamicProp<Slot>();
     }
 
+    // A texture and its blurred levels, sharpest first; the chains are made again whenever the
+    // node is activated, from pooled memory.
+    using TextureChain = Kyen::PooledVector<std::shared_ptr<Ky::Texture>>;
+
     // The caches, for inspection.
-    const std::vector<std::vector<std::shared_ptr<Ky::Texture>>>& chains() const { return chains_; }
+    const std::vector<TextureChain>& chains() const { return chains_; }
     const std::vector<TwistShiny::Particle>& particles() const { return particles_; }
 
 private:
     void dropCaches();
     void buildChains();
-    void blurLevels(std::vector<std::shared_ptr<Ky::Texture>>& chain, Ky::FrameBuffer& frameBuffer);
+    void blurLevels(TextureChain& chain, Ky::FrameBuffer& frameBuffer);
     void drawParticles(const SceneState& state);
 
     std::shared_ptr<Ky::Program> particleProgram_;
@@ -132,7 +137,7 @@ private:
     std::int32_t fogDensityLocation_ = -1;
     std::int32_t particleSizeLocation_ = -1;
     Util::BlurPasses blur_;
-    std::vector<std::vector<std::shared_ptr<Ky::Texture>>> chains_;
+    std::vector<TextureChain> chains_;
     std::vector<TwistShiny::Particle> particles_;
 };
 

@@ -232,10 +232,10 @@ void Field::release() {
     MetaBallsPool::shutdown(*this);
     positive_ = Surface();
     negative_ = Surface();
-    std::vector<float>().swap(values_);
-    std::vector<std::uint8_t>().swap(cubeIndices_);
-    std::vector<std::uint32_t>().swap(firstVertices_);
-    std::vector<std::uint8_t>().swap(crossedRows_);
+    decltype(values_)().swap(values_);
+    decltype(cubeIndices_)().swap(cubeIndices_);
+    decltype(firstVertices_)().swap(firstVertices_);
+    decltype(crossedRows_)().swap(crossedRows_);
 }
 
 } // namespace Kyed::Effect::MetaBalls

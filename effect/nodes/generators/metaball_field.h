@@ -25,6 +25,7 @@
 // Main thread only, except for the slab operations, which the pool's workers run while the main
 // thread waits for them.
 
+#include "base/block_pool.h"
 #include "effect/nodes/generators/metaballs_pool.h"
 
 #include <cstdint>
@@ -231,10 +232,11 @@ private:
     // crossedRows_ tells, per row of cells (y, z), whether any of its cubes is crossed by the
     // surface; the cases and first vertices of the other rows are not written, and nothing reads
     // them: every cube that makes triangles, and every owner of one of their vertices, is crossed.
-    std::vector<float> values_;
-    std::vector<std::uint8_t> cubeIndices_;
-    std::vector<std::uint32_t> firstVertices_;
-    std::vector<std::uint8_t> crossedRows_;
+    // They come from the block pools: a field released and used again takes nothing from the heap.
+    Kyen::PooledVector<float> values_;
+    Kyen::PooledVector<std::uint8_t> cubeIndices_;
+    Kyen::PooledVector<std::uint32_t> firstVertices_;
+    Kyen::PooledVector<std::uint8_t> crossedRows_;
     std::vector<Ball> balls_;
     Surface positive_;
     Surface negative_;

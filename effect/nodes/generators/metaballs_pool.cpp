@@ -3,7 +3,7 @@
 #include "effect/nodes/generators/metaball_field.h"
 
 #include <chrono>
-#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace Kyed::Effect {
@@ -76,10 +76,9 @@ int MetaBallsPool::onlineProcessors() {
 }
 
 MetaBallsPool::MetaBallsPool(MetaBalls::Field& field, int workerCount)
-    : field_(field), jobs_(std::size_t(slabsPerWorker * workerCount)),
-      bySlab_(std::size_t(slabsPerWorker * workerCount)) {
-    workers_.reserve(std::size_t(workerCount));
-}
+    : field_(field), workers_(std::size_t(workerCount)),
+      jobs_(std::size_t(slabsPerWorker * workerCount)),
+      bySlab_(std::size_t(slabsPerWorker * workerCount)) {}
 
 MetaBallsPool::~MetaBallsPool() {
     stopWorkers();
@@ -90,12 +89,11 @@ void MetaBallsPool::acquire(MetaBalls::Field& field, int workerCount) {
         return;
     field.pool_.reset(new MetaBallsPool(field, workerCount));
     MetaBallsPool& pool = *field.pool_;
+    auto run = [](void* context) { static_cast<MetaBallsPool*>(context)->work(); };
     for (int i = 0; i < workerCount; ++i) {
-        try {
-            pool.workers_.emplace_back([&pool] { pool.work(); });
-        } catch (const std::system_error&) {
-            // Left out: the pool runs with the workers that did start.
-        }
+        // A thread the system refuses is left out: the pool runs with the workers that did start.
+        if (pool.workers_[std::size_t(pool.startedWorkers_)].start(run, &pool))
+            ++pool.startedWorkers_;
     }
 }
 
@@ -178,7 +176,7 @@ void MetaBallsPool::work() {
 }
 
 void MetaBallsPool::stopWorkers() {
-    if (workers_.empty())
+    if (startedWorkers_ == 0)
         return;
     const std::uint64_t next = ((phase_.load(std::memory_order_relaxed) >> 16) + 1) << 16 | quitCount;
     phase_.store(next, std::memory_order_release);
@@ -186,11 +184,9 @@ void MetaBallsPool::stopWorkers() {
         std::lock_guard<std::mutex> lock(mutex_);
         wake_.notify_all();
     }
-    for (std::thread& worker : workers_) {
-        if (worker.joinable())
-            worker.join();
-    }
-    workers_.clear();
+    for (int i = 0; i < startedWorkers_; ++i)
+        workers_[std::size_t(i)].join();
+    startedWorkers_ = 0;
 }
 
 } // namespace Kyed::Effect

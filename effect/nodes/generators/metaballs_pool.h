@@ -14,13 +14,14 @@
 // follow each other without a wake-up, while between frames the workers sleep. Each job writes
 // only its slab's data and the result of its slab number.
 
+#include "base/block_pool.h"
+#include "effect/nodes/generators/worker_thread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace Kyed::Effect {
 
@@ -55,7 +56,9 @@ JobResult runJob(Field& field, const Job& job);
 
 } // namespace MetaBalls
 
-class MetaBallsPool {
+// Made at every activation of a metaballs node: the pool and its records come from the block
+// pools, and its threads start without the heap.
+class MetaBallsPool : public Kyen::PooledObject {
 public:
     // The number of online processors; 0 when it cannot be told.
     static int onlineProcessors();
@@ -76,7 +79,7 @@ public:
     // lies in a few of them.
     static constexpr int slabsPerWorker = 2;
 
-    int workerCount() const { return int(workers_.size()); }
+    int workerCount() const { return startedWorkers_; }
     // The most jobs a phase may have.
     int slabLimit() const { return slabsPerWorker * workerCount(); }
 
@@ -104,9 +107,11 @@ private:
     void stopWorkers();
 
     MetaBalls::Field& field_;
-    std::vector<std::thread> workers_;
-    std::vector<MetaBalls::Job> jobs_;
-    std::vector<MetaBalls::JobResult> bySlab_;
+    // One thread per worker; the threads from 0 to startedWorkers_ - 1 run.
+    Kyen::PooledVector<WorkerThread> workers_;
+    int startedWorkers_ = 0;
+    Kyen::PooledVector<MetaBalls::Job> jobs_;
+    Kyen::PooledVector<MetaBalls::JobResult> bySlab_;
     // The phase number (high bits) and its job count (low 16 bits); a count of 0xffff tells the
     // workers to end.
     std::atomic<std::uint64_t> phase_{0};

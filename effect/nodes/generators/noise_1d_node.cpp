@@ -1,13 +1,12 @@
 #include "effect/nodes/generators/noise_1d_node.h"
 
+#include "base/block_pool.h"
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/util/gradient_noise.h"
 #include "effect/core/util/target_size.h"
 #include "effect/nodes/generators/luminance_upload.h"
 #include "gfx/gl_api.h"
 #include "gfx/texture.h"
-
-#include <vector>
 
 namespace Kyed::Effect {
 
@@ -33,7 +32,7 @@ void fillWhiteNoise(float* texels, std::size_t count) {
 
 void Noise1dNode::createResources() {
     const std::int32_t n = width();
-    std::vector<float> texels(static_cast<std::size_t>(n));
+    Kyen::PooledVector<float> texels(static_cast<std::size_t>(n));
     fillWhiteNoise(texels.data(), texels.size());
     texture_ = Ky::Texture::fromDesc(Ky::TextureDesc::create1d(
         texels.data(), GL_LUMINANCE, n, GL_LUMINANCE, GL_FLOAT, luminanceTextureParams()));

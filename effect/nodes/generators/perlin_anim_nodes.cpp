@@ -68,9 +68,7 @@ template <const PerlinAnimClass& C> void PerlinAnimNode<C>::staticPropChanged(St
 template <const PerlinAnimClass& C> void PerlinAnimNode<C>::createResources() {
     const auto seed =
         static_cast<std::uint32_t>(this->template typedStaticProp<Slots::seed>()->value());
-    auto gradients = std::make_unique<Util::Gradients3d>();
-    Util::makeGradients3d(*gradients, seed);
-    gradients_ = std::move(gradients);
+    Util::makeGradients3d(gradients_, seed);
     const std::size_t count = texelCount(lattice().side, 2);
     if (hasPixelBufferObjects()) {
         front_ = createUnpackBuffer(count);
@@ -79,17 +77,16 @@ template <const PerlinAnimClass& C> void PerlinAnimNode<C>::createResources() {
     if (!front_ || !back_) {
         front_.reset();
         back_.reset();
-        texels_ = std::make_unique<float[]>(count);
+        texels_.assign(count, 0.0f);
     }
     generate();
 }
 
 template <const PerlinAnimClass& C> void PerlinAnimNode<C>::releaseResources() {
-    texels_.reset();
+    decltype(texels_)().swap(texels_);
     front_.reset();
     back_.reset();
     texture_.reset();
-    gradients_.reset();
 }
 
 template <const PerlinAnimClass& C> std::shared_ptr<Ky::Texture> PerlinAnimNode<C>::texture() {
@@ -115,7 +112,7 @@ template <const PerlinAnimClass& C> void PerlinAnimNode<C>::fill(float* texels) 
     if constexpr (C.kind == NoiseKind::Noise)
         encode = this->template typedStaticProp<Slots::srgbEncode>()->value() && !hasSrgbTextures();
     // A phase that is not a number, or not finite, counts as 0.
-    fillNoisePlane(texels, lattice(), *gradients_, std::isfinite(phase) ? phase : 0.0f, encode);
+    fillNoisePlane(texels, lattice(), gradients_, std::isfinite(phase) ? phase : 0.0f, encode);
 }
 
 template <const PerlinAnimClass& C> void PerlinAnimNode<C>::generate() {
@@ -131,9 +128,9 @@ template <const PerlinAnimClass& C> void PerlinAnimNode<C>::generate() {
         }
         // Also after a failed mapping: the next generation maps the other buffer.
         std::swap(front_, back_);
-    } else if (texels_) {
-        fill(texels_.get());
-        texture_ = uploadLuminanceTexture2d(side, texels_.get(), texture_);
+    } else if (!texels_.empty()) {
+        fill(texels_.data());
+        texture_ = uploadLuminanceTexture2d(side, texels_.data(), texture_);
     }
 }
 

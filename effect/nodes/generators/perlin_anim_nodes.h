@@ -6,6 +6,7 @@
 // same texture object in place. Plain noise, plasma and turbulence follow the lattice rules of the
 // static noise nodes. No clock is read: time enters only through the phase.
 
+#include "base/block_pool.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
@@ -108,7 +109,7 @@ public:
     void staticPropChanged(StaticProperty* property) override;
     // The gradient table, the two buffers (or the array) and the first texture.
     void createResources() override;
-    // Frees all of them.
+    // Frees the buffers, the array and the texture.
     void releaseResources() override;
     // Regenerates first when a prop changed since the last time, then clears that flag.
     std::shared_ptr<Ky::Texture> texture() override;
@@ -119,11 +120,11 @@ private:
     NoiseLattice lattice() const;
     void fill(float* texels) const;
 
-    std::unique_ptr<Util::Gradients3d> gradients_;
+    Util::Gradients3d gradients_{}; // made from the seed by createResources
     std::shared_ptr<Ky::Texture> texture_;
     std::shared_ptr<Ky::HwBuffer> front_; // A: filled by the next generation
     std::shared_ptr<Ky::HwBuffer> back_;  // B
-    std::unique_ptr<float[]> texels_;     // only without the two buffers
+    Kyen::PooledVector<float> texels_;    // only without the two buffers
 };
 
 inline constexpr PerlinAnimClass perlinNoise2dAnim{

@@ -93,15 +93,16 @@ void SpinBlur2Node::buildProgram() {
         Util::ScopedProgram current(program_->id());
         glUniform1i(program_->uniformLocation("texture", false), 0);
     }
-    std::vector<float>().swap(matrices_);
+    matrices_.clear();
 }
 
 void SpinBlur2Node::init() {
     buildProgram();
 }
 
+// The matrices keep their few floats of storage, so that an activation again allocates nothing.
 void SpinBlur2Node::releaseResources() {
-    std::vector<float>().swap(matrices_);
+    matrices_.clear();
 }
 
 void SpinBlur2Node::staticPropChanged(StaticProperty*) {

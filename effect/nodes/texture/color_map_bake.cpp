@@ -153,7 +153,7 @@ bool ColorMapTexture::bake(const ColorMapSettings& settings, ColorFuncSource* fu
 
 void ColorMapTexture::release() {
     texture_.reset();
-    std::vector<float>().swap(samples_);
+    decltype(samples_)().swap(samples_);
 }
 
 bool ColorMapTexture::keepsTexture(std::uint32_t format, std::int32_t size) const {

@@ -4,6 +4,7 @@
 // allows, and ColorMapTexture, which keeps the texture and its sample buffer between bakes.
 // Main thread only.
 
+#include "base/block_pool.h"
 #include "base/vector_types.h"
 #include "gfx/texture.h"
 
@@ -64,7 +65,7 @@ public:
     // format stay (only its filters and wraps are set again); otherwise a new one replaces it,
     // after a proxy test of the size. False, with no texture, when none could be made.
     bool bake(const ColorMapSettings& settings, ColorFuncSource* function);
-    // Drops the texture and frees the sample buffer.
+    // Drops the texture and gives the sample buffer back to the block pools.
     void release();
 
     const std::shared_ptr<Ky::Texture>& texture() const { return texture_; }
@@ -76,7 +77,7 @@ private:
     void upload(const ColorMapSettings& settings, bool luminance);
 
     std::shared_ptr<Ky::Texture> texture_;
-    std::vector<float> samples_;
+    Kyen::PooledVector<float> samples_;
 };
 
 } // namespace Kyed::Effect

@@ -42,7 +42,7 @@ public:
     std::shared_ptr<Ky::Texture> texture() override {
         const std::shared_ptr<Ky::Texture>& current = map_.texture();
         const bool stale = this->propsChanged() || this->inputsChanged() || !current ||
-                           current->id() == 0 || modifiedSince(this, this->changeStamp());
+                           current->id() == 0 || upstream_.modifiedSince(this, this->changeStamp());
         if (stale && map_.bake(settings(), function())) {
             this->clearChanged();
             this->setChangeStamp(stampClock());
@@ -61,6 +61,8 @@ protected:
 
 private:
     ColorMapTexture map_;
+    // The walk over the graph upstream, asked on every request.
+    GraphWalk upstream_;
 };
 
 struct ColorMap1dNodeSlots {

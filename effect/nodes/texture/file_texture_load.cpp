@@ -49,7 +49,7 @@ std::size_t FileTextureRequest::nameCount() const {
 
 bool FileTextureRequest::allNamed() const {
     return std::none_of(names.begin(), names.begin() + std::ptrdiff_t(nameCount()),
-                        [](const std::string& name) { return name.empty(); });
+                        [](const Kyen::PooledString& name) { return name.empty(); });
 }
 
 FileTextureLoad::~FileTextureLoad() {
@@ -104,11 +104,11 @@ void FileTextureLoad::reload(const FileTextureRequest& request) {
         texture_ =
             Ky::Texture::loadCube(names.data(), request.params, 0, request.useCache, *fileSystem);
     } else if (request.target == GL_TEXTURE_1D) {
-        texture_ =
-            Ky::Texture::load1d(request.names[0], request.params, 0, request.useCache, *fileSystem);
+        texture_ = Ky::Texture::load1d(request.names[0].c_str(), request.params, 0,
+                                       request.useCache, *fileSystem);
     } else {
-        texture_ =
-            Ky::Texture::load2d(request.names[0], request.params, 0, request.useCache, *fileSystem);
+        texture_ = Ky::Texture::load2d(request.names[0].c_str(), request.params, 0,
+                                       request.useCache, *fileSystem);
     }
 }
 

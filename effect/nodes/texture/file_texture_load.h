@@ -5,6 +5,7 @@
 // the background through Ky::ImageQueue; all files are read through the process-wide file system.
 // Main thread only.
 
+#include "base/block_pool.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
 
@@ -12,15 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace Kyed::Effect {
 
 // What one load or request asks for. names holds one name first, or the six cube faces in face
-// order.
+// order; made at every preload and activation, they come from the block pools.
 struct FileTextureRequest {
     std::uint32_t target = 0; // GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
-    std::array<std::string, 6> names;
+    std::array<Kyen::PooledString, 6> names;
     Ky::TextureParams params = Ky::TextureParams::defaults;
     bool useCache = true;
 

@@ -108,8 +108,10 @@ public:
     FileTextureRequest request() {
         FileTextureRequest request;
         request.target = Target;
-        for (std::size_t i = 0; i < request.nameCount(); ++i)
-            request.names[i] = static_cast<FileProp&>(*this->staticProp(i)).path();
+        for (std::size_t i = 0; i < request.nameCount(); ++i) {
+            const std::string& path = static_cast<FileProp&>(*this->staticProp(i)).path();
+            request.names[i].assign(path.data(), path.size());
+        }
         request.params.compress = compress().value();
         request.params.srgb = srgb().value();
         request.useCache = !uncached().value();

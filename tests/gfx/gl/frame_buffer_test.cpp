@@ -1,8 +1,10 @@
 #include "gfx/frame_buffer.h"
 
+#include "base/allocation.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
+#include "gfx/hw_buffer.h"
 #include "gfx/render_buffer.h"
 #include "gfx/texture.h"
 #include "tests/gfx/feature_pose.h"
@@ -122,6 +124,31 @@ TEST_P(FrameBufferTest, ColourTextureAndDepthBufferMakeATargetToDrawInto) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     EXPECT_EQ(KyTest::readPixel(10, 10), (Rgba8{0, 0, 255, 255}));
     glStateCache.bindFramebuffer(0);
+}
+
+// As a node does when it is activated again: the records of GL objects made after others were
+// freed come from the block pools, not from the heap.
+TEST_P(FrameBufferTest, ATargetMadeAgainAfterItsReleaseAllocatesNothing) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+    for (int activation = 0; activation < 3; ++activation) {
+        const std::uint64_t before = totalAllocationCount();
+        {
+            auto frameBuffer = FrameBuffer::create();
+            auto texture = Texture::create2d(GL_RGBA8, 64, 32, nearest(), false);
+            auto depth = RenderBuffer::create(GL_DEPTH_COMPONENT24, 64, 32, 0);
+            auto vertices = Ky::HwBuffer::create(GL_ARRAY_BUFFER);
+            ASSERT_TRUE(frameBuffer && texture && depth && vertices);
+            frameBuffer->attachColorTexture(0, texture, 0, 0);
+            frameBuffer->attachDepthRenderBuffer(depth);
+            EXPECT_TRUE(frameBuffer->isComplete());
+        }
+        if (activation > 0) {
+            EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
+    }
 }
 
 TEST_P(FrameBufferTest, StatusTextsOfIncompleteTargets) {

@@ -289,7 +289,7 @@ TEST_F(TextureFiles, ACubeMapIsCachedUnderItsJoinedNames) {
     for (int face = 0; face < 6; ++face)
         key.modifiedTime = std::max(key.modifiedTime, files_.modifiedTime(faces[face]));
     EXPECT_EQ(TextureCache::instance().find(key), cube);
-    EXPECT_EQ(TextureCache::cubeName(faces),
+    EXPECT_EQ(TextureCache::cubeName(faces).c_str(),
               names[0] + names[1] + names[2] + names[3] + names[4] + names[5]);
     EXPECT_FALSE(
         Ky::Texture::load2d(static_cast<const char*>(nullptr), linearParams(), 0, true, files_));

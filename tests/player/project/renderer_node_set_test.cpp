@@ -1,5 +1,4 @@
-// The pooled node sets: blocks are reused, and a set emptied and refilled takes nothing from the
-// heap.
+// The pooled node sets: a set emptied and refilled takes nothing from the heap.
 
 #include "base/allocation.h"
 #include "player/project/node_set.h"
@@ -12,20 +11,6 @@ namespace {
 
 Kyed::Effect::Node* fakeNode(std::uintptr_t i) {
     return reinterpret_cast<Kyed::Effect::Node*>(16 * (i + 1));
-}
-
-TEST(NodePool, BlocksAreAlignedAndReusedBySize) {
-    void* small = Kyed::NodePool::allocate(16);
-    void* larger = Kyed::NodePool::allocate(24);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(larger) % 16, 0u);
-    EXPECT_NE(small, larger);
-    Kyed::NodePool::release(small, 16);
-    Kyed::NodePool::release(larger, 24);
-    EXPECT_EQ(Kyed::NodePool::allocate(16), small);
-    EXPECT_EQ(Kyed::NodePool::allocate(32), larger);
-    Kyed::NodePool::release(small, 16);
-    Kyed::NodePool::release(larger, 32);
 }
 
 TEST(NodeSet, RefillingAnEmptiedSetTakesNothingFromTheHeap) {

@@ -1,5 +1,6 @@
 #include "tests/effect/core/node_test_support.h"
 
+#include "base/allocation.h"
 #include "effect/core/graph/graph_walks.h"
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
@@ -219,6 +220,43 @@ TEST(ModifiedSince, LooksUpstreamAndThroughLinks) {
     d.shared->setChangeStamp(0xFFFFFFFFFFFFFFFFull);
     EXPECT_TRUE(modifiedSince(d.root, 0x7FFFFFFFFFFFFFFFull));
     EXPECT_FALSE(modifiedSince(d.leaf, 101));
+}
+
+// A walk kept from call to call: it answers as the free functions over a graph larger than its
+// first buffers, shared sources and a cycle included, and once grown it allocates nothing.
+TEST(GraphWalk, AnswersAsTheFreeWalksAndAllocatesNothingOnceGrown) {
+    PinnedClock clock(100);
+    Graph graph;
+    std::vector<DrawNode*> chain{graph.add("first")};
+    for (int i = 1; i < 100; ++i) {
+        chain.push_back(graph.add("chain"));
+        chain[i - 1]->feedFrom(chain[i]);
+        if (i >= 2)
+            chain[i - 2]->feedFrom(chain[i]);
+    }
+    chain.back()->feedFrom(chain[90]);
+    DrawNode outside("outside");
+
+    GraphWalk walk;
+    for (int round = 0; round < 2; ++round) {
+        const std::uint64_t before = totalAllocationCount();
+        EXPECT_TRUE(walk.dependsOn(chain[0], chain[99], true));
+        EXPECT_FALSE(walk.dependsOn(chain[1], chain[0], true));
+        EXPECT_FALSE(walk.dependsOn(chain[0], &outside, true));
+        EXPECT_FALSE(walk.modifiedSince(chain[0], 100));
+        chain[77]->setChangeStamp(101);
+        EXPECT_TRUE(walk.modifiedSince(chain[0], 100));
+        EXPECT_FALSE(walk.modifiedSince(chain[80], 100));
+        const std::uint64_t allocated = totalAllocationCount() - before;
+        EXPECT_TRUE(modifiedSince(chain[0], 100));
+        chain[77]->setChangeStamp(100);
+        if (round == 1) {
+            EXPECT_EQ(allocated, 0u);
+        }
+    }
+    walk.setGraphStamp(chain[60], 7);
+    EXPECT_EQ(chain[99]->changeStamp(), 7u);
+    EXPECT_EQ(chain[59]->changeStamp(), 100u);
 }
 
 TEST(SetGraphStamp, StampsEveryReachableNodeThroughLinks) {

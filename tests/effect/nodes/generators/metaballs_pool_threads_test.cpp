@@ -1,8 +1,9 @@
 // The metaballs worker pool against the render thread: any number of workers builds the same
 // bytes as none, over many builds of moving balls; results are matched to slabs by number;
 // phases of any job count follow each other; a moving ball allocates nothing after the first
-// build; and the pool's life: acquiring twice, shutting down idle or absent pools, reactivation,
-// release and destruction of a field whose workers wait. Also run under ThreadSanitizer.
+// build, nor a field activated again; and the pool's life: acquiring twice, shutting down idle or
+// absent pools, reactivation, release and destruction of a field whose workers wait. Also run
+// under ThreadSanitizer.
 
 #include "base/allocation.h"
 #include "effect/nodes/generators/metaball_field.h"
@@ -113,6 +114,15 @@ TEST(MetaBallsPoolThreads, UnevenSlabsGiveTheSameBytes) {
     }
 }
 
+// Samples the field and fills its positive surface into mesh, which has room for it.
+void fillPositiveSurface(Field& field, Mesh& mesh) {
+    field.prepareSamples();
+    const auto counts = field.countSurface(false, field.positiveThreshold());
+    ASSERT_LE(counts.vertices * 6, mesh.vertices.size());
+    ASSERT_LE(counts.indices, mesh.indices.size());
+    field.fillSurface(false, field.positiveThreshold(), mesh.vertices.data(), mesh.indices.data());
+}
+
 TEST(MetaBallsPoolThreads, AMovingBallAllocatesNothingAfterTheFirstBuild) {
     const std::uint64_t counted = totalAllocationCount();
     ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
@@ -129,13 +139,31 @@ TEST(MetaBallsPoolThreads, AMovingBallAllocatesNothingAfterTheFirstBuild) {
         for (int step = 1; step <= 8; ++step) {
             const std::uint64_t before = totalAllocationCount();
             placeBalls(*field, step);
-            field->prepareSamples();
-            const auto counts = field->countSurface(false, field->positiveThreshold());
-            ASSERT_LE(counts.vertices * 6, mesh.vertices.size());
-            ASSERT_LE(counts.indices, mesh.indices.size());
-            field->fillSurface(false, field->positiveThreshold(), mesh.vertices.data(),
-                               mesh.indices.data());
+            fillPositiveSurface(*field, mesh);
             EXPECT_EQ(totalAllocationCount(), before) << workers << " workers, step " << step;
+        }
+    }
+}
+
+// As when its node is activated again: the pool, its threads and the cells are made anew and
+// take nothing from the heap once a first activation has been released.
+TEST(MetaBallsPoolThreads, AFieldReleasedAndActivatedAgainAllocatesNothing) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+
+    auto field = makeField(0, 16);
+    placeBalls(*field, 0);
+    Mesh mesh = buildMesh(*field, false);
+    for (int activation = 0; activation < 3; ++activation) {
+        const std::uint64_t before = totalAllocationCount();
+        MetaBallsPool::acquire(*field, 4);
+        ASSERT_EQ(field->pool()->workerCount(), 4);
+        fillPositiveSurface(*field, mesh);
+        field->release();
+        if (activation > 0) {
+            EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
         }
     }
 }

@@ -1,10 +1,12 @@
 // The twist-shiny node on a GL context: a cloud of two solid textures drawn into a 64 x 64 target
 // under a perspective projection; its caches (blurred level chains, particles), when they are
-// dropped, and the GL state it leaves (only its additive blend function).
+// dropped, the first draw after an activation, which allocates nothing, and the GL state it
+// leaves (only its additive blend function).
 
 #include "tests/effect/core/solid_texture_source.h"
 #include "tests/effect/nodes/flow/scene_probe.h"
 
+#include "base/allocation.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/math/projection_matrices.h"
 #include "effect/core/scene/scene_state.h"
@@ -67,6 +69,17 @@ protected:
         KyTest::TextureTarget target(side, side);
         glStateCache.setClearColor4f(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+        SceneState state = viewFromZ3(mode);
+        beforeDraw_ = glStateCache;
+        node_.drawScene(state);
+        afterDraw_ = glStateCache;
+        glStateCache.setMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glStateCache.setMatrixMode(GL_MODELVIEW);
+        return KyTest::readPixels(0, 0, side, side);
+    }
+    // The scene state of a view from z = 3, GL's projection set to match.
+    static SceneState viewFromZ3(std::uint32_t mode) {
         SceneState state;
         state.mode = mode;
         const Matrix4 projection = perspectiveMatrix(60, 1, 0.1f, 10);
@@ -77,13 +90,7 @@ protected:
         glStateCache.setMatrixMode(GL_PROJECTION);
         glLoadMatrixf(projection.data());
         glStateCache.setMatrixMode(GL_MODELVIEW);
-        beforeDraw_ = glStateCache;
-        node_.drawScene(state);
-        afterDraw_ = glStateCache;
-        glStateCache.setMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glStateCache.setMatrixMode(GL_MODELVIEW);
-        return KyTest::readPixels(0, 0, side, side);
+        return state;
     }
 
     TwistShinyNode node_;
@@ -93,6 +100,32 @@ protected:
     GlStateCache beforeDraw_;
     GlStateCache afterDraw_;
 };
+
+// A scene shown again: the node released and activated builds its blurred chains and particles
+// again, and the draw that does so takes nothing from the heap.
+TEST_F(TwistShinyGl, TheFirstDrawAfterAnActivationAllocatesNothing) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+    connect(*red_);
+    connect(*blue_);
+    KyTest::TextureTarget target(side, side);
+    SceneState state = viewFromZ3(SceneState::NormalPass);
+    for (int activation = 0; activation < 3; ++activation) {
+        const std::uint64_t before = totalAllocationCount();
+        node_.setActive(false);
+        node_.setActive(true);
+        node_.drawScene(state);
+        ASSERT_EQ(node_.chains().size(), 2u);
+        if (activation > 0) {
+            EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
+    }
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glStateCache.setMatrixMode(GL_MODELVIEW);
+}
 
 TEST_F(TwistShinyGl, TheCloudShowsBothTexturesAndLeavesOnlyItsBlendFunction) {
     connect(*red_);

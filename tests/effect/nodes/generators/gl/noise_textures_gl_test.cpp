@@ -1,6 +1,6 @@
 // The noise texture nodes on a real context: the texels read back match the fills (clamped, as
 // GL_LUMINANCE keeps them) with and without pixel buffers and direct state access, the activation
-// lifecycles, and what an animated node does per frame.
+// lifecycles, activations again that allocate nothing, and what an animated node does per frame.
 
 #include "base/allocation.h"
 #include "effect/core/properties/bool_property.h"
@@ -244,6 +244,35 @@ TEST_F(NoiseTexturesGl, AChangedFrameMapsAndUploadsOnceAndAllocatesNothing) {
     node.setActive(false);
     setPhase(node, 9.0f);
     EXPECT_FALSE(node.texture());
+}
+
+// A scene shown again activates its texture nodes again: once a first activation has been
+// released, making the textures, buffers and tables anew takes nothing from the heap.
+template <class Node> void expectActivationsAllocateNothing() {
+    Node node;
+    SCOPED_TRACE(node.label());
+    node.initOnce();
+    for (int activation = 0; activation < 3; ++activation) {
+        const std::uint64_t before = totalAllocationCount();
+        node.setActive(true);
+        ASSERT_TRUE(node.texture());
+        node.setActive(false);
+        if (activation > 0) {
+            EXPECT_EQ(totalAllocationCount(), before) << "activation " << activation;
+        }
+    }
+}
+
+TEST_F(NoiseTexturesGl, ActivationsAfterTheFirstAllocateNothing) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+    expectActivationsAllocateNothing<Noise1dNode>();
+    expectActivationsAllocateNothing<PerlinNoise2dNode>();
+    expectActivationsAllocateNothing<PerlinPlasma3dNode>();
+    expectActivationsAllocateNothing<PerlinNoise2dAnimNode>();
+    expectActivationsAllocateNothing<PerlinPlasma2dAnimNode>();
 }
 
 TEST_F(NoiseTexturesGl, SrgbEncodingOnlyWithoutSrgbTextures) {

@@ -1,6 +1,7 @@
 // The colour-map nodes on a real context: the texels baked from a test colour function, the
 // single sample, and which changes keep or replace the GL texture.
 
+#include "base/allocation.h"
 #include "base/colour_space.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/nodes/texture/color_map_nodes.h"
@@ -100,6 +101,29 @@ TEST_F(ColorMapNodes, ANewSizeReplacesTheTextureAndANewFilterKeepsIt) {
     ASSERT_TRUE(larger);
     EXPECT_EQ(larger->width(), 128);
     EXPECT_NE(larger->id(), first->id());
+}
+
+// Asked for its texture in every frame, the node looks upstream for changes without allocating;
+// released and asked again (a scene shown again), it bakes anew from pooled memory.
+TEST_F(ColorMapNodes, FramesAndABakeAfterAReleaseAllocateNothing) {
+    const std::uint64_t counted = totalAllocationCount();
+    ::operator delete(::operator new(1)); // a call, unlike a new-expression, is never elided
+    if (totalAllocationCount() == counted)
+        GTEST_SKIP() << "this build keeps the system's allocation functions and counts nothing";
+    // A bake, a frame that looks upstream, a release and a bake again: the buffers grow.
+    ASSERT_TRUE(node.texture());
+    node.texture();
+    node.releaseResources();
+    ASSERT_TRUE(node.texture());
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::uint64_t before = totalAllocationCount();
+        node.texture();
+        EXPECT_EQ(totalAllocationCount(), before) << "frame " << frame;
+    }
+    const std::uint64_t before = totalAllocationCount();
+    node.releaseResources();
+    EXPECT_TRUE(node.texture());
+    EXPECT_EQ(totalAllocationCount(), before) << "bake after a release";
 }
 
 TEST_F(ColorMapNodes, TheCubeSamplesRedGreenAndBlueInOrder) {

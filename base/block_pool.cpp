@@ -1,9 +1,9 @@
-#include "player/project/node_set.h"
+#include "base/block_pool.h"
 
 #include <cstdint>
 #include <mutex>
 
-namespace Kyed::NodePool {
+namespace Kyen::BlockPool {
 
 namespace {
 
@@ -80,4 +80,4 @@ void release(void* block, std::size_t bytes) noexcept {
     freeLists[k] = freed;
 }
 
-} // namespace Kyed::NodePool
+} // namespace Kyen::BlockPool
