@@ -370,8 +370,15 @@ void HexFieldNode::drawScene(SceneState& state) {
     if (!columns || columns->id() == 0 || !frame || frame->id() == 0)
         return;
 
-    const std::shared_ptr<Ky::Texture> colors = imageTexture(0);
-    const std::shared_ptr<Ky::Texture> heights = imageTexture(1);
+    std::shared_ptr<Ky::Texture> colors;
+    std::shared_ptr<Ky::Texture> heights;
+    {
+        // A source that renders its texture when asked (a frame-buffer target) draws with the
+        // fixed-function matrices in force: not with the scene's.
+        const Util::PushedMatrices plainMatrices;
+        colors = imageTexture(0);
+        heights = imageTexture(1);
+    }
     const HexField::Grid wanted = colors ? HexField::gridForImage(colors->width(),
                                                                   colors->height(), layout())
                                          : HexField::laidOut(grid_, layout());
