@@ -2,14 +2,14 @@
 // units back ("matrix.apply" of a "matrix.xlate") and tilted 55 degrees about x ("matrix.apply" of
 // a "matrix.rotate.x"), so that the field's far rows rise towards the top of the frame. Inside the
 // camera the lights wrap the scene's objects, each a scene filter of the next: "lt.ambient" (a
-// faint blue), "lt.dir" (a warm light from the front left) and "lt.spot" (a cyan cone from 1.6
-// units above a point right of and below the field's middle), then an "sg-seq" of the objects,
-// which holds the "hexfield" alone: a large hexagon of 32 columns across in a thin frame, coloured
-// by a plasma ("perlin.plasma.2d" of 64 texels drawn by "post.colormap.1" through a
-// "colorfn.map.1" of a "colorfn.gradient.4" from deep blue through magenta and orange to pale
-// yellow, into an "fbo" of 64 x 64), raised up to 0.45 units by a "perlin.noise.2d.anim"
-// whose phase swings out and back over every bar, so that each bar starts on the same heights.
-// The spot is dark over the first bar and flashes on every beat after it.
+// faint blue), "lt.dir" (a warm light from the front left) and "lt.spot" (a pale cyan cone from
+// 1.6 units above the field onto its right-hand part), then an "sg-seq" of the objects, which
+// holds the "hexfield" alone: a large hexagon of 32 columns across in a thin frame, coloured by a
+// plasma ("perlin.plasma.2d" of 64 texels drawn by "post.colormap.1" through a "colorfn.map.1" of
+// a "colorfn.gradient.4" from deep blue through magenta and orange to pale yellow, into an "fbo"
+// of 64 x 64), raised up to 0.45 units by a "perlin.noise.2d.anim" whose phase swings out and back
+// over every bar, so that each bar starts on the same heights. The spot is dark over the first bar
+// and flashes on every beat after it.
 //
 // The sequence of objects is where further objects (an occluder) join the field, and the spot is
 // the light a shadow-casting spot would replace.

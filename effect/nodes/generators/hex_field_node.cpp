@@ -232,6 +232,11 @@ float HexFieldNode::drawnFloat(Slots::DynamicProps slot) const {
     return std::isfinite(value) ? value : floatDefaults[slot];
 }
 
+float HexFieldNode::drawnFrameWidth() const {
+    const float width = typedStaticProp<Slots::frameWidth>()->value();
+    return std::isfinite(width) ? std::fabs(width) : 0.0f;
+}
+
 HexField::Shape HexFieldNode::shape() const {
     return {std::clamp(drawnFloat(Slots::sideHeight), 0.0f, 1.0f),
             std::fabs(drawnFloat(Slots::bevelRise)),
@@ -341,7 +346,7 @@ void HexFieldNode::buildGeometry() {
         if (mapping.data() == nullptr)
             return;
         HexField::writeGeometry(static_cast<float*>(mapping.data()), layout(), grid_, shape(),
-                                typedStaticProp<Slots::frameWidth>()->value());
+                                drawnFrameWidth());
     }
     geometry_ = std::move(made);
 }
@@ -415,7 +420,7 @@ void HexFieldNode::drawScene(SceneState& state) {
     HexFieldMaterial drawn = values;
     drawn.heights = heights_[0];
     drawColumns(state, drawn);
-    if (layout() == HexField::LargeHexagon && typedStaticProp<Slots::frameWidth>()->value() != 0)
+    if (layout() == HexField::LargeHexagon && drawnFrameWidth() != 0)
         drawFrame(state, drawn);
 }
 
@@ -450,6 +455,7 @@ void HexFieldNode::drawColumns(SceneState& state, const HexFieldMaterial& values
 void HexFieldNode::drawFrame(SceneState& state, const HexFieldMaterial& values) {
     const std::shared_ptr<Ky::Program>& program = frame_.select(state);
     const TextureBindingsGuard bindings;
+    const VertexAttribDivisorsGuard divisors;
     HexFieldUniformProvider uniforms(&state, values);
     uniforms.applyUniforms(program);
     glStateCache.useProgram(program->id());

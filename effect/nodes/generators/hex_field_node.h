@@ -138,6 +138,8 @@ public:
     // applied.
     HexField::Shape shape() const;
     float drawnFloat(HexFieldNodeSlots::DynamicProps slot) const;
+    // |static 1|, 0 when it is not finite.
+    float drawnFrameWidth() const;
     // The maps: the colour map and the height state the last update wrote.
     const std::shared_ptr<Ky::Texture>& colorMap() const { return colorMap_; }
     const std::shared_ptr<Ky::Texture>& heights() const { return heights_[0]; }

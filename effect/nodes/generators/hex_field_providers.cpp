@@ -10,8 +10,11 @@ namespace {
 constexpr GLsizei meshStride = 7 * sizeof(float);
 constexpr GLsizei frameStride = 5 * sizeof(float);
 
-// Points the attribute at `size` floats from float `first` of the bound array buffer.
-std::uint32_t pointAt(std::uint32_t location, GLint size, GLsizei stride, std::uint64_t first) {
+// Points the attribute at `size` floats from float `first` of the bound array buffer, advancing
+// per vertex (divisor 0) or per instance (1).
+std::uint32_t pointAt(std::uint32_t location, GLint size, GLsizei stride, std::uint64_t first,
+                      std::uint16_t divisor = 0) {
+    glStateCache.setVertexAttribDivisor(location, divisor);
     glStateCache.setVertexAttribArrayEnabled(location, true);
     glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(first * sizeof(float)));
@@ -65,8 +68,7 @@ std::uint32_t HexFieldAttribProvider::unknownAttribute(std::uint32_t code,
     case HexFieldCodes::vertexScale:
         return pointAt(location, 4, meshStride, meshStart_);
     case HexFieldCodes::texOffset:
-        glStateCache.setVertexAttribDivisor(location, 1);
-        return pointAt(location, 4, 0, instancesStart_);
+        return pointAt(location, 4, 0, instancesStart_, 1);
     default:
         return 0;
     }

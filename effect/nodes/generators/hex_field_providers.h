@@ -14,8 +14,9 @@
 // FrameAttribProvider: the frame ring's position (code 0, 2 floats) and normal (code 1),
 // 20-byte vertices.
 //
-// Offsets are into the array buffer the caller has bound. Made on the caller's stack for one
-// draw; main thread only.
+// Offsets are into the array buffer the caller has bound; every attribute set up gets its divisor
+// (the caller saves the divisors around the draw). Made on the caller's stack for one draw; main
+// thread only.
 
 #include "effect/shader/attrib_provider.h"
 #include "effect/shader/basic_uniform_provider.h"

@@ -170,6 +170,10 @@ TEST(HexFieldNode, DrawsWithFiniteClampedValues) {
     EXPECT_FLOAT_EQ(shape.c, 1.0f);
     EXPECT_FLOAT_EQ(node.drawnFloat(Slots::acceleration), 5.0f);
     EXPECT_FLOAT_EQ(node.drawnFloat(Slots::columnHeight), -2.0f);
+    node.staticSetting<Slots::frameWidth>().setValue(-0.5f);
+    EXPECT_FLOAT_EQ(node.drawnFrameWidth(), 0.5f);
+    node.staticSetting<Slots::frameWidth>().setValue(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(node.drawnFrameWidth(), 0.0f) << "no frame";
 }
 
 TEST(HexFieldNode, TheCreatorNamesTheWholeRequirement) {

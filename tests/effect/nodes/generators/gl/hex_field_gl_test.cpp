@@ -239,15 +239,20 @@ TEST_F(HexFieldGl, ADepthAndAColourPassRunOneUpdate) {
 }
 
 TEST_F(HexFieldGl, LeavesTheStateAndTheDivisorsAsFound) {
+    const std::vector<Rgba8> plain = frame(0);
     glStateCache.setCullFaceEnabled(true);
-    glStateCache.setVertexAttribDivisor(3, 2);
+    for (std::uint32_t location = 0; location < 4; ++location)
+        glStateCache.setVertexAttribDivisor(location, 2);
     node_->setting<Slots::colorShape>().setValue(3); // turns culling off while it draws
-    frame(0);
     frame(40);
+    node_->setting<Slots::colorShape>().setValue(0);
+    EXPECT_EQ(frame(80), plain) << "drawn alike whatever divisors it finds";
     EXPECT_EQ(KyTest::differencesBetween(beforeDraw_, afterDraw_), std::vector<std::string>());
     EXPECT_EQ(KyTest::differencesFromGl(glStateCache), std::vector<std::string>());
-    EXPECT_EQ(glStateCache.vertexAttribDivisor(3), 2);
-    glStateCache.setVertexAttribDivisor(3, 0);
+    for (std::uint32_t location = 0; location < 4; ++location) {
+        EXPECT_EQ(glStateCache.vertexAttribDivisor(location), 2) << location;
+        glStateCache.setVertexAttribDivisor(location, 0);
+    }
     glStateCache.setCullFaceEnabled(false);
 }
 
