@@ -13,6 +13,7 @@
 
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/rgb_clear.h"
+#include "tools/make_sample/turning_view.h"
 
 #include "effect/core/scene/shader_bank_types.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
@@ -60,10 +61,7 @@ void placeMetaBallsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std:
     build.connect(pass, SeqNodeSlots::sequence,
                   rgbClear(build, "metaballs clear", {0.02f, 0.05f, 0.08f}));
 
-    Node* view = build.node("sg-perspex", "metaballs view");
-    build.setFloat(view, SgPerspectiveNodeSlots::fovy, 50);
-    build.setFloat(view, SgPerspectiveNodeSlots::nearPlane, 0.1f);
-    build.setFloat(view, SgPerspectiveNodeSlots::farPlane, 20);
+    Node* view = perspectiveView(build, "metaballs", 50);
     Node* placing = build.node("matrix.apply", "metaballs placing");
     Node* offset = build.node("matrix.xlate", "metaballs camera and middle");
     const float middle = -gridMiddle * blobSize / (gridSteps + 1);

@@ -41,6 +41,16 @@ namespace {
     throw std::runtime_error(std::string(node->typeKey()) + " \"" + node->name() + "\": " + what);
 }
 
+// The node's static property at index as a Property, or fail saying it is not `kind`.
+template <class Property>
+Property& staticAs(Node* node, std::uint32_t index, const char* kind) {
+    auto* property =
+        index < node->staticPropCount() ? dynamic_cast<Property*>(node->staticProp(index)) : nullptr;
+    if (property == nullptr)
+        fail(node, "static property " + std::to_string(index) + " is not " + kind);
+    return *property;
+}
+
 std::string describe(std::uint32_t index) {
     return "property " + std::to_string(index);
 }
@@ -194,13 +204,12 @@ void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::in
         fail(node, "static property " + std::to_string(staticIndex) + " is not an integer");
 }
 
+void ProjectBuilder::setStaticFloat(Node* node, std::uint32_t staticIndex, float value) {
+    staticAs<Kyed::Effect::FloatPropBase>(node, staticIndex, "a float").setValue(value);
+}
+
 void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool value) {
-    auto* flag = staticIndex < node->staticPropCount()
-                     ? dynamic_cast<Kyed::Effect::BoolPropBase*>(node->staticProp(staticIndex))
-                     : nullptr;
-    if (flag == nullptr)
-        fail(node, "static property " + std::to_string(staticIndex) + " is not a bool");
-    flag->setValue(value);
+    staticAs<Kyed::Effect::BoolPropBase>(node, staticIndex, "a bool").setValue(value);
 }
 
 void ProjectBuilder::setShaderOptions(Node* node, std::uint32_t staticIndex, std::int32_t model,

@@ -85,6 +85,8 @@ public:
     // property.
     void setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value);
     void setStaticBool(Node* node, std::uint32_t staticIndex, bool value);
+    // A static float property.
+    void setStaticFloat(Node* node, std::uint32_t staticIndex, float value);
     // A static shader-options property: the bank's lighting model and option flags.
     void setShaderOptions(Node* node, std::uint32_t staticIndex, std::int32_t model,
                           std::uint32_t flags);

@@ -1,6 +1,6 @@
-// The sample production: 108 seconds at 120 beats per minute over thirty-six chords of three
+// The sample production: 114 seconds at 120 beats per minute over thirty-eight chords of three
 // seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of
-// twelve chords), matching the music that the build makes.
+// fourteen chords), matching the music that the build makes.
 //
 // Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
@@ -39,7 +39,10 @@
 //          (envmap_scene.cpp);
 //   metaballs four balls on beat-timed paths merging into blobs in perspective, one of them
 //          negative (metaballs_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 105 s, the strips of
+//   hexfield a large hexagon of plasma-coloured columns rising and falling with an animated
+//          noise, the first lit scene: an ambient, a directional and a spot light whose energy
+//          comes on the beat (hexfield_scene.cpp);
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 111 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
@@ -48,6 +51,7 @@
 #include "tools/make_sample/chain_scene.h"
 #include "tools/make_sample/envmap_scene.h"
 #include "tools/make_sample/hdr_scene.h"
+#include "tools/make_sample/hexfield_scene.h"
 #include "tools/make_sample/knot_scene.h"
 #include "tools/make_sample/metaballs_scene.h"
 #include "tools/make_sample/night_scene.h"
@@ -103,7 +107,8 @@ constexpr std::uint64_t storesStart = 78000;
 constexpr std::uint64_t knotStart = 84000;
 constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t metaballsStart = 96000;
-constexpr std::uint64_t duskStart = 102000;
+constexpr std::uint64_t hexfieldStart = 102000;
+constexpr std::uint64_t duskStart = 108000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
@@ -288,6 +293,12 @@ const std::vector<std::string>& sampleNodeKeys() {
         "texfan",
         "metaballs",
         "shader.scene.patch",
+        "hexfield",
+        "matrix.rotate.x",
+        "lt.ambient",
+        "lt.dir",
+        "lt.spot",
+        "post.colormap.1",
     };
     return keys;
 }
@@ -528,6 +539,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeStoresScene(build, scenes, storesStart, sceneMs);
     placeKnotScene(build, scenes, knotStart, sceneMs, beatMs);
     placeMetaBallsScene(build, scenes, metaballsStart, sceneMs, beatMs);
+    placeHexFieldScene(build, scenes, hexfieldStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

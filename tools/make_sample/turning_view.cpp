@@ -10,12 +10,17 @@ namespace SampleProduction {
 
 using namespace Kyed::Effect;
 
-TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
-                        float distance) {
+Node* perspectiveView(ProjectBuilder& build, const std::string& scene, float fovy) {
     Node* view = build.node("sg-perspex", scene + " view");
     build.setFloat(view, SgPerspectiveNodeSlots::fovy, fovy);
     build.setFloat(view, SgPerspectiveNodeSlots::nearPlane, 0.1f);
     build.setFloat(view, SgPerspectiveNodeSlots::farPlane, 20);
+    return view;
+}
+
+TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
+                        float distance) {
+    Node* view = perspectiveView(build, scene, fovy);
 
     Node* back = build.node("matrix.apply", scene + " camera distance");
     Node* offset = build.node("matrix.xlate", scene + " camera back");

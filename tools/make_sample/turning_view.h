@@ -23,4 +23,8 @@ struct TurningView {
 TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
                         float distance);
 
+// The "sg-perspex" of such a view alone (near plane 0.1, far plane 20), named scene + " view",
+// its scene input left for the caller.
+Kyed::Effect::Node* perspectiveView(ProjectBuilder& build, const std::string& scene, float fovy);
+
 } // namespace SampleProduction

@@ -11,6 +11,10 @@ std::string glExtensionText(unsigned feature) {
     return glExtensionName(feature);
 }
 
+std::string glVertexTextureImageUnitsText(unsigned count) {
+    return "Max. vertex texture image units >= " + std::to_string(count);
+}
+
 void throwMissingFeatures(const std::string& text) {
     throw std::runtime_error("Missing required features: " + text);
 }

@@ -7,6 +7,7 @@
 // The tests read the process-wide feature values (gfx/gl_features.h), so a Ky::GlFeatureOverride
 // poses as any driver.
 
+#include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
 
 #include <cstdint>
@@ -34,6 +35,23 @@ template <unsigned Feature> struct GlExtension {
     static bool met() { return hasGlExtension(Feature); }
     static std::string text() { return glExtensionText(Feature); }
 };
+
+// "Max. vertex texture image units >= " count.
+std::string glVertexTextureImageUnitsText(unsigned count);
+
+} // namespace Kyed::Effect::Support
+
+namespace Kyed::Effect {
+
+// The context's limit of texture image units that a vertex stage samples is at least Count.
+template <unsigned Count> struct GlVertexTextureImageUnits {
+    static bool met() { return Ky::glLimits().maxVertexTextureImageUnits >= Count; }
+    static std::string text() { return Support::glVertexTextureImageUnitsText(Count); }
+};
+
+} // namespace Kyed::Effect
+
+namespace Kyed::Effect::Support {
 
 // Every part is met, tested left to right; the text is "(" + the parts' texts joined by
 // " AND " + ")".

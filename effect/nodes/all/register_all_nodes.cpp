@@ -35,6 +35,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/generators/hex_field_node.h"
 #include "effect/nodes/generators/knot_node.h"
 #include "effect/nodes/generators/metaballs_node.h"
 #include "effect/nodes/generators/noise_1d_node.h"
@@ -174,6 +175,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMatrixOrthoNode(registry);
     registerMatrixPerspexNode(registry);
     registerSceneProjectionNode(registry);
+    registerHexFieldNode(registry);
     registerColorGradientNodes(registry);
     registerSceneShaderAdapterNode(registry);
     registerDisableLightsNode(registry);

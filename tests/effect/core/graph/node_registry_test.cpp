@@ -226,6 +226,36 @@ TEST(SupportFactory, RefusesWithTheWholeRequirement) {
     }
 }
 
+// While alive, the process-wide limits allow `units` vertex texture image units.
+class VertexTextureUnits {
+public:
+    explicit VertexTextureUnits(unsigned units) {
+        limits_.maxVertexTextureImageUnits = units;
+        Ky::exchangeGlLimits(limits_);
+    }
+    ~VertexTextureUnits() { Ky::exchangeGlLimits(limits_); }
+    VertexTextureUnits(const VertexTextureUnits&) = delete;
+    VertexTextureUnits& operator=(const VertexTextureUnits&) = delete;
+
+private:
+    Ky::GlLimits limits_;
+};
+
+TEST(SupportFactory, VertexTextureUnitsAreCountedAgainstTheLimit) {
+    using Units = GlVertexTextureImageUnits<2>;
+    EXPECT_EQ(Units::text(), "Max. vertex texture image units >= 2");
+    for (const unsigned units : {0u, 1u, 2u, 32u}) {
+        const VertexTextureUnits limit(units);
+        EXPECT_EQ(Units::met(), units >= 2) << units;
+    }
+    using Joined = Support::And<Gl21, Instanced, Units>;
+    Ky::GlFeatureOverride driver(features({4, 5, 0}, {Ky::GlExtension::ArbInstancedArrays}));
+    const VertexTextureUnits one(1);
+    EXPECT_EQ(refusal(Support::Factory<Counted, Joined>()),
+              "Missing required features: (OpenGL version >= 2.1.0 AND GL_ARB_instanced_arrays "
+              "AND Max. vertex texture image units >= 2)");
+}
+
 TEST(SupportFactory, VersionsCompareLexicographically) {
     struct Case {
         Ky::GlVersionNumber version;

@@ -35,6 +35,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
+#include "effect/nodes/generators/hex_field_node.h"
 #include "effect/nodes/generators/knot_node.h"
 #include "effect/nodes/generators/metaballs_node.h"
 #include "effect/nodes/generators/noise_1d_node.h"
@@ -333,6 +334,7 @@ const std::vector<Family> families = {
     {registerMatrixOrthoNode, {"matrix.ortho"}},
     {registerMatrixPerspexNode, {"matrix.perspex"}},
     {registerSceneProjectionNode, {"project", {"sg.project", "project"}}},
+    {registerHexFieldNode, {"hexfield"}},
     {registerColorGradientNodes, countKeys("colorfn.gradient")},
     {registerSceneShaderAdapterNode, {"shader.to-scene", {"shader.to.scene", "shader.to-scene"}}},
     {registerDisableLightsNode, {"lt.off"}},

@@ -116,6 +116,18 @@ const Colour metaballsBackdrop{38, 63, 79};
 const Box metaballsLeft{261, 168, 6, 6};
 const Box metaballsMiddle{317, 168, 6, 6};
 const Box metaballsRight{373, 168, 6, 6};
+// The hex field scene: a column's top where the spot's cone falls, dark over the first bar and
+// flashing on the beats after it, and two tops outside the cone, lit alike all the time; each box
+// lies inside one top (the heights swing out and back over every bar, so each bar starts on the
+// same field).
+const Colour hexfieldBackdrop{48, 38, 69};
+const Box hexfieldConeTop{370, 170, 2, 2};
+const Colour hexfieldConeDark{202, 135, 135};
+const Colour hexfieldConeFlash{255, 221, 222};
+const Box hexfieldOutsideTop{250, 200, 2, 2};
+const Colour hexfieldOutside{142, 98, 120};
+const Box hexfieldFrontTop{320, 260, 2, 2};
+const Colour hexfieldFront{201, 131, 148};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -296,18 +308,39 @@ const std::vector<Row> rows = {
     shows(98000, "metaballs: the left left behind", metaballsLeft, metaballsBackdrop),
     lacks(100000, "metaballs: the blob's centre on the right", metaballsRight, metaballsBackdrop),
     shows(100000, "metaballs: nothing on the left any more", metaballsLeft, metaballsBackdrop),
-    // dusk (102-108 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(102000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(102000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(104000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(104000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(106000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(106000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-108 s): the song's progress bar, whose fill every time checks as well.
+    // hexfield (102-108 s): plasma-coloured columns under an ambient, a directional and a spot
+    // light; the spot is dark over the first bar and flashes on every beat after it, lighting the
+    // tops in its cone and no others.
+    shows(102000, "hexfield: the backdrop in the corner", {0, 0, 80, 60}, hexfieldBackdrop),
+    shows(102000, "hexfield: a top in the cone, the spot dark", hexfieldConeTop, hexfieldConeDark),
+    shows(102000, "hexfield: a top outside the cone", hexfieldOutsideTop, hexfieldOutside),
+    shows(102000, "hexfield: a top at the front", hexfieldFrontTop, hexfieldFront),
+    lacks(104000, "hexfield: the top in the cone brighter than with the spot dark",
+          hexfieldConeTop, hexfieldConeDark),
+    shows(104000, "hexfield: the top in the cone lit by the flash", hexfieldConeTop,
+          hexfieldConeFlash),
+    shows(104000, "hexfield: the top outside the cone as with the spot dark", hexfieldOutsideTop,
+          hexfieldOutside),
+    shows(104000, "hexfield: the top at the front as with the spot dark", hexfieldFrontTop,
+          hexfieldFront),
+    lacks(106000, "hexfield: the top in the cone brighter again on the beat", hexfieldConeTop,
+          hexfieldConeDark),
+    shows(106000, "hexfield: the top in the cone lit by the flash", hexfieldConeTop,
+          hexfieldConeFlash),
+    shows(106000, "hexfield: the top outside the cone as with the spot dark", hexfieldOutsideTop,
+          hexfieldOutside),
+    // dusk (108-114 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(108000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(108000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(110000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(110000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(112000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(112000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-114 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),
-    framed(106000, "overlay: the song bar", songBar, songLine),
+    framed(112000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel
