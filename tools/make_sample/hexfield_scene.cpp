@@ -122,7 +122,7 @@ void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::
     build.setStaticBool(spot, SpotLightNodeSlots::prepareBoth, true);
     build.setHsv(spot, SpotLightNodeSlots::color, {0.5f, 0.45f, 1});
     build.setVector(spot, SpotLightNodeSlots::position, {0.35f, -0.3f, 1.6f});
-    build.setVector(spot, SpotLightNodeSlots::direction, {0, 0, 1});
+    build.setVector(spot, SpotLightNodeSlots::direction, {0, 0, -1});
     build.setFloat(spot, SpotLightNodeSlots::cutoffAngle, 14);
     build.setFloat(spot, SpotLightNodeSlots::spotExponent, 4);
     build.setFloat(spot, SpotLightNodeSlots::energy, 0);

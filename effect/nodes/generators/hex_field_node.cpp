@@ -174,6 +174,9 @@ void HexFieldNode::readProps(DemoReader& reader, std::uint16_t version) {
 void HexFieldNode::init() {
     maps_ = std::make_unique<MapPrograms>();
     DataBank bank(nullptr, 0);
+    patch_.load(patchFile, bank);
+    patch_.name = patchFile;
+    patch_.time = bank.modifiedTime(patchFile);
     maps_->color = Ky::Program::load("hexfield-color.mf", true, true, bank);
     maps_->height = Ky::Program::load("hexfield-depth.mf", true, true, bank);
     for (const auto* program : {&maps_->color, &maps_->height}) {
@@ -254,6 +257,25 @@ std::shared_ptr<Ky::Texture> HexFieldNode::imageTexture(std::uint32_t sink) {
     return texture && texture->id() != 0 ? texture : nullptr;
 }
 
+void HexFieldNode::usePrograms(const SceneState& state) {
+    SceneStateKey key;
+    key.assign(state);
+    for (const KeptPrograms& kept : keptPrograms_) {
+        if (kept.key == key && kept.columns.isValid() && kept.frame.isValid()) {
+            programsKey_ = key;
+            columns_ = kept.columns;
+            frame_ = kept.frame;
+            return;
+        }
+    }
+    buildPrograms(state);
+    KeptPrograms& kept = keptPrograms_[nextKept_];
+    nextKept_ = (nextKept_ + 1) % keptPrograms_.size();
+    kept.key = programsKey_;
+    kept.columns = columns_;
+    kept.frame = frame_;
+}
+
 void HexFieldNode::buildPrograms(const SceneState& state) {
     programsKey_.assign(state);
     ShaderBank::Options options(ShaderBank::Phong, 0);
@@ -265,12 +287,7 @@ void HexFieldNode::buildPrograms(const SceneState& state) {
 
     options.setModel(ShaderBank::Gouraud);
     options.setEmission(true);
-    DataBank bank(nullptr, 0);
-    Ky::ShaderPatch patch;
-    patch.load(patchFile, bank);
-    patch.name = patchFile;
-    patch.time = bank.modifiedTime(patchFile);
-    columns_ = Util::ScenePrograms::build(options, programsKey_.lightSetup, true, &patch);
+    columns_ = Util::ScenePrograms::build(options, programsKey_.lightSetup, true, &patch_);
     for (auto* program : {&columns_.main, &columns_.depth, &columns_.perspectiveVariance,
                           &columns_.orthographicVariance}) {
         if (!*program || (*program)->id() == 0)
@@ -367,7 +384,7 @@ HexFieldMaterial HexFieldNode::material() {
 
 void HexFieldNode::drawScene(SceneState& state) {
     if (programsKey_.differs(state) || !columns_.isValid() || !frame_.isValid())
-        buildPrograms(state);
+        usePrograms(state);
     if ((state.mode & SceneState::InitPass) != 0)
         return;
     const std::shared_ptr<Ky::Program>& columns = columns_.select(state);

@@ -34,6 +34,7 @@
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/nodes/generators/hex_field_geometry.h"
+#include "gfx/shader_patch.h"
 
 #include <array>
 #include <cstdint>
@@ -154,6 +155,8 @@ private:
 
     Texture2dSource* imageSource(std::uint32_t sink);
     std::shared_ptr<Ky::Texture> imageTexture(std::uint32_t sink);
+    // Makes the programs for the state's key current: the ones kept for it, else newly built.
+    void usePrograms(const SceneState& state);
     void buildPrograms(const SceneState& state);
     bool setUp();
     void createMaps();
@@ -178,6 +181,17 @@ private:
     Util::ScenePrograms columns_; // patched
     Util::ScenePrograms frame_;   // plain
     SceneStateKey programsKey_;
+    // The program sets built for the last few keys, so that a scene whose lights come and go
+    // (a spot flashing on the beat) switches between kept sets instead of building them again.
+    struct KeptPrograms {
+        SceneStateKey key;
+        Util::ScenePrograms columns;
+        Util::ScenePrograms frame;
+    };
+    std::array<KeptPrograms, 4> keptPrograms_;
+    std::size_t nextKept_ = 0;
+    // The columns' patch, read once when the node is made.
+    Ky::ShaderPatch patch_;
     std::uint64_t setUps_ = 0;
     std::uint64_t updates_ = 0;
     std::uint64_t columnDraws_ = 0;
