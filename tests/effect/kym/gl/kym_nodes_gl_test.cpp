@@ -22,6 +22,7 @@
 #include "tests/effect/kym/kym_test_support.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/scoped_log_capture.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,10 @@ protected:
     static bool red(int x, int y) {
         const KyTest::Rgba8 p = KyTest::readPixel(x, y);
         return p.r > 200 && p.g < 40 && p.b < 40;
+    }
+    static bool blue(int x, int y) {
+        const KyTest::Rgba8 p = KyTest::readPixel(x, y);
+        return p.b > 40 && p.r < 10 && p.g < 10;
     }
     static bool black(int x, int y) {
         const KyTest::Rgba8 p = KyTest::readPixel(x, y);
@@ -295,6 +300,76 @@ TEST_F(KymNodesOnGl, CullingSkipsOffScreenMeshesButNotSkinnedOnes) {
     node->flag<KymSceneNodeSlots::cull>().setValue(false);
     node->staticPropChanged(&node->flag<KymSceneNodeSlots::cull>());
     EXPECT_EQ(drawCalls(*node, cameraState(file)), 2u);
+}
+
+// The strongest channel of the brightest pixel within one pixel of (x, y): 'r', 'g', 'b' or 0.
+char colourNear(int x, int y) {
+    char found = 0;
+    int best = 0;
+    for (const KyTest::Rgba8& p : KyTest::readPixels(x - 1, y - 1, 3, 3)) {
+        const int top = std::max({int(p.r), int(p.g), int(p.b)});
+        if (top > best) {
+            best = top;
+            found = p.r == top ? 'r' : p.g == top ? 'g' : 'b';
+        }
+    }
+    return best > 100 ? found : 0;
+}
+
+TEST_F(KymNodesOnGl, ASkinnedCubeFollowsItsPosedBoneAndTheOverlayShowsTheBonesAxes) {
+    const std::string path = write("skinned.kym", [](KymWriter& w) {
+        w.word("anim_bounds").u32(0).u32(10);
+        w.materials(1, [](KymWriter& m, std::uint32_t) {
+            m.word("blue").word("dif").floats({0, 0, 0.6f}).word("spec").floats({0, 0, 0});
+            m.word("twosided").i32(1);
+        });
+        Kym::KymBone root("Root", 0);
+        root.curves = {{"linear", "const", "LocX", {{0, 0}, {10, 1.5f}}}};
+        w.beginObject("mesh", "Skinned").words("materials", {"blue"}).bones({root});
+        std::vector<float> weights;
+        for (int i = 0; i < 8; ++i)
+            weights.insert(weights.end(), {1, 0, 0, 0});
+        w.skinnedVertices(11, cubeSlots(), std::vector<std::uint8_t>(32, 0), weights);
+        w.faces({{12, 0, {}}}, cubeFaces).end();
+        frontCamera(w);
+    });
+    auto scene = sceneNode(path);
+    auto camera = cameraNode(path, *scene);
+    ASSERT_EQ(scene->instances().size(), 1u);
+    ASSERT_EQ(scene->instances()[0]->mesh()->boneCount, 1u);
+    clear();
+    camera->render();
+    EXPECT_TRUE(blue(128, 128)) << "at rest";
+    scene->time().setValue(1);
+    scene->setPropsChanged(true);
+    clear();
+    camera->render();
+    EXPECT_FALSE(blue(128, 128)) << "the bone moved the cube to x 1.5";
+    EXPECT_TRUE(blue(200, 128));
+
+    // The overlay draws the bone's cross over the cube: x red, y green, one unit long, brightest
+    // at their ends.
+    scene->flag<KymSceneNodeSlots::drawSkeleton>().setValue(true);
+    scene->staticPropChanged(&scene->flag<KymSceneNodeSlots::drawSkeleton>());
+    scene->time().setValue(0);
+    scene->setPropsChanged(true);
+    clear();
+    camera->render();
+    EXPECT_EQ(colourNear(171, 128), 'r') << "x axis";
+    EXPECT_EQ(colourNear(128, 171), 'g') << "y axis";
+    EXPECT_TRUE(blue(100, 100)) << "the cube around it";
+}
+
+TEST_F(KymNodesOnGl, ABrokenFileLogsItsTextAndTheNodesStillPlay) {
+    const std::string path = write("broken.kym", [](KymWriter& w) { w.word("bogus"); });
+    const ScopedLogCapture capture;
+    auto scene = sceneNode(path);
+    auto camera = cameraNode(path, *scene);
+    EXPECT_EQ(capture.messages().size(), 2u) << "one text for each node";
+    clear();
+    EXPECT_NO_THROW(camera->render());
+    EXPECT_EQ(ambient_.modes.back(), SceneState::NormalPass) << "drawn with identity matrices";
+    EXPECT_TRUE(black(128, 128));
 }
 
 TEST_F(KymNodesOnGl, TheCurrentLampHidesLightMappedMeshes) {
