@@ -22,6 +22,9 @@ namespace Kyed::Effect::Kym {
 class LoadGraphics;
 class Scene;
 
+// A layer mask with all 20 layer bits selects every object, whatever its layers word.
+constexpr std::uint32_t allLayers = 0xFFFFF;
+
 using ScenePtr = std::shared_ptr<const Scene>;
 
 class Scene : public std::enable_shared_from_this<Scene> {

@@ -23,8 +23,6 @@ const Record* firstNamed(const Records<Record>& records, const std::string& name
     return nullptr;
 }
 
-// A mask with all 20 layer bits selects every object, whatever its layers word.
-constexpr std::uint32_t allLayers = 0xFFFFF;
 
 bool selects(std::uint32_t mask, const Object& object) {
     return (mask & allLayers) == allLayers || (object.layers & mask) != 0;

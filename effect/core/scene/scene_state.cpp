@@ -32,6 +32,7 @@ void SceneState::reset() {
     fogEnabled = 0;
     reflectionPass = 0;
     environmentPass = 0;
+    currentLamp = nullptr;
     set4(ambientColor, 0, 0, 0, 1);
     set4(ambientMapScale, 1, 1, 1, 1);
     set4(fogColor, 1, 1, 1, 1);

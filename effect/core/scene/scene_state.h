@@ -12,6 +12,10 @@
 
 namespace Kyed::Effect {
 
+namespace Kym {
+class Lamp;
+}
+
 struct SceneState {
     // Passes (values of mode). InitPass marks the traversal that nodes starting a scene run once
     // from their init, so that every branch below them meets its states before playing starts.
@@ -52,6 +56,9 @@ struct SceneState {
     std::uint8_t reflectionPass;
     // Set by the environment-map node while it renders its cube map.
     std::uint8_t environmentPass;
+    // The lamp whose shadow map is being drawn without the meshes it lights through a light map
+    // (set by the model light nodes); null otherwise. Chooses no program.
+    const Kym::Lamp* currentLamp;
     float ambientColor[4];
     float ambientMapScale[4]; // three components are used
     float fogColor[4];

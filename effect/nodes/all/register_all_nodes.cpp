@@ -2,6 +2,8 @@
 
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_scene_node.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
@@ -112,6 +114,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerPerlinTurbulence3dNode(registry);
     registerPerlinPlasma3dNode(registry);
     registerLoadStoreTextureNodes(registry);
+    registerKymSceneNode(registry);
+    registerKymCameraNode(registry);
     registerSkyBoxNode(registry);
     registerTextureSequenceNode(registry);
     registerBlendedTextureSequenceNode(registry);

@@ -45,6 +45,7 @@ TEST(SceneState, ResetGivesTheInitialValues) {
     state.fogEnabled = 1;
     state.reflectionPass = 1;
     state.environmentPass = 1;
+    state.currentLamp = reinterpret_cast<const Kyed::Effect::Kym::Lamp*>(&light);
     state.ambientColor[0] = 0.5f;
     state.ambientMapScale[1] = 3;
     state.fogColor[2] = 0;
@@ -65,6 +66,7 @@ TEST(SceneState, ResetGivesTheInitialValues) {
     EXPECT_EQ(state.fogEnabled, 0);
     EXPECT_EQ(state.reflectionPass, 0);
     EXPECT_EQ(state.environmentPass, 0);
+    EXPECT_EQ(state.currentLamp, nullptr);
     EXPECT_EQ(std::vector<float>(state.ambientColor, state.ambientColor + 4),
               (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ(std::vector<float>(state.ambientMapScale, state.ambientMapScale + 4),
@@ -142,6 +144,11 @@ TEST(SceneStateKey, OnlyTheLightSetupAndTheHdrAndFogFlagsChooseTheKey) {
         {"depth blur", [](SceneState& s) { s.lightSetup[0].depthBlur = 2; }, true},
         {"reflection pass", [](SceneState& s) { s.reflectionPass = 1; }, false},
         {"environment pass", [](SceneState& s) { s.environmentPass = 1; }, false},
+        {"current lamp",
+         [&](SceneState& s) {
+             s.currentLamp = reinterpret_cast<const Kyed::Effect::Kym::Lamp*>(&light);
+         },
+         false},
         {"both passes",
          [](SceneState& s) {
              s.reflectionPass = 1;

@@ -1,6 +1,8 @@
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_scene_node.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
@@ -253,6 +255,8 @@ const std::vector<Family> families = {
       "load-texture-Cube",
       {"tex.store.Cube", "store-texture-Cube"},
       {"tex.load.Cube", "load-texture-Cube"}}},
+    {registerKymSceneNode, {"kym-scene"}},
+    {registerKymCameraNode, {"kym-camera"}},
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
     {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},
