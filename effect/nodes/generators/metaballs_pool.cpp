@@ -3,7 +3,7 @@
 #include "effect/nodes/generators/metaball_field.h"
 
 #include <system_error>
-#include <unistd.h>
+#include <thread>
 
 namespace Kyed::Effect {
 
@@ -41,8 +41,9 @@ void Worker::operator()() {
 } // namespace MetaBalls
 
 int MetaBallsPool::onlineProcessors() {
-    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? int(count) : 0;
+    // The processors online (the C++ library counts them so on Linux and on Windows); 0 when
+    // unknown.
+    return int(std::thread::hardware_concurrency());
 }
 
 MetaBallsPool::MetaBallsPool(int workerCount)
