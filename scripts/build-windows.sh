@@ -56,7 +56,9 @@ version_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw
                   libvorbisidec-dev libboost1.74-dev googletest)
 key=$({ cat "$0" cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
       sha256sum | cut -c1-16)
-deps=$cache/deps-$key
+# One place for them whatever the key, so that ccache finds the builds' objects again after a change
+# of the key that changed no header.
+deps=$cache/deps
 architectures=(i686 x86-64)
 triple() { echo "${1/-/_}-w64-mingw32"; }
 
@@ -180,7 +182,7 @@ build_dependencies() {
   extra_dependencies "$arch"
 }
 
-if [ ! -f "$deps/complete" ]; then
+if [ "$(cat "$deps/key" 2>/dev/null)" != "$key" ]; then
   echo "== Windows: building the dependencies into $deps"
   work=$cache/work
   rm -rf "$work" "$deps"
@@ -189,9 +191,7 @@ if [ ! -f "$deps/complete" ]; then
     build_dependencies "$arch"
   done
   rm -rf "$work"
-  # Only the dependencies of the current key are kept.
-  find "$cache" -mindepth 1 -maxdepth 1 -name 'deps-*' ! -name "deps-$key" -exec rm -rf {} +
-  touch "$deps/complete"
+  echo "$key" >"$deps/key"
 fi
 
 # ---- 4. the cross builds, their DLLs, the tests under Wine
