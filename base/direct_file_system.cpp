@@ -1,6 +1,6 @@
 #include "base/direct_file_system.h"
 
-#include <sys/stat.h>
+#include "base/host_path_status.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,13 +11,11 @@ namespace Kyen {
 namespace {
 
 bool isRegularFile(const char* path) {
-    struct stat status {};
-    return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    return hostPathStatus(path).kind == HostPathStatus::Kind::regularFile;
 }
 
-bool exists(const char* path) {
-    struct stat status {};
-    return ::stat(path, &status) == 0;
+bool isNoRegularFile(const char* path) {
+    return hostPathStatus(path).kind == HostPathStatus::Kind::other;
 }
 
 } // namespace
@@ -45,7 +43,7 @@ std::unique_ptr<std::istream> DirectFileSystem::openRead(const char* name, std::
 }
 
 std::unique_ptr<std::ostream> DirectFileSystem::openWrite(const char* name) {
-    if (isEmptyName(name) || (exists(name) && !isRegularFile(name))) {
+    if (isEmptyName(name) || isNoRegularFile(name)) {
         return nullptr;
     }
     auto stream =
@@ -57,22 +55,25 @@ std::unique_ptr<std::ostream> DirectFileSystem::openWrite(const char* name) {
 }
 
 std::int64_t DirectFileSystem::modifiedTime(const char* name) {
-    struct stat status {};
-    if (isEmptyName(name) || ::stat(name, &status) != 0) {
+    if (isEmptyName(name)) {
+        return 0;
+    }
+    const HostPathStatus status = hostPathStatus(name);
+    if (status.kind == HostPathStatus::Kind::missing) {
         return 0;
     }
     // Saturated instead of overflowing for stamps far outside the years 1678-2262.
     constexpr std::int64_t nanosecondsPerSecond = 1000000000;
     constexpr std::int64_t latestSecond =
         std::numeric_limits<std::int64_t>::max() / nanosecondsPerSecond - 1;
-    const auto seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    const std::int64_t seconds = status.modifiedSeconds;
     if (seconds > latestSecond) {
         return std::numeric_limits<std::int64_t>::max();
     }
     if (seconds < 0) {
         return 1;
     }
-    return std::max<std::int64_t>(seconds * nanosecondsPerSecond + status.st_mtim.tv_nsec, 1);
+    return std::max<std::int64_t>(seconds * nanosecondsPerSecond + status.modifiedNanoseconds, 1);
 }
 
 } // namespace Kyen

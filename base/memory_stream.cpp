@@ -39,7 +39,7 @@ std::int64_t clampedMove(std::int64_t base, std::int64_t offset, std::int64_t si
 
 BufferSource::BufferSource(const char* data, std::size_t size)
     : data_(data), size_(static_cast<std::int64_t>(
-                       std::min<std::size_t>(size, std::numeric_limits<std::int64_t>::max()))) {}
+                       std::min<std::uint64_t>(size, std::numeric_limits<std::int64_t>::max()))) {}
 
 std::streamsize BufferSource::read(char* destination, std::streamsize count) {
     if (position_ >= size_) {

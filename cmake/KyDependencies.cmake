@@ -1,4 +1,9 @@
-# Debian packages, found through CMake's own modules and pkg-config.
+# Debian packages, found through CMake's own modules and pkg-config; the Windows build's own in
+# KyWindowsDependencies.cmake.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/KyWindowsDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)

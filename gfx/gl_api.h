@@ -16,9 +16,27 @@
 // <GL/glext.h> is included without GL_GLEXT_PROTOTYPES: it only supplies the constants and the
 // PFN... pointer types.
 
+// On Windows the GL headers include <windows.h> unless the three macros they take from it are
+// defined, and <windows.h> costs more to compile than all the rest of most files (besides defining
+// macros such as near and far that swallow names of that spelling). So they are defined here as
+// <windows.h> defines them, for the GL headers alone.
+#if defined(_WIN32) && !defined(APIENTRY)
+#define APIENTRY __stdcall
+#define WINGDIAPI __declspec(dllimport)
+#define CALLBACK __stdcall
+#define KY_GL_WINDOWS_MACROS
+#endif
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
+
+#ifdef KY_GL_WINDOWS_MACROS
+#undef APIENTRY
+#undef WINGDIAPI
+#undef CALLBACK
+#undef KY_GL_WINDOWS_MACROS
+#endif
 
 namespace KyGl {
 

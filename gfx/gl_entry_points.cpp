@@ -3,8 +3,6 @@
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 
-#include <GL/glx.h>
-
 #include <type_traits>
 
 namespace KyGl {
@@ -46,14 +44,11 @@ const unsigned glLoadedEntryPointCount = 0
     ;
 #undef KY_GL_ENTRY
 
-GlProc resolveGlProc(const char* name) {
-    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
-}
-
 void loadGlEntryPoints(GlProcResolver resolver) {
 #define KY_GL_ENTRY(group, type, name) store(KyGl::name, resolver(#name));
 #include "gfx/gl_entry_points.inc"
 #undef KY_GL_ENTRY
+    loadWindowSystemEntryPoints(resolver);
 
     if (needsArbBufferFunctions()) {
 #define KY_GL_ENTRY(group, type, name)

@@ -12,14 +12,21 @@ using GlProcResolver = GlProc (*)(const char* name);
 // The number of entry points in the list (476).
 extern const unsigned glLoadedEntryPointCount;
 
-// The platform's resolver: glXGetProcAddressARB.
+// The platform's resolver: glXGetProcAddressARB (gl_entry_points_posix.cpp), or wglGetProcAddress
+// (gl_entry_points_windows.cpp), which answers null for a name the driver lacks.
 GlProc resolveGlProc(const char* name);
 
 // Fills every pointer with what `resolver` returns for its name (null included); nothing is
-// tested. Afterwards, on a context below OpenGL 1.5 that offers GL_ARB_vertex_buffer_object, the
-// eleven buffer functions are looked up again under their ARB names into the same pointers; this
-// is the first use of the OpenGL version and the feature table.
+// tested. Then the window system's own entry points are resolved again through `resolver`, so
+// that they belong to the current context (loadWindowSystemEntryPoints). Afterwards, on a context
+// below OpenGL 1.5 that offers GL_ARB_vertex_buffer_object, the eleven buffer functions are
+// looked up again under their ARB names into the same pointers; this is the first use of the
+// OpenGL version and the feature table.
 void loadGlEntryPoints(GlProcResolver resolver);
+
+// The window system's extension entry points: the seven WGL ones on Windows (gfx/wgl_entry_points.h),
+// none with GLX.
+void loadWindowSystemEntryPoints(GlProcResolver resolver);
 
 } // namespace Ky
 

@@ -3,7 +3,8 @@
 # targets get libFuzzer) and runs them under a virtual X server with SDL's dummy audio driver; builds
 # the threaded test programs again with ThreadSanitizer and runs them; and runs the tests that drive
 # the player program against the optimised build that scripts/play.sh makes (GCC, Release), where
-# faults of optimisation and timing show that the sanitized build hides.
+# faults of optimisation and timing show that the sanitized build hides; last, builds the Windows
+# form of the libraries for i686 and x86-64 and runs its tests under Wine (scripts/build-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -53,4 +54,8 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all tests"
 LP_NUM_THREADS=0 run_ctest "$build"
 echo "== Release: the player program's tests"
 run_ctest "$release_build" -L program
+# Last, and on every machine: the Windows cross build with its tests under Wine. A stage run only
+# where the cross toolchain happens to be installed would be skipped on every fresh machine.
+echo "== Windows: cross builds (mingw-w64) and their tests under Wine"
+KY_WINDOWS_HOST_BUILD_DIR="$release_build" scripts/build-windows.sh
 echo "== all stages passed in $((SECONDS - start)) s"

@@ -1,11 +1,11 @@
 // Replacement of the global allocation and deallocation functions. Every form, including the
-// aligned and sized ones, allocates and frees through the same pair (posix_memalign / free), so a
-// block never reaches a deallocator of another allocator.
+// aligned and sized ones, allocates and frees through the same pair of the platform
+// (aligned_blocks.h), so a block never reaches a deallocator of another allocator.
 
 #include "base/allocation.h"
+#include "base/allocation/aligned_blocks.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <new>
 
 // ThreadSanitizer's runtime brings its own allocation functions, which cannot be replaced; its
@@ -22,8 +22,8 @@ constexpr std::size_t minimumAlignment = 16;
 void* tryAllocate(std::size_t size, std::size_t alignment) noexcept {
     if (alignment < minimumAlignment)
         alignment = minimumAlignment;
-    void* block = nullptr;
-    if (posix_memalign(&block, alignment, size ? size : 1) != 0)
+    void* block = allocateAlignedBlock(size ? size : 1, alignment);
+    if (!block)
         return nullptr;
     liveCount.fetch_add(1, std::memory_order_relaxed);
     totalCount.fetch_add(1, std::memory_order_relaxed);
@@ -40,7 +40,7 @@ void* allocate(std::size_t size, std::size_t alignment) {
 void release(void* block) noexcept {
     if (!block)
         return;
-    std::free(block);
+    freeAlignedBlock(block);
     liveCount.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 
 namespace Kyed::Effect {
 
@@ -71,8 +70,9 @@ template <class Done> bool watch(Done&& done) {
 } // namespace
 
 int MetaBallsPool::onlineProcessors() {
-    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? int(count) : 0;
+    // The processors online (the C++ library counts them so on Linux and on Windows); 0 when
+    // unknown.
+    return int(std::thread::hardware_concurrency());
 }
 
 MetaBallsPool::MetaBallsPool(MetaBalls::Field& field, int workerCount)

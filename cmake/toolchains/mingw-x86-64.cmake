@@ -1,0 +1,3 @@
+# 64-bit Windows (PE32+) with Debian's mingw-w64: see mingw-common.cmake.
+set(KY_MINGW_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Builds the Windows form of the player's libraries and their Windows test program with Debian's
+# mingw-w64 cross compilers, for i686 (PE32) and x86-64 (PE32+), and runs the x86-64 test program
+# under Wine (Debian's wine64 starts no PE32 program: the i686 build is checked, never run).
+#
+#   1. installs what it lacks (idempotent);
+#   2. builds the build-time tools natively (kyar-pack, make-sample-production): the cross builds
+#      run them from there, never under Wine;
+#   3. builds the libraries that Debian packages for the host only from Debian's source packages
+#      (apt-get source over a deb-src list of its own, made from the machine's deb entries; /etc/apt
+#      stays untouched) into a cache outside the clone, keyed by this script, the toolchain files
+#      and the packages' versions, so a second run finds them built;
+#   4. builds both architectures through ccache, checks that the programs need no DLL but the
+#      system's, and runs the x86-64 tests with CTest under Wine on a virtual X server.
+#
+# Environment: KY_WINDOWS_CACHE (the cache; ~/.cache/kyplayer-windows by default),
+# KY_WINDOWS_BUILD_DIR (build/windows), KY_WINDOWS_HOST_BUILD_DIR (the native build that makes the
+# tools; build/release-test, the test command's own).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$SECONDS
+
+# ---- 1. packages
+scripts/install-deps.sh
+packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+          googletest libboost-dev xvfb xauth xz-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+done
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if ((${#missing[@]})); then
+  apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600
+       -o Acquire::Retries=3)
+  echo "installing: ${missing[*]}"
+  "${apt[@]}" update
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# ---- 2. the build-time tools, native
+host_build=${KY_WINDOWS_HOST_BUILD_DIR:-build/release-test}
+[ -f "$host_build/build.ninja" ] ||
+  cmake -S . -B "$host_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$host_build" --target kyar-pack make-sample-production
+host_build=$(cd "$host_build" && pwd)
+
+# ---- 3. the dependencies, from Debian's source packages
+cache=${KY_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kyplayer-windows}
+source_packages=(libpng1.6/bookworm libjpeg-turbo libogg libtheora portaudio19 libvorbisidec
+                 boost1.74)
+# The host's packages of the same sources (and the toolchain) stand for the versions.
+version_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+                  libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev portaudio19-dev
+                  libvorbisidec-dev libboost1.74-dev googletest)
+key=$({ cat "$0" cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
+      sha256sum | cut -c1-16)
+# One place for them whatever the key, so that ccache finds the builds' objects again after a change
+# of the key that changed no header.
+deps=$cache/deps
+architectures=(i686 x86-64)
+triple() { echo "${1/-/_}-w64-mingw32"; }
+
+# apt-get over a list of its own: deb-src entries for the machine's deb entries, with lists and
+# downloads kept in the cache.
+apt_sources() {
+  local apt_dir=$cache/apt
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+  rm -f "$apt_dir/parts/"*
+  : >"$apt_dir/sources.list"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
+  fi
+  local f
+  for f in /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >"$apt_dir/parts/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+  done
+  src_apt=(apt-get -q -o Dir::Etc::SourceList="$apt_dir/sources.list"
+           -o Dir::Etc::SourceParts="$apt_dir/parts" -o Dir::State::Lists="$apt_dir/lists"
+           -o Dir::Cache::Archives="$apt_dir/archives" -o APT::Sandbox::User=root
+           -o Acquire::Retries=3)
+  "${src_apt[@]}" update >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log"; return 1; }
+}
+
+# Downloads the source packages and unpacks each one's upstream tarball into sources/<name>. Some
+# mirrors lack a Debian diff or a .dsc (libvorbisidec's diff, libpng's security .dsc): apt-get
+# source then fails after the upstream tarball has arrived, which is all that is used here.
+fetch_sources() {
+  local downloads=$cache/downloads spec name orig
+  mkdir -p "$downloads"
+  apt_sources
+  for spec in "${source_packages[@]}"; do
+    name=${spec%%/*}
+    (cd "$downloads" && "${src_apt[@]}" source --download-only "$spec" >/dev/null 2>&1) || true
+    orig=$(ls "$downloads/${name}_"*.orig.tar.* 2>/dev/null | sort -V | tail -n 1)
+    [ -n "$orig" ] || { echo "no upstream source of $name" >&2; return 1; }
+    mkdir -p "$work/sources/$name"
+    if [ "$name" = boost1.74 ]; then
+      # Of Boost only Iostreams' zlib filter is compiled; the headers are the host's.
+      tar xf "$orig" -C "$work/sources/$name" --strip-components=1 --wildcards \
+        '*/libs/iostreams/src/zlib.cpp'
+    else
+      tar xf "$orig" -C "$work/sources/$name" --strip-components=1
+    fi
+  done
+}
+
+# cmake_dependency arch name source [target] -- cmake-options...: configures and builds one
+# dependency's CMake project (only target, when given) in the work folder.
+cmake_dependency() {
+  local arch=$1 name=$2 source=$3 target=()
+  [ "$4" = -- ] || { target=(--target "$4"); shift; }
+  shift 4
+  mkdir -p "$work/$arch"
+  cmake -S "$source" -B "$work/$arch/$name" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
+    -DKY_WINDOWS_PREFIX="$deps/$arch" -DCMAKE_INSTALL_PREFIX="$deps/$arch" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" \
+    >"$work/$arch/$name.log" 2>&1 &&
+    cmake --build "$work/$arch/$name" "${target[@]}" >>"$work/$arch/$name.log" 2>&1 ||
+    { cat "$work/$arch/$name.log"; return 1; }
+}
+
+# The libraries without a usable build system for this (Tremor has only autotools, Theora's
+# decoder and Boost's zlib filter are a list of files), compiled from one CMake project.
+extra_dependencies() {
+  local arch=$1 s=$work/sources
+  mkdir -p "$work/extra"
+  cat >"$work/extra/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(ky_windows_dependencies C CXX)
+add_library(vorbisidec STATIC $(printf "$s/libvorbisidec/%s.c " block codebook floor0 floor1 info \
+  mapping0 mdct registry res012 sharedbook synthesis vorbisfile window))
+target_include_directories(vorbisidec PRIVATE $s/libvorbisidec $deps/$arch/include)
+add_library(theoradec STATIC $(printf "$s/libtheora/lib/%s.c " apiwrapper bitpack decapiwrapper \
+  decinfo decode dequant fragment huffdec idct info internal quant state))
+target_include_directories(theoradec PRIVATE $s/libtheora/include $deps/$arch/include)
+add_library(boost_iostreams STATIC $s/boost1.74/libs/iostreams/src/zlib.cpp)
+target_include_directories(boost_iostreams PRIVATE $deps/$arch/include)
+target_compile_definitions(boost_iostreams PRIVATE BOOST_IOSTREAMS_SOURCE)
+install(TARGETS vorbisidec theoradec boost_iostreams DESTINATION lib)
+install(FILES $(printf "$s/libvorbisidec/%s " ivorbiscodec.h ivorbisfile.h config_types.h)
+        DESTINATION include/tremor)
+install(DIRECTORY $s/libtheora/include/theora DESTINATION include FILES_MATCHING PATTERN *.h)
+EOF
+  cmake_dependency "$arch" extra "$work/extra" --
+  cmake --install "$work/$arch/extra" >/dev/null
+}
+
+build_dependencies() {
+  local arch=$1 prefix=$deps/$1
+  mkdir -p "$prefix/include" "$prefix/lib"
+  # Boost's headers are the host's, through a link: the host's include folder itself would bring
+  # glibc's headers into the Windows build.
+  ln -sfn /usr/include/boost "$prefix/include/boost"
+  cmake_dependency "$arch" ogg "$work/sources/libogg" -- -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+  cmake --install "$work/$arch/ogg" >/dev/null
+  cmake_dependency "$arch" png "$work/sources/libpng1.6" -- -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF
+  cmake --install "$work/$arch/png" >/dev/null
+  # libjpeg-turbo's library alone, without its programs and SIMD code (which needs nasm).
+  cmake_dependency "$arch" jpeg "$work/sources/libjpeg-turbo" jpeg-static -- -DENABLE_SHARED=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+  cp "$work/$arch/jpeg/libjpeg.a" "$prefix/lib/"
+  cp "$work/$arch/jpeg/jconfig.h" "$work/sources/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} \
+    "$prefix/include/"
+  # PortAudio with the Windows multimedia API alone (its CMake installs nothing on Windows).
+  cmake_dependency "$arch" portaudio "$work/sources/portaudio19" portaudio_static -- \
+    -DPA_USE_ASIO=OFF -DPA_USE_DS=OFF -DPA_USE_WASAPI=OFF -DPA_USE_WDMKS=OFF \
+    -DPA_USE_WDMKS_DEVICE_INFO=OFF
+  cp "$work/$arch/portaudio/libportaudio_static.a" "$prefix/lib/libportaudio.a"
+  cp "$work/sources/portaudio19/include/portaudio.h" "$prefix/include/"
+  cmake_dependency "$arch" googletest /usr/src/googletest -- -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+  cmake --install "$work/$arch/googletest" >/dev/null
+  extra_dependencies "$arch"
+}
+
+if [ "$(cat "$deps/key" 2>/dev/null)" != "$key" ]; then
+  echo "== Windows: building the dependencies into $deps"
+  work=$cache/work
+  rm -rf "$work" "$deps"
+  fetch_sources
+  for arch in "${architectures[@]}"; do
+    build_dependencies "$arch"
+  done
+  rm -rf "$work"
+  echo "$key" >"$deps/key"
+fi
+
+# ---- 4. the cross builds, their DLLs, the tests under Wine
+build_root=${KY_WINDOWS_BUILD_DIR:-build/windows}
+for arch in "${architectures[@]}"; do
+  emulator=()
+  [ "$arch" = x86-64 ] && emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)")
+  cmake -S . -B "$build_root/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
+    -DKY_WINDOWS_PREFIX="$deps/$arch" -DKY_HOST_BUILD_DIR="$host_build" \
+    "${emulator[@]}" >/dev/null
+  cmake --build "$build_root/$arch"
+done
+
+# A program that needs a DLL the system lacks would not start on a Windows machine: every one it
+# imports must be one of Windows' own.
+system_dlls='^(kernel32|user32|gdi32|opengl32|glu32|winmm|ole32|oleaut32|advapi32|shell32|comctl32|comdlg32|msvcrt|ws2_32|setupapi)\.dll$'
+for arch in "${architectures[@]}"; do
+  case $arch in i686) magic=010b format=PE32 ;; *) magic=020b format=PE32+ ;; esac
+  programs=$(find "$build_root/$arch" -name '*.exe' -not -path '*/CMakeFiles/*')
+  [ -n "$programs" ] || { echo "no Windows program was built for $arch" >&2; exit 1; }
+  for program in $programs; do
+    headers=$("$(triple "$arch")-objdump" -p "$program")
+    grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" ||
+      { echo "$program is no $format program" >&2; exit 1; }
+    dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+    [ -n "$dlls" ] || { echo "$program imports no DLL: objdump gave no import table" >&2; exit 1; }
+    foreign=$(tr 'A-Z' 'a-z' <<<"$dlls" | grep -Ev "$system_dlls" || true)
+    [ -z "$foreign" ] || { echo "$program needs DLLs that Windows lacks: $foreign" >&2; exit 1; }
+    echo "$format $program: $(tr '\n' ' ' <<<"$dlls")"
+  done
+done
+
+# Wine: a prefix of its own in the cache (made once; no Mono or Gecko installers asked for), one
+# persistent wineserver for the whole run. Wine's background processes (the server, the services,
+# the desktop) start before the tests with their output elsewhere: started by the first test they
+# would hold its output pipe open, and CTest would wait for it to close.
+export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== Windows: making the Wine prefix"
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
+xvfb-run -a -s "-screen 0 1280x720x24 -noreset" sh -c '
+  wineserver -p >/dev/null 2>&1
+  wine wineboot >/dev/null 2>&1
+  ctest --test-dir "$1" --output-on-failure --timeout 300 </dev/null
+  status=$?
+  wineserver -k
+  exit $status' sh "$build_root/x86-64"
+echo "== Windows: cross builds (i686, x86-64) and the tests under Wine in $((SECONDS - start)) s"
