@@ -31,6 +31,10 @@ private:
     // Starts the thread of this platform, which runs runBody; false when none could be started.
     bool launch();
     void runBody() { body_(context_); }
+#if defined(_WIN32)
+    // The entry CreateThread calls (a DWORD WINAPI function of an LPVOID).
+    static unsigned long __stdcall threadEntry(void* self);
+#endif
 
     Body body_ = nullptr;
     void* context_ = nullptr;

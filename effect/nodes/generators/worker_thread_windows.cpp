@@ -4,12 +4,15 @@
 
 namespace Kyed::Effect {
 
+// The thread's entry: the system's calling convention (stdcall on 32-bit Windows), which a
+// lambda's function pointer does not have.
+DWORD WINAPI WorkerThread::threadEntry(LPVOID self) {
+    static_cast<WorkerThread*>(self)->runBody();
+    return 0;
+}
+
 bool WorkerThread::launch() {
-    auto run = [](LPVOID self) -> DWORD {
-        static_cast<WorkerThread*>(self)->runBody();
-        return 0;
-    };
-    handle_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    handle_ = CreateThread(nullptr, 0, &WorkerThread::threadEntry, this, 0, nullptr);
     return handle_ != nullptr;
 }
 
