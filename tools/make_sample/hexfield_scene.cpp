@@ -2,17 +2,16 @@
 // units back ("matrix.apply" of a "matrix.xlate") and tilted 55 degrees about x ("matrix.apply" of
 // a "matrix.rotate.x"), so that the field's far rows rise towards the top of the frame. Inside the
 // camera the lights wrap the scene's objects, each a scene filter of the next: "lt.ambient" (a
-// faint blue), "lt.dir" (a warm light from the front left) and "lt.spot" (a pale cyan cone from
-// 1.6 units above the field onto its right-hand part), then an "sg-seq" of the objects, which
-// holds the "hexfield" alone: a large hexagon of 32 columns across in a thin frame, coloured by a
-// plasma ("perlin.plasma.2d" of 64 texels drawn by "post.colormap.1" through a "colorfn.map.1" of
-// a "colorfn.gradient.4" from deep blue through magenta and orange to pale yellow, into an "fbo"
-// of 64 x 64), raised up to 0.45 units by a "perlin.noise.2d.anim" whose phase swings out and back
-// over every bar, so that each bar starts on the same heights. The spot is dark over the first bar
-// and flashes on every beat after it.
-//
-// The sequence of objects is where further objects (an occluder) join the field, and the spot is
-// the light a shadow-casting spot would replace.
+// faint blue), "lt.dir" (a warm light from the front left) and "lt.spot.shadow" (a pale cyan cone
+// of 40 degrees shining straight down from 2.2 units above the field, with a depth map of 512
+// texels), then an "sg-seq" of the objects. The objects are the "hexfield", a large hexagon of 32
+// columns across in a thin frame, coloured by a plasma ("perlin.plasma.2d" of 64 texels drawn by
+// "post.colormap.1" through a "colorfn.map.1" of a "colorfn.gradient.4" from deep blue through
+// magenta and orange to pale yellow, into an "fbo" of 64 x 64), raised up to 0.45 units by a
+// "perlin.noise.2d.anim" whose phase swings out and back over every bar, so that each bar starts
+// on the same heights; and the occluder, a small plasma-textured trefoil "knot" shrunk by a
+// "matrix.scale" and carried 0.9 units above the field from left to right over the scene by a
+// "matrix.apply" of an animated "matrix.xlate", its shadow sweeping over the columns.
 
 #include "tools/make_sample/hexfield_scene.h"
 
@@ -30,9 +29,11 @@
 #include "effect/nodes/flow/scene_projection_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/generators/hex_field_node.h"
+#include "effect/nodes/generators/knot_node.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
 #include "effect/nodes/light/plain_light_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
@@ -47,8 +48,6 @@ using namespace Kyed::Effect;
 namespace {
 
 constexpr std::uint32_t beatsPerBar = 4;
-constexpr float spotFlash = 1.2f;
-constexpr float spotAfterglow = 0.2f;
 // The noise's phase at each beat of a bar, in texels.
 constexpr float barPhases[beatsPerBar] = {0, 5, 10, 5};
 
@@ -90,6 +89,41 @@ Node* plasmaColours(ProjectBuilder& build) {
     return target;
 }
 
+// The occluder's path: across the field at this height and depth, from this far left to as far
+// right; and its size, of a knot about three units across.
+constexpr float occluderHeight = 0.9f;
+constexpr float occluderDepth = -0.2f;
+constexpr float occluderReach = 0.9f;
+constexpr float occluderScale = 0.12f;
+
+// The occluder: the knot, shrunk and textured, under its placement, whose offset the caller
+// animates.
+struct Occluder {
+    Node* placed;
+    Node* place;
+};
+
+Occluder occluder(ProjectBuilder& build) {
+    Node* place = build.node("matrix.xlate", "hexfield occluder place");
+    Node* placed = applied(build, "hexfield occluder placed", place);
+    Node* shrink = build.node("matrix.scale", "hexfield occluder size");
+    build.setVector(shrink, ScaleTranslateOpNodeSlots::amount,
+                    {occluderScale, occluderScale, occluderScale});
+    Node* shrunk = applied(build, "hexfield occluder shrunk", shrink);
+    build.connect(placed, MatrixApplyNodeSlots::scene, shrunk);
+    Node* knot = build.node("knot", "hexfield occluder");
+    build.setFloat(knot, KnotNodeSlots::windingP, 2);
+    build.setFloat(knot, KnotNodeSlots::tubeRadius, 0.8f);
+    build.setFloat(knot, KnotNodeSlots::sectionRadius, 0.3f);
+    build.setFloat(knot, KnotNodeSlots::pulseAmplitude, 0.2f);
+    Node* skin = build.node("perlin.plasma.2d", "hexfield occluder skin");
+    build.setStaticInt(skin, PerlinOctaveNodeSlots::textureSize, 32);
+    build.setStaticBool(skin, PerlinOctaveNodeSlots::persistent, true);
+    build.connect(knot, KnotNodeSlots::textures, skin);
+    build.connect(shrunk, MatrixApplyNodeSlots::scene, knot);
+    return {placed, place};
+}
+
 } // namespace
 
 void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint64_t start,
@@ -118,14 +152,17 @@ void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::
     build.setVector(sun, DirectionalLightNodeSlots::direction, {-0.4f, -0.6f, 1});
     build.setFloat(sun, DirectionalLightNodeSlots::energy, 0.55f);
     build.connect(ambient, SceneFilterNodeSlots::scene, sun);
-    Node* spot = build.node("lt.spot", "hexfield spot");
-    build.setStaticBool(spot, SpotLightNodeSlots::prepareBoth, true);
-    build.setHsv(spot, SpotLightNodeSlots::color, {0.5f, 0.45f, 1});
-    build.setVector(spot, SpotLightNodeSlots::position, {0.35f, -0.3f, 1.6f});
-    build.setVector(spot, SpotLightNodeSlots::direction, {0, 0, -1});
-    build.setFloat(spot, SpotLightNodeSlots::cutoffAngle, 14);
-    build.setFloat(spot, SpotLightNodeSlots::spotExponent, 4);
-    build.setFloat(spot, SpotLightNodeSlots::energy, 0);
+    Node* spot = build.node("lt.spot.shadow", "hexfield spot");
+    build.setStaticInt(spot, ShadowMapSpotLightNodeSlots::mapSize, 512);
+    build.setStaticFloat(spot, ShadowMapSpotLightNodeSlots::polygonOffsetFactor, 2.5f);
+    build.setHsv(spot, ShadowMapSpotLightNodeSlots::color, {0.5f, 0.3f, 1});
+    build.setVector(spot, ShadowMapSpotLightNodeSlots::position, {0, occluderDepth, 2.2f});
+    build.setVector(spot, ShadowMapSpotLightNodeSlots::direction, {0, 0, -1});
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::cutoffAngle, 40);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::spotExponent, 2);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::energy, 1.2f);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::nearPlane, 1);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::farPlane, 15);
     build.connect(sun, SceneFilterNodeSlots::scene, spot);
     Node* objects = build.node("sg-seq", "hexfield objects");
     build.connect(spot, SceneFilterNodeSlots::scene, objects);
@@ -143,11 +180,14 @@ void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::
     build.setStaticInt(heights, PerlinNoiseAnimNodeSlots::levels, 3);
     build.connectSink(field, HexFieldNodeSlots::images, 1, heights);
     build.connect(objects, SeqNodeSlots::sequence, field);
+    const Occluder flying = occluder(build);
+    build.connect(objects, SeqNodeSlots::sequence, flying.placed);
 
     Node* note = build.node("note");
     build.setText(note, NoteNodeSlots::text,
                   "hexfield: plasma-coloured columns rising with an animated noise, lit by an "
-                  "ambient, a directional and a spot light flashing on the beat");
+                  "ambient, a directional and a shadow-casting spot light, with a knot's shadow "
+                  "sweeping over them");
     build.connect(pass, SeqNodeSlots::sequence, note);
 
     Kyed::EffectGroup* effect = build.effect("hexfield", pass, pass);
@@ -155,19 +195,13 @@ void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::
     const Span span{start, length};
     const std::uint64_t beats = length / beatMs;
     std::vector<Key> phases;
-    std::vector<Key> energies = {{start, {0}}, {start + beatsPerBar * beatMs - 1, {0}}};
-    for (std::uint64_t beat = 0; beat < beats; ++beat) {
-        const std::uint64_t t = start + beat * beatMs;
-        phases.push_back({t, {barPhases[beat % beatsPerBar]}});
-        if (beat < beatsPerBar)
-            continue;
-        energies.push_back({t, {spotFlash}});
-        energies.push_back({t + beatMs / 2, {spotAfterglow}});
-        energies.push_back({t + beatMs - 1, {spotAfterglow}});
-    }
+    for (std::uint64_t beat = 0; beat < beats; ++beat)
+        phases.push_back({start + beat * beatMs, {barPhases[beat % beatsPerBar]}});
     phases.push_back({start + length - 1, {barPhases[0]}});
     build.animate(placed, heights, PerlinNoiseAnimNodeSlots::phase, span, Curve::Smooth, phases);
-    build.animate(placed, spot, SpotLightNodeSlots::energy, span, Curve::Linear, energies);
+    build.animate(placed, flying.place, ScaleTranslateOpNodeSlots::amount, span, Curve::Linear,
+                  {{start, {-occluderReach, occluderDepth, occluderHeight}},
+                   {start + length - 1, {occluderReach, occluderDepth, occluderHeight}}});
 }
 
 } // namespace SampleProduction

@@ -40,8 +40,9 @@
 //   metaballs four balls on beat-timed paths merging into blobs in perspective, one of them
 //          negative (metaballs_scene.cpp);
 //   hexfield a large hexagon of plasma-coloured columns rising and falling with an animated
-//          noise, the first lit scene: an ambient, a directional and a spot light whose energy
-//          comes on the beat (hexfield_scene.cpp);
+//          noise, the first lit scene: an ambient, a directional and a shadow-casting spot light,
+//          and a small knot crossing above the field whose shadow sweeps over the columns
+//          (hexfield_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 111 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -297,7 +298,7 @@ const std::vector<std::string>& sampleNodeKeys() {
         "matrix.rotate.x",
         "lt.ambient",
         "lt.dir",
-        "lt.spot",
+        "lt.spot.shadow",
         "post.colormap.1",
     };
     return keys;

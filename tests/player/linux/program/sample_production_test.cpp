@@ -116,18 +116,17 @@ const Colour metaballsBackdrop{38, 63, 79};
 const Box metaballsLeft{261, 168, 6, 6};
 const Box metaballsMiddle{317, 168, 6, 6};
 const Box metaballsRight{373, 168, 6, 6};
-// The hex field scene: a column's top where the spot's cone falls, dark over the first bar and
-// flashing on the beats after it, and two tops outside the cone, lit alike all the time; each box
-// lies inside one top (the heights swing out and back over every bar, so each bar starts on the
-// same field).
+// The hex field scene: two column tops, left and right of the middle, in the spot's cone; the
+// knot's shadow falls on the left one at 104 s and on the right one at 106 s, and neither at
+// 102 s. Each box lies inside one top (the heights swing out and back over every bar, so each bar
+// starts on the same field); a shadowed top keeps the ambient and the directional light.
 const Colour hexfieldBackdrop{48, 38, 69};
-const Box hexfieldConeTop{370, 170, 2, 2};
-const Colour hexfieldConeDark{202, 135, 135};
-const Colour hexfieldConeFlash{255, 221, 222};
-const Box hexfieldOutsideTop{250, 200, 2, 2};
-const Colour hexfieldOutside{142, 98, 120};
-const Box hexfieldFrontTop{320, 260, 2, 2};
-const Colour hexfieldFront{201, 131, 148};
+const Box hexfieldLeftTop{231, 161, 2, 2};
+const Colour hexfieldLeftLit{255, 182, 255};
+const Colour hexfieldLeftShaded{191, 117, 175};
+const Box hexfieldRightTop{431, 185, 2, 2};
+const Colour hexfieldRightLit{255, 190, 255};
+const Colour hexfieldRightShaded{196, 123, 166};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -308,27 +307,22 @@ const std::vector<Row> rows = {
     shows(98000, "metaballs: the left left behind", metaballsLeft, metaballsBackdrop),
     lacks(100000, "metaballs: the blob's centre on the right", metaballsRight, metaballsBackdrop),
     shows(100000, "metaballs: nothing on the left any more", metaballsLeft, metaballsBackdrop),
-    // hexfield (102-108 s): plasma-coloured columns under an ambient, a directional and a spot
-    // light; the spot is dark over the first bar and flashes on every beat after it, lighting the
-    // tops in its cone and no others.
+    // hexfield (102-108 s): plasma-coloured columns under an ambient, a directional and a
+    // shadow-casting spot light; a small knot crosses above the field from left to right, its
+    // shadow off the field at 102 s, on the left at 104 s and on the right at 106 s.
     shows(102000, "hexfield: the backdrop in the corner", {0, 0, 80, 60}, hexfieldBackdrop),
-    shows(102000, "hexfield: a top in the cone, the spot dark", hexfieldConeTop, hexfieldConeDark),
-    shows(102000, "hexfield: a top outside the cone", hexfieldOutsideTop, hexfieldOutside),
-    shows(102000, "hexfield: a top at the front", hexfieldFrontTop, hexfieldFront),
-    lacks(104000, "hexfield: the top in the cone brighter than with the spot dark",
-          hexfieldConeTop, hexfieldConeDark),
-    shows(104000, "hexfield: the top in the cone lit by the flash", hexfieldConeTop,
-          hexfieldConeFlash),
-    shows(104000, "hexfield: the top outside the cone as with the spot dark", hexfieldOutsideTop,
-          hexfieldOutside),
-    shows(104000, "hexfield: the top at the front as with the spot dark", hexfieldFrontTop,
-          hexfieldFront),
-    lacks(106000, "hexfield: the top in the cone brighter again on the beat", hexfieldConeTop,
-          hexfieldConeDark),
-    shows(106000, "hexfield: the top in the cone lit by the flash", hexfieldConeTop,
-          hexfieldConeFlash),
-    shows(106000, "hexfield: the top outside the cone as with the spot dark", hexfieldOutsideTop,
-          hexfieldOutside),
+    shows(102000, "hexfield: the left top lit by the spot", hexfieldLeftTop, hexfieldLeftLit),
+    shows(102000, "hexfield: the right top lit by the spot", hexfieldRightTop, hexfieldRightLit),
+    shows(104000, "hexfield: the left top in the knot's shadow", hexfieldLeftTop,
+          hexfieldLeftShaded),
+    differs(104000, "hexfield: the shadowed top darker than a lit top", hexfieldLeftTop,
+            hexfieldRightTop),
+    shows(104000, "hexfield: the right top lit by the spot", hexfieldRightTop, hexfieldRightLit),
+    shows(106000, "hexfield: the left top lit again", hexfieldLeftTop, hexfieldLeftLit),
+    shows(106000, "hexfield: the right top in the knot's shadow", hexfieldRightTop,
+          hexfieldRightShaded),
+    differs(106000, "hexfield: the shadowed top darker than a lit top", hexfieldRightTop,
+            hexfieldLeftTop),
     // dusk (108-114 s): a clear fading with the music; the strips of dawn shrinking.
     shows(108000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(108000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
