@@ -92,12 +92,12 @@ apt_sources() {
 # mirrors lack a Debian diff or a .dsc (libvorbisidec's diff, libpng's security .dsc): apt-get
 # source then fails after the upstream tarball has arrived, which is all that is used here.
 fetch_sources() {
-  local downloads=$cache/downloads spec name orig
+  local downloads=$cache/downloads request name orig
   mkdir -p "$downloads"
   apt_sources
-  for spec in "${source_packages[@]}"; do
-    name=${spec%%/*}
-    (cd "$downloads" && "${src_apt[@]}" source --download-only "$spec" >/dev/null 2>&1) || true
+  for request in "${source_packages[@]}"; do
+    name=${request%%/*}
+    (cd "$downloads" && "${src_apt[@]}" source --download-only "$request" >/dev/null 2>&1) || true
     orig=$(ls "$downloads/${name}_"*.orig.tar.* 2>/dev/null | sort -V | tail -n 1)
     [ -n "$orig" ] || { echo "no upstream source of $name" >&2; return 1; }
     mkdir -p "$work/sources/$name"

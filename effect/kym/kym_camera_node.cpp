@@ -42,7 +42,7 @@ void loadMatrix(std::uint32_t mode, const float* matrix) {
 } // namespace
 
 KymCameraNode::KymCameraNode() {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<Slots::scene>()->configure("", 1, 1, 1);
     file().init("", "");
     layers().init("", Kym::allLayers);
     depthPrePass().init("", false);
@@ -72,7 +72,7 @@ void KymCameraNode::collectFiles(std::set<std::string>& files) {
 
 void KymCameraNode::init() {
     staticPropChanged(nullptr);
-    if (typedInput<0>()->sinkCount() == 0 || typedInput<0>()->typedSink(0).typedSource() == nullptr)
+    if (sceneSource() == nullptr)
         return;
     const DefaultGlStateScope defaultState;
     draw(SceneState::InitPass);
@@ -114,9 +114,13 @@ void KymCameraNode::evaluate() {
     Kym::evaluateCamera(camera_, time().value(), ownRange().value());
 }
 
+SceneSource* KymCameraNode::sceneSource() {
+    auto& input = *typedInput<Slots::scene>();
+    return input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
+}
+
 void KymCameraNode::draw(std::uint32_t mode) {
-    SceneSource* scene =
-        typedInput<0>()->sinkCount() > 0 ? typedInput<0>()->typedSink(0).typedSource() : nullptr;
+    SceneSource* scene = sceneSource();
     if (scene == nullptr)
         return;
     if (cameraIndex().value() != lastCameraIndex_) {

@@ -29,6 +29,7 @@ class NodeRegistry;
 struct KymCameraNodeSlots {
     enum StaticProps : std::uint32_t { file, layers, depthPrePass, ownRange };
     enum DynamicProps : std::uint32_t { time, cameraIndex };
+    enum Inputs : std::uint32_t { scene };
 };
 
 class KymCameraNode
@@ -75,6 +76,8 @@ private:
     void lookUpCamera(const Kym::ScenePtr& scene);
     void evaluate();
     void draw(std::uint32_t mode);
+    // The scene seen through the camera: the source of the scene input's sink, or null.
+    SceneSource* sceneSource();
 
     Kym::CameraInstance camera_;
     std::int32_t lastCameraIndex_ = 0;

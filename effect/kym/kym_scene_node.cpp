@@ -226,7 +226,7 @@ void KymSceneNode::drawScene(SceneState& state) {
 
 void registerKymSceneNode(NodeRegistry& registry) {
     registerNodeClasses<KymSceneNode>(registry);
-    registry.addToCategory("", KymSceneNode::key);
+    listInEmptyCategory<KymSceneNode>(registry);
 }
 
 } // namespace Kyed::Effect

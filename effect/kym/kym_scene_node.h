@@ -41,6 +41,7 @@ struct KymSceneNodeSlots {
         drawSkeleton,
     };
     enum DynamicProps : std::uint32_t { time, segment };
+    enum Inputs : std::uint32_t { shaders };
 };
 
 template <std::uint32_t Slot> using KymSceneFlag = BoolPropImpl<SlotTag<Slot>>;
@@ -81,7 +82,7 @@ public:
     void staticPropChanged(StaticProperty* property) override;
     void drawScene(SceneState& state) override;
 
-    Kym::SceneShaderInput& shaderInput() { return *typedInput<0>(); }
+    Kym::SceneShaderInput& shaderInput() { return *typedInput<KymSceneNodeSlots::shaders>(); }
     FileProp& file() { return *typedStaticProp<KymSceneNodeSlots::file>(); }
     LayersProp& layers() { return *typedStaticProp<KymSceneNodeSlots::layers>(); }
     Kym::MaterialMapPropBase& materialMap() {

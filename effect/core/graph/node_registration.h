@@ -25,7 +25,8 @@
 //
 // Families that register all their older keys before or after all their current ones use
 // registerOlderNodeKeys and registerNodeKeys over the class lists instead, or, older keys first,
-// registerOlderKeysFirst; registerReadOnlyNodeKeys registers read-only keys where they stand.
+// registerOlderKeysFirst; registerReadOnlyNodeKeys registers read-only keys where they stand, and
+// listInEmptyCategory lists classes in the empty category.
 
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_factory.h"
@@ -92,6 +93,13 @@ template <class... T> void registerOlderNodeKeys(NodeRegistry& registry) {
 template <class... T> void registerReadOnlyNodeKeys(NodeRegistry& registry) {
     static_assert((std::is_base_of_v<Node, T> && ...), "a node class derives from Node");
     (Detail::registerKeys(registry, T::readOnlyKeys, DefaultNodeCreator<T>()), ...);
+}
+
+// Each class's key listed in the empty category, in list order: the classes a family lists in no
+// named category.
+template <class... T> void listInEmptyCategory(NodeRegistry& registry) {
+    static_assert((std::is_base_of_v<Node, T> && ...), "a node class derives from Node");
+    (registry.addToCategory("", T::key), ...);
 }
 
 // Each class under its older keys, then each under its key, in list order.

@@ -3,6 +3,7 @@
 #include "base/data_bank.h"
 #include "base/demo_reader.h"
 #include "base/log.h"
+#include "effect/core/graph/node_registration.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/core/math/matrix4.h"
 #include "effect/core/properties/bool_property.h"
@@ -532,9 +533,8 @@ void HexFieldNode::drawField(const std::shared_ptr<Ky::Texture>& colors,
 }
 
 void registerHexFieldNode(NodeRegistry& registry) {
-    registry.registerNode(HexFieldNode::key,
-                          Support::Factory<HexFieldNode, HexFieldNode::Requirement>());
-    registry.addToCategory("", HexFieldNode::key);
+    registerNodeClasses<HexFieldNode>(registry);
+    listInEmptyCategory<HexFieldNode>(registry);
 }
 
 } // namespace Kyed::Effect
