@@ -54,9 +54,10 @@ void SpotLightNode::readProps(DemoReader& reader, std::uint16_t version) {
     using Slots = SpotLightNodeSlots;
     if (version >= 2)
         readEachProp(reader, {typedDynamicProp<Slots::color>()});
-    readEachProp(reader, {typedDynamicProp<Slots::position>(), typedDynamicProp<Slots::direction>(),
-                          typedDynamicProp<Slots::spotExponent>(),
-                          typedDynamicProp<Slots::cutoffAngle>(), typedDynamicProp<Slots::energy>()});
+    readEachProp(reader,
+                 {typedDynamicProp<Slots::position>(), typedDynamicProp<Slots::direction>(),
+                  typedDynamicProp<Slots::spotExponent>(), typedDynamicProp<Slots::cutoffAngle>(),
+                  typedDynamicProp<Slots::energy>()});
     if (version >= 1)
         readEachProp(reader, {typedDynamicProp<Slots::distance>()});
     readEachProp(reader, {typedDynamicProp<Slots::linearAttenuation>(),
@@ -65,11 +66,19 @@ void SpotLightNode::readProps(DemoReader& reader, std::uint16_t version) {
 
 std::int32_t SpotLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                         std::unique_ptr<TimeBlock>& block) {
+    using S = SpotLightNodeSlots;
     std::uint32_t index = storedIndex;
     if (version == 0)
-        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 7, 8}, dynamicPropCount());
+        index = currentPropIndex(storedIndex,
+                                 {S::position, S::direction, S::spotExponent, S::cutoffAngle,
+                                  S::energy, S::linearAttenuation, S::quadraticAttenuation},
+                                 dynamicPropCount());
     else if (version == 1)
-        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 6, 7, 8}, dynamicPropCount());
+        index =
+            currentPropIndex(storedIndex,
+                             {S::position, S::direction, S::spotExponent, S::cutoffAngle, S::energy,
+                              S::distance, S::linearAttenuation, S::quadraticAttenuation},
+                             dynamicPropCount());
     return SceneFilterNode::createBlock(index, version, block);
 }
 
@@ -123,11 +132,12 @@ void DirectionalLightNode::readProps(DemoReader& reader, std::uint16_t version) 
 
 std::int32_t DirectionalLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                                std::unique_ptr<TimeBlock>& block) {
+    using S = DirectionalLightNodeSlots;
     std::uint32_t index = storedIndex;
     if (version == 0)
-        index = currentPropIndex(storedIndex, {1}, dynamicPropCount());
+        index = currentPropIndex(storedIndex, {S::direction}, dynamicPropCount());
     else if (version == 1)
-        index = currentPropIndex(storedIndex, {1, 2}, dynamicPropCount());
+        index = currentPropIndex(storedIndex, {S::direction, S::energy}, dynamicPropCount());
     return SceneFilterNode::createBlock(index, version, block);
 }
 
@@ -174,11 +184,17 @@ void PointLightNode::readProps(DemoReader& reader, std::uint16_t version) {
 
 std::int32_t PointLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                          std::unique_ptr<TimeBlock>& block) {
+    using S = PointLightNodeSlots;
     std::uint32_t index = storedIndex;
     if (version == 0)
-        index = currentPropIndex(storedIndex, {1, 2, 4, 5}, dynamicPropCount());
+        index = currentPropIndex(
+            storedIndex, {S::position, S::energy, S::linearAttenuation, S::quadraticAttenuation},
+            dynamicPropCount());
     else if (version == 1)
-        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5}, dynamicPropCount());
+        index = currentPropIndex(
+            storedIndex,
+            {S::position, S::energy, S::distance, S::linearAttenuation, S::quadraticAttenuation},
+            dynamicPropCount());
     return SceneFilterNode::createBlock(index, version, block);
 }
 

@@ -92,11 +92,18 @@ void ShadowMapDirLightNode::readProps(DemoReader& reader, std::uint16_t version)
 
 std::int32_t ShadowMapDirLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                                 std::unique_ptr<TimeBlock>& block) {
+    using S = ShadowMapDirLightNodeSlots;
     std::uint32_t index = storedIndex;
     if (version == 0)
-        index = currentPropIndex(storedIndex, {1, 3, 4, 5, 6, 7, 8}, dynamicPropCount());
+        index = currentPropIndex(
+            storedIndex,
+            {S::direction, S::left, S::right, S::bottom, S::top, S::nearPlane, S::farPlane},
+            dynamicPropCount());
     else if (version < 4)
-        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 6, 7, 8}, dynamicPropCount());
+        index = currentPropIndex(storedIndex,
+                                 {S::direction, S::energy, S::left, S::right, S::bottom, S::top,
+                                  S::nearPlane, S::farPlane},
+                                 dynamicPropCount());
     return ShadowMapLightNode::createBlock(index, version, block);
 }
 
@@ -187,11 +194,20 @@ void ShadowMapSpotLightNode::readProps(DemoReader& reader, std::uint16_t version
 
 std::int32_t ShadowMapSpotLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                                  std::unique_ptr<TimeBlock>& block) {
+    using S = ShadowMapSpotLightNodeSlots;
     std::uint32_t index = storedIndex;
     if (version == 0)
-        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 7, 8, 9, 10}, dynamicPropCount());
+        index = currentPropIndex(storedIndex,
+                                 {S::position, S::direction, S::spotExponent, S::cutoffAngle,
+                                  S::energy, S::linearAttenuation, S::quadraticAttenuation,
+                                  S::nearPlane, S::farPlane},
+                                 dynamicPropCount());
     else if (version < 4)
-        index = currentPropIndex(storedIndex, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, dynamicPropCount());
+        index = currentPropIndex(storedIndex,
+                                 {S::position, S::direction, S::spotExponent, S::cutoffAngle,
+                                  S::energy, S::distance, S::linearAttenuation,
+                                  S::quadraticAttenuation, S::nearPlane, S::farPlane},
+                                 dynamicPropCount());
     return ShadowMapLightNode::createBlock(index, version, block);
 }
 
