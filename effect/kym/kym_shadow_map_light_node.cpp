@@ -221,7 +221,11 @@ bool KymShadowMapLightNode::aimLight(const Kym::LampLight& light, Matrix4& proje
             perspectiveMatrix(2 * dynamicValue<Slots::cutoffAngle>(), 1, nearPlane, farPlane);
         view = rigidInverse(objectMatrix(lamp_.location(), lamp_.rotation(), {1, 1, 1}));
     }
-    const Matrix4 lightMatrix = product(depthBiasMatrix, product(projection, view));
+    // A perspective map's lookups divide and bias in the scene programs: its light matrix ends in
+    // the light's clip space; an orthographic one's ends in map space.
+    Matrix4 lightMatrix = product(projection, view);
+    if (light.directional())
+        lightMatrix = product(depthBiasMatrix, lightMatrix);
     if (!allFinite(projection) || !allFinite(view) || !allFinite(lightMatrix))
         return false;
     lightMatrix_ = lightMatrix;

@@ -12,7 +12,9 @@
 //   spot       a perspective frustum of twice the cut-off angle (near, far) from the lamp's
 //              location, looking along its -z axis.
 //
-// Its light matrix is bias x projection x view of that pass; in colour passes the light's shadow
+// Its light matrix is projection x view of that pass, with the bias into map space for the
+// orthographic map (the scene programs divide and bias a perspective map's coordinates
+// themselves); in colour passes the light's shadow
 // matrix is the light matrix times the rigid inverse of the pass's model-view, so a second colour
 // pass of the frame lights with the same map. When the projection or view is not finite (a zero
 // cut-off angle, its default; equal planes) the pass is skipped and the matrices of the last
@@ -117,7 +119,8 @@ public:
 
     // Whether the map and its frame buffer exist.
     bool hasMap() const;
-    // Bias x projection x view of the last finite shadow pass; the identity before.
+    // Projection x view of the last finite shadow pass (bias x projection x view for sun and hemi
+    // lamps); the identity before.
     const Matrix4& currentLightMatrix() const { return lightMatrix_; }
 
 protected:
