@@ -188,3 +188,31 @@ TEST(WindowsGlue, ShutdownTwiceIsHarmless) {
 }
 
 } // namespace
+
+namespace {
+
+// The program carries the launcher dialog and its icon group, which the icon drawn at build time
+// fills at the sizes the launcher and the window class ask for.
+TEST(WindowsGlue, ProgramCarriesItsLauncherDialogAndIcon) {
+    const HMODULE program =
+        LoadLibraryExA(KY_WINPLAYER_PROGRAM, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr) << KY_WINPLAYER_PROGRAM;
+    EXPECT_NE(FindResourceA(program, MAKEINTRESOURCEA(102), RT_DIALOG), nullptr);
+    for (const int size : {0, 16, 32, 48}) {
+        SCOPED_TRACE(size);
+        const HANDLE icon = LoadImageA(program, MAKEINTRESOURCEA(104), IMAGE_ICON, size, size,
+                                       LR_DEFAULTSIZE);
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &info));
+        BITMAP colour{};
+        ASSERT_TRUE(GetObjectA(info.hbmColor, sizeof colour, &colour));
+        EXPECT_EQ(colour.bmWidth, size == 0 ? GetSystemMetrics(SM_CXICON) : size);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(static_cast<HICON>(icon));
+    }
+    FreeLibrary(program);
+}
+
+} // namespace

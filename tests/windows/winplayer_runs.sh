@@ -24,15 +24,29 @@ fail() {
   exit 1
 }
 
+# The runs give the player a HOME of their own (for ALSA's configuration); Mesa's shader cache stays
+# where it is without that, so the programs compiled by earlier runs (and by the Linux player's
+# tests) are found again instead of compiled anew in every run.
+shader_cache=${MESA_SHADER_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mesa_shader_cache}
+
 # start_player [VAR=value...]: the player in the background, at most 150 s.
 start_player() {
-  (env "$@" timeout 150 wine "$player" >"$out/player.log" 2>&1; echo $? >"$out/status") &
+  (env MESA_SHADER_CACHE_DIR="$shader_cache" "$@" timeout 150 wine "$player" >"$out/player.log" 2>&1
+   echo $? >"$out/status") &
   player_job=$!
 }
 
-# wait_window caption seconds: the X id of the window with that caption once it exists.
+# wait_window caption seconds: the X id of the window with that caption once it exists (nothing
+# when none did in time). Each search is a new one: a search that meets a window going away (of an
+# earlier run, say) ends with an X error.
 wait_window() {
-  timeout "$2" xdotool search --sync --name "^$1\$" 2>/dev/null | head -n 1
+  local limit=$((SECONDS + $2)) id
+  while :; do
+    id=$(timeout 10 xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    ((SECONDS < limit)) || return 0
+    sleep 0.3
+  done
 }
 
 # texts caption: what window-texts reads from the window.
@@ -204,4 +218,5 @@ quit)
   fail "unknown run"
   ;;
 esac
+rm -f "$out/frame.ppm" "$out/sampled.ppm"
 echo "PASSED ($run)"
