@@ -182,8 +182,8 @@ launcher-and-demo)
   ;;
 no-audio-device)
   run_demo "None available"
-  # Four times 30 s forward: past the sample's end, which ends the program.
-  press "$window" Prior Prior Prior Prior
+  # Five times 30 s forward: past the sample's end (126 s), which ends the program.
+  press "$window" Prior Prior Prior Prior Prior
   status=$(wait_exit 60)
   [ "$status" = 0 ] || fail "the demo's end gave $status"
   [ -z "$(wait_window "$title" 1)" ] || fail "the window outlived the program"
