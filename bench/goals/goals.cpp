@@ -84,6 +84,11 @@ const std::vector<Goal>& goals() {
         {"shader bank sweep: text share",
          {"BM_ShaderBankSweepCompile/iterations:3/manual_time", "bank_text_share"}, {}, atMost,
          0.1},
+        // effect/kym_lamps_bench.cpp
+        {"kym lamps: shadow / plain model frame",
+         {"BM_KymLampsShadowAgainstPlain/iterations:100", "shadowToLamp"}, {}, atMost, 5},
+        {"kym lamps: heap blocks of lamp and modifier frames",
+         {"BM_KymLampsShadowAgainstPlain/iterations:100", "blocksAllocated"}, {}, atMost, 0},
         // effect/kym_load_bench.cpp
         {"kym: reader alone / load", {"BM_KymTokensWithDemoReader", "cpu"},
          {"BM_KymLoad/binary", "cpu"}, atLeast, 0.7},

@@ -152,6 +152,7 @@ private:
         m.sphereMapFile_ = context_.basePath + name;
         m.sphereMap_ = context_.graphics.loadSphereMap(m.sphereMapFile_,
                                                        m.flag(MaterialFlag::compressEnv));
+        m.fileSphereMap_ = m.sphereMap_;
         m.setFlag(MaterialFlag::reflectSphere, true);
     }
 

@@ -60,6 +60,8 @@ public:
     const std::string& vertexFile() const { return vertexFile_; }
     const std::string& fragmentFile() const { return fragmentFile_; }
     const std::string& sphereMapFile() const { return sphereMapFile_; }
+    // The sphere map the file named (null when it named none), kept whatever a modifier writes.
+    const std::shared_ptr<Ky::Texture>& fileSphereMap() const { return fileSphereMap_; }
 
     // Setters of the material modifiers; none recomputes anything else.
     void setAmbient(const Kyen::Rgba& value) { ambient_ = value; }
@@ -108,6 +110,7 @@ private:
     std::shared_ptr<Ky::Texture> sphereMap_;
     std::shared_ptr<Ky::Texture> reflectionCubeMap_;
     std::shared_ptr<Ky::Texture> refractionCubeMap_;
+    std::shared_ptr<Ky::Texture> fileSphereMap_;
     float reflectivity_ = 1;
     float refractivity_ = 1;
     float refractionRatio_ = 1;

@@ -86,6 +86,8 @@ public:
     const Curve* findCurve(int index, std::uint32_t layers) const;
     // The material at the wrapped index; null when there is none.
     const Material* findMaterial(int index) const;
+    // The same material, open to the material modifiers.
+    Material* findChangeableMaterial(int index) const;
 
     // The frame at t (not clamped) in a segment of the timeline: segment 0 is animStart to
     // animEnd; with markers, 1 runs from animStart to marker 0, the middle segments between the

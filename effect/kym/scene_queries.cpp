@@ -134,9 +134,13 @@ const Curve* Scene::findCurve(int index, std::uint32_t layers) const {
 }
 
 const Material* Scene::findMaterial(int index) const {
+    return findChangeableMaterial(index);
+}
+
+Material* Scene::findChangeableMaterial(int index) const {
     if (materials_.empty())
         return nullptr;
-    return materials_[wrapped(index, materials_.size())].get();
+    return &changeableMaterial(wrapped(index, materials_.size()));
 }
 
 double Scene::segmentFrame(int segment, double t) const {

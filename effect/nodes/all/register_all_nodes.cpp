@@ -3,7 +3,10 @@
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_light_node.h"
+#include "effect/kym/kym_material_modifier_nodes.h"
 #include "effect/kym/kym_scene_node.h"
+#include "effect/kym/kym_shadow_map_light_node.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
@@ -116,6 +119,8 @@ void registerAllNodes(NodeRegistry& registry) {
     registerLoadStoreTextureNodes(registry);
     registerKymSceneNode(registry);
     registerKymCameraNode(registry);
+    registerKymLightNode(registry);
+    registerKymShadowMapLightNode(registry);
     registerSkyBoxNode(registry);
     registerTextureSequenceNode(registry);
     registerBlendedTextureSequenceNode(registry);
@@ -125,6 +130,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerInvertMatrixNodes(registry);
     registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
+    registerKymMaterialModifierNodes(registry);
     registerFocalBlurNodes(registry);
     registerMetaBallsNode(registry);
     registerVariancePointRayNode(registry);

@@ -2,7 +2,10 @@
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_light_node.h"
+#include "effect/kym/kym_material_modifier_nodes.h"
 #include "effect/kym/kym_scene_node.h"
+#include "effect/kym/kym_shadow_map_light_node.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
@@ -257,6 +260,8 @@ const std::vector<Family> families = {
       {"tex.load.Cube", "load-texture-Cube"}}},
     {registerKymSceneNode, {"kym-scene"}},
     {registerKymCameraNode, {"kym-camera"}},
+    {registerKymLightNode, {"kym.lt", {"kym-light", "kym.lt"}}},
+    {registerKymShadowMapLightNode, {"kym.lt.shadow", {"kym-light-shd", "kym.lt.shadow"}}},
     {registerSkyBoxNode, {"skybox", {"sg-skybox", "skybox"}}},
     {registerTextureSequenceNode, {{"tex-seq", "tex.seq"}, "tex.seq"}},
     {registerBlendedTextureSequenceNode, {{"tex-seq.blend", "tex.seq.blend"}, "tex.seq.blend"}},
@@ -279,6 +284,10 @@ const std::vector<Family> families = {
       {"blur.box.cube", "blur.cube.box"},
       "blur.cube.gauss",
       "blur.cube.box"}},
+    {registerKymMaterialModifierNodes,
+     {"kym.amb", "kym.diff", "kym.spec", "kym.emit", "kym.shiny", "kym.shader", "kym.alpha",
+      "kym.bump", "kym.flec.c", "kym.flec.s", "kym.flec", "kym.frac.c", "kym.frac",
+      "kym.frac.r"}},
     {registerFocalBlurNodes, {"blur.focus.gauss", "blur.focus.box"}},
     {registerMetaBallsNode, countKeys("metaballs", 10)},
     {registerVariancePointRayNode, {"ray.pt2"}},

@@ -1,0 +1,69 @@
+#include "effect/kym/kym_light_node.h"
+
+#include "effect/core/graph/node_registration.h"
+#include "effect/core/properties/read_each_prop.h"
+
+namespace Kyed::Effect {
+
+namespace {
+using Slots = KymLightNodeSlots;
+} // namespace
+
+void KymLightNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentFormatVersion) {
+        KymLampNode::readProps(reader, version);
+        return;
+    }
+    readEachProp(reader, {&file()});
+    if (version >= 1)
+        readEachProp(reader, {&layers()});
+    readEachProp(reader, {&lampIndex()});
+    if (version >= 3)
+        readEachProp(reader, {&ownRange()});
+    readEachProp(reader, {typedDynamicProp<Slots::time>()});
+    if (version >= 2)
+        readEachProp(reader, {typedDynamicProp<Slots::color>()});
+    else
+        Kym::readLegacyLampColor(reader, *typedDynamicProp<Slots::color>());
+    for (std::uint32_t i = Slots::energy; i <= Slots::quadraticAttenuation; ++i)
+        readEachProp(reader, {dynamicProp(i)});
+}
+
+std::int32_t KymLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
+                                       std::unique_ptr<TimeBlock>& block) {
+    if (version < 2) {
+        if (Kym::dropLegacyColorBlock(storedIndex, block))
+            return -1;
+        return KymLampNode::createBlock(Kym::legacyLampPropIndex(storedIndex), version, block);
+    }
+    return KymLampNode::createBlock(storedIndex, version, block);
+}
+
+void KymLightNode::staticPropChanged(StaticProperty* property) {
+    if (property == &ownRange())
+        evaluateLamp();
+    else
+        reload(property != nullptr);
+}
+
+void KymLightNode::drawLit(SceneState& state, bool lit) {
+    SceneSource* input = scene();
+    if (input == nullptr)
+        return;
+    if (!lit || !lamp_.bound()) {
+        input->drawScene(state);
+        return;
+    }
+    const Kym::LampLight light = Kym::lampLight(lamp_.record()->type);
+    drawWithLight(*input, state, light_, {light.descriptorType, 0, 0}, [&] {
+        evaluateLamp();
+        fill(state);
+    });
+}
+
+void registerKymLightNode(NodeRegistry& registry) {
+    registerNodeClasses<KymLightNode>(registry);
+    listInEmptyCategory<KymLightNode>(registry);
+}
+
+} // namespace Kyed::Effect

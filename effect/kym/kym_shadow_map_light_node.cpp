@@ -1,0 +1,240 @@
+#include "effect/kym/kym_shadow_map_light_node.h"
+
+#include "effect/core/graph/node_registration.h"
+#include "effect/core/math/matrix_inverses.h"
+#include "effect/core/math/object_matrix.h"
+#include "effect/core/math/projection_matrices.h"
+#include "effect/core/properties/dynamic_name.h"
+#include "effect/core/properties/read_each_prop.h"
+#include "effect/core/scene/depth_map_pass.h"
+#include "effect/core/scene/light_frames.h"
+#include "effect/core/util/depth_target.h"
+#include "effect/core/util/map_previews.h"
+#include "gfx/frame_buffer.h"
+#include "gfx/texture.h"
+
+namespace Kyed::Effect {
+
+namespace {
+
+using Slots = KymShadowMapLightNodeSlots;
+using Desc = ShaderBank::LightDesc;
+
+// The scene state's current lamp while alive, put back when it goes.
+class CurrentLamp {
+public:
+    CurrentLamp(SceneState& state, const Kym::Lamp* lamp)
+        : state_(state), saved_(state.currentLamp) {
+        state.currentLamp = lamp;
+    }
+    ~CurrentLamp() { state_.currentLamp = saved_; }
+    CurrentLamp(const CurrentLamp&) = delete;
+    CurrentLamp& operator=(const CurrentLamp&) = delete;
+
+private:
+    SceneState& state_;
+    const Kym::Lamp* saved_;
+};
+
+// A depth map of size's power of two with its frame buffer, cleared; neither when making them
+// throws.
+void makeDepthMap(std::int32_t size, std::shared_ptr<Ky::Texture>& map,
+                  std::shared_ptr<Ky::FrameBuffer>& frameBuffer) {
+    try {
+        Util::createDepthTexture(size, map, frameBuffer);
+    } catch (...) {
+        frameBuffer.reset();
+        map.reset();
+        throw;
+    }
+    clearDepthMap(frameBuffer->id());
+}
+
+} // namespace
+
+KymShadowMapLightNode::KymShadowMapLightNode() {
+    typedStaticProp<Slots::mapSize>()->init("", 1, 2147483647, 512);
+    typedStaticProp<Slots::polygonOffsetFactor>()->init("", 2.5f);
+    typedStaticProp<Slots::depthBlur>()->init("", 0, 3, 0);
+    typedStaticProp<Slots::secondMap>()->init("", false);
+    typedDynamicProp<Slots::left>()->init("", -10.0f);
+    typedDynamicProp<Slots::right>()->init("", 10.0f);
+    typedDynamicProp<Slots::bottom>()->init("", -10.0f);
+    typedDynamicProp<Slots::top>()->init("", 10.0f);
+    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
+    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+}
+
+void KymShadowMapLightNode::readProps(DemoReader& reader, std::uint16_t version) {
+    if (version >= currentFormatVersion) {
+        KymLampNode::readProps(reader, version);
+        return;
+    }
+    readEachProp(reader, {&file()});
+    if (version >= 2)
+        readEachProp(reader, {&layers()});
+    readEachProp(reader, {&lampIndex()});
+    if (version >= 5)
+        readEachProp(reader, {&ownRange()});
+    if (version == 0) {
+        DynamicName<BoolPropBase> firstFlag, secondFlag;
+        BoundedIntProp count;
+        readEachProp(reader, {&firstFlag, &secondFlag, typedStaticProp<Slots::mapSize>(), &count});
+    } else {
+        readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
+                              typedStaticProp<Slots::polygonOffsetFactor>()});
+        if (version >= 3)
+            readEachProp(reader, {typedStaticProp<Slots::depthBlur>()});
+    }
+    readEachProp(reader, {typedStaticProp<Slots::secondMap>(), typedDynamicProp<Slots::time>()});
+    if (version >= 4)
+        readEachProp(reader, {typedDynamicProp<Slots::color>()});
+    else
+        Kym::readLegacyLampColor(reader, *typedDynamicProp<Slots::color>());
+    for (std::uint32_t i = Slots::energy; i <= Slots::farPlane; ++i)
+        readEachProp(reader, {dynamicProp(i)});
+}
+
+std::int32_t KymShadowMapLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
+                                                std::unique_ptr<TimeBlock>& block) {
+    if (version < 4) {
+        if (Kym::dropLegacyColorBlock(storedIndex, block))
+            return -1;
+        return KymLampNode::createBlock(Kym::legacyLampPropIndex(storedIndex), version, block);
+    }
+    return KymLampNode::createBlock(storedIndex, version, block);
+}
+
+void KymShadowMapLightNode::createResources() {
+    makeMaps();
+}
+
+void KymShadowMapLightNode::releaseResources() {
+    frameBuffer_.reset();
+    secondFrameBuffer_.reset();
+    light_.mapSlot().reset();
+    light_.secondMapSlot().reset();
+}
+
+void KymShadowMapLightNode::makeMaps() {
+    const std::int32_t size = typedStaticProp<Slots::mapSize>()->value();
+    makeDepthMap(size, light_.mapSlot(), frameBuffer_);
+    if (typedStaticProp<Slots::secondMap>()->value()) {
+        makeDepthMap(size, light_.secondMapSlot(), secondFrameBuffer_);
+    } else {
+        secondFrameBuffer_.reset();
+        light_.secondMapSlot().reset();
+    }
+}
+
+void KymShadowMapLightNode::staticPropChanged(StaticProperty* property) {
+    if (property == nullptr || property == &file() || property == &layers() ||
+        property == &lampIndex()) {
+        reload(property != nullptr);
+        return;
+    }
+    if ((property == typedStaticProp<Slots::mapSize>() ||
+         property == typedStaticProp<Slots::secondMap>()) &&
+        hasResources())
+        makeMaps();
+}
+
+void KymShadowMapLightNode::render() {
+    Util::drawDepthTexture(light_.map());
+}
+
+bool KymShadowMapLightNode::hasMap() const {
+    return light_.map() && light_.map()->id() != 0 && frameBuffer_ && frameBuffer_->id() != 0;
+}
+
+void KymShadowMapLightNode::drawLit(SceneState& state, bool lit) {
+    SceneSource* input = scene();
+    if (input == nullptr)
+        return;
+    if (!lit || !lamp_.bound()) {
+        input->drawScene(state);
+        return;
+    }
+    const std::int32_t slot = acquireLightSlot(state);
+    if (slot < 0) {
+        input->drawScene(state);
+        return;
+    }
+    const Kym::LampLight light = Kym::lampLight(lamp_.record()->type);
+    const bool shadowed =
+        light.castsShadow() && (hasMap() || (state.mode & SceneState::InitPass) != 0);
+    const auto blur = static_cast<std::uint8_t>(typedStaticProp<Slots::depthBlur>()->value());
+    const Desc descriptor{light.descriptorType, std::uint8_t(shadowed ? Desc::Shadow : 0),
+                          std::uint8_t(shadowed ? blur : 0)};
+    evaluateLamp();
+    light_.setDepthBlur(blur);
+    const LightSlotGuard placed(state, slot, light_, descriptor);
+    if (shadowed && state.mode == SceneState::NormalPass && !isEvaluated()) {
+        renderShadowMap(state, light, *input);
+        setEvaluated(true);
+    }
+    fill(state);
+    if (shadowed && (state.mode & SceneState::NormalPass) != 0)
+        light_.setShadowMatrix(eyeToLight(lightMatrix_, state.modelview));
+    input->drawScene(state);
+}
+
+void KymShadowMapLightNode::renderShadowMap(SceneState& state, const Kym::LampLight& light,
+                                            SceneSource& input) {
+    if (!hasMap())
+        return;
+    Matrix4 projection;
+    Matrix4 view;
+    if (!aimLight(light, projection, view))
+        return;
+    DepthMapPassSettings settings{0,
+                                  light_.map()->width(),
+                                  light_.map()->height(),
+                                  typedStaticProp<Slots::polygonOffsetFactor>()->value(),
+                                  light.directional(),
+                                  false};
+    if (typedStaticProp<Slots::secondMap>()->value() && secondFrameBuffer_ &&
+        light_.secondMap()) {
+        settings.frameBuffer = secondFrameBuffer_->id();
+        const DepthMapPass pass(state, settings, projection, view);
+        const CurrentLamp current(state, lamp_.record());
+        fill(state);
+        input.drawScene(state);
+    }
+    settings.frameBuffer = frameBuffer_->id();
+    const DepthMapPass pass(state, settings, projection, view);
+    fill(state);
+    input.drawScene(state);
+}
+
+bool KymShadowMapLightNode::aimLight(const Kym::LampLight& light, Matrix4& projection,
+                                     Matrix4& view) {
+    const float nearPlane = dynamicValue<Slots::nearPlane>();
+    const float farPlane = dynamicValue<Slots::farPlane>();
+    if (light.directional()) {
+        projection = orthoMatrix(dynamicValue<Slots::left>(), dynamicValue<Slots::right>(),
+                                 dynamicValue<Slots::bottom>(), dynamicValue<Slots::top>(),
+                                 nearPlane, farPlane);
+        view = rigidInverse(eulerRotationMatrix(lamp_.rotation()));
+    } else {
+        projection =
+            perspectiveMatrix(2 * dynamicValue<Slots::cutoffAngle>(), 1, nearPlane, farPlane);
+        view = rigidInverse(objectMatrix(lamp_.location(), lamp_.rotation(), {1, 1, 1}));
+    }
+    // A perspective map's lookups divide and bias in the scene programs: its light matrix ends in
+    // the light's clip space; an orthographic one's ends in map space.
+    Matrix4 lightMatrix = product(projection, view);
+    if (light.directional())
+        lightMatrix = product(depthBiasMatrix, lightMatrix);
+    if (!allFinite(projection) || !allFinite(view) || !allFinite(lightMatrix))
+        return false;
+    lightMatrix_ = lightMatrix;
+    return true;
+}
+
+void registerKymShadowMapLightNode(NodeRegistry& registry) {
+    registerNodeClasses<KymShadowMapLightNode>(registry);
+    listInEmptyCategory<KymShadowMapLightNode>(registry);
+}
+
+} // namespace Kyed::Effect
