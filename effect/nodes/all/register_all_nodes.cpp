@@ -4,6 +4,8 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/kym/kym_camera_node.h"
 #include "effect/kym/kym_scene_node.h"
+#include "effect/kym/kym_veld_bones_node.h"
+#include "effect/kym/kym_veld_warp_node.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
@@ -129,6 +131,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMetaBallsNode(registry);
     registerVariancePointRayNode(registry);
     registerSpotProjectorRayNode(registry);
+    registerKymVeldWarpNode(registry);
     registerFogNode(registry);
     registerTwistShinyNode(registry);
     registerFadeNode(registry);
@@ -191,6 +194,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
     registerColorGradientHdrNodes(registry);
+    registerKymVeldBonesNode(registry);
     registerGenericPostProcFullNode(registry);
     registerColorLerpNode(registry);
     registerSpinBlur2Node(registry);
