@@ -5,7 +5,8 @@
 // reload; and a repeated frame that changes no GL state. The path-bending nodes: a long box bent
 // round a circle path draws a ring, its per-vertex frames read back from the buffer equal the CPU
 // frames and are written only when something changed, a skinned chain bent along the path draws
-// on it, and the debug drawing of the path gives 11 strip vertices and 10 ticks a segment.
+// on it, a scene-shader sink without a ready program leaves its ranges to the bank, and the debug
+// drawing of the path gives 11 strip vertices and 10 ticks a segment.
 
 #include "base/allocation.h"
 #include "base/file_system.h"
@@ -24,6 +25,7 @@
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/hw_buffer.h"
+#include "tests/effect/core/stand_in_scene_shader.h"
 #include "tests/effect/kym/kym_fixtures.h"
 #include "tests/effect/kym/kym_test_support.h"
 #include "tests/effect/kym/kym_veld_fixtures.h"
@@ -555,6 +557,24 @@ TEST_F(PathNodesOnGl, ALongBoxBentRoundTheCircleDrawsARing) {
         EXPECT_TRUE(black(ox, oy)) << "outside the ring at " << degrees;
     }
     EXPECT_TRUE(black(128, 128));
+}
+
+TEST_F(PathNodesOnGl, ASinkWithoutAReadyProgramFallsBackToTheBank) {
+    const std::string path = ringFile();
+    auto warp = warpNode(path);
+    NodeTest::StandInSceneShader shader; // its program set is empty
+    ASSERT_TRUE(warp->shaderInput().addSink());
+    ASSERT_TRUE(shader.connect(warp->shaderInput().sink(0)));
+    warp->materialMap().set("red", 0);
+    auto camera = cameraNode(path, *warp);
+    clear();
+    camera->render();
+    EXPECT_GE(shader.builds, 1);
+    EXPECT_TRUE(shader.askedOptions.hasFlag(ShaderBank::Options::PerVertexMatrix))
+        << "the sink's programs take the per-vertex matrices";
+    EXPECT_TRUE(shader.askedOptions.hasFlag(ShaderBank::Options::Texture)) << "and keep its own";
+    const auto [x, y] = pixel(150, ringRadius);
+    EXPECT_TRUE(red(x, y)) << "drawn with the bank's program";
 }
 
 TEST_F(PathNodesOnGl, TheBuffersFramesAreTheCpuFramesWrittenOnlyWhenTheyChange) {
