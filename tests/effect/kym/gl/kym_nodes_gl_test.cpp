@@ -5,13 +5,14 @@
 // reload; and a repeated frame that changes no GL state. The path-bending nodes: a long box bent
 // round a circle path draws a ring, its per-vertex frames read back from the buffer equal the CPU
 // frames and are written only when something changed, a skinned chain bent along the path draws
-// on it, a scene-shader sink without a ready program leaves its ranges to the bank, and the debug
+// on it, frames that move either allocate nothing, a scene-shader sink without a ready program leaves its ranges to the bank, and the debug
 // drawing of the path gives 11 strip vertices and 10 ticks a segment.
 
 #include "base/allocation.h"
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/scene/render_statics.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/util/scoped_gl_state.h"
@@ -664,6 +665,44 @@ TEST_F(PathNodesOnGl, ASkinnedChainBentAlongThePathDrawsOnIt) {
     EXPECT_EQ(onPath, 5u) << "each bone's triangle on the path";
     EXPECT_TRUE(black(128, 128));
     EXPECT_TRUE(black(pixel(0, 0).first, 5));
+}
+
+TEST_F(PathNodesOnGl, MovingFramesAllocateNothing) {
+    const std::string path = write("weed.kym", [](KymWriter& w) {
+        KyTest::KymVeld::redMaterial(w);
+        KyTest::KymVeld::circlePath(w, ringRadius);
+        KyTest::KymVeld::longBox(w, 3, 0.4f, 8);
+        Kym::KymBone root = KyTest::KymVeld::bone("curve", 0, 0, {KyTest::KymVeld::bone("tendril", 1, 1)});
+        root.curves = {{"linear", "const", "LocZ", {{0, 0}, {100, 10}}}};
+        KyTest::KymVeld::skinnedMesh(w, "Weed", {root}, 2);
+        w.word("anim_bounds").u32(0).u32(100);
+        topCamera(w);
+    });
+    auto warp = warpNode(path);
+    auto bones = std::make_unique<KymVeldBonesNode>();
+    bones->meshFile().setPath(path);
+    bones->curveFile().setPath(path);
+    bones->initOnce();
+    bones->setPreloaded(true);
+    bones->setActive(true);
+    for (Node* node : {static_cast<Node*>(warp.get()), static_cast<Node*>(bones.get())}) {
+        SCOPED_TRACE(node->typeKey());
+        auto camera = cameraNode(path, dynamic_cast<SceneSource&>(*node));
+        ambient_.modes.reserve(ambient_.modes.size() + 16); // the stand-in's own record
+        for (int frame = 0; frame < 4; ++frame) {
+            // The offset moves the warp's frames, the time the bones and the tendril behind them.
+            warp->number<KymVeldWarpNodeSlots::offset>().setValue(0.1f * float(frame));
+            bones->number<KymVeldBonesNodeSlots::time>().setValue(0.1f * float(frame));
+            bones->setPropsChanged(true);
+            bones->setEvaluated(false);
+            Kyed::RenderStatics::beginFrame(0, 1000 + 40 * std::uint64_t(frame));
+            const std::uint64_t allocations = totalAllocationCount();
+            camera->render();
+            if (frame >= 2)
+                EXPECT_EQ(totalAllocationCount(), allocations) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(bones->tendrils().size(), 1u) << "the tendril moved in every frame";
 }
 
 TEST_F(PathNodesOnGl, TheDebugPathHasElevenStripPointsAndTenTicksASegment) {
