@@ -5,8 +5,9 @@
 // reload; and a repeated frame that changes no GL state. The path-bending nodes: a long box bent
 // round a circle path draws a ring, its per-vertex frames read back from the buffer equal the CPU
 // frames and are written only when something changed, a skinned chain bent along the path draws
-// on it, frames that move either allocate nothing, a scene-shader sink without a ready program leaves its ranges to the bank, and the debug
-// drawing of the path gives 11 strip vertices and 10 ticks a segment.
+// on it, frames that move either allocate nothing, a scene-shader sink without a ready program
+// leaves its ranges to the bank, and the debug drawing of the path gives 11 strip vertices and 10
+// ticks a segment.
 
 #include "base/allocation.h"
 #include "base/file_system.h"
