@@ -92,6 +92,11 @@ const std::vector<Goal>& goals() {
         // effect/kym_load_bench.cpp
         {"kym: reader alone / load", {"BM_KymTokensWithDemoReader", "cpu"},
          {"BM_KymLoad/binary", "cpu"}, atLeast, 0.7},
+        // effect/kym_veld_warp_bench.cpp
+        {"kym warp: skinning / palette loop", {"BM_KymVeldWarpSkinningAgainstPalette", "ratio"},
+         {}, atMost, 1.2},
+        {"kym warp: allocations over all passes", {"BM_KymVeldWarpPass", "allocs_over_all_passes"},
+         {}, atMost, 0},
     };
     return table;
 }

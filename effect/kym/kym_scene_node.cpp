@@ -188,28 +188,16 @@ void KymSceneNode::drawScene(SceneState& state) {
         evaluateAnimation();
         setPropsChanged(false);
     }
-    if (inputsChanged() || dirty_) {
-        programs_.clear();
-        programs_.rebuild(instances_, sources(), switches(), state, true);
-        dirty_ = false;
-        setInputsChanged(false);
-    } else {
-        programs_.rebuild(instances_, sources(), switches(), state, false);
-    }
+    programs_.update(instances_, sources(), switches(), state, inputsChanged() || dirty_);
+    dirty_ = false;
+    setInputsChanged(false);
 
     const Kym::RangeDrawingState saved;
     bool manageCulling = true;
     if ((state.mode & SceneState::NormalPass) != 0 &&
         !(state.environmentPass != 0 && flag<Slots::opaqueInEnvironment>().value()) &&
-        (blend == 1 || blend == 2)) {
-        if (blend == 1)
-            glStateCache.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        else
-            glStateCache.setBlendFunc(GL_ONE, GL_ONE);
-        glStateCache.setBlendEnabled(true);
-        glStateCache.setDepthMask(false);
+        Kym::applyNodeBlending(blend))
         manageCulling = glStateCache.isCullFaceEnabled();
-    }
     const Kym::RangeShaderSources shaderSources = sources();
     const Kym::RangeDrawSwitches drawSwitches = switches();
     const bool placed = flag<Slots::applyTransform>().value();

@@ -106,7 +106,11 @@ void MeshInstance::createBuffers() {
         return;
     if (!vertexBuffer_)
         vertexBuffer_ = bound->vertexBuffer();
-    if (!indexBuffer_)
+    createIndexBuffer();
+}
+
+void MeshInstance::createIndexBuffer() {
+    if (const Mesh* bound = mesh(); bound != nullptr && !indexBuffer_)
         indexBuffer_ = bound->indexBuffer();
 }
 

@@ -62,6 +62,8 @@ public:
 
     // The mesh's shared buffers, each fetched only when the instance holds none.
     void createBuffers();
+    // The index half of createBuffers alone, for a node that keeps its own vertex data.
+    void createIndexBuffer();
     void releaseBuffers();
     void releaseVertexBuffer() { vertexBuffer_.reset(); }
     void releaseIndexBuffer() { indexBuffer_.reset(); }

@@ -87,11 +87,13 @@ SceneShaderSource* RangeShaderSources::sourceFor(const Material& material) const
 }
 
 void applyTextureLayers(Options& options, const Mesh& mesh, const MaterialRange& range,
-                        const SceneState& state) {
+                        const SceneState& state, std::uint32_t kinds) {
     for (std::size_t i = 0; i < mesh.uvLayers.size(); ++i) {
         if (i >= range.textureSlots.size() || range.textureSlots[i] < 0)
             continue;
         const UvLayer& layer = mesh.uvLayers[i];
+        if (layer.kind < 0 || layer.kind > 31 || (kinds & layerKindBit(layer.kind)) == 0)
+            continue;
         switch (layer.kind) {
         case LayerKind::color:
             options.setTexture(true);
@@ -140,11 +142,12 @@ Util::ScenePrograms RangePrograms::bankPrograms(const Material& m, const Mesh& m
     options.setHdr(state.hdr != 0);
     options.setFog(state.fogEnabled != 0);
     options.setBones(boneCount(mesh, switches));
+    options.setPerVertexMatrix(switches.perVertexMatrix);
     applyMaterialFeatures(options, m);
     options.setDiffuse(m.flag(MaterialFlag::diffuseOn));
     options.setSpecular(m.flag(MaterialFlag::specularOn));
     options.setEmission(m.flag(MaterialFlag::emissionOn));
-    applyTextureLayers(options, mesh, range, state);
+    applyTextureLayers(options, mesh, range, state, switches.layerKinds);
     options.setParallax(m.flag(MaterialFlag::parallax) && options.hasFlag(Options::BumpMap));
     return Util::ScenePrograms::build(options, state.lightSetup, true);
 }
@@ -160,57 +163,77 @@ Util::ScenePrograms RangePrograms::externalPrograms(SceneShaderSource& source, c
         applyMaterialFeatures(material, m);
         options.flags |= material.flags;
         options.setBones(boneCount(mesh, switches));
-        applyTextureLayers(options, mesh, range, state);
+        applyTextureLayers(options, mesh, range, state, switches.layerKinds);
         if (m.flag(MaterialFlag::parallax) && options.hasFlag(Options::BumpMap))
             options.setParallax(true);
     }
     return source.shaders(state, options);
 }
 
+bool RangePrograms::takeLightKey(const SceneState& state, bool force) {
+    if (force) {
+        lightKey_.assign(state);
+        return true;
+    }
+    return lightKey_.update(state);
+}
+
 void RangePrograms::rebuild(const MeshInstances& instances, const RangeShaderSources& sources,
                             const RangeDrawSwitches& switches, const SceneState& state,
                             bool force) {
-    if (force) {
-        lightKey_.assign(state);
-    } else if (!lightKey_.update(state)) {
+    const bool all = takeLightKey(state, force);
+    for (const auto& instance : instances)
+        rebuildMesh(instance->mesh(), sources, switches, state, all);
+}
+
+void RangePrograms::update(const MeshInstances& instances, const RangeShaderSources& sources,
+                           const RangeDrawSwitches& switches, const SceneState& state,
+                           bool renew) {
+    if (renew)
+        clear();
+    rebuild(instances, sources, switches, state, renew);
+}
+
+void RangePrograms::rebuild(const MeshInstance& instance, const RangeShaderSources& sources,
+                            const RangeDrawSwitches& switches, const SceneState& state,
+                            bool force) {
+    rebuildMesh(instance.mesh(), sources, switches, state, takeLightKey(state, force));
+}
+
+void RangePrograms::rebuildMesh(const Mesh* mesh, const RangeShaderSources& sources,
+                                const RangeDrawSwitches& switches, const SceneState& state,
+                                bool all) {
+    if (mesh == nullptr)
+        return;
+    if (!all) {
         // The lights are as before: only sources that changed their programs are asked again.
-        for (const auto& instance : instances) {
-            const Mesh* mesh = instance->mesh();
-            if (mesh == nullptr)
+        for (const MaterialRange& range : mesh->ranges) {
+            SceneShaderSource* source = sourceFor(range, sources);
+            if (source == nullptr)
                 continue;
-            for (const MaterialRange& range : mesh->ranges) {
-                SceneShaderSource* source = sourceFor(range, sources);
-                if (source == nullptr)
-                    continue;
-                ShaderEntry& entry = entries_[&range];
-                const std::uint16_t revision = source->revision();
-                if (entry.revision != revision) {
-                    entry.programs =
-                        externalPrograms(*source, *range.material, *mesh, range, switches, state);
-                    entry.revision = revision;
-                }
+            ShaderEntry& entry = entries_[&range];
+            const std::uint16_t revision = source->revision();
+            if (entry.revision != revision) {
+                entry.programs =
+                    externalPrograms(*source, *range.material, *mesh, range, switches, state);
+                entry.revision = revision;
             }
         }
         return;
     }
-    for (const auto& instance : instances) {
-        const Mesh* mesh = instance->mesh();
-        if (mesh == nullptr)
-            continue;
-        for (const MaterialRange& range : mesh->ranges) {
-            ShaderEntry entry;
-            if (SceneShaderSource* source = sourceFor(range, sources)) {
-                entry.programs =
-                    externalPrograms(*source, *range.material, *mesh, range, switches, state);
-                entry.revision = source->revision();
-            } else if (range.material != nullptr) {
-                entry.programs = bankPrograms(*range.material, *mesh, range, switches, state);
-            }
-            if (entry.programs.isValid())
-                entries_[&range] = std::move(entry);
-            else
-                entries_.erase(&range);
+    for (const MaterialRange& range : mesh->ranges) {
+        ShaderEntry entry;
+        if (SceneShaderSource* source = sourceFor(range, sources)) {
+            entry.programs =
+                externalPrograms(*source, *range.material, *mesh, range, switches, state);
+            entry.revision = source->revision();
+        } else if (range.material != nullptr) {
+            entry.programs = bankPrograms(*range.material, *mesh, range, switches, state);
         }
+        if (entry.programs.isValid())
+            entries_[&range] = std::move(entry);
+        else
+            entries_.erase(&range);
     }
 }
 
@@ -232,7 +255,8 @@ void RangePrograms::drawInstance(const MeshInstance& instance, const RangeShader
     const auto& indices = instance.indexBuffer();
     if (mesh == nullptr || !vertices || !indices || vertices->id() == 0 || indices->id() == 0)
         return;
-    if (state.currentLamp != nullptr && mesh->hasLightLayerFor(state.currentLamp))
+    if (switches.lampTest && state.currentLamp != nullptr &&
+        mesh->hasLightLayerFor(state.currentLamp))
         return;
     const SavedView savedView(state);
     if (model != nullptr)
@@ -301,6 +325,18 @@ void RangePrograms::drawInstance(const MeshInstance& instance, const RangeShader
             product(matrixFromArray(state.projection), matrixFromArray(state.modelview));
         drawBones(instance, modelViewProjection.data());
     }
+}
+
+bool applyNodeBlending(std::int32_t mode) {
+    if (mode == 1)
+        glStateCache.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    else if (mode == 2)
+        glStateCache.setBlendFunc(GL_ONE, GL_ONE);
+    else
+        return false;
+    glStateCache.setBlendEnabled(true);
+    glStateCache.setDepthMask(false);
+    return true;
 }
 
 RangeDrawingState::RangeDrawingState()

@@ -42,18 +42,27 @@ struct RangeShaderSources {
     SceneShaderSource* sourceFor(const Material& material) const;
 };
 
+// Bit k: texture layers of LayerKind k switch their bank option on.
+constexpr std::uint32_t layerKindBit(std::int32_t kind) {
+    return std::uint32_t(1) << kind;
+}
+constexpr std::uint32_t allLayerKinds = 0xFFFFFFFF;
+
 // The node switches that shape the programs and the draw.
 struct RangeDrawSwitches {
     bool applyMaterial = true; // material settings onto an external source's options
     bool skinning = true;      // programs get the mesh's bone count; skinned meshes are not culled
     bool cull = true;          // meshes outside the clip volume are skipped
     bool drawSkeleton = false; // the bones of skinned meshes over them
+    bool lampTest = true;      // meshes light-mapped by the state's current lamp are skipped
+    bool perVertexMatrix = false; // bank programs take a matrix per vertex
+    std::uint32_t layerKinds = allLayerKinds; // the texture-layer kinds that set options
 };
 
-// The bank options for a range's texture layers, light maps found among the state's lights; a
-// slot missing from the range's list counts as no texture.
+// The bank options for a range's texture layers of the kinds in the mask, light maps found among
+// the state's lights; a slot missing from the range's list counts as no texture.
 void applyTextureLayers(ShaderBank::Options& options, const Mesh& mesh, const MaterialRange& range,
-                        const SceneState& state);
+                        const SceneState& state, std::uint32_t kinds = allLayerKinds);
 
 class RangePrograms {
 public:
@@ -66,6 +75,12 @@ public:
     // (an incomplete set removes the range's entry). Not forced: the same when the light key
     // changed; otherwise refreshes only the ranges whose external source moved its revision.
     void rebuild(const MeshInstances& instances, const RangeShaderSources& sources,
+                 const RangeDrawSwitches& switches, const SceneState& state, bool force);
+    // Renewed: empties the entries and rebuilds forced; otherwise rebuilds not forced.
+    void update(const MeshInstances& instances, const RangeShaderSources& sources,
+                const RangeDrawSwitches& switches, const SceneState& state, bool renew);
+    // The same for the one instance.
+    void rebuild(const MeshInstance& instance, const RangeShaderSources& sources,
                  const RangeDrawSwitches& switches, const SceneState& state, bool force);
     // Empties the entries; after a reload no range address may find an old program.
     void clear() { entries_.clear(); }
@@ -81,6 +96,11 @@ public:
                       bool manageCulling) const;
 
 private:
+    // Takes the state's light key when forced or when it changed; true then.
+    bool takeLightKey(const SceneState& state, bool force);
+    // Every range of the mesh when all is set, otherwise the ranges whose source moved.
+    void rebuildMesh(const Mesh* mesh, const RangeShaderSources& sources,
+                     const RangeDrawSwitches& switches, const SceneState& state, bool all);
     static SceneShaderSource* sourceFor(const MaterialRange& range,
                                         const RangeShaderSources& sources);
     Util::ScenePrograms bankPrograms(const Material& material, const Mesh& mesh,
@@ -94,6 +114,10 @@ private:
     std::unordered_map<const MaterialRange*, ShaderEntry> entries_{10};
     SceneStateKey lightKey_;
 };
+
+// The colour-pass blending of a model node: mode 1 alpha, 2 additive set the blend function,
+// enable blending and switch depth writes off; true then. Any other mode changes nothing.
+bool applyNodeBlending(std::int32_t mode);
 
 // What drawing ranges changes, put back when it goes (also on an exception): the depth write
 // mask, the blend enable, the element-array and array buffer bindings, face culling, then the

@@ -30,6 +30,7 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
 #include "tests/effect/kym/kym_lamp_records.h"
+#include "tests/effect/kym/kym_veld_records.h"
 #include "tests/effect/nodes/generators/hex_field_records.h"
 #include "tests/fuzz/corpus_directory.h"
 
@@ -177,7 +178,7 @@ std::unique_ptr<Node> makeNode(std::uint16_t pick) {
 
 // Seeds per node in both encodings: its new record, and its props under each older format
 // version, so that the search starts inside every family's records, the older layouts included
-// (the hex field's and the model lamps' in their own layouts).
+// (the hex field's, the model lamps' and the path-bending model nodes' in their own layouts).
 void writeSeeds(const std::string& directory) {
     const std::size_t picks = std::min<std::size_t>(registry().keys().size() + 1, 0x10000);
     for (std::size_t pick = 0; pick < picks; ++pick) {
@@ -201,6 +202,12 @@ void writeSeeds(const std::string& directory) {
                 for (std::uint16_t version = 0; version < node->formatVersion(); ++version)
                     std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
                         << head << KymLampRecords::legacyRecord(*node, !lamp, version, text);
+            }
+            if (dynamic_cast<KymVeldBonesNode*>(node.get()) != nullptr ||
+                dynamic_cast<KymVeldWarpNode*>(node.get()) != nullptr) {
+                for (std::uint16_t version = 0; version < node->formatVersion(); ++version)
+                    std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
+                        << head << KymVeldRecords::legacyRecord(*node, version, text);
             }
         }
     }

@@ -6,11 +6,18 @@ namespace Kyed::Effect::Util {
 
 namespace {
 
-struct Point {
-    float x, y, z;
-};
+using Point = std::array<float, 3>;
 
-Point position(const CurveLengthTable::Segment& segment, float t) {
+float distance(const Point& a, const Point& b) {
+    const float dx = b[0] - a[0];
+    const float dy = b[1] - a[1];
+    const float dz = b[2] - a[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
+
+std::array<float, 3> CurveLengthTable::pointAt(const Segment& segment, float t) {
     const float* k = segment.coefficients;
     float w[4];
     float sum = 0;
@@ -26,15 +33,6 @@ Point position(const CurveLengthTable::Segment& segment, float t) {
             m[2] * w[0] + m[6] * w[1] + m[10] * w[2] + m[14] * w[3]};
 }
 
-float distance(const Point& a, const Point& b) {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    const float dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-} // namespace
-
 void CurveLengthTable::sampleSegment(std::uint16_t segment, float t0, float t1, float maxStep) {
     if (segment >= segments.size())
         return;
@@ -43,12 +41,13 @@ void CurveLengthTable::sampleSegment(std::uint16_t segment, float t0, float t1, 
 
 void CurveLengthTable::sample(const Segment& segment, std::uint16_t index, float t0, float t1,
                               float maxStep, int depth) {
-    const float chord = distance(position(segment, t0), position(segment, t1));
+    const float chord = distance(pointAt(segment, t0), pointAt(segment, t1));
     if (!std::isfinite(chord)) {
         samples.push_back({index, t1, 0.0f});
         return;
     }
-    if (chord < maxStep || !(maxStep > 0.0f) || depth >= maxDepth) {
+    if (chord < maxStep || !(maxStep > 0.0f) || depth >= maxDepth ||
+        samples.size() >= maxSamples) {
         samples.push_back({index, t1, chord});
         return;
     }

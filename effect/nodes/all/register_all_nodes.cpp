@@ -7,6 +7,8 @@
 #include "effect/kym/kym_material_modifier_nodes.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/kym/kym_shadow_map_light_node.h"
+#include "effect/kym/kym_veld_bones_node.h"
+#include "effect/kym/kym_veld_warp_node.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
 #include "effect/nodes/color/color_constant_nodes.h"
@@ -135,6 +137,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerMetaBallsNode(registry);
     registerVariancePointRayNode(registry);
     registerSpotProjectorRayNode(registry);
+    registerKymVeldWarpNode(registry);
     registerFogNode(registry);
     registerTwistShinyNode(registry);
     registerFadeNode(registry);
@@ -197,6 +200,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);
     registerColorGradientHdrNodes(registry);
+    registerKymVeldBonesNode(registry);
     registerGenericPostProcFullNode(registry);
     registerColorLerpNode(registry);
     registerSpinBlur2Node(registry);

@@ -9,6 +9,7 @@
 #include "tests/effect/core/stand_in_scene_shader.h"
 #include "tests/effect/kym/kym_fixtures.h"
 #include "tests/effect/kym/kym_test_support.h"
+#include "tests/effect/kym/perturbed_props.h"
 #include "tests/support/scoped_log_capture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -136,32 +137,7 @@ TEST(KymNodes, Defaults) {
     EXPECT_EQ(c.cameraIndex().value(), 0);
 }
 
-// Changes a property to a value other than its default, of its kind.
-void perturb(StaticProperty& property, float seed) {
-    if (auto* flag = dynamic_cast<BoolPropBase*>(&property))
-        flag->setValue(!flag->value());
-    else if (auto* choice = dynamic_cast<EnumProp*>(&property))
-        choice->setValue(2);
-    else if (auto* number = dynamic_cast<IntPropBase*>(&property))
-        number->setValue(-3 - int(seed));
-    else if (auto* real = dynamic_cast<FloatPropBase*>(&property))
-        real->setValue(0.25f + seed);
-    else if (auto* path = dynamic_cast<FileProp*>(&property))
-        path->setPath("models/creature.kym");
-    else if (auto* mask = dynamic_cast<LayersProp*>(&property))
-        mask->setMask(0x5);
-    else if (auto* map = dynamic_cast<Kym::MaterialMapPropBase*>(&property))
-        map->set("skin", -1);
-    else
-        FAIL() << "a property of no known kind";
-}
-
-void perturbAll(Node& node) {
-    for (std::uint32_t i = 0; i < node.staticPropCount(); ++i)
-        perturb(*node.staticProp(i), float(i));
-    for (std::uint32_t i = 0; i < node.dynamicPropCount(); ++i)
-        perturb(*node.dynamicProp(i), float(i + 1));
-}
+using KyTest::perturbAll;
 
 TEST(KymNodes, EachLoadsWhatItSaved) {
     for (Encoding encoding : encodings) {

@@ -88,3 +88,12 @@ TEST(CurveLengthTable, UnknownSegmentsAddNothingAndClearFreesBothArrays) {
 }
 
 } // namespace
+
+TEST(CurveLengthTable, AFullTableHalvesNoMore) {
+    CurveLengthTable table = tableWith(straightSegment());
+    table.samples.assign(CurveLengthTable::maxSamples, {0, 0.0f, 0.0f});
+    table.sampleSegment(0, 0, 1, 1e-30f);
+    ASSERT_EQ(table.samples.size(), CurveLengthTable::maxSamples + 1);
+    EXPECT_EQ(table.samples.back().t, 1.0f);
+    EXPECT_FLOAT_EQ(table.samples.back().length, 3.0f) << "the whole chord as it is";
+}

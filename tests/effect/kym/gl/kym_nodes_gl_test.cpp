@@ -2,24 +2,35 @@
 // through a model camera at the centre of the picture, moved by its "LocX" curve; the passes and
 // switches that draw nothing; culling, which spares skinned meshes; the current lamp hiding
 // light-mapped meshes; buffers shared by two nodes of one file; the program entries emptied by a
-// reload; and a repeated frame that changes no GL state.
+// reload; and a repeated frame that changes no GL state. The path-bending nodes: a long box bent
+// round a circle path draws a ring, its per-vertex frames read back from the buffer equal the CPU
+// frames and are written only when something changed, a skinned chain bent along the path draws
+// on it, frames that move either allocate nothing, a scene-shader sink without a ready program
+// leaves its ranges to the bank, and the debug drawing of the path gives 11 strip vertices and 10
+// ticks a segment.
 
 #include "base/allocation.h"
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/core/graph/node_impl.h"
+#include "effect/core/scene/render_statics.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/kym/camera_view.h"
 #include "effect/kym/kym_camera_node.h"
 #include "effect/kym/kym_scene_node.h"
+#include "effect/kym/kym_veld_bones_node.h"
+#include "effect/kym/kym_veld_warp_node.h"
+#include "effect/kym/warp_records.h"
 #include "effect/kym/load_kym.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/hw_buffer.h"
+#include "tests/effect/core/stand_in_scene_shader.h"
 #include "tests/effect/kym/kym_fixtures.h"
 #include "tests/effect/kym/kym_test_support.h"
+#include "tests/effect/kym/kym_veld_fixtures.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scoped_log_capture.h"
@@ -443,6 +454,297 @@ TEST_F(KymNodesOnGl, ARepeatedFrameSetsNoGlStateTwiceAndAllocatesNothing) {
     // Each state the draw changes is set once and put back once.
     EXPECT_EQ(counter.count("glUseProgram"), 2u);
     EXPECT_EQ(counter.count("glBindBuffer"), 4u);
+}
+
+// ---- The path-bending nodes. ----
+
+constexpr float ringRadius = 4;
+
+// A camera twenty units above the origin looking down -z, seeing 5.4 units each way.
+void topCamera(KymWriter& w) {
+    w.beginObject("camera", "Top").word("loc").floats({0, 0, 20});
+    w.word("persp").word("fovy").f32(30).word("clip").floats({1, 50}).end();
+}
+
+class PathNodesOnGl : public KymNodesOnGl {
+protected:
+    // A warp node bending the file's box round its circle path, with GL resources.
+    std::unique_ptr<KymVeldWarpNode> warpNode(const std::string& path) {
+        auto node = std::make_unique<KymVeldWarpNode>();
+        node->meshFile().setPath(path);
+        node->curveFile().setPath(path);
+        node->initOnce();
+        node->setPreloaded(true);
+        node->setActive(true);
+        return node;
+    }
+
+    std::string ringFile() {
+        return write("ring.kym", [](KymWriter& w) {
+            KyTest::KymVeld::redMaterial(w);
+            KyTest::KymVeld::circlePath(w, ringRadius);
+            KyTest::KymVeld::longBox(w, 2 * KyTest::KymVeld::pi * ringRadius, 0.4f, 96);
+            topCamera(w);
+        });
+    }
+
+    // The pixel of the point at the angle (degrees) and the radius of the x-y plane.
+    static std::pair<int, int> pixel(float degrees, float radius) {
+        const float scale = 128.0f / (20 * std::tan(15 * 0.017453292f));
+        const float a = degrees * 0.017453292f;
+        return {128 + int(std::lround(radius * std::cos(a) * scale)),
+                128 + int(std::lround(radius * std::sin(a) * scale))};
+    }
+
+    // The records part of the node's warp buffer.
+    static std::vector<float> records(const KymVeldWarpNode& node) {
+        const Kym::Mesh& mesh = *node.instance().mesh();
+        std::vector<float> read(warpRecordFloats * mesh.vertexCount());
+        glStateCache.bindArrayBuffer(node.warpBuffer()->id());
+        glGetBufferSubData(GL_ARRAY_BUFFER, GLintptr(4 * mesh.vertices.size()),
+                           GLsizeiptr(4 * read.size()), read.data());
+        glStateCache.bindArrayBuffer(0);
+        return read;
+    }
+
+    static std::vector<float> cpuRecords(KymVeldWarpNode& node, PathFrameMode mode,
+                                         float offset) {
+        const Kym::Mesh& mesh = *node.instance().mesh();
+        std::vector<float> made(warpRecordFloats * mesh.vertexCount());
+        WarpSettings settings;
+        settings.mode = mode;
+        settings.up = {0, 0, 1};
+        settings.distance = offset * node.path().length();
+        settings.model = node.modelMatrix();
+        writeWarpRecords(mesh, node.instance().skinMatrices(), node.path(), settings, made.data());
+        return made;
+    }
+
+    static void expectRecords(const std::vector<float>& actual, const std::vector<float>& expected,
+                              float tolerance, const char* what) {
+        ASSERT_EQ(actual.size(), expected.size()) << what;
+        float worst = 0;
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            worst = std::max(worst, std::fabs(actual[i] - expected[i]));
+        EXPECT_LE(worst, tolerance) << what;
+    }
+
+    // Calls that map a buffer or write part of one.
+    static std::size_t bufferWrites(const KyTest::GlCallCounter& counter) {
+        std::size_t writes = 0;
+        for (const KyTest::GlCall& call : counter.calls()) {
+            if (call.name.find("Map") != std::string::npos ||
+                call.name.find("SubData") != std::string::npos ||
+                call.name.find("BufferData") != std::string::npos)
+                ++writes;
+        }
+        return writes;
+    }
+};
+
+TEST_F(PathNodesOnGl, ALongBoxBentRoundTheCircleDrawsARing) {
+    const std::string path = ringFile();
+    auto warp = warpNode(path);
+    auto camera = cameraNode(path, *warp);
+    ASSERT_GT(warp->path().length(), 0.0f);
+    ASSERT_TRUE(warp->warpBuffer());
+    clear();
+    camera->render();
+    for (float degrees : {60.0f, 150.0f, 240.0f, 330.0f}) {
+        const auto [x, y] = pixel(degrees, ringRadius);
+        EXPECT_TRUE(red(x, y)) << degrees << " degrees at " << x << ", " << y;
+        const auto [ix, iy] = pixel(degrees, ringRadius - 1);
+        EXPECT_TRUE(black(ix, iy)) << "inside the ring at " << degrees;
+        const auto [ox, oy] = pixel(degrees, ringRadius + 1);
+        EXPECT_TRUE(black(ox, oy)) << "outside the ring at " << degrees;
+    }
+    EXPECT_TRUE(black(128, 128));
+}
+
+TEST_F(PathNodesOnGl, ASinkWithoutAReadyProgramFallsBackToTheBank) {
+    const std::string path = ringFile();
+    auto warp = warpNode(path);
+    NodeTest::StandInSceneShader shader; // its program set is empty
+    ASSERT_TRUE(warp->shaderInput().addSink());
+    ASSERT_TRUE(shader.connect(warp->shaderInput().sink(0)));
+    warp->materialMap().set("red", 0);
+    auto camera = cameraNode(path, *warp);
+    clear();
+    camera->render();
+    EXPECT_GE(shader.builds, 1);
+    EXPECT_TRUE(shader.askedOptions.hasFlag(ShaderBank::Options::PerVertexMatrix))
+        << "the sink's programs take the per-vertex matrices";
+    EXPECT_TRUE(shader.askedOptions.hasFlag(ShaderBank::Options::Texture)) << "and keep its own";
+    const auto [x, y] = pixel(150, ringRadius);
+    EXPECT_TRUE(red(x, y)) << "drawn with the bank's program";
+}
+
+TEST_F(PathNodesOnGl, TheBuffersFramesAreTheCpuFramesWrittenOnlyWhenTheyChange) {
+    const std::string path = ringFile();
+    auto warp = warpNode(path);
+    auto camera = cameraNode(path, *warp);
+    camera->render();
+    expectRecords(records(*warp), cpuRecords(*warp, PathFrameMode::frenet, 0), 1e-6f,
+                  "as created");
+    {
+        KyTest::GlCallCounter counter;
+        camera->render();
+        EXPECT_EQ(bufferWrites(counter), 0u) << "an unchanged frame writes nothing";
+    }
+    const std::vector<float> atZero = records(*warp);
+    warp->number<KymVeldWarpNodeSlots::offset>().setValue(0.25f);
+    {
+        KyTest::GlCallCounter counter;
+        camera->render();
+        EXPECT_GT(bufferWrites(counter), 0u) << "a new offset maps the records";
+    }
+    expectRecords(records(*warp), cpuRecords(*warp, PathFrameMode::frenet, 0.25f), 1e-6f,
+                  "offset 0.25");
+    warp->number<KymVeldWarpNodeSlots::offset>().setValue(1);
+    camera->render();
+    expectRecords(records(*warp), atZero, 2e-3f, "offset 1 as 0");
+
+    warp->frameMode().setValue(7);
+    warp->staticPropChanged(&warp->frameMode());
+    expectRecords(records(*warp), cpuRecords(*warp, PathFrameMode::frenet, 1), 1e-6f,
+                  "frame mode 7 is Frenet");
+    warp->frameMode().setValue(1);
+    warp->staticPropChanged(&warp->frameMode());
+    expectRecords(records(*warp), cpuRecords(*warp, PathFrameMode::upVector, 1), 1e-6f,
+                  "frame mode 1");
+}
+
+TEST_F(PathNodesOnGl, ASkinnedChainBentAlongThePathDrawsOnIt) {
+    const std::string path = write("snake.kym", [](KymWriter& w) {
+        KyTest::KymVeld::redMaterial(w);
+        KyTest::KymVeld::circlePath(w, ringRadius);
+        // Five curve bones 1.5 apart along z, each with a triangle 0.5 across about its head;
+        // each binding takes the vertices from the model to the bone.
+        Kym::KymBone chain;
+        for (int i = 4; i >= 0; --i) {
+            std::vector<Kym::KymBone> children;
+            if (i < 4)
+                children.push_back(chain);
+            chain = KyTest::KymVeld::bone("curve" + std::to_string(i), i, i == 0 ? 0 : 1.5f,
+                                          children);
+            chain.binding = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1.5f * float(i)};
+        }
+        std::vector<float> vertices;
+        std::vector<std::uint8_t> bytes;
+        std::vector<float> weights;
+        std::vector<std::array<std::uint32_t, 3>> faces;
+        for (std::uint32_t s = 0; s < 5; ++s) {
+            const float z = 1.5f * float(s);
+            for (const auto& [x, dz] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}}) {
+                vertices.insert(vertices.end(), {x, 0, z + dz, 0, 0, 1});
+                bytes.insert(bytes.end(), {std::uint8_t(s), 0, 0, 0});
+                weights.insert(weights.end(), {1, 0, 0, 0});
+            }
+            faces.push_back({3 * s, 3 * s + 1, 3 * s + 2});
+        }
+        w.beginObject("mesh", "Snake").words("materials", {"red"}).bones({chain});
+        w.skinnedVertices(11, vertices, bytes, weights);
+        w.faces({{5, 0, {}}}, faces).end();
+        topCamera(w);
+    });
+    auto bones = std::make_unique<KymVeldBonesNode>();
+    bones->meshFile().setPath(path);
+    bones->curveFile().setPath(path);
+    bones->initOnce();
+    bones->setPreloaded(true);
+    bones->setActive(true);
+    auto camera = cameraNode(path, *bones);
+    ASSERT_GT(bones->path().length(), 0.0f);
+    clear();
+    camera->render();
+    std::size_t onPath = 0;
+    for (std::size_t slot = 0; slot < 5; ++slot) {
+        const Vector3 at = bones->path().pointAt(1.5f * float(slot));
+        const auto [x, y] = pixel(std::atan2(at[1], at[0]) / 0.017453292f, ringRadius);
+        onPath += red(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(onPath, 5u) << "each bone's triangle on the path";
+    EXPECT_TRUE(black(128, 128));
+    EXPECT_TRUE(black(pixel(0, 0).first, 5));
+}
+
+TEST_F(PathNodesOnGl, MovingFramesAllocateNothing) {
+    const std::string path = write("weed.kym", [](KymWriter& w) {
+        KyTest::KymVeld::redMaterial(w);
+        KyTest::KymVeld::circlePath(w, ringRadius);
+        KyTest::KymVeld::longBox(w, 3, 0.4f, 8);
+        Kym::KymBone root = KyTest::KymVeld::bone("curve", 0, 0, {KyTest::KymVeld::bone("tendril", 1, 1)});
+        root.curves = {{"linear", "const", "LocZ", {{0, 0}, {100, 10}}}};
+        KyTest::KymVeld::skinnedMesh(w, "Weed", {root}, 2);
+        w.word("anim_bounds").u32(0).u32(100);
+        topCamera(w);
+    });
+    auto warp = warpNode(path);
+    auto bones = std::make_unique<KymVeldBonesNode>();
+    bones->meshFile().setPath(path);
+    bones->curveFile().setPath(path);
+    bones->initOnce();
+    bones->setPreloaded(true);
+    bones->setActive(true);
+    for (Node* node : {static_cast<Node*>(warp.get()), static_cast<Node*>(bones.get())}) {
+        SCOPED_TRACE(node->typeKey());
+        auto camera = cameraNode(path, dynamic_cast<SceneSource&>(*node));
+        ambient_.modes.reserve(ambient_.modes.size() + 16); // the stand-in's own record
+        for (int frame = 0; frame < 4; ++frame) {
+            // The offset moves the warp's frames, the time the bones and the tendril behind them.
+            warp->number<KymVeldWarpNodeSlots::offset>().setValue(0.1f * float(frame));
+            bones->number<KymVeldBonesNodeSlots::time>().setValue(0.1f * float(frame));
+            bones->setPropsChanged(true);
+            bones->setEvaluated(false);
+            Kyed::RenderStatics::beginFrame(0, 1000 + 40 * std::uint64_t(frame));
+            const std::uint64_t allocations = totalAllocationCount();
+            camera->render();
+            if (frame >= 2)
+                EXPECT_EQ(totalAllocationCount(), allocations) << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(bones->tendrils().size(), 1u) << "the tendril moved in every frame";
+}
+
+TEST_F(PathNodesOnGl, TheDebugPathHasElevenStripPointsAndTenTicksASegment) {
+    const std::string path = write("small.kym", [](KymWriter& w) {
+        KyTest::KymVeld::circlePath(w, 0.5f, 6);
+    });
+    auto warp = warpNode(path);
+    warp->flag<KymVeldWarpNodeSlots::debugPath>().setValue(true);
+    ASSERT_EQ(warp->path().segments().size(), 6u);
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glStateCache.setMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glStateCache.setLightingEnabled(true);
+    glStateCache.setDepthTestEnabled(true);
+    glStateCache.setColor4f(0, 1, 0, 1);
+    std::vector<float> feedback(20000);
+    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    SceneState state;
+    state.mode = SceneState::NormalPass;
+    warp->drawScene(state);
+    const GLint values = glRenderMode(GL_RENDER);
+    ASSERT_GT(values, 0);
+    // Each line is a token and two points of three values.
+    int lines = 0;
+    for (GLint i = 0; i < values; i += 7) {
+        EXPECT_TRUE(feedback[std::size_t(i)] == GL_LINE_TOKEN ||
+                    feedback[std::size_t(i)] == GL_LINE_RESET_TOKEN) << i;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 6 * (10 + 10)) << "ten lines of the strip and ten ticks a segment";
+    EXPECT_TRUE(glStateCache.isLightingEnabled());
+    EXPECT_TRUE(glStateCache.isDepthTestEnabled());
+    EXPECT_EQ(glStateCache.color[1], 1.0f) << "the colour as it was";
+    glStateCache.setLightingEnabled(false);
+
+    state.mode = SceneState::InitPass;
+    glRenderMode(GL_FEEDBACK);
+    warp->drawScene(state);
+    EXPECT_EQ(glRenderMode(GL_RENDER), 0) << "nothing in the preparation pass";
 }
 
 } // namespace

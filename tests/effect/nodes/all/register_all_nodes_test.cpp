@@ -6,6 +6,8 @@
 #include "effect/kym/kym_material_modifier_nodes.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/kym/kym_shadow_map_light_node.h"
+#include "effect/kym/kym_veld_bones_node.h"
+#include "effect/kym/kym_veld_warp_node.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
@@ -292,6 +294,7 @@ const std::vector<Family> families = {
     {registerMetaBallsNode, countKeys("metaballs", 10)},
     {registerVariancePointRayNode, {"ray.pt2"}},
     {registerSpotProjectorRayNode, {"ray.proj2"}},
+    {registerKymVeldWarpNode, {"kym.veld.warp"}},
     {registerFogNode, {"fog"}},
     {registerTwistShinyNode, {{"twist.shiny", "twist-shiny"}, "twist-shiny"}},
     {registerFadeNode, {"fade"}},
@@ -359,6 +362,7 @@ const std::vector<Family> families = {
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
     {registerColorGradientHdrNodes, countKeys("colorfn.gradient.hdr")},
+    {registerKymVeldBonesNode, {"kym.veld.bones"}},
     {registerGenericPostProcFullNode, {"post.full"}},
     {registerColorLerpNode, {"colorfn.lerp"}},
     {registerSpinBlur2Node, {"spin2"}},
