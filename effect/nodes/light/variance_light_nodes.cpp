@@ -301,7 +301,9 @@ bool VarianceProjectorPointLightNode::aimLight(const SceneState& state, Matrix4&
     return true;
 }
 
-void VarianceProjectorPointLightNode::prepareLitTraversal(const SceneState&) {
+void VarianceProjectorPointLightNode::prepareLitTraversal(const SceneState& state) {
+    if ((state.mode & SceneState::NormalPass) == 0)
+        return;
     auto& input = *typedInput<VarianceProjectorPointLightNodeSlots::image>();
     Texture2dSource* image = input.sinkCount() > 0 ? input.typedSink(0).kindSource() : nullptr;
     light_.setImage(image != nullptr ? image->texture() : nullptr);

@@ -14,8 +14,8 @@
 //                      axis) and casts shadows from a distance map of that frustum, drawn in node
 //                      space whatever the camera; lookups outside the map read (0, 0, 0, 0); its
 //                      eye-to-map matrix (in the projector's clip space) is written at every
-//                      colour-pass draw. It takes its image in every lit traversal and lets go of
-//                      it on release; without an image it lights without a picture.
+//                      colour-pass draw. It takes its image in colour passes and lets go of it on
+//                      release; without an image it lights without a picture.
 // Positions and directions are in the space the scene is drawn in; the frames are built around
 // the up axis (0, 1, 0) (effect/core/scene/light_frames.h). A zero direction counts as the
 // property's default. Colours are the colour properties' output colours.
@@ -254,7 +254,7 @@ protected:
     void fill(const SceneState& state) override;
     ShaderBank::LightDesc descriptor() const override;
     std::array<float, 4> borderTexel() const override { return {0, 0, 0, 0}; }
-    // The image input's current texture, or none.
+    // In colour passes: the image input's current texture, or none.
     void prepareLitTraversal(const SceneState& state) override;
 };
 

@@ -282,7 +282,12 @@ TEST_F(VarianceLightRender, TexelsHoldTheMeasureAndItsSquare) {
         light->setActive(true);
         KyTest::LitQuadScene quad(0, 1); // through the origin, a tenth of the box across
         SceneState state;
+        // Colour and depth writes off around the light: the map is cleared and drawn all the same.
+        glStateCache.setColorMask(false, true, false, false);
+        glStateCache.setDepthMask(false);
         drawOver(*light, quad, state);
+        glStateCache.setColorMask(true, true, true, true);
+        glStateCache.setDepthMask(true);
         const auto map = mapOf(*light);
         expectMeasure(centreTexel(map), 1, 1e-3f);
         expectMeasure(texels(map)[0], 2, 0); // nothing drawn: the clear value
@@ -601,6 +606,46 @@ TEST_F(VarianceLightRender, GlObjectsAreMadeAndDeletedInPairsOver50Activations) 
     }
     EXPECT_GE(objects.made, 500u);
     EXPECT_EQ(objects.deleted, objects.made);
+}
+
+TEST_F(VarianceLightRender, MapEdgesGoThroughTheCoreSizeClamp) {
+    const KyTest::LimitOverride textures(&Ky::GlLimits::maxTextureSize, 64);
+    const KyTest::LimitOverride cubes(&Ky::GlLimits::maxCubeMapTextureSize, 32);
+    const KyTest::LimitOverride renderBuffers(&Ky::GlLimits::maxRenderbufferSize, 256);
+    auto dir = std::make_unique<VarianceDirLightNode>();
+    auto cube = point();
+    for (Node* light : {static_cast<Node*>(dir.get()), static_cast<Node*>(cube.get())}) {
+        SCOPED_TRACE(light->label());
+        light->init();
+        setStaticInt(*light, VarianceLightSlots::mapSize, 1); // the least: 2 texels
+        light->setActive(true);
+        EXPECT_EQ(mapOf(*light)->width(), 2);
+        // A new size while active makes the map again at once, within the driver's limits.
+        setStaticInt(*light, VarianceLightSlots::mapSize, 2048);
+        light->notifyStaticPropChanged(light->staticProp(VarianceLightSlots::mapSize));
+        EXPECT_EQ(mapOf(*light)->width(), light == dir.get() ? 64 : 32);
+        light->setActive(false);
+        EXPECT_EQ(mapOf(*light), nullptr);
+    }
+}
+
+TEST_F(VarianceLightRender, TheProjectorTakesItsImageInColourPassesAndDropsItOnRelease) {
+    auto light = projector();
+    light->init();
+    NodeTest::SolidTexture white({255, 255, 255, 255});
+    ASSERT_TRUE(white.connect(light->input(Projector::image)->sink(0)));
+    RecordingScene scene;
+    feedScene(*light, scene);
+    light->setActive(true);
+    SceneState state;
+    state.mode = SceneState::PerspectiveVariancePass; // another light's map pass
+    light->drawScene(state);
+    EXPECT_EQ(light->lightState().projectorImage(), nullptr);
+    state.mode = SceneState::NormalPass;
+    light->drawScene(state);
+    EXPECT_EQ(light->lightState().projectorImage(), white.texture());
+    light->setActive(false);
+    EXPECT_EQ(light->lightState().projectorImage(), nullptr);
 }
 
 TEST_F(VarianceLightRender, PointRaysOverAVariancePointLightAreBrightestAtTheCentre) {
