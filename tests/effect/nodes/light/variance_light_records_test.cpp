@@ -7,6 +7,7 @@
 #include "tests/effect/core/node_test_support.h"
 #include "tests/effect/nodes/light/light_record_support.h"
 #include "tests/effect/nodes/light/light_test_support.h"
+#include "tests/effect/nodes/light/variance_light_layouts.h"
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
@@ -33,6 +34,7 @@ using namespace LightTest;
 using NodeTest::nodeRecord;
 using NodeTest::propertyText;
 using NodeTest::readNodeRecord;
+using namespace VarianceLightLayouts;
 
 namespace {
 
@@ -342,74 +344,12 @@ TEST(VarianceLightRecords, EveryKeyLoadsWhatItSaved) {
     }
 }
 
-// A field of an older layout: a dynamic property's index (0 and up) or a static one (-1 - index).
-constexpr int staticField(std::uint32_t index) {
-    return -1 - int(index);
-}
-
-struct Layout {
-    const char* key;
-    std::uint16_t version;
-    std::vector<int> fields; // in stored order
-};
-
-// The first eight static properties, then the dynamic ones from `first`.
-std::vector<int> withoutPrepareBoth(std::uint32_t first, std::uint32_t dynamics) {
-    std::vector<int> fields;
-    for (std::uint32_t i = 0; i < VarianceLightSlots::prepareBoth; ++i)
-        fields.push_back(staticField(i));
-    for (std::uint32_t i = first; i < dynamics; ++i)
-        fields.push_back(int(i));
-    return fields;
-}
-
-std::vector<int> pointFields(std::uint16_t version) {
-    std::vector<int> fields = {staticField(Point::mapSize),
-                               staticField(Point::samples),
-                               staticField(Point::mapFilter),
-                               staticField(Point::anisotropy),
-                               Point::minVariance,
-                               Point::minPMax,
-                               staticField(Point::blurResolution),
-                               staticField(Point::blurKind)};
-    if (version == 3)
-        fields.push_back(staticField(Point::prepareBoth));
-    const std::uint32_t last = version >= 2 ? Point::freezeNegativeZ : Point::blurInterval;
-    for (std::uint32_t i = version >= 1 ? Point::color : Point::position; i <= last; ++i)
-        fields.push_back(int(i));
-    return fields;
-}
-
-std::vector<Layout> layouts() {
-    std::vector<Layout> all;
-    for (std::uint16_t version = 0; version < 2; ++version) {
-        all.push_back({"lt.dir.variance", version, withoutPrepareBoth(version == 0 ? 1 : 0, 11)});
-        all.push_back({"lt.spot.variance", version, withoutPrepareBoth(version == 0 ? 1 : 0, 13)});
-    }
-    all.push_back({"lt.proj.variance", 0, withoutPrepareBoth(0, 13)});
-    for (std::uint16_t version = 0; version < 4; ++version)
-        all.push_back({"lt.pt.variance", version, pointFields(version)});
-    return all;
-}
-
-StaticProperty& fieldOf(Node& node, int field) {
-    if (field < 0)
-        return *node.staticProp(std::uint32_t(-field - 1));
-    return *node.dynamicProp(std::uint32_t(field));
-}
-
 // The layout's record with the source's values, followed by an i32 that belongs to whatever comes
 // next in the file; cut after `keep` fields when keep is not negative.
 std::string layoutRecord(const Layout& layout, Node& source, Encoding encoding, int keep = -1) {
     return recordFrom(encoding, [&](Kyed::DemoWriter& writer) {
-        writer.writeString("");
-        writer.write(layout.version);
-        int written = 0;
-        for (int field : layout.fields) {
-            if (keep >= 0 && written++ == keep)
-                return;
-            fieldOf(source, field).write(writer);
-        }
+        if (!writeLayout(layout, source, writer, keep))
+            return;
         writer.write(std::int32_t(9));
     });
 }
