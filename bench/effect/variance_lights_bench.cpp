@@ -5,14 +5,16 @@
 // against the same frame under a plain "lt.spot" of the same beam, alternately. Every variance
 // frame is a new frame, so it renders its map, blurs and mipmaps it, then lights the scene with
 // the map's lookups. Counters: "varianceMs", "spotMs", their ratio "varianceToSpot" (the goal on
-// Mesa's llvmpipe: at most 8, the map pass drawing the scene once more into a float map about as
-// large as the frame, two blur passes over it and its mipmaps) and "blocksAllocated" (the heap
-// blocks the variance frames allocate; the goal: 0).
+// Mesa's llvmpipe: at most 35; the plain frame is one small lit quad, while the variance frame
+// draws the scene once more into a float map of 512 x 512, blurs it in two passes of nine taps,
+// which takes most of the time, and makes its mipmaps) and "blocksAllocated" (the heap blocks the
+// variance frames allocate; the goal: 0).
 //
 // BM_VariancePointFrozenFaces: the cube pass of "lt.pt.variance" (256 texels a face, linear
 // filtering, so that no mipmaps hide what the faces cost) over the same scene with five faces
 // frozen against none frozen, alternately. Counters: "frozenMs", "liveMs" and their ratio
-// "frozenToLive" (the goal: at most 0.5, one face cleared and drawn instead of six).
+// "frozenToLive" (the goal: at most 0.8; one face cleared and drawn instead of six, while the lit
+// frame after the pass costs the same in both).
 //
 // Three frames of each are drawn before the timing: they build the programs and the maps. Run
 // them alone: "ky_benchmarks --benchmark_filter=Variance".
