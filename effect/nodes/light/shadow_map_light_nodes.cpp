@@ -5,6 +5,7 @@
 #include "effect/core/math/projection_matrices.h"
 #include "effect/core/properties/dynamic_name.h"
 #include "effect/core/properties/read_each_prop.h"
+#include "effect/nodes/light/light_fills.h"
 #include "effect/nodes/light/older_layouts.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_savers.h"
@@ -27,19 +28,6 @@ struct DroppedValues {
     DynamicName<BoolPropBase> secondFlag;
     BoundedIntProp count;
 };
-
-// cos(degrees x pi / 180) in single precision, at least 0.
-float cosCutoff(float degrees) {
-    return std::fmax(0.0f, std::cos(degrees * degreesToRadians));
-}
-
-Vector3 negated(const Vector3& v) {
-    return {-v[0], -v[1], -v[2]};
-}
-
-bool finite(const Matrix4& a, const Matrix4& b, const Matrix4& c) {
-    return allFinite(a) && allFinite(b) && allFinite(c);
-}
 
 } // namespace
 
@@ -116,25 +104,16 @@ ShaderBank::LightDesc ShadowMapDirLightNode::descriptor() const {
 }
 
 void ShadowMapDirLightNode::fill(const SceneState& state) {
-    using Slots = ShadowMapDirLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1});
-    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-    light_.setPosition(eyeSpaceDirection(state.modelview, d));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
+    LightFills::fillDirectional<ShadowMapDirLightNodeSlots>(*this, light_, state);
 }
 
 bool ShadowMapDirLightNode::aimLight(const SceneState&, Matrix4& projection, Matrix4& view) {
-    using Slots = ShadowMapDirLightNodeSlots;
-    view = directionalLightView(
-        lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1}));
-    projection = orthoMatrix(
-        typedDynamicProp<Slots::left>()->value(), typedDynamicProp<Slots::right>()->value(),
-        typedDynamicProp<Slots::bottom>()->value(), typedDynamicProp<Slots::top>()->value(),
-        typedDynamicProp<Slots::nearPlane>()->value(),
-        typedDynamicProp<Slots::farPlane>()->value());
-    const Matrix4 light = product(depthBiasMatrix, product(projection, view));
-    if (!finite(projection, view, light))
+    const LightFills::Frustum box = LightFills::directionalBox<ShadowMapDirLightNodeSlots>(*this);
+    const Matrix4 light = product(depthBiasMatrix, product(box.projection, box.view));
+    if (!box.finite() || !allFinite(light))
         return false;
+    projection = box.projection;
+    view = box.view;
     lightMatrix_ = light;
     return true;
 }
@@ -220,34 +199,18 @@ ShaderBank::LightDesc ShadowMapSpotLightNode::descriptor() const {
 }
 
 void ShadowMapSpotLightNode::fill(const SceneState& state) {
-    using Slots = ShadowMapSpotLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
-    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-    light_.setPosition(
-        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-    light_.setSpotDirection(eyeSpaceDirection(state.modelview, negated(d)));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
-    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
-    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
-    light_.setSpotExponent(typedDynamicProp<Slots::spotExponent>()->value());
-    light_.setSpotCosCutoff(cosCutoff(typedDynamicProp<Slots::cutoffAngle>()->value()));
+    LightFills::fillSpot<ShadowMapSpotLightNodeSlots>(*this, light_, state);
 }
 
 bool ShadowMapSpotLightNode::aimLight(const SceneState& state, Matrix4& projection, Matrix4& view) {
-    using Slots = ShadowMapSpotLightNodeSlots;
-    const Matrix4 lightToNode =
-        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
-                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}));
-    view = rigidInverse(lightToNode);
-    projection = perspectiveMatrix(2 * typedDynamicProp<Slots::cutoffAngle>()->value(), 1,
-                                   typedDynamicProp<Slots::nearPlane>()->value(),
-                                   typedDynamicProp<Slots::farPlane>()->value());
-    const Matrix4 light = product(projection, view);
-    if (!finite(projection, view, light))
+    const LightFills::Frustum frustum = LightFills::spotFrustum<ShadowMapSpotLightNodeSlots>(*this);
+    const Matrix4 light = product(frustum.projection, frustum.view);
+    if (!frustum.finite() || !allFinite(light))
         return false;
+    projection = frustum.projection;
+    view = frustum.view;
     lightMatrix_ = light;
-    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    light_.setLightToEye(product(matrixFromArray(state.modelview), frustum.lightToNode));
     return true;
 }
 
@@ -329,36 +292,20 @@ ShaderBank::LightDesc ProjectorPointLightNode::descriptor() const {
 }
 
 void ProjectorPointLightNode::fill(const SceneState& state) {
-    using Slots = ProjectorPointLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
-    light_.setPosition(
-        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-    light_.setDirection(eyeSpaceDirection(state.modelview, negated(d)));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
-    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
-    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
-    light_.setFieldOfView(typedDynamicProp<Slots::fieldOfView>()->value() * degreesToRadians);
-    light_.setAspect(typedDynamicProp<Slots::aspect>()->value());
+    LightFills::fillProjector<ProjectorPointLightNodeSlots>(*this, light_, state);
 }
 
 bool ProjectorPointLightNode::aimLight(const SceneState& state, Matrix4& projection,
                                        Matrix4& view) {
-    using Slots = ProjectorPointLightNodeSlots;
-    const Matrix4 lightToNode =
-        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
-                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}),
-                         typedDynamicProp<Slots::roll>()->value());
-    view = rigidInverse(lightToNode);
-    projection = perspectiveMatrix(typedDynamicProp<Slots::fieldOfView>()->value(),
-                                   typedDynamicProp<Slots::aspect>()->value(),
-                                   typedDynamicProp<Slots::nearPlane>()->value(),
-                                   typedDynamicProp<Slots::farPlane>()->value());
-    if (!finite(projection, view, product(projection, view)))
+    const LightFills::Frustum frustum =
+        LightFills::projectorFrustum<ProjectorPointLightNodeSlots>(*this);
+    if (!frustum.finite() || !allFinite(product(frustum.projection, frustum.view)))
         return false;
+    projection = frustum.projection;
+    view = frustum.view;
     light_.setViewMatrix(view);
     light_.setProjection(projection);
-    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    light_.setLightToEye(product(matrixFromArray(state.modelview), frustum.lightToNode));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "effect/core/properties/read_each_prop.h"
 #include "effect/core/scene/light_frames.h"
 #include "effect/core/util/light_frustum.h"
+#include "effect/nodes/light/light_fills.h"
 
 #include <cfloat>
 #include <cmath>
@@ -17,14 +18,6 @@ namespace {
 using Desc = ShaderBank::LightDesc;
 
 constexpr Hsv white{0, 0, 1};
-
-Vector3 negated(const Vector3& v) {
-    return {-v[0], -v[1], -v[2]};
-}
-
-bool finite(const Matrix4& a, const Matrix4& b, const Matrix4& c) {
-    return allFinite(a) && allFinite(b) && allFinite(c);
-}
 
 // The records before prepareBoth: the first eight static properties, then the dynamic properties
 // from `firstDynamic` on.
@@ -93,27 +86,18 @@ ShaderBank::LightDesc VarianceDirLightNode::descriptor() const {
 }
 
 void VarianceDirLightNode::fill(const SceneState& state) {
-    using Slots = VarianceDirLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1});
-    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-    light_.setPosition(eyeSpaceDirection(state.modelview, d));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
+    LightFills::fillDirectional<VarianceDirLightNodeSlots>(*this, light_, state);
     if ((state.mode & SceneState::NormalPass) != 0)
         light_.setShadowMatrix(eyeToLight(mapMatrix_, state.modelview));
 }
 
 bool VarianceDirLightNode::aimLight(const SceneState&, Matrix4& projection, Matrix4& view) {
-    using Slots = VarianceDirLightNodeSlots;
-    view = directionalLightView(
-        lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1}));
-    projection = orthoMatrix(
-        typedDynamicProp<Slots::left>()->value(), typedDynamicProp<Slots::right>()->value(),
-        typedDynamicProp<Slots::bottom>()->value(), typedDynamicProp<Slots::top>()->value(),
-        typedDynamicProp<Slots::nearPlane>()->value(),
-        typedDynamicProp<Slots::farPlane>()->value());
-    const Matrix4 map = product(varianceDirBiasMatrix, product(projection, view));
-    if (!finite(projection, view, map))
+    const LightFills::Frustum box = LightFills::directionalBox<VarianceDirLightNodeSlots>(*this);
+    const Matrix4 map = product(varianceDirBiasMatrix, product(box.projection, box.view));
+    if (!box.finite() || !allFinite(map))
         return false;
+    projection = box.projection;
+    view = box.view;
     mapMatrix_ = map;
     return true;
 }
@@ -174,35 +158,18 @@ float VarianceSpotLightNode::clearValue() const {
 }
 
 void VarianceSpotLightNode::fill(const SceneState& state) {
-    using Slots = VarianceSpotLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
-    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-    light_.setPosition(
-        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-    light_.setSpotDirection(eyeSpaceDirection(state.modelview, negated(d)));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
-    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
-    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
-    light_.setSpotExponent(typedDynamicProp<Slots::spotExponent>()->value());
-    light_.setSpotCosCutoff(std::fmax(
-        0.0f, std::cos(typedDynamicProp<Slots::cutoffAngle>()->value() * degreesToRadians)));
+    LightFills::fillSpot<VarianceSpotLightNodeSlots>(*this, light_, state);
 }
 
 bool VarianceSpotLightNode::aimLight(const SceneState& state, Matrix4& projection, Matrix4& view) {
-    using Slots = VarianceSpotLightNodeSlots;
-    const Matrix4 lightToNode =
-        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
-                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}));
-    view = rigidInverse(lightToNode);
-    projection = perspectiveMatrix(2 * typedDynamicProp<Slots::cutoffAngle>()->value(), 1,
-                                   typedDynamicProp<Slots::nearPlane>()->value(),
-                                   typedDynamicProp<Slots::farPlane>()->value());
-    const Matrix4 light = product(projection, view);
-    if (!finite(projection, view, light) || !std::isfinite(clearValue()))
+    const LightFills::Frustum frustum = LightFills::spotFrustum<VarianceSpotLightNodeSlots>(*this);
+    const Matrix4 light = product(frustum.projection, frustum.view);
+    if (!frustum.finite() || !allFinite(light) || !std::isfinite(clearValue()))
         return false;
+    projection = frustum.projection;
+    view = frustum.view;
     light_.setShadowMatrix(eyeToLight(light, state.modelview));
-    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    light_.setLightToEye(product(matrixFromArray(state.modelview), frustum.lightToNode));
     return true;
 }
 
@@ -263,17 +230,7 @@ float VarianceProjectorPointLightNode::clearValue() const {
 }
 
 void VarianceProjectorPointLightNode::fill(const SceneState& state) {
-    using Slots = VarianceProjectorPointLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
-    light_.setPosition(
-        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-    light_.setDirection(eyeSpaceDirection(state.modelview, negated(d)));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
-    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
-    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
-    light_.setFieldOfView(typedDynamicProp<Slots::fieldOfView>()->value() * degreesToRadians);
-    light_.setAspect(typedDynamicProp<Slots::aspect>()->value());
+    LightFills::fillProjector<VarianceProjectorPointLightNodeSlots>(*this, light_, state);
     if ((state.mode & SceneState::NormalPass) != 0) {
         const Matrix4 light = product(matrixFromArray(light_.projectorMatrix2()),
                                       matrixFromArray(light_.projectorMatrix1()));
@@ -283,21 +240,16 @@ void VarianceProjectorPointLightNode::fill(const SceneState& state) {
 
 bool VarianceProjectorPointLightNode::aimLight(const SceneState& state, Matrix4& projection,
                                                Matrix4& view) {
-    using Slots = VarianceProjectorPointLightNodeSlots;
-    const Matrix4 lightToNode =
-        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
-                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}),
-                         typedDynamicProp<Slots::roll>()->value());
-    view = rigidInverse(lightToNode);
-    projection = perspectiveMatrix(typedDynamicProp<Slots::fieldOfView>()->value(),
-                                   typedDynamicProp<Slots::aspect>()->value(),
-                                   typedDynamicProp<Slots::nearPlane>()->value(),
-                                   typedDynamicProp<Slots::farPlane>()->value());
-    if (!finite(projection, view, product(projection, view)) || !std::isfinite(clearValue()))
+    const LightFills::Frustum frustum =
+        LightFills::projectorFrustum<VarianceProjectorPointLightNodeSlots>(*this);
+    if (!frustum.finite() || !allFinite(product(frustum.projection, frustum.view)) ||
+        !std::isfinite(clearValue()))
         return false;
+    projection = frustum.projection;
+    view = frustum.view;
     light_.setViewMatrix(view);
     light_.setProjection(projection);
-    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    light_.setLightToEye(product(matrixFromArray(state.modelview), frustum.lightToNode));
     return true;
 }
 
