@@ -1,7 +1,7 @@
 #pragma once
-// What the shadow-casting lights of one kind share whatever their maps: how a directional, spot
-// or projector light fills its light state from its properties and the scene state's model-view,
-// and how a spot or projector frames its frustum. Slots names the node's dynamic properties (the
+// What the shadow-casting lights of one kind share whatever their maps: the defaults of their
+// light's properties, how a directional, spot or projector light fills its light state from its
+// properties and the scene state's model-view, and how it frames its map's box or frustum. Slots names the node's dynamic properties (the
 // depth-shadow and variance lights of a kind name them alike). Colours are the colour properties'
 // output colours; a zero direction counts as the property's default; frames are built around the
 // up axis (effect/core/scene/light_frames.h).
@@ -12,12 +12,14 @@
 #include "effect/core/math/projection_matrices.h"
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/color_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/vector_property.h"
 #include "effect/core/scene/light_frames.h"
 #include "effect/core/scene/plain_light_states.h"
 #include "effect/core/scene/scene_state.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -41,6 +43,58 @@ inline Kyen::Rgba colour(Node& node, std::uint32_t index) {
 
 inline Vector3 negated(const Vector3& v) {
     return {-v[0], -v[1], -v[2]};
+}
+
+// White, direction (0, 0, 1), energy 1 (0 to FLT_MAX), box -10..10 across and -100..100 along the
+// light.
+template <class Slots> void initDirectionalProps(Node& node) {
+    static_cast<ColorPropBase&>(*node.dynamicProp(Slots::color)).init("", Hsv{0, 0, 1});
+    static_cast<VectorPropBase<3>&>(*node.dynamicProp(Slots::direction)).init("", {0, 0, 1});
+    static_cast<BoundedFloatPropBase&>(*node.dynamicProp(Slots::energy)).init("", 0, FLT_MAX, 1);
+    const float box[] = {-10, 10, -10, 10, -100, 100};
+    const std::uint32_t sides[] = {Slots::left, Slots::right,     Slots::bottom,
+                                   Slots::top,  Slots::nearPlane, Slots::farPlane};
+    for (int i = 0; i < 6; ++i)
+        static_cast<FloatPropBase&>(*node.dynamicProp(sides[i])).init("", box[i]);
+}
+
+// White, position (0, 0, 1), direction (0, 0, -1), exponent 0 (to 128), cut-off angle 0 (to 90),
+// energy 1, distance 1 (0.01 up), attenuations 0, near 0.5, far 100.
+template <class Slots> void initSpotProps(Node& node) {
+    const auto range = [&](std::uint32_t i, float least, float most, float value) {
+        static_cast<BoundedFloatPropBase&>(*node.dynamicProp(i)).init("", least, most, value);
+    };
+    static_cast<ColorPropBase&>(*node.dynamicProp(Slots::color)).init("", Hsv{0, 0, 1});
+    static_cast<VectorPropBase<3>&>(*node.dynamicProp(Slots::position)).init("", {0, 0, 1});
+    static_cast<VectorPropBase<3>&>(*node.dynamicProp(Slots::direction)).init("", {0, 0, -1});
+    range(Slots::spotExponent, 0, 128, 0);
+    range(Slots::cutoffAngle, 0, 90, 0);
+    range(Slots::energy, 0, FLT_MAX, 1);
+    range(Slots::distance, 0.01f, FLT_MAX, 1);
+    range(Slots::linearAttenuation, 0, FLT_MAX, 0);
+    range(Slots::quadraticAttenuation, 0, FLT_MAX, 0);
+    static_cast<FloatPropBase&>(*node.dynamicProp(Slots::nearPlane)).init("", 0.5f);
+    static_cast<FloatPropBase&>(*node.dynamicProp(Slots::farPlane)).init("", 100.0f);
+}
+
+// Position (0, 0, 1), direction (0, 0, -1), energy 1, distance 1, attenuations 0, field of view 70
+// (0.001 to 180), aspect 1 (0.001 to 8), near 0.5, far 100, roll 0; the image input unnamed with
+// one sink.
+template <class Slots> void initProjectorProps(Node& node) {
+    const auto range = [&](std::uint32_t i, float least, float most, float value) {
+        static_cast<BoundedFloatPropBase&>(*node.dynamicProp(i)).init("", least, most, value);
+    };
+    static_cast<VectorPropBase<3>&>(*node.dynamicProp(Slots::position)).init("", {0, 0, 1});
+    static_cast<VectorPropBase<3>&>(*node.dynamicProp(Slots::direction)).init("", {0, 0, -1});
+    range(Slots::energy, 0, FLT_MAX, 1);
+    range(Slots::distance, 0.01f, FLT_MAX, 1);
+    range(Slots::linearAttenuation, 0, FLT_MAX, 0);
+    range(Slots::quadraticAttenuation, 0, FLT_MAX, 0);
+    range(Slots::fieldOfView, 0.001f, 180, 70);
+    range(Slots::aspect, 0.001f, 8, 1);
+    static_cast<FloatPropBase&>(*node.dynamicProp(Slots::nearPlane)).init("", 0.5f);
+    static_cast<FloatPropBase&>(*node.dynamicProp(Slots::farPlane)).init("", 100.0f);
+    static_cast<FloatPropBase&>(*node.dynamicProp(Slots::roll)).init("", 0.0f);
 }
 
 // Colour, the eye-space direction towards the light (in the state's position), energy.

@@ -10,7 +10,6 @@
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_savers.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace Kyed::Effect {
@@ -18,8 +17,6 @@ namespace Kyed::Effect {
 namespace {
 
 using Desc = ShaderBank::LightDesc;
-
-constexpr Hsv white{0, 0, 1};
 
 // The values of the oldest records that no property holds any more: read as their kinds read
 // themselves, then dropped.
@@ -34,16 +31,7 @@ struct DroppedValues {
 // ---- ShadowMapDirLightNode ----
 
 ShadowMapDirLightNode::ShadowMapDirLightNode() {
-    using Slots = ShadowMapDirLightNodeSlots;
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::left>()->init("", -10.0f);
-    typedDynamicProp<Slots::right>()->init("", 10.0f);
-    typedDynamicProp<Slots::bottom>()->init("", -10.0f);
-    typedDynamicProp<Slots::top>()->init("", 10.0f);
-    typedDynamicProp<Slots::nearPlane>()->init("", -100.0f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    LightFills::initDirectionalProps<ShadowMapDirLightNodeSlots>(*this);
 }
 
 void ShadowMapDirLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -121,18 +109,7 @@ bool ShadowMapDirLightNode::aimLight(const SceneState&, Matrix4& projection, Mat
 // ---- ShadowMapSpotLightNode ----
 
 ShadowMapSpotLightNode::ShadowMapSpotLightNode() {
-    using Slots = ShadowMapSpotLightNodeSlots;
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
-    typedDynamicProp<Slots::spotExponent>()->init("", 0, 128, 0);
-    typedDynamicProp<Slots::cutoffAngle>()->init("", 0, 90, 0);
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    LightFills::initSpotProps<ShadowMapSpotLightNodeSlots>(*this);
 }
 
 void ShadowMapSpotLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -217,19 +194,8 @@ bool ShadowMapSpotLightNode::aimLight(const SceneState& state, Matrix4& projecti
 // ---- ProjectorPointLightNode ----
 
 ProjectorPointLightNode::ProjectorPointLightNode() {
-    using Slots = ProjectorPointLightNodeSlots;
-    typedInput<Slots::image>()->configure("", 1, 1, 1);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::fieldOfView>()->init("", 0.001f, 180, 70);
-    typedDynamicProp<Slots::aspect>()->init("", 0.001f, 8, 1);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
-    typedDynamicProp<Slots::roll>()->init("", 0.0f);
+    typedInput<ProjectorPointLightNodeSlots::image>()->configure("", 1, 1, 1);
+    LightFills::initProjectorProps<ProjectorPointLightNodeSlots>(*this);
 }
 
 void ProjectorPointLightNode::readProps(DemoReader& reader, std::uint16_t version) {

@@ -8,7 +8,6 @@
 #include "effect/core/util/light_frustum.h"
 #include "effect/nodes/light/light_fills.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace Kyed::Effect {
@@ -16,8 +15,6 @@ namespace Kyed::Effect {
 namespace {
 
 using Desc = ShaderBank::LightDesc;
-
-constexpr Hsv white{0, 0, 1};
 
 // The records before prepareBoth: the first eight static properties, then the dynamic properties
 // from `firstDynamic` on.
@@ -42,15 +39,7 @@ std::uint32_t afterColour(std::uint32_t storedIndex, std::uint16_t version, std:
 
 VarianceDirLightNode::VarianceDirLightNode() {
     using Slots = VarianceDirLightNodeSlots;
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::left>()->init("", -10.0f);
-    typedDynamicProp<Slots::right>()->init("", 10.0f);
-    typedDynamicProp<Slots::bottom>()->init("", -10.0f);
-    typedDynamicProp<Slots::top>()->init("", 10.0f);
-    typedDynamicProp<Slots::nearPlane>()->init("", -100.0f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    LightFills::initDirectionalProps<Slots>(*this);
     typedDynamicProp<Slots::blurRadius>()->init("", 0, 16, 0);
     typedDynamicProp<Slots::blurInterval>()->init("", 1, 1023, 1);
 }
@@ -106,17 +95,7 @@ bool VarianceDirLightNode::aimLight(const SceneState&, Matrix4& projection, Matr
 
 VarianceSpotLightNode::VarianceSpotLightNode() {
     using Slots = VarianceSpotLightNodeSlots;
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
-    typedDynamicProp<Slots::spotExponent>()->init("", 0, 128, 0);
-    typedDynamicProp<Slots::cutoffAngle>()->init("", 0, 90, 0);
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    LightFills::initSpotProps<Slots>(*this);
     typedDynamicProp<Slots::blurRadius>()->init("", 0, 16, 0);
     typedDynamicProp<Slots::blurInterval>()->init("", 1, 1023, 1);
 }
@@ -178,17 +157,7 @@ bool VarianceSpotLightNode::aimLight(const SceneState& state, Matrix4& projectio
 VarianceProjectorPointLightNode::VarianceProjectorPointLightNode() {
     using Slots = VarianceProjectorPointLightNodeSlots;
     typedInput<Slots::image>()->configure("", 1, 1, 1);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::fieldOfView>()->init("", 0.001f, 180, 70);
-    typedDynamicProp<Slots::aspect>()->init("", 0.001f, 8, 1);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
-    typedDynamicProp<Slots::roll>()->init("", 0.0f);
+    LightFills::initProjectorProps<Slots>(*this);
     typedDynamicProp<Slots::blurRadius>()->init("", 0, 16, 0);
     typedDynamicProp<Slots::blurInterval>()->init("", 1, 1023, 1);
 }
