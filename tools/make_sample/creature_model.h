@@ -2,7 +2,7 @@
 // The sample production's model: a generated creature, a caterpillar of rings on a spine of nested
 // bones that sways and crawls, with materials, three lamps, a camera that tracks it, timeline
 // markers and a closed path curve around it. Written by make-sample-production into the sample
-// archive; the model scenes that draw it come later.
+// archive; the model scene draws it (model_scene.cpp).
 
 #include "effect/kym/kym_writer.h"
 
