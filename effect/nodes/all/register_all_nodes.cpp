@@ -53,6 +53,8 @@
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
+#include "effect/nodes/light/variance_point_light_node.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -109,11 +111,15 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerPointLightNode(registry);
+    registerVariancePointLightNode(registry);
     registerProjectorPointLightNode(registry);
+    registerVarianceProjectorPointLightNode(registry);
     registerDirectionalLightNode(registry);
     registerShadowMapDirLightNode(registry);
+    registerVarianceDirLightNode(registry);
     registerSpotLightNode(registry);
     registerShadowMapSpotLightNode(registry);
+    registerVarianceSpotLightNode(registry);
     registerAmbientLightNode(registry);
     registerPerlinNoise3dNode(registry);
     registerPerlinTurbulence3dNode(registry);

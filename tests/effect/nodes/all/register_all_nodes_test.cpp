@@ -53,6 +53,8 @@
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
+#include "effect/nodes/light/variance_point_light_node.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -228,11 +230,16 @@ const std::vector<Family> families = {
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerPointLightNode, {"lt.pt", {"sg-pt.light", "lt.pt"}}},
+    {registerVariancePointLightNode, {"lt.pt.variance", {"sg-ptlight-v", "lt.pt.variance"}}},
     {registerProjectorPointLightNode, {"lt.proj.shadow", {"sg-ptlight-proj", "lt.proj.shadow"}}},
+    {registerVarianceProjectorPointLightNode,
+     {{"sg-ptlight-proj-v", "lt.proj.variance"}, "lt.proj.variance"}},
     {registerDirectionalLightNode, {"lt.dir", {"sg-dir.light", "lt.dir"}}},
     {registerShadowMapDirLightNode, {"lt.dir.shadow", {"sg-dir.light-sm", "lt.dir.shadow"}}},
+    {registerVarianceDirLightNode, {"lt.dir.variance", {"sg-dir.light-v", "lt.dir.variance"}}},
     {registerSpotLightNode, {"lt.spot", {"sg-spotlight", "lt.spot"}}},
     {registerShadowMapSpotLightNode, {"lt.spot.shadow", {"sg-spotlight-sm", "lt.spot.shadow"}}},
+    {registerVarianceSpotLightNode, {"lt.spot.variance", {"sg-spotlight-v", "lt.spot.variance"}}},
     {registerAmbientLightNode, {"lt.ambient", {"sg.lt.amb", "lt.ambient"}}},
     {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
     {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},
