@@ -27,6 +27,7 @@
 #include "effect/core/streams/draw_source.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
+#include "tests/effect/kym/kym_matrix_records.h"
 #include "tests/effect/nodes/generators/hex_field_records.h"
 #include "tests/fuzz/corpus_directory.h"
 
@@ -174,7 +175,7 @@ std::unique_ptr<Node> makeNode(std::uint16_t pick) {
 
 // Seeds per node in both encodings: its new record, and its props under each older format
 // version, so that the search starts inside every family's records, the older layouts included
-// (the hex field's in their own layouts).
+// (the hex field's and the model object matrix's in their own layouts).
 void writeSeeds(const std::string& directory) {
     const std::size_t picks = std::min<std::size_t>(registry().keys().size() + 1, 0x10000);
     for (std::size_t pick = 0; pick < picks; ++pick) {
@@ -192,6 +193,11 @@ void writeSeeds(const std::string& directory) {
                 for (std::uint16_t version = 0; version < field->formatVersion(); ++version)
                     std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
                         << head << HexFieldRecords::legacyRecord(*field, version, text);
+            }
+            if (auto* object = dynamic_cast<KymObjectMatrixNode*>(node.get())) {
+                for (std::uint16_t version = 0; version < object->formatVersion(); ++version)
+                    std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
+                        << head << KymMatrixRecords::legacyObjectRecord(*object, version, text);
             }
         }
     }

@@ -3,6 +3,8 @@
 #include "effect/core/graph/link_nodes.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
 #include "effect/nodes/color/color_balance_nodes.h"
@@ -122,6 +124,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerHdrNodes(registry);
     registerTheoraNode(registry);
     registerBlendedTheoraNode(registry);
+    registerKymObjectMatrixNode(registry);
     registerInvertMatrixNodes(registry);
     registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
@@ -170,6 +173,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerRadialColorMap3dNode(registry);
     registerManualReflectNode(registry);
     registerReflectionBarrierNode(registry);
+    registerKymReflectNode(registry);
     registerCubeMapBarrierNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
@@ -187,6 +191,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneShaderSwitchNode(registry);
     registerPixelateNode(registry);
     registerAuxNodes(registry);
+    registerKymCameraMatrixNode(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);

@@ -2,6 +2,8 @@
 #include "effect/core/graph/node.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/color/color_arithmetic_nodes.h"
@@ -271,6 +273,7 @@ const std::vector<Family> families = {
       {"hdr.5.3", "hdr.5.2"}}},
     {registerTheoraNode, {"theora"}},
     {registerBlendedTheoraNode, {"theora.blend"}},
+    {registerKymObjectMatrixNode, {{"matrix-op-kym", "matrix.kym.obj"}, "matrix.kym.obj"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerEnvMapNode, {"envmap"}},
@@ -329,6 +332,7 @@ const std::vector<Family> families = {
     {registerRadialColorMap3dNode, {"post.colormap.3.radial"}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerReflectionBarrierNode, {"bar.refl"}},
+    {registerKymReflectNode, {"reflect.kym"}},
     {registerCubeMapBarrierNode, {"bar.envmap"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
@@ -346,6 +350,7 @@ const std::vector<Family> families = {
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
     {registerPixelateNode, {"pixelate"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
+    {registerKymCameraMatrixNode, {"matrix.kym.camera"}},
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
