@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -121,7 +122,8 @@ TEST_F(KymMatrixFiles, TheCameraIndexWrapsAndAChangeRebindsInTheBoundScene) {
         w.beginObject("camera", "First").word("loc").floats({0, 0, 1}).end();
         w.beginObject("camera", "Second").word("loc").floats({0, 0, 2}).end();
     }));
-    const std::pair<int, float> cases[] = {{3, -2}, {-1, -2}, {0, -1}, {-2, -1}, {1, -2}};
+    const std::pair<int, float> cases[] = {
+        {3, -2}, {-1, -2}, {0, -1}, {-2, -1}, {1, -2}, {std::numeric_limits<int>::min(), -1}};
     for (const auto& [index, z] : cases) {
         camera->cameraIndex().setValue(index);
         EXPECT_EQ(transformed(*camera)[14], z) << index;
