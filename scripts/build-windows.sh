@@ -4,14 +4,17 @@
 # under Wine (Debian's wine64 starts no PE32 program: the i686 build is checked, never run).
 #
 #   1. installs what it lacks (idempotent);
-#   2. builds the build-time tools natively (kyar-pack, make-sample-production): the cross builds
-#      run them from there, never under Wine;
+#   2. builds the build-time tools natively (kyar-pack, make-sample-production, make-icon) and the
+#      sample production: the cross builds run the tools from there, never under Wine, and the
+#      Windows player's runs play the sample;
 #   3. builds the libraries that Debian packages for the host only from Debian's source packages
 #      (apt-get source over a deb-src list of its own, made from the machine's deb entries; /etc/apt
 #      stays untouched) into a cache outside the clone, keyed by this script, the toolchain files
 #      and the packages' versions, so a second run finds them built;
-#   4. builds both architectures through ccache, checks that the programs need no DLL but the
-#      system's, and runs the x86-64 tests with CTest under Wine on a virtual X server.
+#   4. builds both architectures through ccache (the program winplayer.exe among them), checks
+#      that the programs need no DLL but the system's, and runs the x86-64 tests with CTest under
+#      Wine on a virtual X server: the test program, then winplayer.exe's runs, driven by xdotool
+#      and judged by their screenshots and window texts.
 #
 # Environment: KY_WINDOWS_CACHE (the cache; ~/.cache/kyplayer-windows by default),
 # KY_WINDOWS_BUILD_DIR (build/windows), KY_WINDOWS_HOST_BUILD_DIR (the native build that makes the
@@ -43,7 +46,8 @@ fi
 host_build=${KY_WINDOWS_HOST_BUILD_DIR:-build/release-test}
 [ -f "$host_build/build.ninja" ] ||
   cmake -S . -B "$host_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$host_build" --target kyar-pack make-sample-production
+# The tools, and the sample production that the Windows player's runs play.
+cmake --build "$host_build" --target kyar-pack make-sample-production make-icon sample_production
 host_build=$(cd "$host_build" && pwd)
 
 # ---- 3. the dependencies, from Debian's source packages

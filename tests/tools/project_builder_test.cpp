@@ -1,5 +1,6 @@
 // The project builder's integer and enumeration animation: the points in force over their block,
-// and the points, properties and values it refuses; and its setting of static ints and flags.
+// and the points, properties and values it refuses; and its setting of static ints, flags and
+// layer masks.
 
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
@@ -8,12 +9,15 @@
 #include "effect/core/properties/enum_choice.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/int_property.h"
+#include "effect/core/properties/layers_property.h"
+#include "effect/kym/kym_scene_node.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "gfx/reference_driver.h"
 #include "player/project/project.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/project_builder.h"
@@ -152,7 +156,7 @@ TEST_F(ProjectBuilderAnimation, RefusesPointsOutsideTheBlockTheRangeOrTheDomain)
 
 namespace {
 
-TEST(ProjectBuilderStatics, SetsStaticIntsAndFlagsAndRefusesOtherKinds) {
+TEST(ProjectBuilderStatics, SetsStaticIntsFlagsAndLayersAndRefusesOtherKinds) {
     Kyed::Effect::installAllNodes();
     Kyed::Project project;
     ProjectBuilder build(project);
@@ -177,6 +181,18 @@ TEST(ProjectBuilderStatics, SetsStaticIntsAndFlagsAndRefusesOtherKinds) {
     EXPECT_THROW(build.setStaticInt(plasma, Kyed::Effect::PerlinOctaveNodeSlots::persistent, 1),
                  std::runtime_error);
     EXPECT_THROW(build.setStaticInt(line, 1, 1), std::runtime_error);
+
+    // The model node asks the driver for its version when it is made.
+    const Ky::ReferenceDriverPose referenceDriver;
+    Node* model = build.node("kym-scene", "model");
+    build.setLayers(model, Kyed::Effect::KymSceneNodeSlots::layers, 0xFFFFF);
+    EXPECT_EQ(dynamic_cast<Kyed::Effect::LayersProp&>(
+                  *model->staticProp(Kyed::Effect::KymSceneNodeSlots::layers))
+                  .mask(),
+              0xFFFFFu);
+    EXPECT_THROW(build.setLayers(model, Kyed::Effect::KymSceneNodeSlots::cull, 1),
+                 std::runtime_error);
+    EXPECT_THROW(build.setLayers(line, 0, 1), std::runtime_error);
 }
 
 } // namespace

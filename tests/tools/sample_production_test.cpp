@@ -97,7 +97,9 @@ void expectSampleShape(const Project& project) {
                                                               {{90000, 6000}, "envmap"},
                                                               {{96000, 6000}, "metaballs"},
                                                               {{102000, 6000}, "hexfield"},
-                                                              {{108000, 6000}, "dusk"}}));
+                                                              {{108000, 6000}, "lights"},
+                                                              {{114000, 6000}, "model"},
+                                                              {{120000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
         overlayBlocks.push_back({{start, 6000}, "song progress"});

@@ -2,10 +2,11 @@
 // The sample production's model: a generated creature, a caterpillar of rings on a spine of nested
 // bones that sways and crawls, with materials, three lamps, a camera that tracks it, timeline
 // markers and a closed path curve around it. Written by make-sample-production into the sample
-// archive; the model scenes that draw it come later.
+// archive; the model scene draws it (model_scene.cpp).
 
 #include "effect/kym/kym_writer.h"
 
+#include <cstdint>
 #include <string>
 
 namespace SampleProduction {
@@ -18,6 +19,10 @@ constexpr int creatureRings = 24;
 constexpr int creatureRingVertices = 12;
 constexpr int creatureSpineBones = 6;
 constexpr int creaturePathPoints = 8;
+
+// The layers of the creature's meshes, and of the floor it is mirrored in (drawn by no scene).
+constexpr std::uint32_t creatureLayer = 1;
+constexpr std::uint32_t creatureFloorLayer = 2;
 
 // The whole .kym file in the encoding.
 std::string buildCreatureModel(Kyed::Effect::Kym::KymEncoding encoding);

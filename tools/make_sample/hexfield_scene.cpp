@@ -47,6 +47,57 @@ using namespace Kyed::Effect;
 
 namespace {
 
+// The plasma's colours: hue, saturation, value and place on the ramp.
+constexpr float plasmaRamp[4][4] = {
+    {0.64f, 0.85f, 0.55f, 0}, {0.86f, 0.7f, 0.9f, 0.35f}, {0.06f, 0.85f, 1, 0.7f}, {0.15f, 0.45f, 1, 1}};
+constexpr std::int32_t colourSide = 64;
+
+// The colour image: the plasma drawn through the ramp into a target of its own size.
+Node* plasmaColours(ProjectBuilder& build, const std::string& scene) {
+    Node* plasma = build.node("perlin.plasma.2d", scene + " plasma");
+    build.setStaticInt(plasma, PerlinOctaveNodeSlots::textureSize, colourSide);
+    build.setStaticBool(plasma, PerlinOctaveNodeSlots::persistent, true);
+    Node* gradient = build.node("colorfn.gradient.4", scene + " plasma colours");
+    for (std::uint32_t i = 0; i < 4; ++i)
+        build.setHsv(gradient, i,
+                     {plasmaRamp[i][0], plasmaRamp[i][1], plasmaRamp[i][2], plasmaRamp[i][3]});
+    Node* ramp = build.node("colorfn.map.1", scene + " plasma ramp");
+    build.connect(ramp, ColorMap1dNodeSlots::function, gradient);
+    static_cast<EnumProp&>(*ramp->staticProp(ColorMap1dNodeSlots::wrap)).setValue(GL_CLAMP_TO_EDGE);
+    Node* mapped = build.node("post.colormap.1", scene + " plasma mapped");
+    build.connect(mapped, ColorMapNodeSlots::image, plasma);
+    build.connect(mapped, ColorMapNodeSlots::maps, ramp);
+    Node* target = build.node("fbo", scene + " colours");
+    build.setStaticInt(target, FboNodeSlots::width, colourSide);
+    build.setStaticInt(target, FboNodeSlots::height, colourSide);
+    build.setStaticInt(target, FboNodeSlots::samples, 0);
+    // The picture covers the target: no depth or stencil buffer is needed.
+    build.setStaticBool(target, FboNodeSlots::depthBuffer, false);
+    build.setStaticBool(target, FboNodeSlots::stencilBuffer, false);
+    build.connect(target, FboNodeSlots::draw, mapped);
+    return target;
+}
+
+} // namespace
+
+PlasmaHexField plasmaHexField(ProjectBuilder& build, const std::string& scene) {
+    Node* field = build.node("hexfield", scene + " field");
+    build.setStaticInt(field, HexFieldNodeSlots::layout, HexField::LargeHexagon);
+    build.setStaticFloat(field, HexFieldNodeSlots::frameWidth, 0.03f);
+    build.setFloat(field, HexFieldNodeSlots::emission, 0.04f);
+    build.setFloat(field, HexFieldNodeSlots::specular, 0.5f);
+    build.setFloat(field, HexFieldNodeSlots::shininess, 24);
+    build.setFloat(field, HexFieldNodeSlots::columnHeight, 0.45f);
+    build.connectSink(field, HexFieldNodeSlots::images, 0, plasmaColours(build, scene));
+    Node* heights = build.node("perlin.noise.2d.anim", scene + " heights");
+    build.setStaticInt(heights, PerlinNoiseAnimNodeSlots::textureSize, 32);
+    build.setStaticInt(heights, PerlinNoiseAnimNodeSlots::levels, 3);
+    build.connectSink(field, HexFieldNodeSlots::images, 1, heights);
+    return {field, heights};
+}
+
+namespace {
+
 constexpr std::uint32_t beatsPerBar = 4;
 // The noise's phase at each beat of a bar, in texels.
 constexpr float barPhases[beatsPerBar] = {0, 5, 10, 5};
@@ -56,37 +107,6 @@ Node* applied(ProjectBuilder& build, const std::string& name, Node* operation) {
     Node* apply = build.node("matrix.apply", name);
     build.connect(apply, MatrixApplyNodeSlots::matrix, operation);
     return apply;
-}
-
-// The plasma's colours: hue, saturation, value and place on the ramp.
-constexpr float plasmaRamp[4][4] = {
-    {0.64f, 0.85f, 0.55f, 0}, {0.86f, 0.7f, 0.9f, 0.35f}, {0.06f, 0.85f, 1, 0.7f}, {0.15f, 0.45f, 1, 1}};
-constexpr std::int32_t colourSide = 64;
-
-// The colour image: the plasma drawn through the ramp into a target of its own size.
-Node* plasmaColours(ProjectBuilder& build) {
-    Node* plasma = build.node("perlin.plasma.2d", "hexfield plasma");
-    build.setStaticInt(plasma, PerlinOctaveNodeSlots::textureSize, colourSide);
-    build.setStaticBool(plasma, PerlinOctaveNodeSlots::persistent, true);
-    Node* gradient = build.node("colorfn.gradient.4", "hexfield plasma colours");
-    for (std::uint32_t i = 0; i < 4; ++i)
-        build.setHsv(gradient, i,
-                     {plasmaRamp[i][0], plasmaRamp[i][1], plasmaRamp[i][2], plasmaRamp[i][3]});
-    Node* ramp = build.node("colorfn.map.1", "hexfield plasma ramp");
-    build.connect(ramp, ColorMap1dNodeSlots::function, gradient);
-    static_cast<EnumProp&>(*ramp->staticProp(ColorMap1dNodeSlots::wrap)).setValue(GL_CLAMP_TO_EDGE);
-    Node* mapped = build.node("post.colormap.1", "hexfield plasma mapped");
-    build.connect(mapped, ColorMapNodeSlots::image, plasma);
-    build.connect(mapped, ColorMapNodeSlots::maps, ramp);
-    Node* target = build.node("fbo", "hexfield colours");
-    build.setStaticInt(target, FboNodeSlots::width, colourSide);
-    build.setStaticInt(target, FboNodeSlots::height, colourSide);
-    build.setStaticInt(target, FboNodeSlots::samples, 0);
-    // The picture covers the target: no depth or stencil buffer is needed.
-    build.setStaticBool(target, FboNodeSlots::depthBuffer, false);
-    build.setStaticBool(target, FboNodeSlots::stencilBuffer, false);
-    build.connect(target, FboNodeSlots::draw, mapped);
-    return target;
 }
 
 // The occluder's path: across the field at this height and depth, from this far left to as far
@@ -167,19 +187,8 @@ void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::
     Node* objects = build.node("sg-seq", "hexfield objects");
     build.connect(spot, SceneFilterNodeSlots::scene, objects);
 
-    Node* field = build.node("hexfield", "hex field");
-    build.setStaticInt(field, HexFieldNodeSlots::layout, HexField::LargeHexagon);
-    build.setStaticFloat(field, HexFieldNodeSlots::frameWidth, 0.03f);
-    build.setFloat(field, HexFieldNodeSlots::emission, 0.04f);
-    build.setFloat(field, HexFieldNodeSlots::specular, 0.5f);
-    build.setFloat(field, HexFieldNodeSlots::shininess, 24);
-    build.setFloat(field, HexFieldNodeSlots::columnHeight, 0.45f);
-    build.connectSink(field, HexFieldNodeSlots::images, 0, plasmaColours(build));
-    Node* heights = build.node("perlin.noise.2d.anim", "hexfield heights");
-    build.setStaticInt(heights, PerlinNoiseAnimNodeSlots::textureSize, 32);
-    build.setStaticInt(heights, PerlinNoiseAnimNodeSlots::levels, 3);
-    build.connectSink(field, HexFieldNodeSlots::images, 1, heights);
-    build.connect(objects, SeqNodeSlots::sequence, field);
+    const PlasmaHexField field = plasmaHexField(build, "hexfield");
+    build.connect(objects, SeqNodeSlots::sequence, field.field);
     const Occluder flying = occluder(build);
     build.connect(objects, SeqNodeSlots::sequence, flying.placed);
 
@@ -198,7 +207,7 @@ void placeHexFieldScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::
     for (std::uint64_t beat = 0; beat < beats; ++beat)
         phases.push_back({start + beat * beatMs, {barPhases[beat % beatsPerBar]}});
     phases.push_back({start + length - 1, {barPhases[0]}});
-    build.animate(placed, heights, PerlinNoiseAnimNodeSlots::phase, span, Curve::Smooth, phases);
+    build.animate(placed, field.heights, PerlinNoiseAnimNodeSlots::phase, span, Curve::Smooth, phases);
     build.animate(placed, flying.place, ScaleTranslateOpNodeSlots::amount, span, Curve::Linear,
                   {{start, {-occluderReach, occluderDepth, occluderHeight}},
                    {start + length - 1, {occluderReach, occluderDepth, occluderHeight}}});

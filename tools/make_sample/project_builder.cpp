@@ -18,6 +18,7 @@
 #include "effect/core/properties/file_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
+#include "effect/core/properties/layers_property.h"
 #include "effect/core/properties/shader_options_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property_interface.h"
@@ -210,6 +211,10 @@ void ProjectBuilder::setStaticFloat(Node* node, std::uint32_t staticIndex, float
 
 void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool value) {
     staticAs<Kyed::Effect::BoolPropBase>(node, staticIndex, "a bool").setValue(value);
+}
+
+void ProjectBuilder::setLayers(Node* node, std::uint32_t staticIndex, std::uint32_t mask) {
+    staticAs<Kyed::Effect::LayersProp>(node, staticIndex, "a layer mask").setMask(mask);
 }
 
 void ProjectBuilder::setShaderOptions(Node* node, std::uint32_t staticIndex, std::int32_t model,

@@ -87,6 +87,8 @@ public:
     void setStaticBool(Node* node, std::uint32_t staticIndex, bool value);
     // A static float property.
     void setStaticFloat(Node* node, std::uint32_t staticIndex, float value);
+    // A static layers property: the mask of the model layers it selects.
+    void setLayers(Node* node, std::uint32_t staticIndex, std::uint32_t mask);
     // A static shader-options property: the bank's lighting model and option flags.
     void setShaderOptions(Node* node, std::uint32_t staticIndex, std::int32_t model,
                           std::uint32_t flags);

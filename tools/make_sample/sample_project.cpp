@@ -1,6 +1,6 @@
-// The sample production: 114 seconds at 120 beats per minute over thirty-eight chords of three
+// The sample production: 126 seconds at 120 beats per minute over forty-two chords of three
 // seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of
-// fourteen chords), matching the music that the build makes.
+// eighteen chords), matching the music that the build makes.
 //
 // Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
@@ -44,7 +44,12 @@
 //          noise, the first lit scene: an ambient, a directional and a shadow-casting spot light,
 //          and a small knot crossing above the field whose shadow sweeps over the columns
 //          (hexfield_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 111 s, the strips of
+//   lights a shadow-casting spot sweeping over the hex field in a turning view, amber on the
+//          first chord and cyan on the second, the shafts of its cone drawn by light rays; rays
+//          with the lights switched off stay dark (lights_scene.cpp);
+//   model  the generated creature of the sample's model file crawling under its own tracking
+//          camera, lit by a warm directional light (model_scene.cpp);
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 123 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
@@ -55,7 +60,9 @@
 #include "tools/make_sample/hdr_scene.h"
 #include "tools/make_sample/hexfield_scene.h"
 #include "tools/make_sample/knot_scene.h"
+#include "tools/make_sample/lights_scene.h"
 #include "tools/make_sample/metaballs_scene.h"
+#include "tools/make_sample/model_scene.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/passes_scene.h"
@@ -89,6 +96,7 @@ namespace {
 
 constexpr std::uint64_t sceneMs = 6000;
 constexpr std::uint64_t beatMs = 500;
+constexpr std::uint64_t chordMs = 3000;
 constexpr std::uint32_t beatsPerScene = sceneMs / beatMs;
 
 constexpr std::uint64_t dawnStart = 0;
@@ -110,7 +118,9 @@ constexpr std::uint64_t knotStart = 84000;
 constexpr std::uint64_t envmapStart = 90000;
 constexpr std::uint64_t metaballsStart = 96000;
 constexpr std::uint64_t hexfieldStart = 102000;
-constexpr std::uint64_t duskStart = 108000;
+constexpr std::uint64_t lightsStart = 108000;
+constexpr std::uint64_t modelStart = 114000;
+constexpr std::uint64_t duskStart = 120000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
@@ -301,10 +311,15 @@ const std::vector<std::string>& sampleNodeKeys() {
         "lt.dir",
         "lt.spot.shadow",
         "post.colormap.1",
+        "ray.proj2",
+        "lt.off",
+        "kym-camera",
+        "kym-scene",
         "project",
         "matrix.kym.camera",
         "aux.matrix",
         "link.matrix",
+        "reflect.kym",
     };
     return keys;
 }
@@ -546,6 +561,8 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeKnotScene(build, scenes, knotStart, sceneMs, beatMs);
     placeMetaBallsScene(build, scenes, metaballsStart, sceneMs, beatMs);
     placeHexFieldScene(build, scenes, hexfieldStart, sceneMs, beatMs);
+    placeLightsScene(build, scenes, lightsStart, sceneMs, chordMs);
+    placeModelScene(build, scenes, modelStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

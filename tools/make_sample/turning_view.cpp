@@ -3,6 +3,7 @@
 #include "tools/make_sample/project_builder.h"
 
 #include "effect/nodes/flow/matrix_apply_node.h"
+#include "effect/nodes/flow/rotation_nodes.h"
 #include "effect/nodes/flow/scale_translate_nodes.h"
 #include "effect/nodes/flow/scene_projection_nodes.h"
 
@@ -19,7 +20,7 @@ Node* perspectiveView(ProjectBuilder& build, const std::string& scene, float fov
 }
 
 TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
-                        float distance) {
+                        float distance, float elevation) {
     Node* view = perspectiveView(build, scene, fovy);
 
     Node* back = build.node("matrix.apply", scene + " camera distance");
@@ -30,7 +31,15 @@ TurningView turningView(ProjectBuilder& build, const std::string& scene, float f
     Node* turn = build.node("matrix.apply", scene + " camera turn");
     Node* turning = build.node("matrix.rotate.y", scene + " turning");
     build.connect(turn, MatrixApplyNodeSlots::matrix, turning);
-    build.connect(back, MatrixApplyNodeSlots::scene, turn);
+    Node* above = back;
+    if (elevation != 0) {
+        above = build.node("matrix.apply", scene + " camera elevation");
+        Node* tilt = build.node("matrix.rotate.x", scene + " camera tilt");
+        build.setFloat(tilt, AxisRotateOpNodeSlots::angle, elevation);
+        build.connect(above, MatrixApplyNodeSlots::matrix, tilt);
+        build.connect(back, MatrixApplyNodeSlots::scene, above);
+    }
+    build.connect(above, MatrixApplyNodeSlots::scene, turn);
     return {view, turning, turn};
 }
 

@@ -20,8 +20,10 @@ struct TurningView {
     Kyed::Effect::Node* inner;   // the inner "matrix.apply", whose scene input takes what is seen
 };
 
+// With an elevation (degrees), the camera also looks down on what it sees from that far above its
+// horizontal plane ("matrix.apply" of a "matrix.rotate.x" between the distance and the turn).
 TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
-                        float distance);
+                        float distance, float elevation = 0);
 
 // The "sg-perspex" of such a view alone (near plane 0.1, far plane 20), named scene + " view",
 // its scene input left for the caller.

@@ -1,7 +1,13 @@
 // The sample production played frame by frame through the player's renderer on a GL context (no
-// window of the player's own, no music): once a frame of every scene has been drawn, drawing a
+// window of the player's own, no music): once the production has been played through, drawing a
 // frame allocates nothing. A node that allocates in its frames fails this test, named by the
 // effect shown at that time.
+//
+// Two passes come before the one checked. Some objects outlive the frame that made them (a
+// texture stored by name, what a cache keeps after its scene), and the block pools grow a chunk at
+// a time: in the second pass, where those objects meet the live ones of a frame before the point
+// of the first pass that made them, a pool may take its last chunk. From the third pass on the
+// frames repeat with nothing new to hold.
 
 #include "base/allocation.h"
 #include "base/archive.h"
@@ -45,7 +51,7 @@ std::string effectsAt(const Kyed::Project& project, std::uint64_t t) {
     return names;
 }
 
-TEST_F(SampleProductionFrames, ASecondPassAllocatesNothingInAnyFrame) {
+TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
     Kyed::Effect::installAllNodes();
     auto data = std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE);
     const std::shared_ptr<Kyen::FileSystem> previous = Kyen::globalFileSystem();
@@ -64,15 +70,16 @@ TEST_F(SampleProductionFrames, ASecondPassAllocatesNothingInAnyFrame) {
     glStateCache.setViewport(0, 0, width, height);
 
     const std::uint64_t length = project.lengthMs();
-    // Allocations by the effects shown, over the frames of the second pass.
+    // Allocations by the effects shown, over the frames of the checked pass.
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> allocationsAndFirstTime;
-    for (int pass = 0; pass < 2; ++pass) {
+    constexpr int checkedPass = 2;
+    for (int pass = 0; pass <= checkedPass; ++pass) {
         for (std::uint64_t t = 0; t < length; t += frameMs) {
             const std::uint64_t before = totalAllocationCount();
             player.seek(t);
             player.render();
             const std::uint64_t allocated = totalAllocationCount() - before;
-            if (pass == 1 && allocated != 0) {
+            if (pass == checkedPass && allocated != 0) {
                 auto& [count, first] =
                     allocationsAndFirstTime.try_emplace(effectsAt(project, t), 0, t).first->second;
                 count += allocated;

@@ -130,6 +130,23 @@ const Colour hexfieldRightShaded{196, 123, 166};
 // The night scene: low in the bottom right, the horizon while the flight is level, the sky box's
 // floor once it has risen.
 const Box nightBottomRight{500, 330, 40, 10};
+// The lights scene: the spot's cone in the air above the field, sweeping from the left box at
+// 108 s to the right one at 110 s, amber on the first chord and cyan on the second. The rays under
+// "lt.off" add nothing to the cone's colour.
+const Colour lightsBackdrop{38, 38, 56};
+const Box lightsCorner{0, 0, 80, 60};
+const Box lightsConeLeft{260, 50, 8, 8};
+const Box lightsConeRight{345, 50, 8, 8};
+const Colour lightsAmberCone{88, 78, 71};
+const Colour lightsCyanCone{67, 85, 87};
+// The model scene: the creature seen from behind by its camera, swaying from the left at 114 s to
+// the right at 118 s; the middle box lies inside it at every time.
+const Colour modelBackdrop{48, 52, 63};
+const Box modelMiddle{315, 180, 8, 8};
+const Box modelLeft{283, 148, 6, 6};
+const Box modelRight{355, 158, 6, 6};
+// Below the creature at 116 s: its reflection in the mirror floor.
+const Box modelReflection{300, 242, 6, 6};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -331,18 +348,44 @@ const std::vector<Row> rows = {
           hexfieldRightShaded),
     differs(106000, "hexfield: the shadowed top darker than a lit top", hexfieldRightTop,
             hexfieldLeftTop),
-    // dusk (108-114 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(108000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(108000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(110000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(110000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(112000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(112000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-114 s): the song's progress bar, whose fill every time checks as well.
+    // lights (108-114 s): a shadow-casting spot sweeping over the hex field in a turning view, the
+    // shafts of its cone drawn by light rays, amber on the first chord and cyan on the second.
+    shows(108000, "lights: the backdrop in the corner", lightsCorner, lightsBackdrop),
+    differs(108000, "lights: the cone brighter than the backdrop", lightsConeLeft, lightsCorner),
+    shows(108000, "lights: the cone amber on the first chord", lightsConeLeft, lightsAmberCone),
+    shows(108000, "lights: the backdrop right of the cone", lightsConeRight, lightsBackdrop),
+    shows(110000, "lights: the backdrop where the cone was", lightsConeLeft, lightsBackdrop),
+    differs(110000, "lights: the cone swept to the right", lightsConeRight, lightsCorner),
+    shows(112000, "lights: the backdrop in the corner", lightsCorner, lightsBackdrop),
+    differs(112000, "lights: the cone brighter than the backdrop", lightsConeRight, lightsCorner),
+    shows(112000, "lights: the cone cyan on the second chord", lightsConeRight, lightsCyanCone),
+    // model (114-120 s): the creature crawling under its own camera, lit by a directional light,
+    // its silhouette swaying from the left to the right, mirrored in the floor below it.
+    shows(114000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),
+    shows(114000, "model: the backdrop in the far corner", {560, 240, 80, 60}, modelBackdrop),
+    lacks(114000, "model: the creature in the middle", modelMiddle, modelBackdrop),
+    lacks(114000, "model: the creature on the left", modelLeft, modelBackdrop),
+    shows(114000, "model: the backdrop on the right", modelRight, modelBackdrop),
+    lacks(116000, "model: the creature in the middle", modelMiddle, modelBackdrop),
+    shows(116000, "model: the backdrop on the right", modelRight, modelBackdrop),
+    lacks(116000, "model: the creature's reflection in the floor below it", modelReflection,
+          modelBackdrop),
+    shows(118000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),
+    lacks(118000, "model: the creature in the middle", modelMiddle, modelBackdrop),
+    shows(118000, "model: the backdrop on the left", modelLeft, modelBackdrop),
+    lacks(118000, "model: the creature swayed to the right", modelRight, modelBackdrop),
+    // dusk (120-126 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(120000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(120000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(122000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(122000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(124000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(124000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-126 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),
-    framed(112000, "overlay: the song bar", songBar, songLine),
+    framed(124000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel

@@ -1,0 +1,125 @@
+// The lights: a "clear" of colour and depth, then a turning view ("sg-perspex" through a camera
+// 3.6 units back looking down from 35 degrees, turning 60 degrees about the vertical axis over the
+// scene) of the hex field of the hex field scene stood upright ("matrix.apply" of a
+// "matrix.rotate.x"), its noise drifting slowly. A faint blue "lt.ambient" keeps the field in the
+// dark; an "lt.spot.shadow" (a cone of 22 degrees from 1.8 units above the field's middle, with a
+// depth map of 512 texels) sweeps over it, leaning to one side at the start, to the other at the
+// second chord and back at the end, amber on the first chord and cyan on the second. Inside the
+// spot an "sg-seq" draws the field, then a "ray.proj2" that fills the spot's cone with shafts of
+// light (128 slices from 0.1 to 3.5 units along the beam, cut off where the columns shadow them),
+// then an "lt.off" over a second "ray.proj2" like it, which finds no light there and stays dark.
+
+#include "tools/make_sample/lights_scene.h"
+
+#include "tools/make_sample/hexfield_scene.h"
+#include "tools/make_sample/project_builder.h"
+#include "tools/make_sample/rgb_clear.h"
+#include "tools/make_sample/turning_view.h"
+
+#include "effect/core/streams/scene_filter_node.h"
+#include "effect/nodes/flow/matrix_apply_node.h"
+#include "effect/nodes/flow/note_node.h"
+#include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "effect/nodes/light/light_ray_nodes.h"
+#include "effect/nodes/light/plain_light_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
+
+#include <string>
+
+namespace SampleProduction {
+
+using namespace Kyed::Effect;
+
+namespace {
+
+// The spot's place above the field's middle, and how far its beam leans out at the ends of the
+// sweep (x) and on the way there (y), against 1 down.
+constexpr float spotHeight = 1.8f;
+constexpr float sweepLean = 0.3f;
+constexpr float sweepDepth = 0.2f;
+
+// The spot's colour (hue, saturation, value) on each chord of the scene: amber, then cyan.
+constexpr float chordColours[2][3] = {{0.09f, 0.55f, 1}, {0.52f, 0.55f, 1}};
+
+// A "ray.proj2" over the first light candidate: 128 slices of shafts from 0.1 to 3.5 units
+// along the beam, shadowed by the light's map.
+Node* rays(ProjectBuilder& build, const std::string& name) {
+    Node* made = build.node("ray.proj2", name);
+    build.setStaticInt(made, SpotProjectorRayNodeSlots::lightIndex, 0);
+    build.setStaticInt(made, SpotProjectorRayNodeSlots::slices, 128);
+    build.setBool(made, SpotProjectorRayNodeSlots::shadowed, true);
+    build.setFloat(made, SpotProjectorRayNodeSlots::intensity, 0.6f);
+    build.setFloat(made, SpotProjectorRayNodeSlots::nearDistance, 0.1f);
+    build.setFloat(made, SpotProjectorRayNodeSlots::farDistance, 3.5f);
+    return made;
+}
+
+} // namespace
+
+void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint64_t start,
+                      std::uint64_t length, std::uint64_t chordMs) {
+    Node* pass = build.node("draw-seq", "lights");
+    build.connect(pass, SeqNodeSlots::sequence,
+                  rgbClear(build, "lights clear", {0.02f, 0.02f, 0.04f}));
+
+    const TurningView camera = turningView(build, "lights", 45, 3.6f, 35);
+    build.connect(pass, SeqNodeSlots::sequence, camera.view);
+    // The field lies in its x-y plane, its columns rising along z: stood upright.
+    Node* upright = build.node("matrix.apply", "lights upright");
+    Node* stand = build.node("matrix.rotate.x", "lights stand");
+    build.setFloat(stand, AxisRotateOpNodeSlots::angle, -90);
+    build.connect(upright, MatrixApplyNodeSlots::matrix, stand);
+    build.connect(camera.inner, MatrixApplyNodeSlots::scene, upright);
+
+    Node* ambient = build.node("lt.ambient", "lights ambient");
+    build.setHsv(ambient, AmbientLightNodeSlots::color, {0.66f, 0.5f, 1});
+    build.setFloat(ambient, AmbientLightNodeSlots::intensity, 0.12f);
+    build.connect(upright, MatrixApplyNodeSlots::scene, ambient);
+    Node* spot = build.node("lt.spot.shadow", "lights spot");
+    build.setStaticInt(spot, ShadowMapSpotLightNodeSlots::mapSize, 512);
+    build.setStaticFloat(spot, ShadowMapSpotLightNodeSlots::polygonOffsetFactor, 2.5f);
+    build.setVector(spot, ShadowMapSpotLightNodeSlots::position, {0, 0, spotHeight});
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::cutoffAngle, 22);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::spotExponent, 2);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::energy, 1.4f);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::nearPlane, 0.1f);
+    build.setFloat(spot, ShadowMapSpotLightNodeSlots::farPlane, 6);
+    build.connect(ambient, SceneFilterNodeSlots::scene, spot);
+    Node* objects = build.node("sg-seq", "lights objects");
+    build.connect(spot, SceneFilterNodeSlots::scene, objects);
+
+    const PlasmaHexField field = plasmaHexField(build, "lights");
+    build.connect(objects, SeqNodeSlots::sequence, field.field);
+    build.connect(objects, SeqNodeSlots::sequence, rays(build, "lights rays"));
+    Node* dark = build.node("lt.off", "lights dark");
+    build.connect(dark, SceneFilterNodeSlots::scene, rays(build, "lights dark rays"));
+    build.connect(objects, SeqNodeSlots::sequence, dark);
+
+    Node* note = build.node("note");
+    build.setText(note, NoteNodeSlots::text,
+                  "lights: a shadow-casting spot sweeping over the hex field, its colour "
+                  "changing with the chords and its cone filled with light rays; rays with the "
+                  "lights switched off stay dark");
+    build.connect(pass, SeqNodeSlots::sequence, note);
+
+    Kyed::EffectGroup* effect = build.effect("lights", pass, pass);
+    Kyed::MainTimeBlock& placed = build.place(channel, effect, start, length);
+    const Span span{start, length};
+    const std::uint64_t last = start + length - 1;
+    const std::uint64_t secondChord = start + chordMs;
+    build.animate(placed, camera.turning, AxisRotateOpNodeSlots::angle, span, Curve::Smooth,
+                  {{start, {-30}}, {last, {30}}});
+    build.animate(placed, field.heights, PerlinNoiseAnimNodeSlots::phase, span, Curve::Linear,
+                  {{start, {0}}, {last, {12}}});
+    build.animate(placed, spot, ShadowMapSpotLightNodeSlots::direction, span, Curve::Smooth,
+                  {{start, {-sweepLean, -sweepDepth, -1}},
+                   {secondChord, {sweepLean, sweepDepth, -1}},
+                   {last, {-sweepLean, sweepDepth, -1}}});
+    build.animate(placed, spot, ShadowMapSpotLightNodeSlots::color, span, Curve::Hold,
+                  {{start, {chordColours[0][0], chordColours[0][1], chordColours[0][2]}},
+                   {secondChord, {chordColours[1][0], chordColours[1][1], chordColours[1][2]}}});
+}
+
+} // namespace SampleProduction

@@ -1,0 +1,19 @@
+#pragma once
+// The sample production's model scene: the generated creature (creature_model.h) crawling under
+// its own animated camera, lit by a directional light.
+
+#include <cstdint>
+
+namespace Kyed {
+class MainChannel;
+} // namespace Kyed
+
+namespace SampleProduction {
+
+class ProjectBuilder;
+
+// The scene's effect, placed on channel over [start, start + length).
+void placeModelScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint64_t start,
+                     std::uint64_t length);
+
+} // namespace SampleProduction
