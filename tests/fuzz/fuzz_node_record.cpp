@@ -30,6 +30,7 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
 #include "tests/effect/kym/kym_lamp_records.h"
+#include "tests/effect/kym/kym_matrix_records.h"
 #include "tests/effect/kym/kym_veld_records.h"
 #include "tests/effect/nodes/generators/hex_field_records.h"
 #include "tests/effect/nodes/light/variance_light_layouts.h"
@@ -179,8 +180,8 @@ std::unique_ptr<Node> makeNode(std::uint16_t pick) {
 
 // Seeds per node in both encodings: its new record, and its props under each older format
 // version, so that the search starts inside every family's records, the older layouts included
-// (the hex field's, the model lamps', the path-bending model nodes' and the variance lights' in
-// their own layouts).
+// (the hex field's, the model lamps', the path-bending model nodes', the variance lights' and
+// the model object matrix's in their own layouts).
 void writeSeeds(const std::string& directory) {
     const std::size_t picks = std::min<std::size_t>(registry().keys().size() + 1, 0x10000);
     for (std::size_t pick = 0; pick < picks; ++pick) {
@@ -223,6 +224,11 @@ void writeSeeds(const std::string& directory) {
                 }
                 std::ofstream(name + "-legacy" + std::to_string(layout.version), std::ios::binary)
                     << head << out.str();
+            }
+            if (auto* object = dynamic_cast<KymObjectMatrixNode*>(node.get())) {
+                for (std::uint16_t version = 0; version < object->formatVersion(); ++version)
+                    std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
+                        << head << KymMatrixRecords::legacyObjectRecord(*object, version, text);
             }
         }
     }

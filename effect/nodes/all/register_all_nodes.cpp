@@ -5,6 +5,8 @@
 #include "effect/kym/kym_camera_node.h"
 #include "effect/kym/kym_light_node.h"
 #include "effect/kym/kym_material_modifier_nodes.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/kym/kym_shadow_map_light_node.h"
 #include "effect/kym/kym_veld_bones_node.h"
@@ -135,6 +137,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerHdrNodes(registry);
     registerTheoraNode(registry);
     registerBlendedTheoraNode(registry);
+    registerKymObjectMatrixNode(registry);
     registerInvertMatrixNodes(registry);
     registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
@@ -185,6 +188,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerRadialColorMap3dNode(registry);
     registerManualReflectNode(registry);
     registerReflectionBarrierNode(registry);
+    registerKymReflectNode(registry);
     registerCubeMapBarrierNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
@@ -202,6 +206,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneShaderSwitchNode(registry);
     registerPixelateNode(registry);
     registerAuxNodes(registry);
+    registerKymCameraMatrixNode(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);

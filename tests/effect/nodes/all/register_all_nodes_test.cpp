@@ -4,6 +4,8 @@
 #include "effect/kym/kym_camera_node.h"
 #include "effect/kym/kym_light_node.h"
 #include "effect/kym/kym_material_modifier_nodes.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/kym/kym_shadow_map_light_node.h"
 #include "effect/kym/kym_veld_bones_node.h"
@@ -285,6 +287,7 @@ const std::vector<Family> families = {
       {"hdr.5.3", "hdr.5.2"}}},
     {registerTheoraNode, {"theora"}},
     {registerBlendedTheoraNode, {"theora.blend"}},
+    {registerKymObjectMatrixNode, {{"matrix-op-kym", "matrix.kym.obj"}, "matrix.kym.obj"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerEnvMapNode, {"envmap"}},
@@ -348,6 +351,7 @@ const std::vector<Family> families = {
     {registerRadialColorMap3dNode, {"post.colormap.3.radial"}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerReflectionBarrierNode, {"bar.refl"}},
+    {registerKymReflectNode, {"reflect.kym"}},
     {registerCubeMapBarrierNode, {"bar.envmap"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
@@ -365,6 +369,7 @@ const std::vector<Family> families = {
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
     {registerPixelateNode, {"pixelate"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
+    {registerKymCameraMatrixNode, {"matrix.kym.camera"}},
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},
