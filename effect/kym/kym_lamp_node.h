@@ -150,6 +150,19 @@ protected:
     // answers the lamp's light (which the caller turns into a descriptor). Needs a bound lamp.
     Kym::LampLight fill(const SceneState& state);
 
+    // The animation block of a record whose colour is one property from version firstRgbVersion
+    // on; the older records' three colour numbers get blocks that are read and dropped (-1), and
+    // their later properties move back by two.
+    std::int32_t createLampBlock(std::uint32_t storedIndex, std::uint16_t version,
+                                 std::uint16_t firstRgbVersion, std::unique_ptr<TimeBlock>& block) {
+        using Base = SceneFilterNode<StaticProps, DynamicProps>;
+        if (version >= firstRgbVersion)
+            return Base::createBlock(storedIndex, version, block);
+        if (Kym::dropLegacyColorBlock(storedIndex, block))
+            return -1;
+        return Base::createBlock(Kym::legacyLampPropIndex(storedIndex), version, block);
+    }
+
     template <std::uint32_t Slot> float dynamicValue() const {
         return this->template typedDynamicProp<Slot>()->value();
     }

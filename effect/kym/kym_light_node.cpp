@@ -31,12 +31,7 @@ void KymLightNode::readProps(DemoReader& reader, std::uint16_t version) {
 
 std::int32_t KymLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                        std::unique_ptr<TimeBlock>& block) {
-    if (version < 2) {
-        if (Kym::dropLegacyColorBlock(storedIndex, block))
-            return -1;
-        return KymLampNode::createBlock(Kym::legacyLampPropIndex(storedIndex), version, block);
-    }
-    return KymLampNode::createBlock(storedIndex, version, block);
+    return createLampBlock(storedIndex, version, 2, block);
 }
 
 void KymLightNode::staticPropChanged(StaticProperty* property) {

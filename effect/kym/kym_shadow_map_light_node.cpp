@@ -97,12 +97,7 @@ void KymShadowMapLightNode::readProps(DemoReader& reader, std::uint16_t version)
 
 std::int32_t KymShadowMapLightNode::createBlock(std::uint32_t storedIndex, std::uint16_t version,
                                                 std::unique_ptr<TimeBlock>& block) {
-    if (version < 4) {
-        if (Kym::dropLegacyColorBlock(storedIndex, block))
-            return -1;
-        return KymLampNode::createBlock(Kym::legacyLampPropIndex(storedIndex), version, block);
-    }
-    return KymLampNode::createBlock(storedIndex, version, block);
+    return createLampBlock(storedIndex, version, 4, block);
 }
 
 void KymShadowMapLightNode::createResources() {

@@ -171,8 +171,9 @@ TEST_F(KymModifierFiles, TheIndexWrapsOverTheMaterials) {
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Kyen::Rgba& a = all[i]->ambient();
             EXPECT_EQ(a.r != 0, i == expected) << i;
-            if (i == expected)
+            if (i == expected) {
                 EXPECT_EQ(a.a, 0.75f) << "alpha as it is";
+            }
         }
     }
 }

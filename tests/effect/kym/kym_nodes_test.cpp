@@ -102,8 +102,9 @@ TEST(KymNodes, KeysLabelsShapesAndCategories) {
         EXPECT_STREQ(node->typeKey(), shape.typeKey);
         EXPECT_EQ(node->formatVersion(), shape.version);
         ASSERT_EQ(node->inputCount(), shape.inputs);
-        if (shape.inputs != 0)
+        if (shape.inputs != 0) {
             EXPECT_STREQ(node->input(0)->name(), "");
+        }
         ASSERT_EQ(node->staticPropCount(), shape.statics);
         ASSERT_EQ(node->dynamicPropCount(), shape.dynamics);
         for (std::uint32_t i = 0; i < shape.statics; ++i)

@@ -206,14 +206,16 @@ TEST_F(CurvePaths, DamagedPointsEndWithABoundedTable) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const CurvePath made = path(points(cases[i]));
-        if (i == 1)
+        if (i == 1) {
             EXPECT_GE(made.samples().size(), CurvePath::Table::maxSamples) << "the cap was met";
+        }
         EXPECT_LE(made.samples().size(),
                   CurvePath::Table::maxSamples + 4 * (CurvePath::Table::maxDepth + 2))
             << i;
-        if (made.length() > 0 && std::isfinite(made.length()))
+        if (made.length() > 0 && std::isfinite(made.length())) {
             EXPECT_TRUE(allFinite(made.frame(PathFrameMode::frenet, 1, 0, 0, {0, 0, 1}).matrix()))
                 << i;
+        }
     }
 }
 

@@ -129,8 +129,9 @@ inline void expectSameScene(const KymRecords::Scene& a, const KymRecords::Scene&
         EXPECT_EQ(a.markers[i].name, b.markers[i].name);
     }
     EXPECT_EQ(a.activeCamera == nullptr, b.activeCamera == nullptr);
-    if (a.activeCamera && b.activeCamera)
+    if (a.activeCamera && b.activeCamera) {
         EXPECT_EQ(a.activeCamera->name, b.activeCamera->name);
+    }
     ASSERT_EQ(a.materials().size(), b.materials().size());
     for (std::size_t i = 0; i < a.materials().size(); ++i)
         expectSameMaterial(*a.materials()[i], *b.materials()[i]);
@@ -146,8 +147,9 @@ inline void expectSameScene(const KymRecords::Scene& a, const KymRecords::Scene&
         EXPECT_EQ(x.clipFar, y.clipFar);
         EXPECT_EQ(x.up, y.up);
         EXPECT_EQ(x.trackTarget == nullptr, y.trackTarget == nullptr);
-        if (x.trackTarget && y.trackTarget)
+        if (x.trackTarget && y.trackTarget) {
             EXPECT_EQ(x.trackTarget->name, y.trackTarget->name);
+        }
     }
     ASSERT_EQ(a.lamps.size(), b.lamps.size());
     for (std::size_t i = 0; i < a.lamps.size(); ++i) {
