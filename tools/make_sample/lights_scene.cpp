@@ -36,7 +36,9 @@
 #include "effect/nodes/light/variance_point_light_node.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SampleProduction {
@@ -79,32 +81,43 @@ Node* rays(ProjectBuilder& build, const std::string& name, std::int32_t lightInd
     return made;
 }
 
+// Float properties of a node, by slot.
+void setFloats(ProjectBuilder& build, Node* node,
+               std::initializer_list<std::pair<std::uint32_t, float>> values) {
+    for (const auto& [slot, value] : values)
+        build.setFloat(node, slot, value);
+}
+
 // The variance point light, its scene input left for the caller.
 Node* glowLight(ProjectBuilder& build) {
+    using Slots = VariancePointLightNodeSlots;
     Node* made = build.node("lt.pt.variance", "lights glow");
-    build.setStaticInt(made, VariancePointLightNodeSlots::mapSize, 128);
-    build.setHsv(made, VariancePointLightNodeSlots::color, glowColour);
-    build.setVector(made, VariancePointLightNodeSlots::position, glowPlace);
-    build.setFloat(made, VariancePointLightNodeSlots::energy, 0.5f);
-    build.setFloat(made, VariancePointLightNodeSlots::quadraticAttenuation, 4);
-    build.setFloat(made, VariancePointLightNodeSlots::nearPlane, 0.05f);
-    build.setFloat(made, VariancePointLightNodeSlots::farPlane, 4);
+    build.setStaticInt(made, Slots::mapSize, 128);
+    build.setHsv(made, Slots::color, glowColour);
+    build.setVector(made, Slots::position, glowPlace);
+    setFloats(build, made,
+              {{Slots::energy, 0.5f},
+               {Slots::quadraticAttenuation, 4},
+               {Slots::nearPlane, 0.05f},
+               {Slots::farPlane, 4}});
     return made;
 }
 
 // The variance spot light, its scene input left for the caller.
 Node* softSpot(ProjectBuilder& build) {
+    using Slots = VarianceSpotLightNodeSlots;
     Node* made = build.node("lt.spot.variance", "lights soft spot");
-    build.setStaticInt(made, VarianceLightSlots::mapSize, 256);
-    build.setHsv(made, VarianceSpotLightNodeSlots::color, softSpotColour);
-    build.setVector(made, VarianceSpotLightNodeSlots::position, softSpotPlace);
-    build.setVector(made, VarianceSpotLightNodeSlots::direction, softSpotBeam);
-    build.setFloat(made, VarianceSpotLightNodeSlots::cutoffAngle, 16);
-    build.setFloat(made, VarianceSpotLightNodeSlots::spotExponent, 2);
-    build.setFloat(made, VarianceSpotLightNodeSlots::energy, 1.2f);
-    build.setFloat(made, VarianceSpotLightNodeSlots::nearPlane, 0.1f);
-    build.setFloat(made, VarianceSpotLightNodeSlots::farPlane, 6);
-    build.setFloat(made, VarianceSpotLightNodeSlots::blurRadius, 2);
+    build.setStaticInt(made, Slots::mapSize, 256);
+    build.setHsv(made, Slots::color, softSpotColour);
+    build.setVector(made, Slots::position, softSpotPlace);
+    build.setVector(made, Slots::direction, softSpotBeam);
+    setFloats(build, made,
+              {{Slots::cutoffAngle, 16},
+               {Slots::spotExponent, 2},
+               {Slots::energy, 1.2f},
+               {Slots::nearPlane, 0.1f},
+               {Slots::farPlane, 6},
+               {Slots::blurRadius, 2}});
     return made;
 }
 
