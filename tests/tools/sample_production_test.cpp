@@ -7,6 +7,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
+#include "effect/nodes/light/light_ray_nodes.h"
 #include "gfx/reference_driver.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
@@ -208,6 +209,25 @@ TEST(SampleProduction, NoiseShowsEachPreviewAndFlowsWithTheBeat) {
             *placed, flowing, Kyed::Effect::PerlinNoiseAnimNodeSlots::phase, 54000 + 500 * beat);
         ASSERT_TRUE(phase.has_value()) << beat;
         EXPECT_FLOAT_EQ(*phase, 8.0f * static_cast<float>(beat)) << beat;
+    }
+}
+
+TEST(SampleProduction, LightsSphereSwellsOnEveryBeat) {
+    std::unique_ptr<Project> project = built();
+    Node* sphere = nodeNamed(*project, "lights glow sphere");
+    ASSERT_NE(sphere, nullptr);
+    const auto* placed = project->channels()[0]->blockCovering(108000);
+    ASSERT_NE(placed, nullptr);
+    using Slots = Kyed::Effect::VariancePointRayNodeSlots;
+    for (std::uint64_t beat = 108000; beat < 114000; beat += 500) {
+        for (const std::uint32_t slot : {Slots::radius, Slots::intensity}) {
+            const auto onBeat = animatedFloat(*placed, sphere, slot, beat);
+            const auto between = animatedFloat(*placed, sphere, slot, beat + 250);
+            const auto before = animatedFloat(*placed, sphere, slot, beat + 499);
+            ASSERT_TRUE(onBeat && between && before) << beat;
+            EXPECT_GT(*onBeat, *between) << beat << " " << slot;
+            EXPECT_GT(*between, *before) << beat << " " << slot;
+        }
     }
 }
 

@@ -5,9 +5,16 @@
 // dark; an "lt.spot.shadow" (a cone of 22 degrees from 1.8 units above the field's middle, with a
 // depth map of 512 texels) sweeps over it, leaning to one side at the start, to the other at the
 // second chord and back at the end, amber on the first chord and cyan on the second. Inside the
-// spot an "sg-seq" draws the field, then a "ray.proj2" that fills the spot's cone with shafts of
-// light (128 slices from 0.1 to 3.5 units along the beam, cut off where the columns shadow them),
-// then an "lt.off" over a second "ray.proj2" like it, which finds no light there and stays dark.
+// spot two lights with variance maps (soft shadows from blurred float maps) join it: an
+// "lt.pt.variance" hovering in the air 0.8 units up beside the field's right edge (a rose light
+// with a cube map of 128 texels a face), and inside that an "lt.spot.variance" over the field's
+// front left (a violet cone of 16 degrees from 1.2 units up, with a map of 256 texels blurred over
+// two taps). Inside them an "sg-seq" draws the field; a "ray.proj2" that fills the first spot's
+// cone with shafts of light (128 slices from 0.1 to 3.5 units along the beam, cut off where the
+// columns shadow them); a second one like it over the last light candidate, the variance spot; a
+// "ray.pt2" glowing as a sphere round the point light (32 slices of discs fading linearly from
+// the centre), which swells on every beat and shrinks back before the next; then an "lt.off" over
+// a third "ray.proj2", which finds no light there and stays dark.
 
 #include "tools/make_sample/lights_scene.h"
 
@@ -25,8 +32,14 @@
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
+#include "effect/nodes/light/variance_point_light_node.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace SampleProduction {
 
@@ -43,11 +56,23 @@ constexpr float sweepDepth = 0.2f;
 // The spot's colour (hue, saturation, value) on each chord of the scene: amber, then cyan.
 constexpr float chordColours[2][3] = {{0.09f, 0.55f, 1}, {0.52f, 0.55f, 1}};
 
-// A "ray.proj2" over the first light candidate: 128 slices of shafts from 0.1 to 3.5 units
+// The glowing light's place and colour, and its sphere's radius and intensity on the beat and
+// just before the next one.
+const std::vector<float> glowPlace = {1.3f, -0.2f, 0.8f};
+const std::vector<float> glowColour = {0.95f, 0.45f, 1};
+constexpr float glowRadius[2] = {0.4f, 0.26f};
+constexpr float glowIntensity[2] = {1.6f, 0.7f};
+
+// The soft spot's place and beam, and its colour.
+const std::vector<float> softSpotPlace = {-0.8f, -0.5f, 1.2f};
+const std::vector<float> softSpotBeam = {0.15f, 0.1f, -1};
+const std::vector<float> softSpotColour = {0.78f, 0.5f, 1};
+
+// A "ray.proj2" over the light candidate of the index: 128 slices of shafts from 0.1 to 3.5 units
 // along the beam, shadowed by the light's map.
-Node* rays(ProjectBuilder& build, const std::string& name) {
+Node* rays(ProjectBuilder& build, const std::string& name, std::int32_t lightIndex = 0) {
     Node* made = build.node("ray.proj2", name);
-    build.setStaticInt(made, SpotProjectorRayNodeSlots::lightIndex, 0);
+    build.setStaticInt(made, SpotProjectorRayNodeSlots::lightIndex, lightIndex);
     build.setStaticInt(made, SpotProjectorRayNodeSlots::slices, 128);
     build.setBool(made, SpotProjectorRayNodeSlots::shadowed, true);
     build.setFloat(made, SpotProjectorRayNodeSlots::intensity, 0.6f);
@@ -56,10 +81,60 @@ Node* rays(ProjectBuilder& build, const std::string& name) {
     return made;
 }
 
+// Float properties of a node, by slot.
+void setFloats(ProjectBuilder& build, Node* node,
+               std::initializer_list<std::pair<std::uint32_t, float>> values) {
+    for (const auto& [slot, value] : values)
+        build.setFloat(node, slot, value);
+}
+
+// The variance point light, its scene input left for the caller.
+Node* glowLight(ProjectBuilder& build) {
+    using Slots = VariancePointLightNodeSlots;
+    Node* made = build.node("lt.pt.variance", "lights glow");
+    build.setStaticInt(made, Slots::mapSize, 128);
+    build.setHsv(made, Slots::color, glowColour);
+    build.setVector(made, Slots::position, glowPlace);
+    setFloats(build, made,
+              {{Slots::energy, 0.5f},
+               {Slots::quadraticAttenuation, 4},
+               {Slots::nearPlane, 0.05f},
+               {Slots::farPlane, 4}});
+    return made;
+}
+
+// The variance spot light, its scene input left for the caller.
+Node* softSpot(ProjectBuilder& build) {
+    using Slots = VarianceSpotLightNodeSlots;
+    Node* made = build.node("lt.spot.variance", "lights soft spot");
+    build.setStaticInt(made, Slots::mapSize, 256);
+    build.setHsv(made, Slots::color, softSpotColour);
+    build.setVector(made, Slots::position, softSpotPlace);
+    build.setVector(made, Slots::direction, softSpotBeam);
+    setFloats(build, made,
+              {{Slots::cutoffAngle, 16},
+               {Slots::spotExponent, 2},
+               {Slots::energy, 1.2f},
+               {Slots::nearPlane, 0.1f},
+               {Slots::farPlane, 6},
+               {Slots::blurRadius, 2}});
+    return made;
+}
+
+// The glowing sphere around the variance point light: 32 slices of discs, fading linearly from
+// the centre.
+Node* glowSphere(ProjectBuilder& build) {
+    Node* made = build.node("ray.pt2", "lights glow sphere");
+    build.setStaticInt(made, VariancePointRayNodeSlots::falloff, 1);
+    build.setFloat(made, VariancePointRayNodeSlots::radius, glowRadius[0]);
+    build.setFloat(made, VariancePointRayNodeSlots::intensity, glowIntensity[0]);
+    return made;
+}
+
 } // namespace
 
 void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint64_t start,
-                      std::uint64_t length, std::uint64_t chordMs) {
+                      std::uint64_t length, std::uint64_t beatMs, std::uint64_t chordMs) {
     Node* pass = build.node("draw-seq", "lights");
     build.connect(pass, SeqNodeSlots::sequence,
                   rgbClear(build, "lights clear", {0.02f, 0.02f, 0.04f}));
@@ -87,12 +162,19 @@ void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
     build.setFloat(spot, ShadowMapSpotLightNodeSlots::nearPlane, 0.1f);
     build.setFloat(spot, ShadowMapSpotLightNodeSlots::farPlane, 6);
     build.connect(ambient, SceneFilterNodeSlots::scene, spot);
+    Node* glow = glowLight(build);
+    build.connect(spot, SceneFilterNodeSlots::scene, glow);
+    Node* soft = softSpot(build);
+    build.connect(glow, SceneFilterNodeSlots::scene, soft);
     Node* objects = build.node("sg-seq", "lights objects");
-    build.connect(spot, SceneFilterNodeSlots::scene, objects);
+    build.connect(soft, SceneFilterNodeSlots::scene, objects);
 
     const PlasmaHexField field = plasmaHexField(build, "lights");
     build.connect(objects, SeqNodeSlots::sequence, field.field);
     build.connect(objects, SeqNodeSlots::sequence, rays(build, "lights rays"));
+    build.connect(objects, SeqNodeSlots::sequence, rays(build, "lights soft rays", -1));
+    Node* sphere = glowSphere(build);
+    build.connect(objects, SeqNodeSlots::sequence, sphere);
     Node* dark = build.node("lt.off", "lights dark");
     build.connect(dark, SceneFilterNodeSlots::scene, rays(build, "lights dark rays"));
     build.connect(objects, SeqNodeSlots::sequence, dark);
@@ -100,8 +182,9 @@ void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
     Node* note = build.node("note");
     build.setText(note, NoteNodeSlots::text,
                   "lights: a shadow-casting spot sweeping over the hex field, its colour "
-                  "changing with the chords and its cone filled with light rays; rays with the "
-                  "lights switched off stay dark");
+                  "changing with the chords and its cone filled with light rays; a variance "
+                  "point light glowing as a sphere that swells on the beat, and a variance spot "
+                  "with rays of its own; rays with the lights switched off stay dark");
     build.connect(pass, SeqNodeSlots::sequence, note);
 
     Kyed::EffectGroup* effect = build.effect("lights", pass, pass);
@@ -120,6 +203,18 @@ void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
     build.animate(placed, spot, ShadowMapSpotLightNodeSlots::color, span, Curve::Hold,
                   {{start, {chordColours[0][0], chordColours[0][1], chordColours[0][2]}},
                    {secondChord, {chordColours[1][0], chordColours[1][1], chordColours[1][2]}}});
+    // The sphere swells on every beat and shrinks back just before the next.
+    std::vector<Key> radii, intensities;
+    for (std::uint64_t beat = start; beat + beatMs <= start + length; beat += beatMs) {
+        const std::uint64_t before = beat + beatMs - 1;
+        radii.push_back({beat, {glowRadius[0]}});
+        radii.push_back({before, {glowRadius[1]}});
+        intensities.push_back({beat, {glowIntensity[0]}});
+        intensities.push_back({before, {glowIntensity[1]}});
+    }
+    build.animate(placed, sphere, VariancePointRayNodeSlots::radius, span, Curve::Smooth, radii);
+    build.animate(placed, sphere, VariancePointRayNodeSlots::intensity, span, Curve::Smooth,
+                  intensities);
 }
 
 } // namespace SampleProduction

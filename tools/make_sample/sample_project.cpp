@@ -45,8 +45,10 @@
 //          and a small knot crossing above the field whose shadow sweeps over the columns
 //          (hexfield_scene.cpp);
 //   lights a shadow-casting spot sweeping over the hex field in a turning view, amber on the
-//          first chord and cyan on the second, the shafts of its cone drawn by light rays; rays
-//          with the lights switched off stay dark (lights_scene.cpp);
+//          first chord and cyan on the second, the shafts of its cone drawn by light rays; a
+//          variance point light glowing as a sphere of light rays that swells on the beat, and a
+//          variance spot with rays of its own; rays with the lights switched off stay dark
+//          (lights_scene.cpp);
 //   model  the generated creature of the sample's model file crawling under its own tracking
 //          camera, lit by a warm directional light (model_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 123 s, the strips of
@@ -313,6 +315,9 @@ const std::vector<std::string>& sampleNodeKeys() {
         "post.colormap.1",
         "ray.proj2",
         "lt.off",
+        "lt.pt.variance",
+        "ray.pt2",
+        "lt.spot.variance",
         "kym-camera",
         "kym-scene",
         "project",
@@ -561,7 +566,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeKnotScene(build, scenes, knotStart, sceneMs, beatMs);
     placeMetaBallsScene(build, scenes, metaballsStart, sceneMs, beatMs);
     placeHexFieldScene(build, scenes, hexfieldStart, sceneMs, beatMs);
-    placeLightsScene(build, scenes, lightsStart, sceneMs, chordMs);
+    placeLightsScene(build, scenes, lightsStart, sceneMs, beatMs, chordMs);
     placeModelScene(build, scenes, modelStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {

@@ -139,6 +139,11 @@ const Box lightsConeLeft{260, 50, 8, 8};
 const Box lightsConeRight{345, 50, 8, 8};
 const Colour lightsAmberCone{88, 78, 71};
 const Colour lightsCyanCone{67, 85, 87};
+// The variance point light's sphere, right of the field, at its largest on the beat: a box on its
+// centre and one between the centre and the rim, at each time; beyond the rim at 112 s.
+const Box lightsSphereCentre[3] = {{505, 143, 6, 6}, {508, 125, 6, 6}, {493, 78, 6, 6}};
+const Box lightsSphereRim[3] = {{550, 143, 6, 6}, {553, 125, 6, 6}, {533, 78, 6, 6}};
+const Box lightsBeyondSphere{562, 75, 6, 6};
 // The model scene: the creature seen from behind by its camera, swaying from the left at 114 s to
 // the right at 118 s; the middle box lies inside it at every time.
 const Colour modelBackdrop{48, 52, 63};
@@ -349,7 +354,8 @@ const std::vector<Row> rows = {
     differs(106000, "hexfield: the shadowed top darker than a lit top", hexfieldRightTop,
             hexfieldLeftTop),
     // lights (108-114 s): a shadow-casting spot sweeping over the hex field in a turning view, the
-    // shafts of its cone drawn by light rays, amber on the first chord and cyan on the second.
+    // shafts of its cone drawn by light rays, amber on the first chord and cyan on the second; a
+    // variance point light's sphere of rays glowing right of the field, largest on the beat.
     shows(108000, "lights: the backdrop in the corner", lightsCorner, lightsBackdrop),
     differs(108000, "lights: the cone brighter than the backdrop", lightsConeLeft, lightsCorner),
     shows(108000, "lights: the cone amber on the first chord", lightsConeLeft, lightsAmberCone),
@@ -359,6 +365,17 @@ const std::vector<Row> rows = {
     shows(112000, "lights: the backdrop in the corner", lightsCorner, lightsBackdrop),
     differs(112000, "lights: the cone brighter than the backdrop", lightsConeRight, lightsCorner),
     shows(112000, "lights: the cone cyan on the second chord", lightsConeRight, lightsCyanCone),
+    // The variance point light's glowing sphere, brightest at its centre.
+    brighter(108000, "lights: the sphere's centre brighter than its rim", lightsSphereCentre[0],
+             lightsSphereRim[0]),
+    lacks(108000, "lights: the sphere glowing at its rim", lightsSphereRim[0], lightsBackdrop),
+    brighter(110000, "lights: the sphere's centre brighter than its rim", lightsSphereCentre[1],
+             lightsSphereRim[1]),
+    lacks(110000, "lights: the sphere glowing at its rim", lightsSphereRim[1], lightsBackdrop),
+    brighter(112000, "lights: the sphere's centre brighter than its rim", lightsSphereCentre[2],
+             lightsSphereRim[2]),
+    lacks(112000, "lights: the sphere glowing at its rim", lightsSphereRim[2], lightsBackdrop),
+    shows(112000, "lights: the backdrop beyond the sphere", lightsBeyondSphere, lightsBackdrop),
     // model (114-120 s): the creature crawling under its own camera, lit by a directional light,
     // its silhouette swaying from the left to the right, mirrored in the floor below it.
     shows(114000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),

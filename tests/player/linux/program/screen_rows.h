@@ -1,8 +1,8 @@
 #pragma once
 // Expectations on screenshots, one row each: at a project time, a box of the screen shows a
-// colour, lacks it, is framed by a line of it, differs from another box, or is made of square
-// blocks of one colour each. Rows are made with shows, lacks, framed, differs and blocks, so that a
-// table of them reads one expectation per line.
+// colour, lacks it, is framed by a line of it, differs from another box, is brighter than another
+// box, or is made of square blocks of one colour each. Rows are made with shows, lacks, framed,
+// differs, brighter and blocks, so that a table of them reads one expectation per line.
 
 #include "tests/player/linux/program/program_test_support.h"
 
@@ -23,11 +23,12 @@ struct Box {
 };
 
 enum class Check {
-    Shows,   // every pixel of the box is near the colour
-    Lacks,   // no pixel of the box is near the colour
-    Framed,  // a line of the colour runs along each side of the box (within two pixels)
-    Differs, // the mean colours of the box and of the other box are far apart
-    Blocks,  // every block of the box's grid is of one colour, and neighbouring blocks differ
+    Shows,    // every pixel of the box is near the colour
+    Lacks,    // no pixel of the box is near the colour
+    Framed,   // a line of the colour runs along each side of the box (within two pixels)
+    Differs,  // the mean colours of the box and of the other box are far apart
+    Brighter, // the box's mean colour is above the other box's in every channel, far in one
+    Blocks,   // every block of the box's grid is of one colour, and neighbouring blocks differ
 };
 
 // How far a pixel may be from a colour, per channel, and still be near it.
@@ -41,7 +42,7 @@ struct Row {
     Check check;
     Box box;
     Colour colour; // Shows, Lacks, Framed
-    Box other;     // Differs
+    Box other;     // Differs, Brighter
     int side = 0;  // Blocks: the blocks' side, the grid starting at the box's top left pixel
 };
 
@@ -56,6 +57,9 @@ inline Row framed(std::uint64_t ms, const char* what, Box box, Colour colour) {
 }
 inline Row differs(std::uint64_t ms, const char* what, Box box, Box other) {
     return {ms, what, Check::Differs, box, {}, other};
+}
+inline Row brighter(std::uint64_t ms, const char* what, Box box, Box other) {
+    return {ms, what, Check::Brighter, box, {}, other};
 }
 
 inline Row blocks(std::uint64_t ms, const char* what, Box box, int side) {
@@ -178,6 +182,16 @@ inline std::string mismatch(const Row& row, const Screenshot& shot) {
         if (apart < differsBy)
             seen << "mean colours " << a << " of " << row.box << " and " << b << " of " << row.other
                  << " are only " << apart << " apart";
+        break;
+    }
+    case Check::Brighter: {
+        const Colour a = meanColour(shot, row.box);
+        const Colour b = meanColour(shot, row.other);
+        const bool above = a.red >= b.red && a.green >= b.green && a.blue >= b.blue;
+        const int by = std::max({a.red - b.red, a.green - b.green, a.blue - b.blue});
+        if (!above || by < differsBy)
+            seen << "mean colour " << a << " of " << row.box << " is not brighter than " << b
+                 << " of " << row.other << " by " << differsBy;
         break;
     }
     case Check::Blocks:
