@@ -1,8 +1,8 @@
 #pragma once
 // Expectations on screenshots, one row each: at a project time, a box of the screen shows a
-// colour, lacks it, is framed by a line of it, differs from another box, or is made of square
-// blocks of one colour each. Rows are made with shows, lacks, framed, differs and blocks, so that a
-// table of them reads one expectation per line.
+// colour, lacks it, is framed by a line of it, differs from another box, is darker than another
+// box, or is made of square blocks of one colour each. Rows are made with shows, lacks, framed,
+// differs, darker and blocks, so that a table of them reads one expectation per line.
 
 #include "tests/player/linux/program/program_test_support.h"
 
@@ -27,6 +27,7 @@ enum class Check {
     Lacks,   // no pixel of the box is near the colour
     Framed,  // a line of the colour runs along each side of the box (within two pixels)
     Differs, // the mean colours of the box and of the other box are far apart
+    Darker,  // the box's mean colour is far below the other box's in every channel
     Blocks,  // every block of the box's grid is of one colour, and neighbouring blocks differ
 };
 
@@ -34,6 +35,8 @@ enum class Check {
 constexpr int rowTolerance = 8;
 // How far apart, in the channel that differs most, the mean colours of Differs are at least.
 constexpr int differsBy = 32;
+// How far below the other box's mean colour, in every channel, Darker's mean colour is at least.
+constexpr int darkerBy = 12;
 
 struct Row {
     std::uint64_t ms;
@@ -41,7 +44,7 @@ struct Row {
     Check check;
     Box box;
     Colour colour; // Shows, Lacks, Framed
-    Box other;     // Differs
+    Box other;     // Differs, Darker
     int side = 0;  // Blocks: the blocks' side, the grid starting at the box's top left pixel
 };
 
@@ -56,6 +59,9 @@ inline Row framed(std::uint64_t ms, const char* what, Box box, Colour colour) {
 }
 inline Row differs(std::uint64_t ms, const char* what, Box box, Box other) {
     return {ms, what, Check::Differs, box, {}, other};
+}
+inline Row darker(std::uint64_t ms, const char* what, Box box, Box other) {
+    return {ms, what, Check::Darker, box, {}, other};
 }
 
 inline Row blocks(std::uint64_t ms, const char* what, Box box, int side) {
@@ -178,6 +184,15 @@ inline std::string mismatch(const Row& row, const Screenshot& shot) {
         if (apart < differsBy)
             seen << "mean colours " << a << " of " << row.box << " and " << b << " of " << row.other
                  << " are only " << apart << " apart";
+        break;
+    }
+    case Check::Darker: {
+        const Colour a = meanColour(shot, row.box);
+        const Colour b = meanColour(shot, row.other);
+        const int below = std::min({b.red - a.red, b.green - a.green, b.blue - a.blue});
+        if (below < darkerBy)
+            seen << "mean colour " << a << " of " << row.box << " is only " << below << " below "
+                 << b << " of " << row.other << " in some channel";
         break;
     }
     case Check::Blocks:
