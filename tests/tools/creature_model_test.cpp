@@ -48,8 +48,15 @@ TEST(CreatureModel, IsASkinnedAnimatedSceneWithEverythingAModelScenePlays) {
     ASSERT_EQ(body.ranges.size(), 2u);
     EXPECT_EQ(body.ranges[0].faceCount + body.ranges[1].faceCount, body.faces.size());
     EXPECT_EQ(body.ranges[1].material->name(), "belly");
-    EXPECT_EQ(scene->materials().size(), 3u);
-    EXPECT_EQ(scene->lamps.size(), 3u);
+    ASSERT_EQ(scene->materials().size(), 4u);
+    EXPECT_EQ(scene->materials()[SampleProduction::creatureSkinMaterial]->name(), "skin");
+    const Kym::Mesh& floor = *scene->meshes[2];
+    ASSERT_EQ(floor.ranges.size(), 1u);
+    EXPECT_EQ(floor.ranges[0].material->name(), "floor");
+    EXPECT_LT(floor.ranges[0].material->diffuse().a, 1.0f) << "a translucent mirror";
+    ASSERT_EQ(scene->lamps.size(), 3u);
+    EXPECT_EQ(scene->lamps[SampleProduction::creatureKeyLamp]->type, Kym::Lamp::Spot);
+    EXPECT_EQ(scene->lamps[SampleProduction::creatureSunLamp]->type, Kym::Lamp::Sun);
     ASSERT_EQ(scene->cameras.size(), 1u);
     EXPECT_EQ(scene->activeCamera, scene->cameras[0].get());
     EXPECT_EQ(scene->cameras[0]->trackTarget, &body);

@@ -56,7 +56,7 @@ KymBone spine(int bone) {
 }
 
 void writeMaterials(KymWriter& w) {
-    w.materials(3, [](KymWriter& m, std::uint32_t i) {
+    w.materials(4, [](KymWriter& m, std::uint32_t i) {
         if (i == 0) {
             m.word("skin").word("dif").floats({0.35f, 0.62f, 0.22f}).word("spec").floats({1, 1, 0.9f});
             m.word("shine").f32(0.4f).word("hard").i32(30).word("shader").word("phong");
@@ -64,10 +64,14 @@ void writeMaterials(KymWriter& w) {
         } else if (i == 1) {
             m.word("belly").word("dif_linear").floats({0.7f, 0.55f, 0.2f}).word("dif_int").f32(0.9f);
             m.word("amb").f32(0.1f).word("twosided").i32(1);
-        } else {
+        } else if (i == 2) {
             m.word("eyes").word("dif").floats({0.05f, 0.05f, 0.08f}).word("spec").floats({1, 1, 1});
             m.word("shine").f32(1).word("hard").i32(100).word("emit").f32(0.3f);
             m.word("shader").word("phong");
+        } else {
+            // The floor: a translucent slate that lets its reflection show through.
+            m.word("floor").word("dif").floats({0.42f, 0.45f, 0.52f}).word("alpha").f32(0.65f);
+            m.word("amb").f32(0.2f);
         }
     });
 }
@@ -125,15 +129,16 @@ void writeBody(KymWriter& w) {
     w.end();
 }
 
-// Two eyes at the head: small octahedra.
-// The floor the creature stands on, a square of 16 facing up at z 0: a mirror, on its own layer.
+// The floor the creature stands on, a square of 16 facing up at z 0, translucent: a mirror, on
+// its own layer.
 void writeFloor(KymWriter& w) {
     w.beginObject("mesh", "Floor").word("layers").u32(creatureFloorLayer);
-    w.words("materials", {"skin"});
+    w.words("materials", {"floor"});
     w.vertices(6, {-8, -8, 0, 0, 0, 1, 8, -8, 0, 0, 0, 1, 8, 8, 0, 0, 0, 1, -8, 8, 0, 0, 0, 1});
     w.faces({{2, 0, {}}}, {{0, 1, 2}, {0, 2, 3}}).end();
 }
 
+// Two eyes at the head: small octahedra.
 void writeEyes(KymWriter& w) {
     std::vector<float> slots;
     std::vector<std::array<std::uint32_t, 3>> faces;

@@ -20,9 +20,15 @@ constexpr int creatureRingVertices = 12;
 constexpr int creatureSpineBones = 6;
 constexpr int creaturePathPoints = 8;
 
-// The layers of the creature's meshes, and of the floor it is mirrored in (drawn by no scene).
+// The layers of the creature's meshes, and of the translucent floor it is mirrored in.
 constexpr std::uint32_t creatureLayer = 1;
 constexpr std::uint32_t creatureFloorLayer = 2;
+
+// The index of the creature's skin among the file's materials (skin, belly, eyes, floor), and of
+// its key spot and its sun (the rim light) among its lamps (key, fill, rim).
+constexpr std::int32_t creatureSkinMaterial = 0;
+constexpr std::int32_t creatureKeyLamp = 0;
+constexpr std::int32_t creatureSunLamp = 2;
 
 // The whole .kym file in the encoding.
 std::string buildCreatureModel(Kyed::Effect::Kym::KymEncoding encoding);

@@ -50,7 +50,8 @@
 //          variance spot with rays of its own; rays with the lights switched off stay dark
 //          (lights_scene.cpp);
 //   model  the generated creature of the sample's model file crawling under its own tracking
-//          camera, lit by a warm directional light (model_scene.cpp);
+//          camera, lit by its file's sun, which casts its shadow on a translucent mirror floor,
+//          and key spot, its skin pulsing on the beat (model_scene.cpp);
 //   dusk   an rgba clear fading to black with the music, a tinted flash at 123 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
@@ -325,6 +326,9 @@ const std::vector<std::string>& sampleNodeKeys() {
         "aux.matrix",
         "link.matrix",
         "reflect.kym",
+        "kym.diff",
+        "kym.lt.shadow",
+        "kym.lt",
     };
     return keys;
 }
@@ -567,7 +571,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeMetaBallsScene(build, scenes, metaballsStart, sceneMs, beatMs);
     placeHexFieldScene(build, scenes, hexfieldStart, sceneMs, beatMs);
     placeLightsScene(build, scenes, lightsStart, sceneMs, beatMs, chordMs);
-    placeModelScene(build, scenes, modelStart, sceneMs);
+    placeModelScene(build, scenes, modelStart, sceneMs, beatMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

@@ -144,14 +144,19 @@ const Colour lightsCyanCone{67, 85, 87};
 const Box lightsSphereCentre[3] = {{505, 143, 6, 6}, {508, 125, 6, 6}, {493, 78, 6, 6}};
 const Box lightsSphereRim[3] = {{550, 143, 6, 6}, {553, 125, 6, 6}, {533, 78, 6, 6}};
 const Box lightsBeyondSphere{562, 75, 6, 6};
-// The model scene: the creature seen from behind by its camera, swaying from the left at 114 s to
-// the right at 118 s; the middle box lies inside it at every time.
+// The model scene: the creature seen from behind by its camera on its floor, swaying from the left
+// at 114 s to the right at 118 s; the middle box lies inside it at every time.
 const Colour modelBackdrop{48, 52, 63};
+const Colour modelFloor{73, 79, 95};
 const Box modelMiddle{315, 180, 8, 8};
-const Box modelLeft{283, 148, 6, 6};
-const Box modelRight{355, 158, 6, 6};
-// Below the creature at 116 s: its reflection in the mirror floor.
+const Box modelLeft{287, 157, 6, 6};
+const Box modelRight{380, 156, 6, 6};
+// Below the creature at 116 s: its reflection through the translucent floor.
 const Box modelReflection{300, 242, 6, 6};
+// The sun shines from the left: on the floor right of the creature its shadow, further right the
+// lit floor.
+const Box modelShadow{366, 190, 10, 10};
+const Box modelLitFloor{440, 190, 10, 10};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -376,21 +381,25 @@ const std::vector<Row> rows = {
              lightsSphereRim[2]),
     lacks(112000, "lights: the sphere glowing at its rim", lightsSphereRim[2], lightsBackdrop),
     shows(112000, "lights: the backdrop beyond the sphere", lightsBeyondSphere, lightsBackdrop),
-    // model (114-120 s): the creature crawling under its own camera, lit by a directional light,
-    // its silhouette swaying from the left to the right, mirrored in the floor below it.
+    // model (114-120 s): the creature crawling under its own camera, lit by its file's sun and key
+    // spot, its silhouette swaying from the left to the right, mirrored through the floor below it
+    // and casting its shadow on the floor to its right.
     shows(114000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),
-    shows(114000, "model: the backdrop in the far corner", {560, 240, 80, 60}, modelBackdrop),
-    lacks(114000, "model: the creature in the middle", modelMiddle, modelBackdrop),
-    lacks(114000, "model: the creature on the left", modelLeft, modelBackdrop),
-    shows(114000, "model: the backdrop on the right", modelRight, modelBackdrop),
-    lacks(116000, "model: the creature in the middle", modelMiddle, modelBackdrop),
-    shows(116000, "model: the backdrop on the right", modelRight, modelBackdrop),
-    lacks(116000, "model: the creature's reflection in the floor below it", modelReflection,
-          modelBackdrop),
+    shows(114000, "model: the lit floor in the far corner", {560, 240, 80, 60}, modelFloor),
+    lacks(114000, "model: the creature in the middle", modelMiddle, modelFloor),
+    lacks(114000, "model: the creature on the left", modelLeft, modelFloor),
+    shows(114000, "model: the floor on the right", modelRight, modelFloor),
+    brighter(114000, "model: the lit floor brighter than the shadow", modelLitFloor, modelShadow),
+    lacks(116000, "model: the creature in the middle", modelMiddle, modelFloor),
+    shows(116000, "model: the floor on the right", modelRight, modelFloor),
+    lacks(116000, "model: the creature's reflection through the floor below it", modelReflection,
+          modelFloor),
+    brighter(116000, "model: the lit floor brighter than the shadow", modelLitFloor, modelShadow),
     shows(118000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),
-    lacks(118000, "model: the creature in the middle", modelMiddle, modelBackdrop),
-    shows(118000, "model: the backdrop on the left", modelLeft, modelBackdrop),
-    lacks(118000, "model: the creature swayed to the right", modelRight, modelBackdrop),
+    lacks(118000, "model: the creature in the middle", modelMiddle, modelFloor),
+    shows(118000, "model: the floor on the left", modelLeft, modelFloor),
+    lacks(118000, "model: the creature swayed to the right", modelRight, modelFloor),
+    brighter(118000, "model: the lit floor brighter than the shadow", modelLitFloor, modelShadow),
     // dusk (120-126 s): a clear fading with the music; the strips of dawn shrinking.
     shows(120000, "dusk: the clear starts orange", sky, {202, 137, 89}),
     shows(120000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),

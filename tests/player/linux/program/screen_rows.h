@@ -33,7 +33,8 @@ enum class Check {
 
 // How far a pixel may be from a colour, per channel, and still be near it.
 constexpr int rowTolerance = 8;
-// How far apart, in the channel that differs most, the mean colours of Differs are at least.
+// How far apart, in the channel that differs most, the mean colours of Differs and Brighter are
+// at least.
 constexpr int differsBy = 32;
 
 struct Row {
