@@ -5,8 +5,9 @@
 //       the loading screen project, text encoded (data/loading/loading.demo is its output);
 //   make-sample-production --sample FILE [--music MUSIC] [--text]
 //       the sample production, binary encoded unless --text; MUSIC must exist, and is stored
-//       relative to the directory of FILE. The sample's model is written beside it, in
-//       models/creature.kym of the directory of FILE, in the same encoding.
+//       relative to the directory of FILE. The sample's models are written beside it, in
+//       models/creature.kym and models/swimmer.kym of the directory of FILE, in the same
+//       encoding.
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
@@ -14,6 +15,7 @@
 #include "player/project/project.h"
 #include "tools/make_sample/creature_model.h"
 #include "tools/make_sample/sample_projects.h"
+#include "tools/make_sample/swimmer_model.h"
 #include "tools/make_sample/vorbis_header_check.h"
 
 #include <cstdlib>
@@ -87,11 +89,11 @@ void writeLoading(const std::string& fileName) {
     Kyed::Project::save(project, fileName, textEncoding, "", fs);
 }
 
-// The sample's model, beside the project under the name the project's directory gives it.
-void writeModel(const std::filesystem::path& fileName, Kyed::Effect::Kym::KymEncoding encoding) {
+// One of the sample's models, beside the project under the name the project's directory gives it.
+void writeModel(const std::filesystem::path& fileName, const std::string& bytes) {
     std::filesystem::create_directories(fileName.parent_path());
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << SampleProduction::buildCreatureModel(encoding);
+    out << bytes;
     out.close();
     if (!out)
         throw std::runtime_error("cannot write " + fileName.string());
@@ -114,9 +116,13 @@ void writeSample(const Options& options) {
         std::filesystem::absolute(options.sample).lexically_normal().string();
     Kyen::DirectFileSystem fs;
     Kyed::Project::save(project, target, options.text ? textEncoding : binaryEncoding, "", fs);
-    writeModel(std::filesystem::path(target).parent_path() / SampleProduction::creatureModelFile,
-               options.text ? Kyed::Effect::Kym::KymEncoding::Text
-                            : Kyed::Effect::Kym::KymEncoding::Binary);
+    const auto encoding = options.text ? Kyed::Effect::Kym::KymEncoding::Text
+                                       : Kyed::Effect::Kym::KymEncoding::Binary;
+    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
+    writeModel(directory / SampleProduction::creatureModelFile,
+               SampleProduction::buildCreatureModel(encoding));
+    writeModel(directory / SampleProduction::swimmerModelFile,
+               SampleProduction::buildSwimmerModel(encoding));
 }
 
 } // namespace

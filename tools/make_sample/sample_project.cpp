@@ -1,6 +1,6 @@
-// The sample production: 126 seconds at 120 beats per minute over forty-two chords of three
+// The sample production: 132 seconds at 120 beats per minute over forty-four chords of three
 // seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of
-// eighteen chords), matching the music that the build makes.
+// twenty chords), matching the music that the build makes.
 //
 // Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
@@ -48,7 +48,11 @@
 //          with the lights switched off stay dark (lights_scene.cpp);
 //   model  the generated creature of the sample's model file crawling under its own tracking
 //          camera, lit by a warm directional light (model_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 123 s, the strips of
+//   swim   the generated swimmer of the sample's second model file swimming round the file's
+//          closed path in a turning view from above, its body bent along the path by the warp
+//          node while the bones node lays its fronds along it, their tendrils swaying
+//          (swim_scene.cpp);
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 129 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
@@ -69,6 +73,7 @@
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
 #include "tools/make_sample/stores_scene.h"
+#include "tools/make_sample/swim_scene.h"
 #include "tools/make_sample/targets_scene.h"
 #include "tools/make_sample/textures_scene.h"
 
@@ -119,7 +124,8 @@ constexpr std::uint64_t metaballsStart = 96000;
 constexpr std::uint64_t hexfieldStart = 102000;
 constexpr std::uint64_t lightsStart = 108000;
 constexpr std::uint64_t modelStart = 114000;
-constexpr std::uint64_t duskStart = 120000;
+constexpr std::uint64_t swimStart = 120000;
+constexpr std::uint64_t duskStart = 126000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
@@ -314,6 +320,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "lt.off",
         "kym-camera",
         "kym-scene",
+        "kym.veld.warp",
+        "kym.veld.bones",
     };
     return keys;
 }
@@ -557,6 +565,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeHexFieldScene(build, scenes, hexfieldStart, sceneMs, beatMs);
     placeLightsScene(build, scenes, lightsStart, sceneMs, chordMs);
     placeModelScene(build, scenes, modelStart, sceneMs);
+    placeSwimScene(build, scenes, swimStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);
