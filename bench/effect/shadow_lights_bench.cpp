@@ -30,25 +30,17 @@ namespace {
 
 using namespace Kyed::Effect;
 
-void set(Node& node, std::uint32_t index, float value) {
-    dynamic_cast<BoundedFloatPropBase&>(*node.dynamicProp(index)).setValue(value);
-}
-
-void aim(Node& node, std::uint32_t position, std::uint32_t direction) {
-    dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(position)).setValue({0.3f, 0, 0.5f});
-    dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(direction)).setValue({-0.3f, 0, -1});
-}
-
 void BM_ShadowLightsAgainstPlainSpot(benchmark::State& state) {
     if (!haveBenchGlContext(state))
         return;
     KyTest::LitQuadScene quad;
     ShadowMapSpotLightNode shadow;
     SpotLightNode plain;
-    aim(shadow, ShadowMapSpotLightNodeSlots::position, ShadowMapSpotLightNodeSlots::direction);
-    aim(plain, SpotLightNodeSlots::position, SpotLightNodeSlots::direction);
-    set(shadow, ShadowMapSpotLightNodeSlots::cutoffAngle, 60);
-    set(plain, SpotLightNodeSlots::cutoffAngle, 60);
+    aimSpotAtTheQuad(shadow, ShadowMapSpotLightNodeSlots::position,
+                     ShadowMapSpotLightNodeSlots::direction);
+    aimSpotAtTheQuad(plain, SpotLightNodeSlots::position, SpotLightNodeSlots::direction);
+    setBoundedFloat(shadow, ShadowMapSpotLightNodeSlots::cutoffAngle, 60);
+    setBoundedFloat(plain, SpotLightNodeSlots::cutoffAngle, 60);
     quad.connect(shadow.input(0)->sink(0));
     quad.connect(plain.input(0)->sink(0));
     shadow.setActive(true);

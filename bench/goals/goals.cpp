@@ -68,6 +68,11 @@ const std::vector<Goal>& goals() {
         // effect/lights_bench.cpp
         {"lit quad: 8 lights / 1 light", {"BM_LightsLitQuadFrame/8"},
          {"BM_LightsLitQuadFrame/1"}, atMost, 4},
+        // effect/variance_lights_bench.cpp
+        {"variance spot 512, blur 4 / plain spot",
+         {"BM_VarianceSpotAgainstPlainSpot/iterations:50", "varianceToSpot"}, {}, atMost, 35},
+        {"variance cube: five frozen faces / none",
+         {"BM_VariancePointFrozenFaces/iterations:50", "frozenToLive"}, {}, atMost, 0.8},
         // effect/noise_fill_bench.cpp
         {"plasma fill / plain noise passes", {"BM_NoisePlasmaFill", "cpu"},
          {"BM_NoisePlainPasses", "cpu"}, atMost, 1.2},

@@ -5,7 +5,6 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/camera_view.h"
-#include "effect/kym/kym_loading.h"
 #include "gfx/color_mask_guard.h"
 #include "gfx/default_gl_state.h"
 #include "gfx/gl_api.h"
@@ -65,9 +64,7 @@ void KymCameraNode::readProps(DemoReader& reader, std::uint16_t storedVersion) {
 }
 
 void KymCameraNode::collectFiles(std::set<std::string>& files) {
-    files.insert(file().path());
-    if (camera_.cameraRef().scene())
-        camera_.cameraRef().scene()->collectFiles(files);
+    camera_.collectFiles(file().path(), files);
 }
 
 void KymCameraNode::init() {
@@ -88,30 +85,12 @@ void KymCameraNode::render() {
 }
 
 void KymCameraNode::staticPropChanged(StaticProperty*) {
-    camera_.clear();
-    if (const Kym::ScenePtr scene = Kym::loadKymLogged(file().path()))
-        lookUpCamera(scene);
-}
-
-void KymCameraNode::lookUpCamera(const Kym::ScenePtr& scene) {
-    Kym::ScenePtr inScene = scene;
-    if (!inScene) {
-        if (camera_.camera() == nullptr)
-            return;
-        inScene = camera_.cameraRef().scene();
-    }
-    const Kym::Camera* found = inScene->findCamera(cameraIndex().value(), layers().mask());
-    if (found != camera_.camera()) {
-        if (found != nullptr)
-            camera_.bind(inScene, found);
-        else
-            camera_.clear();
-    }
+    camera_.reload(file().path(), cameraIndex().value(), layers().mask());
     evaluate();
 }
 
 void KymCameraNode::evaluate() {
-    Kym::evaluateCamera(camera_, time().value(), ownRange().value());
+    Kym::evaluateCamera(camera_.instance(), time().value(), ownRange().value());
 }
 
 SceneSource* KymCameraNode::sceneSource() {
@@ -123,18 +102,14 @@ void KymCameraNode::draw(std::uint32_t mode) {
     SceneSource* scene = sceneSource();
     if (scene == nullptr)
         return;
-    if (cameraIndex().value() != lastCameraIndex_) {
-        lookUpCamera(nullptr);
-        lastCameraIndex_ = cameraIndex().value();
-    } else {
-        evaluate();
-    }
+    camera_.prepare(cameraIndex().value(), layers().mask());
+    evaluate();
     SceneState state;
     state.mode = mode;
-    if (camera_.camera() != nullptr) {
+    if (camera_.bound()) {
         const GlStateCache::Box& viewport = glStateCache.viewport;
-        const std::optional<Kym::CameraMatrices> matrices =
-            Kym::cameraMatrices(camera_, Kym::viewportAspect(viewport.width, viewport.height));
+        const std::optional<Kym::CameraMatrices> matrices = Kym::cameraMatrices(
+            camera_.instance(), Kym::viewportAspect(viewport.width, viewport.height));
         if (!matrices)
             return;
         std::copy(matrices->projection.begin(), matrices->projection.end(), state.projection);

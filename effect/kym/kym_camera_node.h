@@ -18,7 +18,7 @@
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/sink.h"
-#include "effect/kym/object_ref.h"
+#include "effect/kym/indexed_binding.h"
 
 #include <cstdint>
 
@@ -68,19 +68,15 @@ public:
     IntPropBase& cameraIndex() { return *typedDynamicProp<KymCameraNodeSlots::cameraIndex>(); }
 
     // The bound camera (unbound without one).
-    const Kym::CameraInstance& camera() const { return camera_; }
+    const Kym::CameraInstance& camera() const { return camera_.instance(); }
 
 private:
-    // Binds the camera of the index prop in scene (null: the bound camera's scene) when it is
-    // another, then evaluates it.
-    void lookUpCamera(const Kym::ScenePtr& scene);
     void evaluate();
     void draw(std::uint32_t mode);
     // The scene seen through the camera: the source of the scene input's sink, or null.
     SceneSource* sceneSource();
 
-    Kym::CameraInstance camera_;
-    std::int32_t lastCameraIndex_ = 0;
+    Kym::CameraBinding camera_;
 };
 
 // Registers "kym-camera", outside the category tree.

@@ -30,8 +30,10 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
 #include "tests/effect/kym/kym_lamp_records.h"
+#include "tests/effect/kym/kym_matrix_records.h"
 #include "tests/effect/kym/kym_veld_records.h"
 #include "tests/effect/nodes/generators/hex_field_records.h"
+#include "tests/effect/nodes/light/variance_light_layouts.h"
 #include "tests/fuzz/corpus_directory.h"
 
 #include <algorithm>
@@ -178,7 +180,8 @@ std::unique_ptr<Node> makeNode(std::uint16_t pick) {
 
 // Seeds per node in both encodings: its new record, and its props under each older format
 // version, so that the search starts inside every family's records, the older layouts included
-// (the hex field's, the model lamps' and the path-bending model nodes' in their own layouts).
+// (the hex field's, the model lamps', the path-bending model nodes', the variance lights' and
+// the model object matrix's in their own layouts).
 void writeSeeds(const std::string& directory) {
     const std::size_t picks = std::min<std::size_t>(registry().keys().size() + 1, 0x10000);
     for (std::size_t pick = 0; pick < picks; ++pick) {
@@ -208,6 +211,24 @@ void writeSeeds(const std::string& directory) {
                 for (std::uint16_t version = 0; version < node->formatVersion(); ++version)
                     std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
                         << head << KymVeldRecords::legacyRecord(*node, version, text);
+            }
+            // The variance lights' older records (the point light's tuning among its static values).
+            for (const VarianceLightLayouts::Layout& layout : VarianceLightLayouts::layouts()) {
+                if (layout.key != std::string(node->typeKey()))
+                    continue;
+                std::ostringstream out;
+                {
+                    Kyed::DemoWriter writer(out, "");
+                    writer.setTextMode(text);
+                    VarianceLightLayouts::writeLayout(layout, *node, writer);
+                }
+                std::ofstream(name + "-legacy" + std::to_string(layout.version), std::ios::binary)
+                    << head << out.str();
+            }
+            if (auto* object = dynamic_cast<KymObjectMatrixNode*>(node.get())) {
+                for (std::uint16_t version = 0; version < object->formatVersion(); ++version)
+                    std::ofstream(name + "-legacy" + std::to_string(version), std::ios::binary)
+                        << head << KymMatrixRecords::legacyObjectRecord(*object, version, text);
             }
         }
     }

@@ -23,9 +23,9 @@
 namespace KyTest {
 
 class LitQuadScene
-    : public Kyed::Effect::NodeImpl<Kyed::Effect::SceneSource, Kyed::Effect::Detail::EmptyTypes<void>,
-                                    Kyed::Effect::Detail::EmptyTypes<void>,
-                                    Kyed::Effect::Detail::EmptyTypes<void>> {
+    : public Kyed::Effect::NodeImpl<
+          Kyed::Effect::SceneSource, Kyed::Effect::Detail::EmptyTypes<void>,
+          Kyed::Effect::Detail::EmptyTypes<void>, Kyed::Effect::Detail::EmptyTypes<void>> {
 public:
     explicit LitQuadScene(float depth = -0.5f, float halfSize = 1.0f)
         : depth_(depth), halfSize_(halfSize) {}
@@ -34,8 +34,8 @@ public:
 
     void drawScene(Kyed::Effect::SceneState& state) override {
         using namespace Kyed::Effect;
-        ShaderBank::Options options(ShaderBank::Phong,
-                                    ShaderBank::Options::Diffuse | ShaderBank::Options::Attenuation);
+        ShaderBank::Options options(ShaderBank::Phong, ShaderBank::Options::Diffuse |
+                                                           ShaderBank::Options::Attenuation);
         options.setFog(state.fogEnabled != 0);
         options.setHdr(state.hdr != 0);
         const Util::ScenePrograms programs =
@@ -76,6 +76,24 @@ private:
 
     float depth_;
     float halfSize_;
+};
+
+// A floor square filling the view at z = -0.5 and a smaller occluder in front of it at z = -0.2
+// (reaching 0.25 from the z axis), drawn in that order: a light from the +x side above them casts
+// the occluder's shadow onto the floor around x = -0.4.
+class FloorAndOccluder
+    : public Kyed::Effect::NodeImpl<
+          Kyed::Effect::SceneSource, Kyed::Effect::Detail::EmptyTypes<void>,
+          Kyed::Effect::Detail::EmptyTypes<void>, Kyed::Effect::Detail::EmptyTypes<void>> {
+public:
+    const char* label() const override { return "floor and occluder"; }
+    void drawScene(Kyed::Effect::SceneState& state) override {
+        floor.drawScene(state);
+        occluder.drawScene(state);
+    }
+
+    LitQuadScene floor{-0.5f};
+    LitQuadScene occluder{-0.2f, 0.25f};
 };
 
 } // namespace KyTest

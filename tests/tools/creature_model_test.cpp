@@ -32,7 +32,9 @@ TEST(CreatureModel, IsASkinnedAnimatedSceneWithEverythingAModelScenePlays) {
     const Kym::ScenePtr scene = loader.load(SampleProduction::buildCreatureModel(KymEncoding::Binary),
                                             SampleProduction::creatureModelFile);
     EXPECT_EQ(scene->name, "creature");
-    ASSERT_EQ(scene->meshes.size(), 2u);
+    ASSERT_EQ(scene->meshes.size(), 3u);
+    EXPECT_EQ(scene->meshes[2]->name, "Floor") << "the mirror floor";
+    EXPECT_EQ(scene->meshes[2]->layers, SampleProduction::creatureFloorLayer);
     const Kym::Mesh& body = *scene->meshes[0];
     EXPECT_EQ(body.name, "Creature");
     EXPECT_EQ(body.vertexCount(),
@@ -74,7 +76,7 @@ TEST(CreatureModel, IsPackedIntoTheSampleArchive) {
     KyTest::RecordingGraphics graphics;
     const Kym::ScenePtr scene = Kym::loadKym(SampleProduction::creatureModelFile, archive, graphics);
     EXPECT_EQ(scene->name, "creature");
-    EXPECT_EQ(scene->meshes.size(), 2u);
+    EXPECT_EQ(scene->meshes.size(), 3u);
 }
 
 } // namespace

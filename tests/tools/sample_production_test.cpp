@@ -13,6 +13,7 @@
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
+#include "tools/make_sample/night_flight.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
@@ -231,12 +232,13 @@ TEST_F(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
         EXPECT_NE(readFile(name.c_str(), *archive), nullptr) << name;
     EXPECT_EQ(std::string(SampleProduction::sequenceFirstFile), "sequences/glow01.png");
     EXPECT_EQ(std::string(SampleProduction::sequenceLastFile), "sequences/glow04.png");
-    // The night's sky faces, its spark and the production's own sky program.
+    // The night's sky faces, its spark, the production's own sky program and the camera flight.
     for (const char* name : SampleProduction::nightSkyFaces)
         EXPECT_NE(readFile(name, *archive), nullptr) << name;
     EXPECT_NE(readFile(SampleProduction::nightSpark, *archive), nullptr);
     for (const char* name : SampleProduction::nightSkyStages)
         EXPECT_NE(readFile(name, *archive), nullptr) << name;
+    EXPECT_NE(readFile(SampleProduction::nightFlightFile, *archive), nullptr);
 }
 
 } // namespace

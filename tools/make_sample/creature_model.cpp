@@ -126,6 +126,14 @@ void writeBody(KymWriter& w) {
 }
 
 // Two eyes at the head: small octahedra.
+// The floor the creature stands on, a square of 16 facing up at z 0: a mirror, on its own layer.
+void writeFloor(KymWriter& w) {
+    w.beginObject("mesh", "Floor").word("layers").u32(creatureFloorLayer);
+    w.words("materials", {"skin"});
+    w.vertices(6, {-8, -8, 0, 0, 0, 1, 8, -8, 0, 0, 0, 1, 8, 8, 0, 0, 0, 1, -8, 8, 0, 0, 0, 1});
+    w.faces({{2, 0, {}}}, {{0, 1, 2}, {0, 2, 3}}).end();
+}
+
 void writeEyes(KymWriter& w) {
     std::vector<float> slots;
     std::vector<std::array<std::uint32_t, 3>> faces;
@@ -183,6 +191,7 @@ std::string buildCreatureModel(Kym::KymEncoding encoding) {
     writeLampsAndCamera(w);
     writeBody(w);
     writeEyes(w);
+    writeFloor(w);
     // The camera tracks the creature: "track" finds only records read before it.
     w.word("track").word("Cam").word("Creature");
     writePath(w);

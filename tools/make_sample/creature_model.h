@@ -6,6 +6,7 @@
 
 #include "effect/kym/kym_writer.h"
 
+#include <cstdint>
 #include <string>
 
 namespace SampleProduction {
@@ -18,6 +19,10 @@ constexpr int creatureRings = 24;
 constexpr int creatureRingVertices = 12;
 constexpr int creatureSpineBones = 6;
 constexpr int creaturePathPoints = 8;
+
+// The layers of the creature's meshes, and of the floor it is mirrored in (drawn by no scene).
+constexpr std::uint32_t creatureLayer = 1;
+constexpr std::uint32_t creatureFloorLayer = 2;
 
 // The whole .kym file in the encoding.
 std::string buildCreatureModel(Kyed::Effect::Kym::KymEncoding encoding);

@@ -6,14 +6,15 @@
 //   make-sample-production --sample FILE [--music MUSIC] [--text]
 //       the sample production, binary encoded unless --text; MUSIC must exist, and is stored
 //       relative to the directory of FILE. The sample's models are written beside it, in
-//       models/creature.kym and models/swimmer.kym of the directory of FILE, in the same
-//       encoding.
+//       models/creature.kym, models/night-flight.kym and models/swimmer.kym of the directory of
+//       FILE, in the same encoding.
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/reference_driver.h"
 #include "player/project/project.h"
 #include "tools/make_sample/creature_model.h"
+#include "tools/make_sample/night_flight.h"
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/swimmer_model.h"
 #include "tools/make_sample/vorbis_header_check.h"
@@ -89,7 +90,7 @@ void writeLoading(const std::string& fileName) {
     Kyed::Project::save(project, fileName, textEncoding, "", fs);
 }
 
-// One of the sample's models, beside the project under the name the project's directory gives it.
+// A model of the sample, beside the project under the name the project's directory gives it.
 void writeModel(const std::filesystem::path& fileName, const std::string& bytes) {
     std::filesystem::create_directories(fileName.parent_path());
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
@@ -116,11 +117,13 @@ void writeSample(const Options& options) {
         std::filesystem::absolute(options.sample).lexically_normal().string();
     Kyen::DirectFileSystem fs;
     Kyed::Project::save(project, target, options.text ? textEncoding : binaryEncoding, "", fs);
+    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
     const auto encoding = options.text ? Kyed::Effect::Kym::KymEncoding::Text
                                        : Kyed::Effect::Kym::KymEncoding::Binary;
-    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
     writeModel(directory / SampleProduction::creatureModelFile,
                SampleProduction::buildCreatureModel(encoding));
+    writeModel(directory / SampleProduction::nightFlightFile,
+               SampleProduction::buildNightFlight(encoding));
     writeModel(directory / SampleProduction::swimmerModelFile,
                SampleProduction::buildSwimmerModel(encoding));
 }

@@ -1,9 +1,10 @@
 // The model: a "clear" of colour and depth, then a "kym-camera" looking through the first camera
 // of the sample's model file (the creature's, which tracks it while its lens widens) at an
-// "lt.dir" (a warm white light from the front left and above) over a "kym-scene" of the same
-// file: the creature's skinned body and its eyes, posed by the file's animation, crawling and
+// "lt.dir" (a warm white light from the front left and above) over a "reflect.kym" mirror, the
+// file's floor on its own layer, which mirrors a "kym-scene" of the same file: the creature's
+// skinned body and its eyes on the creature's layer, posed by the file's animation, crawling and
 // swaying, with its materials. Camera and scene run through the file's animation once over the
-// scene (time 0 to 1 of its segment 0), every layer selected.
+// scene (time 0 to 1 of its segment 0).
 
 #include "tools/make_sample/model_scene.h"
 
@@ -13,6 +14,7 @@
 
 #include "effect/core/streams/scene_filter_node.h"
 #include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
@@ -46,19 +48,24 @@ void placeModelScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uin
     build.setFloat(sun, DirectionalLightNodeSlots::energy, 1.2f);
     build.connect(camera, KymCameraNodeSlots::scene, sun);
 
+    Node* floor = build.node("reflect.kym", "model floor mirror");
+    build.setFile(floor, KymReflectNodeSlots::file, creatureModelFile);
+    build.setLayers(floor, KymReflectNodeSlots::layers, creatureFloorLayer);
+    build.connect(sun, SceneFilterNodeSlots::scene, floor);
+
     Node* creature = build.node("kym-scene", "creature");
     build.setFile(creature, KymSceneNodeSlots::file, creatureModelFile);
-    build.setLayers(creature, KymSceneNodeSlots::layers, everyLayer);
+    build.setLayers(creature, KymSceneNodeSlots::layers, creatureLayer);
     build.setStaticBool(creature, KymSceneNodeSlots::applyMaterial, true);
     build.setStaticBool(creature, KymSceneNodeSlots::applyTransform, true);
     build.setStaticBool(creature, KymSceneNodeSlots::skinning, true);
     build.setStaticBool(creature, KymSceneNodeSlots::cull, true);
-    build.connect(sun, SceneFilterNodeSlots::scene, creature);
+    build.connect(floor, KymReflectNodeSlots::scene, creature);
 
     Node* note = build.node("note");
     build.setText(note, NoteNodeSlots::text,
                   "model: the generated creature crawling and swaying under its own tracking "
-                  "camera, lit by a warm directional light");
+                  "camera, lit by a warm directional light and mirrored in the floor");
     build.connect(pass, SeqNodeSlots::sequence, note);
 
     Kyed::EffectGroup* effect = build.effect("model", pass, pass);

@@ -1,19 +1,20 @@
-// The night: "sg-perspex" looks through two "matrix.apply" nodes, the camera three units back
-// ("matrix.xlate") and turning a quarter of the way round the cloud over the scene ("matrix.rotate.y"), at a
-// scene sequence of a "skybox" and a "reflect.test" mirror (the plane y = -1, facing up) around
-// a "twist-shiny" cloud of sparks whose twist grows with the music. The sky box's faces are
-// "tex.2d" pictures; its program is a "shader.link" of the production's own stages with the vec4
-// uniform "tint".
+// The night: "project" looks through the camera flight of a model file, its view from a
+// "matrix.kym.camera" whose time runs over the scene and its projection, the camera's lens, read
+// from the same node (through a "link.matrix") by an "aux.matrix", at a scene sequence of a
+// "skybox" and a "reflect.test" mirror (the plane y = -1, facing up) around a "twist-shiny" cloud
+// of sparks whose twist grows with the music. The sky box's faces are "tex.2d" pictures; its
+// program is a "shader.link" of the production's own stages with the vec4 uniform "tint".
 
 #include "tools/make_sample/night_scene.h"
 
+#include "tools/make_sample/night_flight.h"
 #include "tools/make_sample/project_builder.h"
-#include "tools/make_sample/turning_view.h"
 
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/manual_reflect_nodes.h"
-#include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/note_node.h"
-#include "effect/nodes/flow/rotation_nodes.h"
+#include "effect/nodes/flow/scene_projection_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/flow/sky_box_node.h"
 #include "effect/nodes/flow/twist_shiny_node.h"
@@ -62,12 +63,19 @@ Node* skyProgram(ProjectBuilder& build) {
 void placeNightScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint64_t start,
                      std::uint64_t length) {
     Node* pass = build.node("draw-seq", "night");
-    const TurningView camera = turningView(build, "night", 60, 3);
-    build.connect(pass, SeqNodeSlots::sequence, camera.view);
-    Node* turning = camera.turning;
+    Node* view = build.node("project", "night view");
+    build.connect(pass, SeqNodeSlots::sequence, view);
+    Node* flight = build.node("matrix.kym.camera", "night flight");
+    build.setFile(flight, KymCameraMatrixNodeSlots::file, nightFlightFile);
+    Node* flightAgain = build.node("link.matrix", "night flight again");
+    build.link(flightAgain, flight);
+    Node* lens = build.node("aux.matrix", "night lens");
+    build.connect(lens, AuxNodeSlots::source, flightAgain);
+    build.connect(view, SceneProjectionNodeSlots::projections, lens);
+    build.connect(view, SceneProjectionNodeSlots::views, flight);
 
     Node* things = build.node("sg-seq", "night things");
-    build.connect(camera.inner, MatrixApplyNodeSlots::scene, things);
+    build.connect(view, SceneProjectionNodeSlots::scene, things);
     Node* sky = build.node("skybox", "night sky");
     for (std::uint32_t face = 0; face < 6; ++face)
         build.connectSink(sky, SkyBoxNodeSlots::faces, face,
@@ -93,15 +101,15 @@ void placeNightScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uin
     Node* note = build.node("note");
     build.setText(note, NoteNodeSlots::text,
                   "night: a sky box drawn by the production's own program around a camera "
-                  "circling a twisting cloud of sparks, mirrored below");
+                  "flying round a twisting cloud of sparks, mirrored below");
     build.connect(pass, SeqNodeSlots::sequence, note);
 
     Kyed::EffectGroup* night = build.effect("night", pass, pass);
     Kyed::MainTimeBlock& placed = build.place(channel, night, start, length);
     const Span span{start, length};
     const std::uint64_t last = start + length - 1;
-    build.animate(placed, turning, AxisRotateOpNodeSlots::angle, span, Curve::Smooth,
-                  {{start, {0}}, {last, {90}}});
+    build.animate(placed, flight, KymCameraMatrixNodeSlots::time, span, Curve::Linear,
+                  {{start, {0}}, {last, {1}}});
     build.animate(placed, program, 0, span, Curve::Linear,
                   {{start, {0.7f, 0.7f, 0.9f, 1}}, {last, {1.3f, 1.2f, 1.4f, 1}}});
     build.animate(placed, cloud, TwistShinyNodeSlots::angle, span, Curve::Smooth,

@@ -1,6 +1,6 @@
 #pragma once
-// The sample production's night scene: a sky box around a camera circling a twisting cloud of
-// sparks, mirrored in a plane below it, all in perspective. The sky is drawn by the production's
+// The sample production's night scene: a sky box around a camera flying round a twisting cloud of
+// sparks, mirrored in a plane below it, seen through the camera flight of a model file. The sky is drawn by the production's
 // own program, whose stages data.ky holds and whose tint brightens over the scene.
 
 #include <cstdint>

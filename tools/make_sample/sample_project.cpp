@@ -14,8 +14,9 @@
 //          one;
 //   chain  a clear coloured through a chain of colour functions, lit by a sunset ramp that
 //          follows the song and lifted by a curve (chain_scene.cpp);
-//   night  a sky box drawn by the production's own program around a camera circling a twisting
-//          cloud of sparks mirrored below it, in perspective (night_scene.cpp);
+//   night  a sky box drawn by the production's own program around a camera flying round a
+//          twisting cloud of sparks mirrored below it, the flight a model file's animated camera
+//          (night_scene.cpp, night_flight.cpp);
 //   textures a picture, a cube map and a colour-map ramp through their previews
 //          (textures_scene.cpp);
 //   targets a frame-sized multisampled target showing a square target, each with a bar
@@ -320,6 +321,11 @@ const std::vector<std::string>& sampleNodeKeys() {
         "lt.off",
         "kym-camera",
         "kym-scene",
+        "project",
+        "matrix.kym.camera",
+        "aux.matrix",
+        "link.matrix",
+        "reflect.kym",
         "kym.veld.warp",
         "kym.veld.bones",
     };

@@ -2,8 +2,6 @@
 
 #include "gfx/gl_api.h"
 
-#include <algorithm>
-
 namespace Kyed::Effect {
 
 namespace {
@@ -58,22 +56,6 @@ DepthMapPass::ScissorBox::~ScissorBox() {
         glStateCache.popScissor();
 }
 
-DepthMapPass::SceneMatrix::SceneMatrix(std::uint32_t mode, float (&matrix)[16],
-                                       const Matrix4& value)
-    : mode_(mode), matrix_(matrix), savedMode_(glStateCache.matrixMode),
-      saved_(matrixFromArray(matrix)) {
-    glStateCache.setMatrixMode(mode);
-    std::copy(value.begin(), value.end(), matrix);
-    glLoadMatrixf(matrix);
-}
-
-DepthMapPass::SceneMatrix::~SceneMatrix() {
-    glStateCache.setMatrixMode(mode_);
-    std::copy(saved_.begin(), saved_.end(), matrix_);
-    glLoadMatrixf(matrix_);
-    glStateCache.setMatrixMode(savedMode_);
-}
-
 DepthMapPass::PolygonOffsetFactor::PolygonOffsetFactor(float factor)
     : saved_(glStateCache.polygonOffsetFactor) {
     glStateCache.setPolygonOffsetFactor(factor);
@@ -92,23 +74,6 @@ DepthMapPass::ColourWrites::~ColourWrites() {
     glStateCache.setColorMask(
         (saved_ & GlStateCache::redWriteBit) != 0, (saved_ & GlStateCache::greenWriteBit) != 0,
         (saved_ & GlStateCache::blueWriteBit) != 0, (saved_ & GlStateCache::alphaWriteBit) != 0);
-}
-
-DepthMapPass::FrontFace::FrontFace(std::uint32_t face) : saved_(glStateCache.frontFace) {
-    glStateCache.setFrontFace(face);
-}
-
-DepthMapPass::FrontFace::~FrontFace() {
-    glStateCache.setFrontFace(saved_);
-}
-
-DepthMapPass::Mode::Mode(SceneState& state, std::uint32_t mode)
-    : state_(state), saved_(state.mode) {
-    state.mode = mode;
-}
-
-DepthMapPass::Mode::~Mode() {
-    state_.mode = saved_;
 }
 
 } // namespace Kyed::Effect

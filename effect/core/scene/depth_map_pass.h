@@ -19,6 +19,7 @@
 // Every GL change goes through glStateCache. Main thread only.
 
 #include "effect/core/math/matrix4.h"
+#include "effect/core/scene/map_pass_scopes.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "gfx/gl_state_cache.h"
@@ -59,20 +60,6 @@ private:
         bool pushed_;
     };
 
-    // A matrix of the scene state, and the GL matrix of the same mode, loaded with a value; at
-    // the end the saved one is loaded back in that mode and the matrix mode found is selected.
-    class SceneMatrix {
-    public:
-        SceneMatrix(std::uint32_t mode, float (&matrix)[16], const Matrix4& value);
-        ~SceneMatrix();
-
-    private:
-        std::uint32_t mode_;
-        float (&matrix_)[16];
-        std::uint32_t savedMode_;
-        Matrix4 saved_;
-    };
-
     class PolygonOffsetFactor {
     public:
         explicit PolygonOffsetFactor(float factor);
@@ -92,25 +79,6 @@ private:
         std::uint8_t saved_;
     };
 
-    class FrontFace {
-    public:
-        explicit FrontFace(std::uint32_t face);
-        ~FrontFace();
-
-    private:
-        std::uint32_t saved_;
-    };
-
-    class Mode {
-    public:
-        Mode(SceneState& state, std::uint32_t mode);
-        ~Mode();
-
-    private:
-        SceneState& state_;
-        std::uint32_t saved_;
-    };
-
     // Clears the depth buffer, with depth writes on for the clear alone.
     class DepthClear {
     public:
@@ -123,13 +91,13 @@ private:
     Util::ScopedViewport viewport_;
     Util::ScopedCapability scissorTest_;
     ScissorBox wholeMap_;
-    SceneMatrix projection_;
-    SceneMatrix modelview_;
+    ScopedSceneMatrix projection_;
+    ScopedSceneMatrix modelview_;
     PolygonOffsetFactor offsetFactor_;
     Util::ScopedCapability offsetFill_;
     ColourWrites colourWrites_;
-    FrontFace frontFace_;
-    Mode mode_;
+    ScopedFrontFace frontFace_;
+    ScopedSceneMode mode_;
     DepthClear clear_;
     ScissorBox inside_;
 };

@@ -5,6 +5,8 @@
 #include "effect/kym/kym_camera_node.h"
 #include "effect/kym/kym_light_node.h"
 #include "effect/kym/kym_material_modifier_nodes.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/kym/kym_shadow_map_light_node.h"
 #include "effect/kym/kym_veld_bones_node.h"
@@ -53,6 +55,8 @@
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
+#include "effect/nodes/light/variance_point_light_node.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -109,11 +113,15 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSgOrthoNode(registry);
     registerSgPerspectiveNode(registry);
     registerPointLightNode(registry);
+    registerVariancePointLightNode(registry);
     registerProjectorPointLightNode(registry);
+    registerVarianceProjectorPointLightNode(registry);
     registerDirectionalLightNode(registry);
     registerShadowMapDirLightNode(registry);
+    registerVarianceDirLightNode(registry);
     registerSpotLightNode(registry);
     registerShadowMapSpotLightNode(registry);
+    registerVarianceSpotLightNode(registry);
     registerAmbientLightNode(registry);
     registerPerlinNoise3dNode(registry);
     registerPerlinTurbulence3dNode(registry);
@@ -129,6 +137,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerHdrNodes(registry);
     registerTheoraNode(registry);
     registerBlendedTheoraNode(registry);
+    registerKymObjectMatrixNode(registry);
     registerInvertMatrixNodes(registry);
     registerEnvMapNode(registry);
     registerCubeBlurNodes(registry);
@@ -179,6 +188,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerRadialColorMap3dNode(registry);
     registerManualReflectNode(registry);
     registerReflectionBarrierNode(registry);
+    registerKymReflectNode(registry);
     registerCubeMapBarrierNode(registry);
     registerSimpleProgressNode(registry);
     registerNoise1dNode(registry);
@@ -196,6 +206,7 @@ void registerAllNodes(NodeRegistry& registry) {
     registerSceneShaderSwitchNode(registry);
     registerPixelateNode(registry);
     registerAuxNodes(registry);
+    registerKymCameraMatrixNode(registry);
     registerToggleDepthTestNode(registry);
     registerToggleDepthWriteNode(registry);
     registerToggleCullFaceNode(registry);

@@ -3,7 +3,7 @@
 #include "base/demo_reader.h"
 #include "effect/core/blur/blur_kernel.h"
 #include "effect/core/graph/node_registration.h"
-#include "effect/core/math/matrix4.h"
+#include "effect/core/scene/mirrored_pass.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/util/reflection_matrix.h"
 #include "effect/nodes/flow/first_source.h"
@@ -11,7 +11,6 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/texture.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Kyed::Effect {
@@ -27,8 +26,7 @@ Kyen::Vec3 vec3(const std::array<float, 3>& v) {
 // Whether the node's mirror is due in this state; when it is, reflection holds its matrix.
 template <class NodeType>
 bool mirrorDue(NodeType& node, const SceneState& state, float reflection[16]) {
-    if ((state.mode & SceneState::NormalPass) == 0 || state.environmentPass != 0 ||
-        state.reflectionPass != 0)
+    if (!reflectionAllowed(state))
         return false;
     const std::array<VectorPropBase<3>*, 3> points = node.points();
     return Util::visibleReflectionMatrix(vec3(points[0]->value()), vec3(points[1]->value()),
@@ -41,36 +39,6 @@ template <class NodeType> void initPoints(NodeType& node) {
     points[1]->init("", {1.0f, 0.0f, 0.0f});
     points[2]->init("", {0.0f, 1.0f, 0.0f});
 }
-
-// While it lives, the state draws mirrored: the reflection flag set, the front face GL_CW and the
-// model-view M times the mirror matrix. At its end M comes back into the state and into the
-// current GL matrix, then the front face and the flag, also when the scene throws.
-class MirroredPass {
-public:
-    MirroredPass(SceneState& state, const float reflection[16])
-        : state_(state), flag_(state.reflectionPass), frontFace_(glStateCache.frontFace) {
-        std::copy(state.modelview, state.modelview + 16, modelview_);
-        state.reflectionPass = 1;
-        glStateCache.setFrontFace(GL_CW);
-        const Matrix4 mirrored =
-            product(matrixFromArray(state.modelview), matrixFromArray(reflection));
-        std::copy(mirrored.begin(), mirrored.end(), state.modelview);
-    }
-    ~MirroredPass() {
-        std::copy(modelview_, modelview_ + 16, state_.modelview);
-        glLoadMatrixf(modelview_);
-        glStateCache.setFrontFace(frontFace_);
-        state_.reflectionPass = flag_;
-    }
-    MirroredPass(const MirroredPass&) = delete;
-    MirroredPass& operator=(const MirroredPass&) = delete;
-
-private:
-    SceneState& state_;
-    std::uint8_t flag_;
-    std::uint32_t frontFace_;
-    float modelview_[16];
-};
 
 } // namespace
 

@@ -5,11 +5,11 @@
 #include "effect/core/math/projection_matrices.h"
 #include "effect/core/properties/dynamic_name.h"
 #include "effect/core/properties/read_each_prop.h"
+#include "effect/nodes/light/light_fills.h"
 #include "effect/nodes/light/older_layouts.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_savers.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace Kyed::Effect {
@@ -17,8 +17,6 @@ namespace Kyed::Effect {
 namespace {
 
 using Desc = ShaderBank::LightDesc;
-
-constexpr Hsv white{0, 0, 1};
 
 // The values of the oldest records that no property holds any more: read as their kinds read
 // themselves, then dropped.
@@ -28,34 +26,12 @@ struct DroppedValues {
     BoundedIntProp count;
 };
 
-// cos(degrees x pi / 180) in single precision, at least 0.
-float cosCutoff(float degrees) {
-    return std::fmax(0.0f, std::cos(degrees * degreesToRadians));
-}
-
-Vector3 negated(const Vector3& v) {
-    return {-v[0], -v[1], -v[2]};
-}
-
-bool finite(const Matrix4& a, const Matrix4& b, const Matrix4& c) {
-    return allFinite(a) && allFinite(b) && allFinite(c);
-}
-
 } // namespace
 
 // ---- ShadowMapDirLightNode ----
 
 ShadowMapDirLightNode::ShadowMapDirLightNode() {
-    using Slots = ShadowMapDirLightNodeSlots;
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::left>()->init("", -10.0f);
-    typedDynamicProp<Slots::right>()->init("", 10.0f);
-    typedDynamicProp<Slots::bottom>()->init("", -10.0f);
-    typedDynamicProp<Slots::top>()->init("", 10.0f);
-    typedDynamicProp<Slots::nearPlane>()->init("", -100.0f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    LightFills::initDirectionalProps<ShadowMapDirLightNodeSlots>(*this);
 }
 
 void ShadowMapDirLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -116,25 +92,16 @@ ShaderBank::LightDesc ShadowMapDirLightNode::descriptor() const {
 }
 
 void ShadowMapDirLightNode::fill(const SceneState& state) {
-    using Slots = ShadowMapDirLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1});
-    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-    light_.setPosition(eyeSpaceDirection(state.modelview, d));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
+    LightFills::fillDirectional<ShadowMapDirLightNodeSlots>(*this, light_, state);
 }
 
 bool ShadowMapDirLightNode::aimLight(const SceneState&, Matrix4& projection, Matrix4& view) {
-    using Slots = ShadowMapDirLightNodeSlots;
-    view = directionalLightView(
-        lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, 1}));
-    projection = orthoMatrix(
-        typedDynamicProp<Slots::left>()->value(), typedDynamicProp<Slots::right>()->value(),
-        typedDynamicProp<Slots::bottom>()->value(), typedDynamicProp<Slots::top>()->value(),
-        typedDynamicProp<Slots::nearPlane>()->value(),
-        typedDynamicProp<Slots::farPlane>()->value());
-    const Matrix4 light = product(depthBiasMatrix, product(projection, view));
-    if (!finite(projection, view, light))
+    const LightFills::Frustum box = LightFills::directionalBox<ShadowMapDirLightNodeSlots>(*this);
+    const Matrix4 light = product(depthBiasMatrix, product(box.projection, box.view));
+    if (!box.finite() || !allFinite(light))
         return false;
+    projection = box.projection;
+    view = box.view;
     lightMatrix_ = light;
     return true;
 }
@@ -142,18 +109,7 @@ bool ShadowMapDirLightNode::aimLight(const SceneState&, Matrix4& projection, Mat
 // ---- ShadowMapSpotLightNode ----
 
 ShadowMapSpotLightNode::ShadowMapSpotLightNode() {
-    using Slots = ShadowMapSpotLightNodeSlots;
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
-    typedDynamicProp<Slots::spotExponent>()->init("", 0, 128, 0);
-    typedDynamicProp<Slots::cutoffAngle>()->init("", 0, 90, 0);
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    LightFills::initSpotProps<ShadowMapSpotLightNodeSlots>(*this);
 }
 
 void ShadowMapSpotLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -220,53 +176,26 @@ ShaderBank::LightDesc ShadowMapSpotLightNode::descriptor() const {
 }
 
 void ShadowMapSpotLightNode::fill(const SceneState& state) {
-    using Slots = ShadowMapSpotLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
-    light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-    light_.setPosition(
-        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-    light_.setSpotDirection(eyeSpaceDirection(state.modelview, negated(d)));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
-    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
-    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
-    light_.setSpotExponent(typedDynamicProp<Slots::spotExponent>()->value());
-    light_.setSpotCosCutoff(cosCutoff(typedDynamicProp<Slots::cutoffAngle>()->value()));
+    LightFills::fillSpot<ShadowMapSpotLightNodeSlots>(*this, light_, state);
 }
 
 bool ShadowMapSpotLightNode::aimLight(const SceneState& state, Matrix4& projection, Matrix4& view) {
-    using Slots = ShadowMapSpotLightNodeSlots;
-    const Matrix4 lightToNode =
-        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
-                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}));
-    view = rigidInverse(lightToNode);
-    projection = perspectiveMatrix(2 * typedDynamicProp<Slots::cutoffAngle>()->value(), 1,
-                                   typedDynamicProp<Slots::nearPlane>()->value(),
-                                   typedDynamicProp<Slots::farPlane>()->value());
-    const Matrix4 light = product(projection, view);
-    if (!finite(projection, view, light))
+    const LightFills::Frustum frustum = LightFills::spotFrustum<ShadowMapSpotLightNodeSlots>(*this);
+    const Matrix4 light = product(frustum.projection, frustum.view);
+    if (!frustum.finite() || !allFinite(light))
         return false;
+    projection = frustum.projection;
+    view = frustum.view;
     lightMatrix_ = light;
-    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    light_.setLightToEye(product(matrixFromArray(state.modelview), frustum.lightToNode));
     return true;
 }
 
 // ---- ProjectorPointLightNode ----
 
 ProjectorPointLightNode::ProjectorPointLightNode() {
-    using Slots = ProjectorPointLightNodeSlots;
-    typedInput<Slots::image>()->configure("", 1, 1, 1);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::direction>()->init("", {0, 0, -1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::fieldOfView>()->init("", 0.001f, 180, 70);
-    typedDynamicProp<Slots::aspect>()->init("", 0.001f, 8, 1);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
-    typedDynamicProp<Slots::roll>()->init("", 0.0f);
+    typedInput<ProjectorPointLightNodeSlots::image>()->configure("", 1, 1, 1);
+    LightFills::initProjectorProps<ProjectorPointLightNodeSlots>(*this);
 }
 
 void ProjectorPointLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -329,36 +258,20 @@ ShaderBank::LightDesc ProjectorPointLightNode::descriptor() const {
 }
 
 void ProjectorPointLightNode::fill(const SceneState& state) {
-    using Slots = ProjectorPointLightNodeSlots;
-    const Vector3 d = lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1});
-    light_.setPosition(
-        eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-    light_.setDirection(eyeSpaceDirection(state.modelview, negated(d)));
-    light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-    light_.setDistance(typedDynamicProp<Slots::distance>()->value());
-    light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
-    light_.setQuadraticAttenuation(typedDynamicProp<Slots::quadraticAttenuation>()->value());
-    light_.setFieldOfView(typedDynamicProp<Slots::fieldOfView>()->value() * degreesToRadians);
-    light_.setAspect(typedDynamicProp<Slots::aspect>()->value());
+    LightFills::fillProjector<ProjectorPointLightNodeSlots>(*this, light_, state);
 }
 
 bool ProjectorPointLightNode::aimLight(const SceneState& state, Matrix4& projection,
                                        Matrix4& view) {
-    using Slots = ProjectorPointLightNodeSlots;
-    const Matrix4 lightToNode =
-        aimedLightToNode(typedDynamicProp<Slots::position>()->value(),
-                         lightDirection(typedDynamicProp<Slots::direction>()->value(), {0, 0, -1}),
-                         typedDynamicProp<Slots::roll>()->value());
-    view = rigidInverse(lightToNode);
-    projection = perspectiveMatrix(typedDynamicProp<Slots::fieldOfView>()->value(),
-                                   typedDynamicProp<Slots::aspect>()->value(),
-                                   typedDynamicProp<Slots::nearPlane>()->value(),
-                                   typedDynamicProp<Slots::farPlane>()->value());
-    if (!finite(projection, view, product(projection, view)))
+    const LightFills::Frustum frustum =
+        LightFills::projectorFrustum<ProjectorPointLightNodeSlots>(*this);
+    if (!frustum.finite() || !allFinite(product(frustum.projection, frustum.view)))
         return false;
+    projection = frustum.projection;
+    view = frustum.view;
     light_.setViewMatrix(view);
     light_.setProjection(projection);
-    light_.setLightToEye(product(matrixFromArray(state.modelview), lightToNode));
+    light_.setLightToEye(product(matrixFromArray(state.modelview), frustum.lightToNode));
     return true;
 }
 

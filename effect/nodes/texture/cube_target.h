@@ -8,7 +8,7 @@
 // A target is either complete or empty: a creation that fails leaves nothing behind. Main thread
 // only.
 
-#include "effect/nodes/texture/target_pass.h"
+#include "effect/core/util/target_pass.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "base/demo_reader.h"
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/properties/dynamic_name.h"
-#include "effect/nodes/texture/target_pass.h"
+#include "effect/core/util/target_pass.h"
 #include "effect/nodes/texture/target_properties.h"
 
 #include <type_traits>

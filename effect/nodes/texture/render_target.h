@@ -8,7 +8,7 @@
 // texture and no frame buffer. Main thread only.
 
 #include "base/log.h"
-#include "effect/nodes/texture/target_pass.h"
+#include "effect/core/util/target_pass.h"
 
 #include <cstdint>
 #include <memory>

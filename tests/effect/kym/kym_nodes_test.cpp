@@ -1,13 +1,15 @@
-// The model scene and model camera nodes without a context: keys, labels, shapes, categories and
-// the scene node's requirement; what each saves it loads again; the older record layouts; the
-// camera matrices of writer-made cameras (placement, tracking, orthographic and perspective
-// projections, the viewport's aspect, the two time bases, matrices that are not finite); the
-// camera picked by index; and the scene-shader sink a material map picks.
+// The model nodes without a context (scene, camera, the camera and object matrices, the mirror):
+// keys, labels, shapes, categories and the scene node's requirement; what each saves it loads
+// again; the older record layouts; the camera matrices of writer-made cameras (placement,
+// tracking, orthographic and perspective projections, the viewport's aspect, the two time bases,
+// matrices that are not finite); the camera picked by index; and the scene-shader sink a material
+// map picks.
 
 #include "tests/effect/core/block_record_support.h"
 #include "tests/effect/core/node_test_support.h"
 #include "tests/effect/core/stand_in_scene_shader.h"
 #include "tests/effect/kym/kym_fixtures.h"
+#include "tests/effect/kym/kym_matrix_records.h"
 #include "tests/effect/kym/kym_test_support.h"
 #include "tests/effect/kym/perturbed_props.h"
 #include "tests/support/scoped_log_capture.h"
@@ -19,6 +21,8 @@
 #include "effect/core/math/object_matrix.h"
 #include "effect/kym/camera_view.h"
 #include "effect/kym/kym_camera_node.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "gfx/reference_driver.h"
 
@@ -46,6 +50,9 @@ NodeRegistry& registry() {
     if (made.keys().empty()) {
         registerKymSceneNode(made);
         registerKymCameraNode(made);
+        registerKymObjectMatrixNode(made);
+        registerKymReflectNode(made);
+        registerKymCameraMatrixNode(made);
     }
     return made;
 }
@@ -64,23 +71,39 @@ TEST(KymNodes, KeysLabelsShapesAndCategories) {
     registerKymCameraNode(cameras);
     EXPECT_EQ(cameras.keys(), std::vector<std::string>{"kym-camera"});
     EXPECT_TRUE(cameras.categories().empty()) << "the camera is listed nowhere";
+    NodeRegistry matrices;
+    registerKymObjectMatrixNode(matrices);
+    registerKymReflectNode(matrices);
+    registerKymCameraMatrixNode(matrices);
+    EXPECT_EQ(matrices.keys(), (std::vector<std::string>{"matrix-op-kym", "matrix.kym.obj",
+                                                         "reflect.kym", "matrix.kym.camera"}));
+    EXPECT_TRUE(matrices.categories().empty()) << "listed under the unnamed category, no menu";
 
     struct Shape {
         const char* key;
+        const char* typeKey;
         const char* label;
         std::uint16_t version;
-        std::uint32_t statics, dynamics;
+        std::uint32_t inputs, statics, dynamics;
     };
-    for (const Shape& shape : {Shape{"kym-scene", "kym.mesh", 10, 11, 2},
-                               Shape{"kym-camera", "kym.cam", 3, 4, 2}}) {
+    const Shape shapes[] = {
+        {"kym-scene", "kym-scene", "kym.mesh", 10, 1, 11, 2},
+        {"kym-camera", "kym-camera", "kym.cam", 3, 1, 4, 2},
+        {"matrix.kym.camera", "matrix.kym.camera", "kym.cam", 0, 0, 3, 2},
+        {"matrix.kym.obj", "matrix.kym.obj", "kym.obj", 4, 0, 7, 3},
+        {"matrix-op-kym", "matrix.kym.obj", "kym.obj", 4, 0, 7, 3},
+        {"reflect.kym", "reflect.kym", "reflect.kym", 0, 1, 3, 1},
+    };
+    for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.key);
         const auto node = make(shape.key);
         EXPECT_STREQ(node->label(), shape.label);
         EXPECT_STREQ(node->name(), shape.label);
-        EXPECT_STREQ(node->typeKey(), shape.key);
+        EXPECT_STREQ(node->typeKey(), shape.typeKey);
         EXPECT_EQ(node->formatVersion(), shape.version);
-        ASSERT_EQ(node->inputCount(), 1u);
-        EXPECT_STREQ(node->input(0)->name(), "");
+        ASSERT_EQ(node->inputCount(), shape.inputs);
+        if (shape.inputs != 0)
+            EXPECT_STREQ(node->input(0)->name(), "");
         ASSERT_EQ(node->staticPropCount(), shape.statics);
         ASSERT_EQ(node->dynamicPropCount(), shape.dynamics);
         for (std::uint32_t i = 0; i < shape.statics; ++i)
@@ -91,9 +114,12 @@ TEST(KymNodes, KeysLabelsShapesAndCategories) {
     const auto scene = make("kym-scene");
     EXPECT_EQ(scene->input(0)->minSinks(), 0);
     EXPECT_EQ(scene->input(0)->maxSinks(), 0) << "any number of scene shaders";
-    const auto camera = make("kym-camera");
-    EXPECT_EQ(camera->input(0)->minSinks(), 1);
-    EXPECT_EQ(camera->input(0)->maxSinks(), 1);
+    for (const char* key : {"kym-camera", "reflect.kym"}) {
+        const auto node = make(key);
+        EXPECT_EQ(node->input(0)->minSinks(), 1) << key;
+        EXPECT_EQ(node->input(0)->maxSinks(), 1) << key;
+    }
+    EXPECT_NE(registry().create("matrix.kym.camera"), nullptr) << "no requirement";
 }
 
 TEST(KymNodes, TheSceneNeedsOpenGl21AndSaysSoUnderAFeaturePose) {
@@ -135,13 +161,43 @@ TEST(KymNodes, Defaults) {
     EXPECT_FALSE(c.ownRange().value());
     EXPECT_EQ(c.time().value(), 0.0f);
     EXPECT_EQ(c.cameraIndex().value(), 0);
+
+    const auto view = make("matrix.kym.camera");
+    auto& v = static_cast<KymCameraMatrixNode&>(*view);
+    EXPECT_EQ(v.file().path(), "");
+    EXPECT_EQ(v.layers().mask(), 0xFFFFFu);
+    EXPECT_FALSE(v.ownRange().value());
+    EXPECT_EQ(v.time().value(), 0.0f);
+    EXPECT_EQ(v.cameraIndex().value(), 0);
+
+    const auto object = make("matrix.kym.obj");
+    auto& o = static_cast<KymObjectMatrixNode&>(*object);
+    using O = KymObjectMatrixNodeSlots;
+    EXPECT_EQ(o.file().path(), "");
+    EXPECT_EQ(o.layers().mask(), 0xFFFFFu);
+    EXPECT_TRUE(o.flag<O::useLocation>().value());
+    EXPECT_TRUE(o.flag<O::useRotation>().value());
+    EXPECT_FALSE(o.flag<O::useScale>().value());
+    EXPECT_FALSE(o.flag<O::invert>().value());
+    EXPECT_FALSE(o.flag<O::ownRange>().value());
+    EXPECT_EQ(o.time().value(), 0.0f);
+    EXPECT_EQ(o.objectIndex().value(), 0);
+    EXPECT_EQ(o.segment().value(), 0);
+
+    const auto mirror = make("reflect.kym");
+    auto& m = static_cast<KymReflectNode&>(*mirror);
+    EXPECT_EQ(m.file().path(), "");
+    EXPECT_EQ(m.layers().mask(), 0xFFFFFu);
+    EXPECT_EQ(m.meshIndex().value(), 0);
+    EXPECT_EQ(m.time().value(), 0.0f);
 }
 
 using KyTest::perturbAll;
 
 TEST(KymNodes, EachLoadsWhatItSaved) {
     for (Encoding encoding : encodings) {
-        for (const char* key : {"kym-scene", "kym-camera"}) {
+        for (const char* key :
+             {"kym-scene", "kym-camera", "matrix.kym.camera", "matrix.kym.obj", "reflect.kym"}) {
             SCOPED_TRACE(std::string(key) + " " + encodingName(encoding));
             const auto saved = make(key);
             perturbAll(*saved);
@@ -165,9 +221,9 @@ struct Layout {
 
 std::vector<Layout> layouts() {
     using S = KymSceneNodeSlots;
-    const std::vector<std::uint32_t> upTo6 = {S::file,          S::layers,   S::materialMap,
-                                              S::applyMaterial, S::applyTransform,
-                                              S::skinning,      S::blending};
+    const std::vector<std::uint32_t> upTo6 = {S::file,          S::layers,         S::materialMap,
+                                              S::applyMaterial, S::applyTransform, S::skinning,
+                                              S::blending};
     auto with = [](std::vector<std::uint32_t> list, std::initializer_list<std::uint32_t> more) {
         list.insert(list.end(), more);
         return list;
@@ -189,6 +245,11 @@ std::vector<Layout> layouts() {
         {"kym-camera", 0, {0}, {0, 1}},
         {"kym-camera", 1, {0, 1}, {0, 1}},
         {"kym-camera", 2, {0, 1, 2}, {0, 1}},
+        // Time and index; the segment came with version 4.
+        {"matrix.kym.obj", 0, KymMatrixRecords::legacyObjectStatics(0), {0, 1}},
+        {"matrix.kym.obj", 1, KymMatrixRecords::legacyObjectStatics(1), {0, 1}},
+        {"matrix.kym.obj", 2, KymMatrixRecords::legacyObjectStatics(2), {0, 1}},
+        {"matrix.kym.obj", 3, KymMatrixRecords::legacyObjectStatics(3), {0, 1}},
     };
 }
 
@@ -339,7 +400,9 @@ TEST_F(CameraMatrices, TimeOneEndsTheScenesAnimationOrTheCamerasOwnRange) {
 
 TEST_F(CameraMatrices, MatricesThatAreNotFiniteAreRefused) {
     const KyTest::SceneBody cases[] = {
-        [](KymWriter& w) { w.beginObject("camera", "Cam").word("clip").floats({5, 5}).end(); },
+        [](KymWriter& w) {
+            w.beginObject("camera", "Cam").word("clip").floats({5, 5}).end();
+        },
         [](KymWriter& w) { w.beginObject("camera", "Cam").word("fovy").f32(0).end(); },
         [](KymWriter& w) {
             w.beginObject("camera", "Cam").word("ortho").word("scale").f32(0).end();
@@ -385,8 +448,8 @@ TEST_F(KymNodeFiles, TheCameraIndexWrapsOverTheCamerasOnTheLayers) {
     KymCameraNode node;
     node.file().setPath(path);
     node.layers().setMask(2);
-    const std::pair<int, const char*> cases[] = {{0, "First"}, {1, "Second"}, {-1, "Third"},
-                                                 {3, "First"}, {-3, "First"}};
+    const std::pair<int, const char*> cases[] = {
+        {0, "First"}, {1, "Second"}, {-1, "Third"}, {3, "First"}, {-3, "First"}};
     for (const auto& [index, name] : cases) {
         node.cameraIndex().setValue(index);
         node.staticPropChanged(nullptr);

@@ -28,6 +28,7 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/hw_buffer.h"
 #include "tests/effect/core/stand_in_scene_shader.h"
+#include "tests/effect/kym/gl/kym_gl_scenes.h"
 #include "tests/effect/kym/kym_fixtures.h"
 #include "tests/effect/kym/kym_test_support.h"
 #include "tests/effect/kym/kym_veld_fixtures.h"
@@ -47,79 +48,10 @@ namespace {
 
 using namespace Kyed::Effect;
 using Kym::KymWriter;
+using namespace KymGlScenes;
 
-// A scene source that lights its scene with white ambient light, as a light node would, and
-// counts the passes it is asked to draw.
-class WhiteAmbient : public NodeImpl<SceneSource, Detail::EmptyTypes<void>,
-                                     Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    const char* label() const override { return "ambient"; }
-    void drawScene(SceneState& state) override {
-        modes.push_back(state.mode);
-        std::fill(state.ambientColor, state.ambientColor + 4, 1.0f);
-        if (scene != nullptr)
-            scene->drawScene(state);
-    }
-
-    SceneSource* scene = nullptr;
-    std::vector<std::uint32_t> modes;
-};
-
-// The eight corners of the cube from (-1, -1, -1) to (1, 1, 1) with normals along the diagonal.
-std::vector<float> cubeSlots() {
-    std::vector<float> slots;
-    for (int i = 0; i < 8; ++i) {
-        const float x = (i & 1) ? 1.0f : -1.0f, y = (i & 2) ? 1.0f : -1.0f,
-                    z = (i & 4) ? 1.0f : -1.0f;
-        slots.insert(slots.end(), {x, y, z, x, y, z});
-    }
-    return slots;
-}
-
-const std::vector<std::array<std::uint32_t, 3>> cubeFaces = {
-    {0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-    {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-
-// A two-sided red material and a cube mesh named name drawn with it.
-void redMaterial(KymWriter& w) {
-    w.materials(1, [](KymWriter& m, std::uint32_t) {
-        m.word("red").word("dif").floats({1, 0, 0}).word("spec").floats({0, 0, 0});
-        m.word("twosided").i32(1);
-    });
-}
-
-void cube(KymWriter& w, const std::string& name, const std::function<void(KymWriter&)>& block = {}) {
-    w.beginObject("mesh", name);
-    if (block)
-        block(w);
-    w.words("materials", {"red"}).vertices(6, cubeSlots());
-    w.faces({{12, 0, {}}}, cubeFaces).end();
-}
-
-// A perspective camera ten units in front of the origin looking down -z.
-void frontCamera(KymWriter& w) {
-    w.beginObject("camera", "Front").word("loc").floats({0, 0, 10});
-    w.word("persp").word("fovy").f32(30).word("clip").floats({1, 50}).end();
-}
-
-class KymNodesOnGl : public KyTest::GlTest {
+class KymNodesOnGl : public KymGlTest {
 protected:
-    void SetUp() override {
-        KyTest::GlTest::SetUp();
-        if (IsSkipped())
-            return;
-        glStateCache.setViewport({0, 0, 256, 256});
-    }
-    void TearDown() override {
-        glStateCache.useProgram(0);
-        glStateCache.setDepthTestEnabled(false);
-    }
-
-    std::string write(const std::string& name, const KyTest::SceneBody& body) {
-        folder_.write(name, KyTest::kymFile(Kym::KymEncoding::Binary, body), ++second_);
-        return folder_.file(name);
-    }
-
     // A scene node of the file with its GL resources, as a playing project has it.
     std::unique_ptr<KymSceneNode> sceneNode(const std::string& path) {
         auto node = std::make_unique<KymSceneNode>();
@@ -163,8 +95,6 @@ protected:
     }
 
     WhiteAmbient ambient_;
-    ScratchDirectory folder_;
-    long second_ = 3000;
 };
 
 TEST_F(KymNodesOnGl, ARedCubeAtTheCentreThroughTheModelCameraAndItsCurveMovesIt) {

@@ -4,6 +4,8 @@
 #include "effect/kym/kym_camera_node.h"
 #include "effect/kym/kym_light_node.h"
 #include "effect/kym/kym_material_modifier_nodes.h"
+#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/kym_reflect_node.h"
 #include "effect/kym/kym_scene_node.h"
 #include "effect/kym/kym_shadow_map_light_node.h"
 #include "effect/kym/kym_veld_bones_node.h"
@@ -53,6 +55,8 @@
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
+#include "effect/nodes/light/variance_point_light_node.h"
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/post/cube_blur_nodes.h"
 #include "effect/nodes/post/focal_blur_nodes.h"
@@ -228,11 +232,16 @@ const std::vector<Family> families = {
     {registerSgOrthoNode, {"sg-ortho"}},
     {registerSgPerspectiveNode, {"sg-perspex"}},
     {registerPointLightNode, {"lt.pt", {"sg-pt.light", "lt.pt"}}},
+    {registerVariancePointLightNode, {"lt.pt.variance", {"sg-ptlight-v", "lt.pt.variance"}}},
     {registerProjectorPointLightNode, {"lt.proj.shadow", {"sg-ptlight-proj", "lt.proj.shadow"}}},
+    {registerVarianceProjectorPointLightNode,
+     {{"sg-ptlight-proj-v", "lt.proj.variance"}, "lt.proj.variance"}},
     {registerDirectionalLightNode, {"lt.dir", {"sg-dir.light", "lt.dir"}}},
     {registerShadowMapDirLightNode, {"lt.dir.shadow", {"sg-dir.light-sm", "lt.dir.shadow"}}},
+    {registerVarianceDirLightNode, {"lt.dir.variance", {"sg-dir.light-v", "lt.dir.variance"}}},
     {registerSpotLightNode, {"lt.spot", {"sg-spotlight", "lt.spot"}}},
     {registerShadowMapSpotLightNode, {"lt.spot.shadow", {"sg-spotlight-sm", "lt.spot.shadow"}}},
+    {registerVarianceSpotLightNode, {"lt.spot.variance", {"sg-spotlight-v", "lt.spot.variance"}}},
     {registerAmbientLightNode, {"lt.ambient", {"sg.lt.amb", "lt.ambient"}}},
     {registerPerlinNoise3dNode, {{"perlin-noise3d", "perlin.noise.3d"}, "perlin.noise.3d"}},
     {registerPerlinTurbulence3dNode, {{"perlin-turb3d", "perlin.turb.3d"}, "perlin.turb.3d"}},
@@ -278,6 +287,7 @@ const std::vector<Family> families = {
       {"hdr.5.3", "hdr.5.2"}}},
     {registerTheoraNode, {"theora"}},
     {registerBlendedTheoraNode, {"theora.blend"}},
+    {registerKymObjectMatrixNode, {{"matrix-op-kym", "matrix.kym.obj"}, "matrix.kym.obj"}},
     {registerInvertMatrixNodes,
      {{"mx-invert", "matrix.invert.ortho"}, "matrix.invert.ortho", "matrix.invert.affine"}},
     {registerEnvMapNode, {"envmap"}},
@@ -341,6 +351,7 @@ const std::vector<Family> families = {
     {registerRadialColorMap3dNode, {"post.colormap.3.radial"}},
     {registerManualReflectNode, {"reflect.test"}},
     {registerReflectionBarrierNode, {"bar.refl"}},
+    {registerKymReflectNode, {"reflect.kym"}},
     {registerCubeMapBarrierNode, {"bar.envmap"}},
     {registerSimpleProgressNode, {"progress.simple"}},
     {registerNoise1dNode, {"noise.1d"}},
@@ -358,6 +369,7 @@ const std::vector<Family> families = {
     {registerSceneShaderSwitchNode, {"switch.sceneshader"}},
     {registerPixelateNode, {"pixelate"}},
     {registerAuxNodes, {{"extract.depth", "aux.tex.2d"}, "aux.tex.2d", "aux.matrix", "aux.draw"}},
+    {registerKymCameraMatrixNode, {"matrix.kym.camera"}},
     {registerToggleDepthTestNode, {"toggle-depth-test"}},
     {registerToggleDepthWriteNode, {"toggle-depth-write"}},
     {registerToggleCullFaceNode, {"toggle-cull-face"}},

@@ -6,7 +6,10 @@
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
+#include "effect/core/properties/bounded_int_property.h"
+#include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
+#include "effect/core/properties/int_property.h"
 #include "effect/core/properties/vector_property.h"
 #include "effect/core/scene/plain_light_states.h"
 #include "effect/core/scene/scene_state.h"
@@ -106,7 +109,7 @@ inline void chain(const std::vector<Node*>& nodes) {
         feed(*nodes[i], *nodes[i + 1]);
 }
 
-// Property values by index: bounded or plain floats, vectors of three, bools.
+// Property values by index: bounded or plain floats, vectors of three, static ints, bools.
 inline void setFloat(Node& node, std::uint32_t index, float value) {
     DynamicProperty* property = node.dynamicProp(index);
     if (auto* bounded = dynamic_cast<BoundedFloatPropBase*>(property))
@@ -117,6 +120,17 @@ inline void setFloat(Node& node, std::uint32_t index, float value) {
 
 inline void setVector(Node& node, std::uint32_t index, const std::array<float, 3>& value) {
     dynamic_cast<VectorPropBase<3>&>(*node.dynamicProp(index)).setValue(value);
+}
+
+// A static property holding an int: bounded, a choice or plain.
+inline void setStaticInt(Node& node, std::uint32_t index, std::int32_t value) {
+    StaticProperty& property = *node.staticProp(index);
+    if (auto* bounded = dynamic_cast<BoundedIntPropBase*>(&property))
+        bounded->setValue(value);
+    else if (auto* choice = dynamic_cast<EnumProp*>(&property))
+        choice->setValue(value);
+    else
+        dynamic_cast<IntPropBase&>(property).setValue(value);
 }
 
 inline void setBool(StaticProperty& property, bool value) {

@@ -5,6 +5,7 @@
 // fail.
 
 #include "tests/effect/core/node_test_support.h"
+#include "tests/effect/nodes/light/light_record_support.h"
 #include "tests/effect/nodes/light/light_test_support.h"
 
 #include "base/demo_reader.h"
@@ -146,31 +147,6 @@ TEST(ShadowLightRecords, Defaults) {
                   .value(),
               70.0f);
     EXPECT_EQ(dynamic_cast<FloatPropBase&>(*projector->dynamicProp(Projector::roll)).value(), 0.0f);
-}
-
-// Changes a property to a value other than its default, of its kind and within its bounds.
-void perturb(StaticProperty& property, float seed) {
-    if (auto* flag = dynamic_cast<BoolPropBase*>(&property))
-        flag->setValue(!flag->value());
-    else if (auto* count = dynamic_cast<BoundedIntPropBase*>(&property))
-        count->setValue(count->maximum() == 3 ? 2 : 64);
-    else if (auto* bounded = dynamic_cast<BoundedFloatPropBase*>(&property))
-        bounded->setValue(1.5f + seed);
-    else if (auto* real = dynamic_cast<FloatPropBase*>(&property))
-        real->setValue(-0.5f - seed);
-    else if (auto* vector = dynamic_cast<VectorPropBase<3>*>(&property))
-        vector->setValue({seed, 2, -3});
-    else if (auto* colour = dynamic_cast<AbstractColorProp*>(&property))
-        colour->setRgb({0.25f, 0.5f, seed / 16});
-    else
-        FAIL() << "a property of no known kind";
-}
-
-void perturbAll(Node& node) {
-    for (std::uint32_t i = 0; i < node.staticPropCount(); ++i)
-        perturb(*node.staticProp(i), float(i));
-    for (std::uint32_t i = 0; i < node.dynamicPropCount(); ++i)
-        perturb(*node.dynamicProp(i), float(i + 1));
 }
 
 TEST(ShadowLightRecords, EveryKeyLoadsWhatItSaved) {

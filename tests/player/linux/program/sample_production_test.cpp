@@ -127,6 +127,9 @@ const Colour hexfieldLeftShaded{191, 117, 175};
 const Box hexfieldRightTop{431, 185, 2, 2};
 const Colour hexfieldRightLit{255, 190, 255};
 const Colour hexfieldRightShaded{196, 123, 166};
+// The night scene: low in the bottom right, the horizon while the flight is level, the sky box's
+// floor once it has risen.
+const Box nightBottomRight{500, 330, 40, 10};
 // The lights scene: the spot's cone in the air above the field, sweeping from the left box at
 // 108 s to the right one at 110 s, amber on the first chord and cyan on the second. The rays under
 // "lt.off" add nothing to the cone's colour.
@@ -142,6 +145,8 @@ const Colour modelBackdrop{48, 52, 63};
 const Box modelMiddle{315, 180, 8, 8};
 const Box modelLeft{283, 148, 6, 6};
 const Box modelRight{355, 158, 6, 6};
+// Below the creature at 116 s: its reflection in the mirror floor.
+const Box modelReflection{300, 242, 6, 6};
 // The swim scene: the swimmer seen from above, on the far side of its path at 120 s, further round
 // on the left at 122 s and on the near side at 124 s, its fronds (at rest while the player is
 // paused) reaching out from its flanks.
@@ -195,10 +200,15 @@ const std::vector<Row> rows = {
     shows(28000, "chain: near the cool end, inverted on the beat, in orange light", sky,
           {210, 149, 93}),
     // night (30-36 s): the sky box, drawn by the production's own program whose tint brightens
-    // over the scene, behind a cloud of sparks that the camera circles.
+    // over the scene, behind a cloud of sparks, seen through a model file's camera flight that
+    // rises round the cloud and looks down: the sky's floor comes into the bottom right.
     shows(30000, "night: the sky's corner, dim at first", {0, 0, 2, 2}, {6, 8, 31}),
-    shows(32000, "night: the sky's corner brightening", {0, 0, 2, 2}, {9, 12, 40}),
-    shows(34000, "night: the sky's corner brighter still", {0, 0, 2, 2}, {11, 14, 44}),
+    shows(30000, "night: level at first, the horizon at the bottom right", nightBottomRight,
+          {17, 25, 83}),
+    shows(32000, "night: the sky's corner brightening", {0, 0, 2, 2}, {11, 16, 50}),
+    shows(34000, "night: the sky's corner brighter still", {0, 0, 2, 2}, {15, 21, 63}),
+    shows(34000, "night: flown up, the sky's floor at the bottom right", nightBottomRight,
+          {27, 12, 46}),
     differs(32000, "night: sparks in front of the sky", {300, 150, 60, 60}, {0, 0, 60, 60}),
     // textures (36-42 s): a picture of four quarters, a cube map of six colours and a ramp
     // from black to amber, each through its preview.
@@ -358,7 +368,7 @@ const std::vector<Row> rows = {
     differs(112000, "lights: the cone brighter than the backdrop", lightsConeRight, lightsCorner),
     shows(112000, "lights: the cone cyan on the second chord", lightsConeRight, lightsCyanCone),
     // model (114-120 s): the creature crawling under its own camera, lit by a directional light,
-    // its silhouette swaying from the left to the right.
+    // its silhouette swaying from the left to the right, mirrored in the floor below it.
     shows(114000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),
     shows(114000, "model: the backdrop in the far corner", {560, 240, 80, 60}, modelBackdrop),
     lacks(114000, "model: the creature in the middle", modelMiddle, modelBackdrop),
@@ -366,6 +376,8 @@ const std::vector<Row> rows = {
     shows(114000, "model: the backdrop on the right", modelRight, modelBackdrop),
     lacks(116000, "model: the creature in the middle", modelMiddle, modelBackdrop),
     shows(116000, "model: the backdrop on the right", modelRight, modelBackdrop),
+    lacks(116000, "model: the creature's reflection in the floor below it", modelReflection,
+          modelBackdrop),
     shows(118000, "model: the backdrop in the corner", {0, 0, 80, 60}, modelBackdrop),
     lacks(118000, "model: the creature in the middle", modelMiddle, modelBackdrop),
     shows(118000, "model: the backdrop on the left", modelLeft, modelBackdrop),

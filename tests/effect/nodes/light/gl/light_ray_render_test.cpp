@@ -51,16 +51,6 @@ int brightness(const KyTest::Rgba8& p) {
     return p.r + p.g + p.b;
 }
 
-void setStaticInt(Node& node, std::uint32_t index, std::int32_t value) {
-    StaticProperty& property = *node.staticProp(index);
-    if (auto* bounded = dynamic_cast<BoundedIntPropBase*>(&property))
-        bounded->setValue(value);
-    else if (auto* choice = dynamic_cast<EnumProp*>(&property))
-        choice->setValue(value);
-    else
-        dynamic_cast<IntPropBase&>(property).setValue(value);
-}
-
 // Seen from +z: a spot at (0, 0.8, 0) shining down with a 30 degree cone, its rays from 0.05 to
 // 1.2 away, without falloff.
 std::unique_ptr<ShadowMapSpotLightNode> spotLight() {

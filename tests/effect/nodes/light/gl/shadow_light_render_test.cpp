@@ -8,6 +8,7 @@
 // clear depth, the projector's lookups outside its map reading 0, and GL objects made and deleted
 // in pairs over many activations.
 
+#include "tests/effect/nodes/light/gl/light_gl_checks.h"
 #include "tests/effect/nodes/light/light_test_support.h"
 
 #include "effect/core/properties/bounded_int_property.h"
@@ -104,20 +105,6 @@ void feedScene(Node& node, Node& scene) {
     ASSERT_TRUE(scene.connect(node.input(node.inputCount() - 1)->sink(0)));
 }
 
-// A floor and an occluder in front of it, drawn in that order.
-class FloorAndOccluder : public NodeImpl<SceneSource, Detail::EmptyTypes<void>,
-                                         Detail::EmptyTypes<void>, Detail::EmptyTypes<void>> {
-public:
-    const char* label() const override { return "floor and occluder"; }
-    void drawScene(SceneState& state) override {
-        floor.drawScene(state);
-        occluder.drawScene(state);
-    }
-
-    KyTest::LitQuadScene floor{-0.5f};
-    KyTest::LitQuadScene occluder{-0.2f, 0.25f};
-};
-
 constexpr int side = 64;
 
 class ShadowLightRender : public KyTest::GlRenderTest {
@@ -133,7 +120,7 @@ protected:
     // The picture of the floor and occluder under the node (null: no light) in one colour pass
     // of a new frame, at the floor's eye-space x on the y = 0 row.
     std::vector<KyTest::Rgba8> picture(Node* light, const std::vector<float>& xs) {
-        FloorAndOccluder scene;
+        KyTest::FloorAndOccluder scene;
         const KyTest::TextureTarget target(side, side, true);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -376,17 +363,14 @@ TEST_F(ShadowLightRender, TheDepthPassStateAndEverythingAsFoundAfterwardsAlsoAft
             SceneState state;
             state.modelview[13] = 0.5f;
             state.projection[0] = 2;
-            const SeenState sceneBefore = seen(state);
-            const Matrix4 modelview = matrixFromArray(state.modelview);
-            const Matrix4 projection = matrixFromArray(state.projection);
-            const GlStateCache glBefore = glStateCache;
+            const AsFound before(state);
             if (throws)
                 EXPECT_THROW(recorded.source().drawScene(state), std::runtime_error);
             else
                 recorded.source().drawScene(state);
             EXPECT_EQ(inPass.mode, SceneState::DepthPass);
             EXPECT_EQ(inPass.viewport, (GlStateCache::Box{0, 0, 128, 128}));
-            EXPECT_NE(inPass.frameBuffer, glBefore.drawFramebuffer);
+            EXPECT_NE(inPass.frameBuffer, before.gl().drawFramebuffer);
             EXPECT_EQ(inPass.scissorTest, isDirectional);
             if (isDirectional)
                 EXPECT_EQ(inPass.scissor, (GlStateCache::Box{1, 1, 126, 126}));
@@ -395,22 +379,8 @@ TEST_F(ShadowLightRender, TheDepthPassStateAndEverythingAsFoundAfterwardsAlsoAft
             EXPECT_EQ(inPass.offsetFactor, 2.5f);
             EXPECT_EQ(inPass.frontFace, GLenum(GL_CCW));
             EXPECT_FALSE(inPass.srgb);
-            // All as found: the cache, GL itself, the scene state.
-            EXPECT_EQ(KyTest::differencesBetween(glBefore, glStateCache),
-                      std::vector<std::string>());
-            EXPECT_EQ(KyTest::differencesFromGl(glStateCache), std::vector<std::string>());
-            const SeenState sceneAfter = seen(state);
-            EXPECT_EQ(sceneAfter.mode, sceneBefore.mode);
-            EXPECT_EQ(sceneAfter.lights, sceneBefore.lights);
-            EXPECT_EQ(sceneAfter.setup, sceneBefore.setup);
-            EXPECT_EQ(matrixFromArray(state.modelview), modelview);
-            EXPECT_EQ(matrixFromArray(state.projection), projection);
-            // GL's matrices hold the scene state's again.
-            float loaded[16];
-            glGetFloatv(GL_PROJECTION_MATRIX, loaded);
-            EXPECT_EQ(matrixFromArray(loaded), projection);
-            glGetFloatv(GL_MODELVIEW_MATRIX, loaded);
-            EXPECT_EQ(matrixFromArray(loaded), modelview);
+            // All as found: the cache, GL itself, the scene state, GL's matrices.
+            before.expectAgain(state);
         }
     }
     glStateCache.setMatrixMode(GL_PROJECTION);
@@ -580,14 +550,7 @@ TEST_F(ShadowLightRender, TheProjectorTakesItsImageInColourPassesAndDropsItOnRel
 }
 
 TEST_F(ShadowLightRender, GlObjectsAreMadeAndDeletedInPairsOver100Activations) {
-    std::size_t made = 0;
-    std::size_t deleted = 0;
-    const auto sum = [](const KyTest::GlCallCounter& calls, const char* name) {
-        std::size_t total = 0;
-        for (const KyTest::GlCall& call : calls.callsOf(name))
-            total += std::size_t(call.args.at(0));
-        return total;
-    };
+    GlObjectCounts objects;
     for (int activation = 0; activation < 100; ++activation) {
         auto lights = allLights();
         KyTest::GlCallCounter calls;
@@ -602,14 +565,10 @@ TEST_F(ShadowLightRender, GlObjectsAreMadeAndDeletedInPairsOver100Activations) {
                 light->setActive(false);
             light.reset(); // destroyed while active every other time
         }
-        for (const char* name : {"glGenTextures", "glGenFramebuffersEXT", "glGenRenderbuffersEXT"})
-            made += sum(calls, name);
-        for (const char* name :
-             {"glDeleteTextures", "glDeleteFramebuffersEXT", "glDeleteRenderbuffersEXT"})
-            deleted += sum(calls, name);
+        objects.add(calls);
     }
-    EXPECT_GE(made, 600u);
-    EXPECT_EQ(deleted, made);
+    EXPECT_GE(objects.made, 600u);
+    EXPECT_EQ(objects.deleted, objects.made);
 }
 
 } // namespace

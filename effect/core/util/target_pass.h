@@ -1,9 +1,9 @@
 #pragma once
-// The GL state in which texture nodes render into targets of their own (frame-buffer targets,
-// scene frame buffers, environment-map faces), as scope-bound changes through glStateCache that
-// put back what they found, also when the drawing in between throws; and the two steps that follow
-// a render: resolving a multisampled colour buffer into the target's texture and refreshing its
-// mipmaps. Main thread only.
+// The GL state in which nodes render into targets of their own (frame-buffer targets, scene frame
+// buffers, environment-map faces, variance shadow maps), as scope-bound changes through
+// glStateCache that put back what they found, also when the drawing in between throws; and the
+// two steps that follow a render: resolving a multisampled colour buffer into the target's texture
+// and refreshing its mipmaps. Main thread only.
 
 #include "gfx/gl_state_cache.h"
 

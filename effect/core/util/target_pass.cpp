@@ -1,4 +1,4 @@
-#include "effect/nodes/texture/target_pass.h"
+#include "effect/core/util/target_pass.h"
 
 #include "gfx/color_mask_guard.h"
 #include "gfx/frame_buffer.h"
