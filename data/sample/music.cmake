@@ -1,9 +1,9 @@
 # Makes the sample production's music with sox and encodes it with oggenc:
 #   cmake -DSOX=sox -DOGGENC=oggenc -DWORK_DIR=dir -DOUTPUT=music.ogg -P music.cmake
 #
-# 126 seconds at 120 beats per minute: forty-two chords of three seconds (A minor, F, C, G, twice,
+# 132 seconds at 120 beats per minute: forty-four chords of three seconds (A minor, F, C, G, twice,
 # then C, G, F and A minor; all of it twice; then a coda of F, G, A minor, F, C, G, C, G, C, G, A
-# minor, G, F, C, G, A minor, F and A minor), each a soft pad of three sine voices over a plucked
+# minor, G, F, C, G, A minor, C, G, F and A minor), each a soft pad of three sine voices over a plucked
 # bass note on every beat and a plucked arpeggio an octave up on every beat. The layers are mixed,
 # faded in over 1.5 s and out over the last 3 s, and written as 16-bit stereo. sox runs in
 # repeatable mode (fixed seeds for the pluck noise and the dither) and oggenc with a fixed stream serial, so every build makes the same
@@ -23,7 +23,7 @@ set(chord_f 87.31 174.61 220.00 261.63 349.23 440.00 523.25 698.46 523.25 440.00
 set(chord_c 130.81 196.00 261.63 329.63 392.00 523.25 659.26 784.00 659.26 523.25)
 set(chord_g 98.00 196.00 246.94 293.66 392.00 493.88 587.33 784.00 587.33 493.88)
 set(progression am f c g am f c g c g f am am f c g am f c g c g f am
-    f g am f c g c g c g am g f c g am f am)
+    f g am f c g c g c g am g f c g am c g f am)
 
 set(chord_seconds 3)
 set(beat_seconds 0.5)
@@ -87,7 +87,7 @@ run_sox(${basses} ${WORK_DIR}/basses.wav)
 run_sox(${arpeggios} ${WORK_DIR}/arpeggios.wav)
 run_sox(-m -v 0.5 ${WORK_DIR}/pads.wav -v 0.7 ${WORK_DIR}/basses.wav
         -v 0.35 ${WORK_DIR}/arpeggios.wav
-        -c 2 -b 16 ${WORK_DIR}/music.wav fade t 1.5 126 3 gain -n -1)
+        -c 2 -b 16 ${WORK_DIR}/music.wav fade t 1.5 132 3 gain -n -1)
 
 execute_process(COMMAND ${OGGENC} -Q -s 4242 -o ${OUTPUT} ${WORK_DIR}/music.wav
                 RESULT_VARIABLE result ERROR_VARIABLE errors)

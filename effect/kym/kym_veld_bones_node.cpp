@@ -160,7 +160,7 @@ void KymVeldBonesNode::preload() {
 }
 
 void KymVeldBonesNode::createResources() {
-    tendrils_.clear();
+    restTendrils();
     poseWatch_.setStart(RenderStatics::currentWallClock());
     updatePose();
     for (auto& instance : instances_)
@@ -170,7 +170,7 @@ void KymVeldBonesNode::createResources() {
 }
 
 void KymVeldBonesNode::releaseResources() {
-    tendrils_.clear();
+    restTendrils();
     for (auto& instance : instances_)
         instance->releaseTextures();
     for (auto& instance : instances_)
@@ -305,12 +305,17 @@ Matrix4 KymVeldBonesNode::curveBoneMatrix(const Kym::BonePose& pose, const Matri
 
 KymVeldBonesNode::TendrilState& KymVeldBonesNode::tendril(const Kym::BonePose& pose,
                                                           const Kym::Vector4& position) {
-    const auto found = tendrils_.find(pose.bone());
-    if (found != tendrils_.end())
-        return found->second;
-    TendrilState& made = tendrils_[pose.bone()];
-    made.position = position;
-    return made;
+    TendrilState& state = tendrils_[pose.bone()];
+    if (!state.placed) {
+        state.position = position;
+        state.placed = true;
+    }
+    return state;
+}
+
+void KymVeldBonesNode::restTendrils() {
+    for (auto& entry : tendrils_)
+        entry.second = TendrilState{};
 }
 
 void KymVeldBonesNode::recordTendril(const Kym::BonePose& pose, const Matrix4& bent) {
@@ -318,7 +323,8 @@ void KymVeldBonesNode::recordTendril(const Kym::BonePose& pose, const Matrix4& b
         return;
     const Matrix4 world = product(bent, boneLocal(pose));
     const Kym::Vector4 head = {world[12], world[13], world[14], world[15]};
-    const bool known = tendrils_.count(pose.bone()) != 0;
+    const auto found = tendrils_.find(pose.bone());
+    const bool known = found != tendrils_.end() && found->second.placed;
     TendrilState& state = tendril(pose, head);
     if (known) {
         for (int i = 0; i < 3; ++i)

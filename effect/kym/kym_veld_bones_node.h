@@ -96,12 +96,14 @@ public:
     static constexpr std::uint16_t version = 5;
     using Requirement = Support::GlVersion<2, 1, 0>;
 
-    // What a tendril bone keeps between poses: its last head position in scene space, the
-    // direction it points in its own axes, and its last move (previous minus current position).
+    // What a tendril bone keeps between poses: its last head position in scene space (once
+    // placed), the direction it points in its own axes, and its last move (previous minus current
+    // position).
     struct TendrilState {
         Kym::Vector4 position{0, 0, 0, 0};
         Kym::Vector4 direction{0, 1, 0, 0};
         Vector3 delta{0, 0, 0};
+        bool placed = false;
     };
 
     KymVeldBonesNode();
@@ -161,6 +163,8 @@ private:
     void recordTendril(const Kym::BonePose& pose, const Matrix4& bent);
     void swingTendril(const Kym::BonePose& pose, const Matrix4& bent, std::vector<float>& skin);
     TendrilState& tendril(const Kym::BonePose& pose, const Kym::Vector4& position);
+    // Every tendril back at rest and unplaced, its entry (and memory) kept for the same bones.
+    void restTendrils();
     Kym::RangeShaderSources sources();
     Kym::RangeDrawSwitches switches();
 

@@ -100,7 +100,8 @@ void expectSampleShape(const Project& project) {
                                                               {{102000, 6000}, "hexfield"},
                                                               {{108000, 6000}, "lights"},
                                                               {{114000, 6000}, "model"},
-                                                              {{120000, 6000}, "dusk"}}));
+                                                              {{120000, 6000}, "swim"},
+                                                              {{126000, 6000}, "dusk"}}));
     Placements overlayBlocks;
     for (std::uint64_t start = 0; start < SampleProduction::sampleLengthMs; start += 6000)
         overlayBlocks.push_back({{start, 6000}, "song progress"});

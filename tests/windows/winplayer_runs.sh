@@ -182,7 +182,7 @@ launcher-and-demo)
   ;;
 no-audio-device)
   run_demo "None available"
-  # Five times 30 s forward: past the sample's end (126 s), which ends the program.
+  # Five times 30 s forward: past the sample's end (132 s), which ends the program.
   press "$window" Prior Prior Prior Prior Prior
   status=$(wait_exit 60)
   [ "$status" = 0 ] || fail "the demo's end gave $status"

@@ -142,11 +142,7 @@ void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
     const TurningView camera = turningView(build, "lights", 45, 3.6f, 35);
     build.connect(pass, SeqNodeSlots::sequence, camera.view);
     // The field lies in its x-y plane, its columns rising along z: stood upright.
-    Node* upright = build.node("matrix.apply", "lights upright");
-    Node* stand = build.node("matrix.rotate.x", "lights stand");
-    build.setFloat(stand, AxisRotateOpNodeSlots::angle, -90);
-    build.connect(upright, MatrixApplyNodeSlots::matrix, stand);
-    build.connect(camera.inner, MatrixApplyNodeSlots::scene, upright);
+    Node* upright = standUpright(build, camera, "lights");
 
     Node* ambient = build.node("lt.ambient", "lights ambient");
     build.setHsv(ambient, AmbientLightNodeSlots::color, {0.66f, 0.5f, 1});

@@ -6,8 +6,8 @@
 //   make-sample-production --sample FILE [--music MUSIC] [--text]
 //       the sample production, binary encoded unless --text; MUSIC must exist, and is stored
 //       relative to the directory of FILE. The sample's models are written beside it, in
-//       models/creature.kym and models/night-flight.kym of the directory of FILE, in the same
-//       encoding.
+//       models/creature.kym, models/night-flight.kym and models/swimmer.kym of the directory of
+//       FILE, in the same encoding.
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
@@ -16,6 +16,7 @@
 #include "tools/make_sample/creature_model.h"
 #include "tools/make_sample/night_flight.h"
 #include "tools/make_sample/sample_projects.h"
+#include "tools/make_sample/swimmer_model.h"
 #include "tools/make_sample/vorbis_header_check.h"
 
 #include <cstdlib>
@@ -123,6 +124,8 @@ void writeSample(const Options& options) {
                SampleProduction::buildCreatureModel(encoding));
     writeModel(directory / SampleProduction::nightFlightFile,
                SampleProduction::buildNightFlight(encoding));
+    writeModel(directory / SampleProduction::swimmerModelFile,
+               SampleProduction::buildSwimmerModel(encoding));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The sample production: 126 seconds at 120 beats per minute over forty-two chords of three
+// The sample production: 132 seconds at 120 beats per minute over forty-four chords of three
 // seconds (A minor, F, C, G, twice, then C, G, F and A minor; all of it twice; then a coda of
-// eighteen chords), matching the music that the build makes.
+// twenty chords), matching the music that the build makes.
 //
 // Channel "scenes" places effects of six seconds each:
 //   dawn   an hsv sky cleared behind three strips of light that grow one after the other;
@@ -52,7 +52,11 @@
 //   model  the generated creature of the sample's model file crawling under its own tracking
 //          camera, lit by its file's sun, which casts its shadow on a translucent mirror floor,
 //          and key spot, its skin pulsing on the beat (model_scene.cpp);
-//   dusk   an rgba clear fading to black with the music, a tinted flash at 123 s, the strips of
+//   swim   the generated swimmer of the sample's second model file swimming round the file's
+//          closed path in a turning view from above, its body bent along the path by the warp
+//          node while the bones node lays its fronds along it, their tendrils swaying
+//          (swim_scene.cpp);
+//   dusk   an rgba clear fading to black with the music, a tinted flash at 129 s, the strips of
 //          dawn shrinking again through a link, and the sequences of the other streams waiting
 //          for stages.
 // Channel "overlay" places the song's progress bar once per scene, each block filling its share.
@@ -73,6 +77,7 @@
 #include "tools/make_sample/sample_projects.h"
 #include "tools/make_sample/sequences_scene.h"
 #include "tools/make_sample/stores_scene.h"
+#include "tools/make_sample/swim_scene.h"
 #include "tools/make_sample/targets_scene.h"
 #include "tools/make_sample/textures_scene.h"
 
@@ -123,7 +128,8 @@ constexpr std::uint64_t metaballsStart = 96000;
 constexpr std::uint64_t hexfieldStart = 102000;
 constexpr std::uint64_t lightsStart = 108000;
 constexpr std::uint64_t modelStart = 114000;
-constexpr std::uint64_t duskStart = 120000;
+constexpr std::uint64_t swimStart = 120000;
+constexpr std::uint64_t duskStart = 126000;
 constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
@@ -329,6 +335,8 @@ const std::vector<std::string>& sampleNodeKeys() {
         "kym.diff",
         "kym.lt.shadow",
         "kym.lt",
+        "kym.veld.warp",
+        "kym.veld.bones",
     };
     return keys;
 }
@@ -572,6 +580,7 @@ void buildSampleProject(Kyed::Project& project, const std::string& musicFile) {
     placeHexFieldScene(build, scenes, hexfieldStart, sceneMs, beatMs);
     placeLightsScene(build, scenes, lightsStart, sceneMs, beatMs, chordMs);
     placeModelScene(build, scenes, modelStart, sceneMs, beatMs);
+    placeSwimScene(build, scenes, swimStart, sceneMs);
 
     for (std::uint64_t start = 0; start < sampleLengthMs; start += sceneMs) {
         Kyed::MainTimeBlock& placed = build.place(overlayChannel, overlay, start, sceneMs);

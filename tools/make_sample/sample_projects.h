@@ -17,7 +17,7 @@ namespace SampleProduction {
 constexpr std::uint64_t loadingLengthMs = 60000;
 
 // The sample production's length, which its music matches.
-constexpr std::uint64_t sampleLengthMs = 126000;
+constexpr std::uint64_t sampleLengthMs = 132000;
 
 // A progress bar on black whose fraction rises from 0 to 1 over the 60 seconds.
 void buildLoadingProject(Kyed::Project& project);

@@ -43,4 +43,13 @@ TurningView turningView(ProjectBuilder& build, const std::string& scene, float f
     return {view, turning, turn};
 }
 
+Node* standUpright(ProjectBuilder& build, const TurningView& view, const std::string& scene) {
+    Node* upright = build.node("matrix.apply", scene + " upright");
+    Node* stand = build.node("matrix.rotate.x", scene + " stand");
+    build.setFloat(stand, AxisRotateOpNodeSlots::angle, -90);
+    build.connect(upright, MatrixApplyNodeSlots::matrix, stand);
+    build.connect(view.inner, MatrixApplyNodeSlots::scene, upright);
+    return upright;
+}
+
 } // namespace SampleProduction

@@ -25,6 +25,12 @@ struct TurningView {
 TurningView turningView(ProjectBuilder& build, const std::string& scene, float fovy,
                         float distance, float elevation = 0);
 
+// A "matrix.apply" of a "matrix.rotate.x" of -90 degrees (named scene + " upright" and scene +
+// " stand") in the view's inner scene input, for what lies in its x-y plane with z up: it stands on
+// the view's ground. Its scene input takes what is seen.
+Kyed::Effect::Node* standUpright(ProjectBuilder& build, const TurningView& view,
+                                 const std::string& scene);
+
 // The "sg-perspex" of such a view alone (near plane 0.1, far plane 20), named scene + " view",
 // its scene input left for the caller.
 Kyed::Effect::Node* perspectiveView(ProjectBuilder& build, const std::string& scene, float fovy);

@@ -634,6 +634,18 @@ TEST_F(PathNodesOnGl, MovingFramesAllocateNothing) {
         }
     }
     EXPECT_EQ(bones->tendrils().size(), 1u) << "the tendril moved in every frame";
+    ASSERT_NE(bones->tendrils().begin()->second.direction, (Kym::Vector4{0, 1, 0, 0}));
+
+    // Off the screen and back, as between the blocks of a production: the swing is forgotten,
+    // the tendril's entry kept.
+    bones->setActive(false);
+    const std::uint64_t allocations = totalAllocationCount();
+    bones->setActive(true);
+    EXPECT_EQ(totalAllocationCount(), allocations) << "reactivated";
+    ASSERT_EQ(bones->tendrils().size(), 1u);
+    const auto& rested = bones->tendrils().begin()->second;
+    EXPECT_EQ(rested.direction, (Kym::Vector4{0, 1, 0, 0}));
+    EXPECT_EQ(rested.delta, (Vector3{0, 0, 0})) << "the first pose after it never swings";
 }
 
 TEST_F(PathNodesOnGl, TheDebugPathHasElevenStripPointsAndTenTicksASegment) {

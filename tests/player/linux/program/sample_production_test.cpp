@@ -157,6 +157,14 @@ const Box modelReflection{300, 242, 6, 6};
 // lit floor.
 const Box modelShadow{366, 190, 10, 10};
 const Box modelLitFloor{440, 190, 10, 10};
+// The swim scene: the swimmer seen from above, on the far side of its path at 120 s, further round
+// on the left at 122 s and on the near side at 124 s, its fronds (at rest while the player is
+// paused) reaching out from its flanks.
+const Colour swimBackdrop{38, 69, 89};
+const Box swimFar{379, 131, 8, 8};
+const Box swimLeft{282, 105, 6, 6};
+const Box swimNear{313, 258, 8, 8};
+const Box swimFrond{306, 241, 3, 3};
 constexpr double songFillLeft = 320 + (-0.5 + 0.35 * 0.015) * 180;
 constexpr double songFillWidth = 2 * (0.5 - 0.35 * 0.015) * 180;
 
@@ -400,18 +408,29 @@ const std::vector<Row> rows = {
     shows(118000, "model: the floor on the left", modelLeft, modelFloor),
     lacks(118000, "model: the creature swayed to the right", modelRight, modelFloor),
     brighter(118000, "model: the lit floor brighter than the shadow", modelLitFloor, modelShadow),
-    // dusk (120-126 s): a clear fading with the music; the strips of dawn shrinking.
-    shows(120000, "dusk: the clear starts orange", sky, {202, 137, 89}),
-    shows(120000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
-    shows(122000, "dusk: the clear fades", sky, {186, 109, 115}),
-    lacks(122000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
-    shows(124000, "dusk: the clear darkens", sky, {156, 84, 106}),
-    lacks(124000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
-    // overlay (0-126 s): the song's progress bar, whose fill every time checks as well.
+    // swim (120-126 s): the swimmer bent round its closed path by the warp node, its fronds by the
+    // bones node, swimming from the far side round to the near one.
+    shows(120000, "swim: the backdrop in the corner", {0, 0, 80, 60}, swimBackdrop),
+    lacks(120000, "swim: the swimmer on the far side", swimFar, swimBackdrop),
+    shows(120000, "swim: the near side empty", swimNear, swimBackdrop),
+    lacks(122000, "swim: the swimmer round on the left", swimLeft, swimBackdrop),
+    shows(122000, "swim: the far side left behind", swimFar, swimBackdrop),
+    lacks(124000, "swim: the swimmer on the near side", swimNear, swimBackdrop),
+    lacks(124000, "swim: a frond reaching out from its flank", swimFrond, swimBackdrop),
+    shows(124000, "swim: the far side empty", swimFar, swimBackdrop),
+    shows(124000, "swim: the left left behind", swimLeft, swimBackdrop),
+    // dusk (126-132 s): a clear fading with the music; the strips of dawn shrinking.
+    shows(126000, "dusk: the clear starts orange", sky, {202, 137, 89}),
+    shows(126000, "dusk: strip 3 full again through the link", stripInside(2), stripFill[2]),
+    shows(128000, "dusk: the clear fades", sky, {186, 109, 115}),
+    lacks(128000, "dusk: strip 1 shrinks", {430, 258, 159, 6}, stripFill[0]),
+    shows(130000, "dusk: the clear darkens", sky, {156, 84, 106}),
+    lacks(130000, "dusk: strip 1 nearly gone", {100, 258, 489, 6}, stripFill[0]),
+    // overlay (0-132 s): the song's progress bar, whose fill every time checks as well.
     framed(0, "overlay: the song bar", songBar, songLine),
     framed(12000, "overlay: the song bar", songBar, songLine),
     framed(28000, "overlay: the song bar", songBar, songLine),
-    framed(124000, "overlay: the song bar", songBar, songLine),
+    framed(130000, "overlay: the song bar", songBar, songLine),
 };
 
 // The song bar at time ms: filled up to the pixel before its fill's end and empty from the pixel
