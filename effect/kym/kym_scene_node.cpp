@@ -51,7 +51,7 @@ std::initializer_list<std::uint32_t> storedStatics(std::uint16_t version) {
 } // namespace
 
 KymSceneNode::KymSceneNode() {
-    auto& shaders = *typedInput<0>();
+    auto& shaders = *typedInput<Slots::shaders>();
     shaders.configure("noname", 1, 1, 1);
     shaders.setName("");
     shaders.setMinSinks(0);
@@ -161,7 +161,7 @@ void KymSceneNode::evaluateAnimation() {
 }
 
 Kym::RangeShaderSources KymSceneNode::sources() {
-    return {typedInput<0>(), &materialMap()};
+    return {typedInput<Slots::shaders>(), &materialMap()};
 }
 
 Kym::RangeDrawSwitches KymSceneNode::switches() {

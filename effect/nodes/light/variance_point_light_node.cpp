@@ -66,7 +66,7 @@ std::uint32_t statusOf(const std::shared_ptr<Ky::FrameBuffer>& frameBuffer) {
 
 VariancePointLightNode::VariancePointLightNode()
     : blur_(Util::gaussianWeight, 256, GL_SRGB, false, false, false) {
-    typedInput<0>()->configure("", 1, 1, 1);
+    typedInput<Slots::scene>()->configure("", 1, 1, 1);
     typedStaticProp<Slots::mapSize>()->init("", 1, 2048, 512);
     typedStaticProp<Slots::samples>()->init("", 0, 32, 0);
     typedStaticProp<Slots::mapFilter>()->init("", varianceMapFilterChoices,
@@ -122,7 +122,7 @@ std::int32_t VariancePointLightNode::createBlock(std::uint32_t storedIndex, std:
 }
 
 SceneSource* VariancePointLightNode::scene() const {
-    auto& input = *typedInput<0>();
+    auto& input = *typedInput<Slots::scene>();
     return input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
 }
 

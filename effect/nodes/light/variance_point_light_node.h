@@ -58,6 +58,7 @@ namespace Kyed::Effect {
 class NodeRegistry;
 
 struct VariancePointLightNodeSlots {
+    enum Inputs : std::uint32_t { scene };
     enum StaticProps : std::uint32_t {
         mapSize,
         samples,
