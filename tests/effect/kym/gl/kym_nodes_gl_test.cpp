@@ -629,8 +629,9 @@ TEST_F(PathNodesOnGl, MovingFramesAllocateNothing) {
             Kyed::RenderStatics::beginFrame(0, 1000 + 40 * std::uint64_t(frame));
             const std::uint64_t allocations = totalAllocationCount();
             camera->render();
-            if (frame >= 2)
+            if (frame >= 2) {
                 EXPECT_EQ(totalAllocationCount(), allocations) << "frame " << frame;
+            }
         }
     }
     EXPECT_EQ(bones->tendrils().size(), 1u) << "the tendril moved in every frame";
@@ -662,31 +663,29 @@ TEST_F(PathNodesOnGl, TheDebugPathHasElevenStripPointsAndTenTicksASegment) {
     glStateCache.setLightingEnabled(true);
     glStateCache.setDepthTestEnabled(true);
     glStateCache.setColor4f(0, 1, 0, 1);
-    std::vector<float> feedback(20000);
-    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
-    glRenderMode(GL_FEEDBACK);
+    // Counted by a primitives query: a strip of eleven points gives ten lines, ten ticks ten more.
+    // (Feedback mode would show the vertices too, but makes LeakSanitizer's exit scan crash.)
     SceneState state;
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    const auto linesDrawn = [&] {
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        warp->drawScene(state);
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint lines = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &lines);
+        return lines;
+    };
     state.mode = SceneState::NormalPass;
-    warp->drawScene(state);
-    const GLint values = glRenderMode(GL_RENDER);
-    ASSERT_GT(values, 0);
-    // Each line is a token and two points of three values.
-    int lines = 0;
-    for (GLint i = 0; i < values; i += 7) {
-        EXPECT_TRUE(feedback[std::size_t(i)] == GL_LINE_TOKEN ||
-                    feedback[std::size_t(i)] == GL_LINE_RESET_TOKEN) << i;
-        ++lines;
-    }
-    EXPECT_EQ(lines, 6 * (10 + 10)) << "ten lines of the strip and ten ticks a segment";
+    EXPECT_EQ(linesDrawn(), 6u * (10 + 10)) << "ten lines of the strip and ten ticks a segment";
     EXPECT_TRUE(glStateCache.isLightingEnabled());
     EXPECT_TRUE(glStateCache.isDepthTestEnabled());
     EXPECT_EQ(glStateCache.color[1], 1.0f) << "the colour as it was";
     glStateCache.setLightingEnabled(false);
 
     state.mode = SceneState::InitPass;
-    glRenderMode(GL_FEEDBACK);
-    warp->drawScene(state);
-    EXPECT_EQ(glRenderMode(GL_RENDER), 0) << "nothing in the preparation pass";
+    EXPECT_EQ(linesDrawn(), 0u) << "nothing in the preparation pass";
+    glDeleteQueries(1, &query);
 }
 
 } // namespace
