@@ -16,14 +16,29 @@
 
 namespace {
 
+// The loaded list as data: each entry point's group, name and whether the loader filled it. One
+// aggregate table keeps this file quick to compile for all 560 entries.
+struct LoadedEntry {
+    const char* group;
+    const char* name;
+    bool filled;
+};
+
+std::vector<LoadedEntry> loadedEntries() {
+    return {
+#define KY_GL_ENTRY(group, type, name) {#group, #name, KyGl::name != nullptr},
+#include "gfx/gl_entry_points.inc"
+#undef KY_GL_ENTRY
+    };
+}
+
 // The names of the loaded list's groups that were left null.
 std::vector<std::string> missingEntryPoints(const std::set<std::string>& groups) {
     std::vector<std::string> missing;
-#define KY_GL_ENTRY(group, type, name)                                                             \
-    if (groups.count(#group) && !KyGl::name)                                                       \
-        missing.push_back(#name);
-#include "gfx/gl_entry_points.inc"
-#undef KY_GL_ENTRY
+    for (const LoadedEntry& entry : loadedEntries()) {
+        if (groups.count(entry.group) && !entry.filled)
+            missing.push_back(entry.name);
+    }
     return missing;
 }
 
@@ -49,11 +64,10 @@ private:
 TEST_F(WindowsGl, LoaderFillsOpenGl12To33AndTheWglEntryPoints) {
     ASSERT_TRUE(glVersion().atLeast(3, 3)) << glGetString(GL_VERSION);
     EXPECT_EQ(Ky::glLoadedEntryPointCount, 560u);
+    const std::set<std::string> openGl12And13Groups = {"GL_1_2", "ARB_imaging", "GL_1_3"};
     std::size_t openGl12And13 = 0;
-#define KY_GL_ENTRY(group, type, name)                                                             \
-    openGl12And13 += std::set<std::string>{"GL_1_2", "ARB_imaging", "GL_1_3"}.count(#group);
-#include "gfx/gl_entry_points.inc"
-#undef KY_GL_ENTRY
+    for (const LoadedEntry& entry : loadedEntries())
+        openGl12And13 += openGl12And13Groups.count(entry.group);
     EXPECT_EQ(openGl12And13, 84u);
     EXPECT_EQ(
         missingEntryPoints({"GL_1_2", "GL_1_3", "GL_1_4", "GL_1_5", "GL_2_0", "GL_2_1", "GL_3_0",
