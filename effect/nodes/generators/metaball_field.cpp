@@ -177,8 +177,10 @@ int Field::slabCount() const {
 }
 
 SlabRange Field::slabRange(int slab, int slabCount) const {
-    const int per = (nz_ - 1) / slabCount;
-    return {slab * per, slab == slabCount - 1 ? nz_ - 1 : (slab + 1) * per};
+    // Slabs differ by one slice at most: a last slab that took the whole remainder would hold up
+    // every phase.
+    const std::int64_t slices = nz_ - 1;
+    return {int(slab * slices / slabCount), int((slab + 1) * slices / slabCount)};
 }
 
 SurfaceCounts Field::countSurface(bool negative, float iso) {

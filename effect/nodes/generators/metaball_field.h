@@ -160,7 +160,7 @@ public:
 
     // ---- Surfaces. ----
 
-    // The number of slabs a phase runs: min(2 x workers, nz - 1) with a pool that has workers,
+    // The number of slabs a phase runs: min(4 x workers, nz - 1) with a pool that has workers,
     // else 1.
     int slabCount() const;
     SlabRange slabRange(int slab, int slabCount) const;

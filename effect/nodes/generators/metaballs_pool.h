@@ -77,7 +77,7 @@ public:
 
     // Slabs per worker: thinner slabs, taken one by one, even out the work of a surface that
     // lies in a few of them.
-    static constexpr int slabsPerWorker = 2;
+    static constexpr int slabsPerWorker = 4;
 
     int workerCount() const { return startedWorkers_; }
     // The most jobs a phase may have.

@@ -72,7 +72,8 @@ TEST(MetaBallsPoolThreads, EveryWorkerCountBuildsTheSameBytes) {
             SCOPED_TRACE(::testing::Message() << workers << " workers, nz " << resolutionZ + 1);
             auto field = makeField(workers, resolutionZ);
             EXPECT_EQ(field->pool() != nullptr, workers >= 2);
-            EXPECT_EQ(field->slabCount(), workers >= 2 ? std::min(2 * workers, resolutionZ) : 1);
+            const int slabs = std::min(MetaBallsPool::slabsPerWorker * workers, resolutionZ);
+            EXPECT_EQ(field->slabCount(), workers >= 2 ? slabs : 1);
             placeBalls(*field, 0);
             EXPECT_EQ(bothSurfaces(*field), expected);
         }
@@ -193,7 +194,7 @@ TEST(MetaBallsPoolThreads, ResultsAreKeptBySlabNumberWhateverTheirOrder) {
 TEST(MetaBallsPoolThreads, PhasesOfEveryJobCountFollowEachOther) {
     Field field;
     MetaBallsPool::acquire(field, 8);
-    ASSERT_EQ(field.pool()->slabLimit(), 16);
+    ASSERT_GE(field.pool()->slabLimit(), 16);
     for (int round = 0; round < 400; ++round) {
         const int count = 1 + round * 7 % 16;
         field.pool()->run(count, [count](int i) {
