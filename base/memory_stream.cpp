@@ -1,5 +1,7 @@
 #include "base/memory_stream.h"
 
+#include "base/clamped_move.h"
+
 #include <boost/iostreams/stream.hpp>
 
 #include <algorithm>
@@ -27,14 +29,6 @@ public:
           MemoryStream(BufferSource(bytes ? bytes->data() : nullptr, bytes ? bytes->size() : 0)) {}
 };
 
-// The position reached by moving offset from base, kept within [0, size] without overflowing.
-std::int64_t clampedMove(std::int64_t base, std::int64_t offset, std::int64_t size) {
-    if (offset >= 0) {
-        return offset >= size - base ? size : base + offset;
-    }
-    return offset <= -base ? 0 : base + offset;
-}
-
 } // namespace
 
 BufferSource::BufferSource(const char* data, std::size_t size)
@@ -57,11 +51,11 @@ std::streamsize BufferSource::read(char* destination, std::streamsize count) {
 std::streampos BufferSource::seek(boost::iostreams::stream_offset offset,
                                   std::ios_base::seekdir direction) {
     if (direction == std::ios_base::beg) {
-        position_ = clampedMove(0, offset, size_);
+        position_ = clampedMove(0, offset, 0, size_);
     } else if (direction == std::ios_base::cur) {
-        position_ = clampedMove(position_, offset, size_);
+        position_ = clampedMove(position_, offset, 0, size_);
     } else if (direction == std::ios_base::end) {
-        position_ = clampedMove(size_, offset, size_);
+        position_ = clampedMove(size_, offset, 0, size_);
     }
     return boost::iostreams::offset_to_position(position_);
 }

@@ -1,6 +1,7 @@
 #include "base/stored_entry_stream.h"
 
 #include "base/archive_format/swizzle.h"
+#include "base/clamped_move.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,14 +18,6 @@ constexpr std::uint64_t bufferSize = 64 << 10;
 // A large read is fetched and descrambled in pieces of this size: few system calls for a file, and
 // a copy from memory still in the cache when the descrambling reaches it.
 constexpr std::uint64_t directPieceSize = 512 << 10;
-
-// base + offset kept within [0, high] without overflowing.
-std::int64_t clampedMove(std::int64_t base, std::int64_t offset, std::int64_t high) {
-    if (offset >= 0) {
-        return offset >= high - base ? high : base + offset;
-    }
-    return offset <= -base ? 0 : base + offset;
-}
 
 // Holds the stream buffer; a base class so that it is built before the stream that reads it and
 // destroyed after it.
@@ -156,7 +149,7 @@ StoredEntryBuffer::pos_type StoredEntryBuffer::seekoff(off_type offset,
     } else if (direction != std::ios_base::beg) {
         return failed;
     }
-    const std::int64_t target = clampedMove(base, offset, length);
+    const std::int64_t target = clampedMove(base, offset, 0, length);
     moveTo(static_cast<std::uint64_t>(target));
     return pos_type(off_type(target));
 }

@@ -1,23 +1,12 @@
 #include "base/sub_file_source.h"
 
+#include "base/clamped_move.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
 
 namespace Kyar {
-
-namespace {
-
-// base + offset kept within [low, high] without overflowing.
-std::int64_t clampedMove(std::int64_t base, std::int64_t offset, std::int64_t low,
-                         std::int64_t high) {
-    if (offset >= 0) {
-        return offset >= high - base ? high : base + offset;
-    }
-    return offset <= low - base ? low : base + offset;
-}
-
-} // namespace
 
 SubFileSource::SubFileSource(std::shared_ptr<std::istream> stream, std::uint64_t length)
     : stream_(std::move(stream)) {

@@ -4,16 +4,9 @@
 
 #include "gfx/gl_api.h"
 #include "gfx/gl_context.h"
+#include "gfx/gl_state_cache_detail.h"
 
 #include <algorithm>
-
-namespace {
-
-unsigned unitCount() {
-    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
-}
-
-} // namespace
 
 void pushDefaultGlState(GlStateCache& snapshot) {
     GlStateCache& cache = glStateCache;
@@ -50,7 +43,7 @@ void pushDefaultGlState(GlStateCache& snapshot) {
     cache.setStencilTestEnabled(false);
 
     cache.setMatrixMode(GL_TEXTURE);
-    for (unsigned unit = unitCount(); unit-- > 0;) {
+    for (unsigned unit = GlStateCacheDetail::unitCount(); unit-- > 0;) {
         cache.setActiveTexture(unit);
         cache.setTexture2dEnabled(false);
         cache.bindTexture2d(0);
@@ -71,7 +64,7 @@ void popDefaultGlState(const GlStateCache& snapshot) noexcept {
     glPopMatrix();
 
     cache.setMatrixMode(GL_TEXTURE);
-    for (unsigned unit = unitCount(); unit-- > 0;) {
+    for (unsigned unit = GlStateCacheDetail::unitCount(); unit-- > 0;) {
         cache.setActiveTexture(unit);
         glLoadIdentity();
     }

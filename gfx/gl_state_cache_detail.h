@@ -3,9 +3,11 @@
 // indexed like the cache's enumerations, and small query helpers.
 
 #include "gfx/gl_api.h"
+#include "gfx/gl_context.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 
@@ -159,5 +161,13 @@ private:
     GlStateCache& cache_;
     std::uint32_t previousMode_;
 };
+
+// The texture units and lights the cache tracks: the driver's, up to the cache's room.
+inline unsigned unitCount() {
+    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
+}
+inline unsigned lightCount() {
+    return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity);
+}
 
 } // namespace GlStateCacheDetail

@@ -16,10 +16,6 @@ GLenum lightEnum(unsigned light) {
     return GLenum(GL_LIGHT0 + light);
 }
 
-unsigned lightCount() {
-    return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity);
-}
-
 } // namespace
 
 void GlStateCache::setLightEnabled(unsigned light, bool on) {

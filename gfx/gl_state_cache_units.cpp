@@ -13,10 +13,6 @@ using namespace GlStateCacheDetail;
 
 namespace {
 
-unsigned unitCount() {
-    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
-}
-
 GLenum unitEnum(std::uint32_t unit) {
     return GLenum(GL_TEXTURE0 + unit);
 }

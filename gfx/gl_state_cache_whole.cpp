@@ -12,12 +12,6 @@ using namespace GlStateCacheDetail;
 
 namespace {
 
-unsigned unitCount() {
-    return std::min(Ky::glLimits().textureUnitCount, GlStateCache::textureUnitCapacity);
-}
-unsigned lightCount() {
-    return std::min(Ky::glLimits().lightCount, GlStateCache::lightCapacity);
-}
 unsigned attribCount() {
     return std::min(Ky::glLimits().vertexAttribCount, GlStateCache::vertexAttribCapacity);
 }

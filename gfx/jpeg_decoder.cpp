@@ -242,8 +242,8 @@ bool readInfoCore(JpegCall* call) {
     return true;
 }
 
-std::uint8_t* allocateQuietly(Ky::Image* image, unsigned channels, std::uint32_t width,
-                              std::uint32_t height) noexcept {
+std::uint8_t* allocateJpegPixels(Ky::Image* image, unsigned channels, std::uint32_t width,
+                                 std::uint32_t height) noexcept {
     try {
         return image->allocate(channels, width, height);
     } catch (...) {
@@ -276,7 +276,7 @@ bool decodeCore(JpegCall* call) {
     const unsigned channels = static_cast<unsigned>(info->output_components);
     const std::uint32_t width = info->output_width;
     const std::uint32_t height = info->output_height;
-    std::uint8_t* pixels = allocateQuietly(call->image, channels, width, height);
+    std::uint8_t* pixels = allocateJpegPixels(call->image, channels, width, height);
     if (pixels == nullptr)
         ERREXIT(info, JERR_OUT_OF_MEMORY);
     const std::size_t rowBytes = std::size_t(width) * channels;

@@ -163,8 +163,8 @@ bool readInfoCore(PngCall* call) {
     return true;
 }
 
-std::uint8_t* allocateQuietly(Ky::Image* image, unsigned channels, std::uint32_t width,
-                              std::uint32_t height) noexcept {
+std::uint8_t* allocatePngPixels(Ky::Image* image, unsigned channels, std::uint32_t width,
+                                std::uint32_t height) noexcept {
     try {
         return image->allocate(channels, width, height);
     } catch (...) {
@@ -211,7 +211,7 @@ bool decodeCore(PngCall* call) {
     const png_uint_32 height = png_get_image_height(png, info);
     if (png_get_bit_depth(png, info) != 8 || rowBytes != std::size_t(width) * channels)
         png_error(png, "unexpected row layout");
-    std::uint8_t* pixels = allocateQuietly(call->image, channels, width, height);
+    std::uint8_t* pixels = allocatePngPixels(call->image, channels, width, height);
     if (pixels == nullptr)
         png_error(png, "image allocation refused");
 

@@ -14,15 +14,15 @@ namespace {
 
 using PatchSyntax::DirectiveKind;
 
-struct Range {
+struct TextRange {
     std::size_t begin = 0;
     std::size_t end = 0;
 };
 
 struct Section {
     bool replace = false;
-    Range name;
-    Range body;
+    TextRange name;
+    TextRange body;
 };
 
 class PatchTooLarge : public std::runtime_error {

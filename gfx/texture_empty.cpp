@@ -11,7 +11,7 @@ namespace Ky {
 
 namespace {
 
-std::uint32_t generateTexture() {
+std::uint32_t newTextureName() {
     GLuint id = 0;
     glGenTextures(1, &id);
     return id;
@@ -24,7 +24,7 @@ TextureDesc createEmpty(std::uint32_t target, std::uint32_t internalFormat, std:
                         bool mipmaps) {
     if (width < 1 || height < 1 || depth < 1)
         return {};
-    const std::uint32_t id = generateTexture();
+    const std::uint32_t id = newTextureName();
     if (id == 0)
         return {};
     const TextureCalls::PixelFormat storage = TextureCalls::storageFormatOf(internalFormat);
@@ -70,7 +70,7 @@ TextureDesc TextureDesc::emptyCube(std::uint32_t internalFormat, std::int32_t wi
                                    std::int32_t height, const TextureParams& params, bool mipmaps) {
     if (width < 1 || width != height)
         return {};
-    const std::uint32_t id = generateTexture();
+    const std::uint32_t id = newTextureName();
     if (id == 0)
         return {};
     const TextureCalls::PixelFormat storage = TextureCalls::storageFormatOf(internalFormat);

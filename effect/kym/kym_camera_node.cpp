@@ -16,8 +16,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KymCameraNodeSlots;
-
 // The GL default state for the preparation pass, the state found put back also on an exception.
 class DefaultGlStateScope {
 public:
@@ -41,7 +39,7 @@ void loadMatrix(std::uint32_t mode, const float* matrix) {
 } // namespace
 
 KymCameraNode::KymCameraNode() {
-    typedInput<Slots::scene>()->configure("", 1, 1, 1);
+    typedInput<KymCameraNodeSlots::scene>()->configure("", 1, 1, 1);
     file().init("", "");
     layers().init("", Kym::allLayers);
     depthPrePass().init("", false);
@@ -94,7 +92,7 @@ void KymCameraNode::evaluate() {
 }
 
 SceneSource* KymCameraNode::sceneSource() {
-    auto& input = *typedInput<Slots::scene>();
+    auto& input = *typedInput<KymCameraNodeSlots::scene>();
     return input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
 }
 

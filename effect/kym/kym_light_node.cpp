@@ -5,9 +5,7 @@
 
 namespace Kyed::Effect {
 
-namespace {
-using Slots = KymLightNodeSlots;
-} // namespace
+namespace {} // namespace
 
 void KymLightNode::readProps(DemoReader& reader, std::uint16_t version) {
     if (version >= currentFormatVersion) {
@@ -20,12 +18,13 @@ void KymLightNode::readProps(DemoReader& reader, std::uint16_t version) {
     readEachProp(reader, {&lampIndex()});
     if (version >= 3)
         readEachProp(reader, {&ownRange()});
-    readEachProp(reader, {typedDynamicProp<Slots::time>()});
+    readEachProp(reader, {typedDynamicProp<KymLightNodeSlots::time>()});
     if (version >= 2)
-        readEachProp(reader, {typedDynamicProp<Slots::color>()});
+        readEachProp(reader, {typedDynamicProp<KymLightNodeSlots::color>()});
     else
-        Kym::readLegacyLampColor(reader, *typedDynamicProp<Slots::color>());
-    for (std::uint32_t i = Slots::energy; i <= Slots::quadraticAttenuation; ++i)
+        Kym::readLegacyLampColor(reader, *typedDynamicProp<KymLightNodeSlots::color>());
+    for (std::uint32_t i = KymLightNodeSlots::energy; i <= KymLightNodeSlots::quadraticAttenuation;
+         ++i)
         readEachProp(reader, {dynamicProp(i)});
 }
 

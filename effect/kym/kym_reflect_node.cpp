@@ -12,8 +12,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KymReflectNodeSlots;
-
 // Vertex vertex of the mesh placed by matrix; false when the vertex is not in the mesh.
 bool placedVertex(const Kym::Mesh& mesh, std::size_t vertex, const Matrix4& m, Kyen::Vec3& out) {
     const std::size_t first = vertex * mesh.stride;
@@ -29,7 +27,7 @@ bool placedVertex(const Kym::Mesh& mesh, std::size_t vertex, const Matrix4& m, K
 } // namespace
 
 KymReflectNode::KymReflectNode() {
-    typedInput<Slots::scene>()->configure("", 1, 1, 1);
+    typedInput<KymReflectNodeSlots::scene>()->configure("", 1, 1, 1);
     file().init("", "");
     layers().init("", Kym::allLayers);
     meshIndex().init("", 0);
@@ -71,7 +69,7 @@ bool KymReflectNode::reflection(const float modelview[16], float reflection[16])
 }
 
 void KymReflectNode::drawScene(SceneState& state) {
-    auto& input = *typedInput<Slots::scene>();
+    auto& input = *typedInput<KymReflectNodeSlots::scene>();
     SceneSource* scene = input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
     if (scene == nullptr)
         return;

@@ -5,6 +5,7 @@
 #include "effect/core/math/object_matrix.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/kym_loading.h"
+#include "effect/kym/mesh_blending.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 
@@ -15,35 +16,37 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KymSceneNodeSlots;
-
-const EnumChoice blendModes[] = {{0, ""}, {1, ""}, {2, ""}, {0, nullptr}};
-
-constexpr std::uint32_t shadowPasses = SceneState::DepthPass |
-                                       SceneState::PerspectiveVariancePass |
-                                       SceneState::OrthographicVariancePass;
-
 // The static properties each older record version holds, in order; the time follows them, and
 // from version 7 on the segment.
 std::initializer_list<std::uint32_t> storedStatics(std::uint16_t version) {
     static const std::initializer_list<std::uint32_t> lists[] = {
-        {Slots::file},
-        {Slots::file, Slots::layers},
-        {Slots::file, Slots::layers, Slots::applyTransform, Slots::skinning},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyTransform, Slots::skinning},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyMaterial,
-         Slots::applyTransform, Slots::skinning},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyMaterial,
-         Slots::applyTransform, Slots::skinning, Slots::blending},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyMaterial,
-         Slots::applyTransform, Slots::skinning, Slots::blending, Slots::ownRange},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyMaterial,
-         Slots::applyTransform, Slots::skinning, Slots::blending, Slots::ownRange},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyMaterial,
-         Slots::applyTransform, Slots::skinning, Slots::blending, Slots::ownRange, Slots::cull},
-        {Slots::file, Slots::layers, Slots::materialMap, Slots::applyMaterial,
-         Slots::applyTransform, Slots::skinning, Slots::blending, Slots::opaqueInEnvironment,
-         Slots::ownRange, Slots::cull},
+        {KymSceneNodeSlots::file},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyTransform, KymSceneNodeSlots::skinning},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyMaterial, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyMaterial, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning, KymSceneNodeSlots::blending},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyMaterial, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning, KymSceneNodeSlots::blending, KymSceneNodeSlots::ownRange},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyMaterial, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning, KymSceneNodeSlots::blending, KymSceneNodeSlots::ownRange},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyMaterial, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning, KymSceneNodeSlots::blending, KymSceneNodeSlots::ownRange,
+         KymSceneNodeSlots::cull},
+        {KymSceneNodeSlots::file, KymSceneNodeSlots::layers, KymSceneNodeSlots::materialMap,
+         KymSceneNodeSlots::applyMaterial, KymSceneNodeSlots::applyTransform,
+         KymSceneNodeSlots::skinning, KymSceneNodeSlots::blending,
+         KymSceneNodeSlots::opaqueInEnvironment, KymSceneNodeSlots::ownRange,
+         KymSceneNodeSlots::cull},
     };
     return lists[version];
 }
@@ -51,7 +54,7 @@ std::initializer_list<std::uint32_t> storedStatics(std::uint16_t version) {
 } // namespace
 
 KymSceneNode::KymSceneNode() {
-    auto& shaders = *typedInput<Slots::shaders>();
+    auto& shaders = *typedInput<KymSceneNodeSlots::shaders>();
     shaders.configure("noname", 1, 1, 1);
     shaders.setName("");
     shaders.setMinSinks(0);
@@ -59,14 +62,14 @@ KymSceneNode::KymSceneNode() {
     file().init("", "");
     layers().init("", 1);
     materialMap().init("");
-    flag<Slots::applyMaterial>().init("", true);
-    flag<Slots::applyTransform>().init("", true);
-    flag<Slots::skinning>().init("", true);
-    blending().init("", blendModes, 0);
-    flag<Slots::opaqueInEnvironment>().init("", false);
-    flag<Slots::ownRange>().init("", false);
-    flag<Slots::cull>().init("", true);
-    flag<Slots::drawSkeleton>().init("", false);
+    flag<KymSceneNodeSlots::applyMaterial>().init("", true);
+    flag<KymSceneNodeSlots::applyTransform>().init("", true);
+    flag<KymSceneNodeSlots::skinning>().init("", true);
+    blending().init("", Kym::meshBlendModes, 0);
+    flag<KymSceneNodeSlots::opaqueInEnvironment>().init("", false);
+    flag<KymSceneNodeSlots::ownRange>().init("", false);
+    flag<KymSceneNodeSlots::cull>().init("", true);
+    flag<KymSceneNodeSlots::drawSkeleton>().init("", false);
     time().init("", 0.0f);
     segment().init("", 0);
 }
@@ -117,11 +120,11 @@ void KymSceneNode::releaseResources() {
 }
 
 void KymSceneNode::staticPropChanged(StaticProperty* property) {
-    if (property == &materialMap() || property == &flag<Slots::applyMaterial>())
+    if (property == &materialMap() || property == &flag<KymSceneNodeSlots::applyMaterial>())
         dirty_ = true;
-    else if (property == &flag<Slots::ownRange>())
+    else if (property == &flag<KymSceneNodeSlots::ownRange>())
         evaluateAnimation();
-    else if (property != &flag<Slots::applyTransform>() && property != &blending())
+    else if (property != &flag<KymSceneNodeSlots::applyTransform>() && property != &blending())
         reload();
 }
 
@@ -147,7 +150,7 @@ void KymSceneNode::evaluateAnimation() {
     if (instances_.empty())
         return;
     const double t = time().value();
-    if (flag<Slots::ownRange>().value()) {
+    if (flag<KymSceneNodeSlots::ownRange>().value()) {
         for (auto& instance : instances_)
             instance->evaluateNormalized(t);
         return;
@@ -161,15 +164,15 @@ void KymSceneNode::evaluateAnimation() {
 }
 
 Kym::RangeShaderSources KymSceneNode::sources() {
-    return {typedInput<Slots::shaders>(), &materialMap()};
+    return {typedInput<KymSceneNodeSlots::shaders>(), &materialMap()};
 }
 
 Kym::RangeDrawSwitches KymSceneNode::switches() {
     Kym::RangeDrawSwitches result;
-    result.applyMaterial = flag<Slots::applyMaterial>().value();
-    result.skinning = flag<Slots::skinning>().value();
-    result.cull = flag<Slots::cull>().value();
-    result.drawSkeleton = flag<Slots::drawSkeleton>().value();
+    result.applyMaterial = flag<KymSceneNodeSlots::applyMaterial>().value();
+    result.skinning = flag<KymSceneNodeSlots::skinning>().value();
+    result.cull = flag<KymSceneNodeSlots::cull>().value();
+    result.drawSkeleton = flag<KymSceneNodeSlots::drawSkeleton>().value();
     return result;
 }
 
@@ -180,7 +183,7 @@ void KymSceneNode::drawScene(SceneState& state) {
         return;
     }
     const std::int32_t blend = blending().value();
-    if ((state.mode & shadowPasses) != 0 && blend != 0)
+    if ((state.mode & Kym::shadowPasses) != 0 && blend != 0)
         return;
     if (instances_.empty())
         return;
@@ -195,12 +198,12 @@ void KymSceneNode::drawScene(SceneState& state) {
     const Kym::RangeDrawingState saved;
     bool manageCulling = true;
     if ((state.mode & SceneState::NormalPass) != 0 &&
-        !(state.environmentPass != 0 && flag<Slots::opaqueInEnvironment>().value()) &&
+        !(state.environmentPass != 0 && flag<KymSceneNodeSlots::opaqueInEnvironment>().value()) &&
         Kym::applyNodeBlending(blend))
         manageCulling = glStateCache.isCullFaceEnabled();
     const Kym::RangeShaderSources shaderSources = sources();
     const Kym::RangeDrawSwitches drawSwitches = switches();
-    const bool placed = flag<Slots::applyTransform>().value();
+    const bool placed = flag<KymSceneNodeSlots::applyTransform>().value();
     for (const auto& instance : instances_) {
         Matrix4 model;
         if (placed) {

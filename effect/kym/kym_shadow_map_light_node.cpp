@@ -17,7 +17,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KymShadowMapLightNodeSlots;
 using Desc = ShaderBank::LightDesc;
 
 // The scene state's current lamp while alive, put back when it goes.
@@ -53,16 +52,16 @@ void makeDepthMap(std::int32_t size, std::shared_ptr<Ky::Texture>& map,
 } // namespace
 
 KymShadowMapLightNode::KymShadowMapLightNode() {
-    typedStaticProp<Slots::mapSize>()->init("", 1, 2147483647, 512);
-    typedStaticProp<Slots::polygonOffsetFactor>()->init("", 2.5f);
-    typedStaticProp<Slots::depthBlur>()->init("", 0, 3, 0);
-    typedStaticProp<Slots::secondMap>()->init("", false);
-    typedDynamicProp<Slots::left>()->init("", -10.0f);
-    typedDynamicProp<Slots::right>()->init("", 10.0f);
-    typedDynamicProp<Slots::bottom>()->init("", -10.0f);
-    typedDynamicProp<Slots::top>()->init("", 10.0f);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
+    typedStaticProp<KymShadowMapLightNodeSlots::mapSize>()->init("", 1, 2147483647, 512);
+    typedStaticProp<KymShadowMapLightNodeSlots::polygonOffsetFactor>()->init("", 2.5f);
+    typedStaticProp<KymShadowMapLightNodeSlots::depthBlur>()->init("", 0, 3, 0);
+    typedStaticProp<KymShadowMapLightNodeSlots::secondMap>()->init("", false);
+    typedDynamicProp<KymShadowMapLightNodeSlots::left>()->init("", -10.0f);
+    typedDynamicProp<KymShadowMapLightNodeSlots::right>()->init("", 10.0f);
+    typedDynamicProp<KymShadowMapLightNodeSlots::bottom>()->init("", -10.0f);
+    typedDynamicProp<KymShadowMapLightNodeSlots::top>()->init("", 10.0f);
+    typedDynamicProp<KymShadowMapLightNodeSlots::nearPlane>()->init("", 0.5f);
+    typedDynamicProp<KymShadowMapLightNodeSlots::farPlane>()->init("", 100.0f);
 }
 
 void KymShadowMapLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -79,19 +78,22 @@ void KymShadowMapLightNode::readProps(DemoReader& reader, std::uint16_t version)
     if (version == 0) {
         DynamicName<BoolPropBase> firstFlag, secondFlag;
         BoundedIntProp count;
-        readEachProp(reader, {&firstFlag, &secondFlag, typedStaticProp<Slots::mapSize>(), &count});
+        readEachProp(reader, {&firstFlag, &secondFlag,
+                              typedStaticProp<KymShadowMapLightNodeSlots::mapSize>(), &count});
     } else {
-        readEachProp(reader, {typedStaticProp<Slots::mapSize>(),
-                              typedStaticProp<Slots::polygonOffsetFactor>()});
+        readEachProp(reader, {typedStaticProp<KymShadowMapLightNodeSlots::mapSize>(),
+                              typedStaticProp<KymShadowMapLightNodeSlots::polygonOffsetFactor>()});
         if (version >= 3)
-            readEachProp(reader, {typedStaticProp<Slots::depthBlur>()});
+            readEachProp(reader, {typedStaticProp<KymShadowMapLightNodeSlots::depthBlur>()});
     }
-    readEachProp(reader, {typedStaticProp<Slots::secondMap>(), typedDynamicProp<Slots::time>()});
+    readEachProp(reader, {typedStaticProp<KymShadowMapLightNodeSlots::secondMap>(),
+                          typedDynamicProp<KymShadowMapLightNodeSlots::time>()});
     if (version >= 4)
-        readEachProp(reader, {typedDynamicProp<Slots::color>()});
+        readEachProp(reader, {typedDynamicProp<KymShadowMapLightNodeSlots::color>()});
     else
-        Kym::readLegacyLampColor(reader, *typedDynamicProp<Slots::color>());
-    for (std::uint32_t i = Slots::energy; i <= Slots::farPlane; ++i)
+        Kym::readLegacyLampColor(reader, *typedDynamicProp<KymShadowMapLightNodeSlots::color>());
+    for (std::uint32_t i = KymShadowMapLightNodeSlots::energy;
+         i <= KymShadowMapLightNodeSlots::farPlane; ++i)
         readEachProp(reader, {dynamicProp(i)});
 }
 
@@ -112,9 +114,9 @@ void KymShadowMapLightNode::releaseResources() {
 }
 
 void KymShadowMapLightNode::makeMaps() {
-    const std::int32_t size = typedStaticProp<Slots::mapSize>()->value();
+    const std::int32_t size = typedStaticProp<KymShadowMapLightNodeSlots::mapSize>()->value();
     makeDepthMap(size, light_.mapSlot(), frameBuffer_);
-    if (typedStaticProp<Slots::secondMap>()->value()) {
+    if (typedStaticProp<KymShadowMapLightNodeSlots::secondMap>()->value()) {
         makeDepthMap(size, light_.secondMapSlot(), secondFrameBuffer_);
     } else {
         secondFrameBuffer_.reset();
@@ -128,8 +130,8 @@ void KymShadowMapLightNode::staticPropChanged(StaticProperty* property) {
         reload(property != nullptr);
         return;
     }
-    if ((property == typedStaticProp<Slots::mapSize>() ||
-         property == typedStaticProp<Slots::secondMap>()) &&
+    if ((property == typedStaticProp<KymShadowMapLightNodeSlots::mapSize>() ||
+         property == typedStaticProp<KymShadowMapLightNodeSlots::secondMap>()) &&
         hasResources())
         makeMaps();
 }
@@ -158,7 +160,8 @@ void KymShadowMapLightNode::drawLit(SceneState& state, bool lit) {
     const Kym::LampLight light = Kym::lampLight(lamp_.record()->type);
     const bool shadowed =
         light.castsShadow() && (hasMap() || (state.mode & SceneState::InitPass) != 0);
-    const auto blur = static_cast<std::uint8_t>(typedStaticProp<Slots::depthBlur>()->value());
+    const auto blur = static_cast<std::uint8_t>(
+        typedStaticProp<KymShadowMapLightNodeSlots::depthBlur>()->value());
     const Desc descriptor{light.descriptorType, std::uint8_t(shadowed ? Desc::Shadow : 0),
                           std::uint8_t(shadowed ? blur : 0)};
     evaluateLamp();
@@ -182,13 +185,14 @@ void KymShadowMapLightNode::renderShadowMap(SceneState& state, const Kym::LampLi
     Matrix4 view;
     if (!aimLight(light, projection, view))
         return;
-    DepthMapPassSettings settings{0,
-                                  light_.map()->width(),
-                                  light_.map()->height(),
-                                  typedStaticProp<Slots::polygonOffsetFactor>()->value(),
-                                  light.directional(),
-                                  false};
-    if (typedStaticProp<Slots::secondMap>()->value() && secondFrameBuffer_ &&
+    DepthMapPassSettings settings{
+        0,
+        light_.map()->width(),
+        light_.map()->height(),
+        typedStaticProp<KymShadowMapLightNodeSlots::polygonOffsetFactor>()->value(),
+        light.directional(),
+        false};
+    if (typedStaticProp<KymShadowMapLightNodeSlots::secondMap>()->value() && secondFrameBuffer_ &&
         light_.secondMap()) {
         settings.frameBuffer = secondFrameBuffer_->id();
         const DepthMapPass pass(state, settings, projection, view);
@@ -204,16 +208,18 @@ void KymShadowMapLightNode::renderShadowMap(SceneState& state, const Kym::LampLi
 
 bool KymShadowMapLightNode::aimLight(const Kym::LampLight& light, Matrix4& projection,
                                      Matrix4& view) {
-    const float nearPlane = dynamicValue<Slots::nearPlane>();
-    const float farPlane = dynamicValue<Slots::farPlane>();
+    const float nearPlane = dynamicValue<KymShadowMapLightNodeSlots::nearPlane>();
+    const float farPlane = dynamicValue<KymShadowMapLightNodeSlots::farPlane>();
     if (light.directional()) {
-        projection = orthoMatrix(dynamicValue<Slots::left>(), dynamicValue<Slots::right>(),
-                                 dynamicValue<Slots::bottom>(), dynamicValue<Slots::top>(),
-                                 nearPlane, farPlane);
+        projection =
+            orthoMatrix(dynamicValue<KymShadowMapLightNodeSlots::left>(),
+                        dynamicValue<KymShadowMapLightNodeSlots::right>(),
+                        dynamicValue<KymShadowMapLightNodeSlots::bottom>(),
+                        dynamicValue<KymShadowMapLightNodeSlots::top>(), nearPlane, farPlane);
         view = rigidInverse(eulerRotationMatrix(lamp_.rotation()));
     } else {
-        projection =
-            perspectiveMatrix(2 * dynamicValue<Slots::cutoffAngle>(), 1, nearPlane, farPlane);
+        projection = perspectiveMatrix(2 * dynamicValue<KymShadowMapLightNodeSlots::cutoffAngle>(),
+                                       1, nearPlane, farPlane);
         view = rigidInverse(objectMatrix(lamp_.location(), lamp_.rotation(), {1, 1, 1}));
     }
     // A perspective map's lookups divide and bias in the scene programs: its light matrix ends in

@@ -8,6 +8,7 @@
 #include "effect/core/scene/render_statics.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/kym_loading.h"
+#include "effect/kym/mesh_blending.h"
 #include "effect/kym/path_node_defaults.h"
 #include "effect/kym/reciprocal_sqrt.h"
 #include "gfx/gl_state_cache.h"
@@ -19,14 +20,7 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KymVeldBonesNodeSlots;
-
-const EnumChoice blendModes[] = {{0, ""}, {1, ""}, {2, ""}, {0, nullptr}};
 const EnumChoice frameModes[] = {{0, ""}, {1, ""}, {2, ""}, {0, nullptr}};
-
-constexpr std::uint32_t shadowPasses = SceneState::DepthPass |
-                                       SceneState::PerspectiveVariancePass |
-                                       SceneState::OrthographicVariancePass;
 
 struct DroppedTag {};
 
@@ -79,14 +73,14 @@ Matrix4 boneLocal(const Kym::BonePose& pose) {
 
 KymVeldBonesNode::KymVeldBonesNode() {
     initPathNodeDefaults(*this);
-    flag<Slots::applyMaterial>().init("", true);
-    flag<Slots::drawSkeleton>().init("", false);
+    flag<KymVeldBonesNodeSlots::applyMaterial>().init("", true);
+    flag<KymVeldBonesNodeSlots::drawSkeleton>().init("", false);
     curvePrefix().init("", "curve");
-    flag<Slots::debugPath>().init("", false);
-    flag<Slots::applyTransform>().init("", true);
-    flag<Slots::ownRange>().init("", false);
-    blending().init("", blendModes, 0);
-    flag<Slots::opaqueInEnvironment>().init("", false);
+    flag<KymVeldBonesNodeSlots::debugPath>().init("", false);
+    flag<KymVeldBonesNodeSlots::applyTransform>().init("", true);
+    flag<KymVeldBonesNodeSlots::ownRange>().init("", false);
+    blending().init("", Kym::meshBlendModes, 0);
+    flag<KymVeldBonesNodeSlots::opaqueInEnvironment>().init("", false);
     tendrilPrefix().init("", "tendril");
     tendrilSwing().init("", 0.1f);
     tendrilReturn().init("", 0.2f);
@@ -109,35 +103,38 @@ void KymVeldBonesNode::readProps(DemoReader& reader, std::uint16_t storedVersion
         dynamicProp(slot)->read(reader);
         reader.check();
     };
-    for (std::uint32_t slot : {Slots::curveFile, Slots::curveLayers, Slots::curveIndex,
-                               Slots::meshFile, Slots::meshLayers})
+    for (std::uint32_t slot : {KymVeldBonesNodeSlots::curveFile, KymVeldBonesNodeSlots::curveLayers,
+                               KymVeldBonesNodeSlots::curveIndex, KymVeldBonesNodeSlots::meshFile,
+                               KymVeldBonesNodeSlots::meshLayers})
         readStatic(slot);
     if (storedVersion <= 2) {
         IntPropImpl<Kyen::Unique<0, DroppedTag>> dropped;
         dropped.read(reader);
         reader.check();
     }
-    readStatic(Slots::materialMap);
+    readStatic(KymVeldBonesNodeSlots::materialMap);
     if (storedVersion >= 3)
-        readStatic(Slots::applyMaterial);
+        readStatic(KymVeldBonesNodeSlots::applyMaterial);
     if (storedVersion >= 4)
-        readStatic(Slots::drawSkeleton);
-    readStatic(Slots::curvePrefix);
-    readStatic(Slots::tolerance);
-    readDynamic(Slots::frameMode);
+        readStatic(KymVeldBonesNodeSlots::drawSkeleton);
+    readStatic(KymVeldBonesNodeSlots::curvePrefix);
+    readStatic(KymVeldBonesNodeSlots::tolerance);
+    readDynamic(KymVeldBonesNodeSlots::frameMode);
     for (std::uint32_t slot :
-         {Slots::debugPath, Slots::applyTransform, Slots::ownRange, Slots::blending})
+         {KymVeldBonesNodeSlots::debugPath, KymVeldBonesNodeSlots::applyTransform,
+          KymVeldBonesNodeSlots::ownRange, KymVeldBonesNodeSlots::blending})
         readStatic(slot);
     if (storedVersion >= 3)
-        readStatic(Slots::opaqueInEnvironment);
+        readStatic(KymVeldBonesNodeSlots::opaqueInEnvironment);
     if (storedVersion >= 2)
-        readStatic(Slots::tendrilPrefix);
+        readStatic(KymVeldBonesNodeSlots::tendrilPrefix);
     if (storedVersion >= 1) {
-        readStatic(Slots::tendrilSwing);
-        readStatic(Slots::tendrilReturn);
+        readStatic(KymVeldBonesNodeSlots::tendrilSwing);
+        readStatic(KymVeldBonesNodeSlots::tendrilReturn);
     }
-    for (std::uint32_t slot :
-         {Slots::upX, Slots::upY, Slots::upZ, Slots::time, Slots::offset, Slots::segment})
+    for (std::uint32_t slot : {KymVeldBonesNodeSlots::upX, KymVeldBonesNodeSlots::upY,
+                               KymVeldBonesNodeSlots::upZ, KymVeldBonesNodeSlots::time,
+                               KymVeldBonesNodeSlots::offset, KymVeldBonesNodeSlots::segment})
         readDynamic(slot);
 }
 
@@ -189,10 +186,12 @@ void KymVeldBonesNode::staticPropChanged(StaticProperty* property) {
     } else if (property == &tolerance()) {
         path_.rebuild(curve_, tolerance().value());
         updatePose();
-    } else if (property == &curvePrefix() || property == &flag<Slots::applyTransform>() ||
-               property == &flag<Slots::ownRange>()) {
+    } else if (property == &curvePrefix() ||
+               property == &flag<KymVeldBonesNodeSlots::applyTransform>() ||
+               property == &flag<KymVeldBonesNodeSlots::ownRange>()) {
         updatePose();
-    } else if (property == &materialMap() || property == &flag<Slots::applyMaterial>()) {
+    } else if (property == &materialMap() ||
+               property == &flag<KymVeldBonesNodeSlots::applyMaterial>()) {
         dirty_ = true;
     }
 }
@@ -225,22 +224,23 @@ void KymVeldBonesNode::updatePose() {
     dt_ = static_cast<float>(poseWatch_.delta()) / 1000.0f;
     const std::int32_t mode = frameMode().value();
     if (mode == 1 || mode == 2)
-        up_ = unitUp(number<Slots::upX>().value(), number<Slots::upY>().value(),
-                     number<Slots::upZ>().value());
+        up_ = unitUp(number<KymVeldBonesNodeSlots::upX>().value(),
+                     number<KymVeldBonesNodeSlots::upY>().value(),
+                     number<KymVeldBonesNodeSlots::upZ>().value());
     Matrix4 base = identityMatrix4;
     if (matrixInput().sinkCount() > 0) {
         if (MatrixSource* source = matrixInput().typedSink(0).typedSource())
             source->transform(base.data());
     }
-    const double t = number<Slots::time>().value();
+    const double t = number<KymVeldBonesNodeSlots::time>().value();
     for (auto& instance : instances_) {
         Matrix4 root = base;
-        if (flag<Slots::applyTransform>().value()) {
+        if (flag<KymVeldBonesNodeSlots::applyTransform>().value()) {
             const Kym::ObjectRef& object = instance->reference();
-            root = product(base, objectMatrix(object.location(), object.rotation(),
-                                              object.scale()));
+            root =
+                product(base, objectMatrix(object.location(), object.rotation(), object.scale()));
         }
-        if (flag<Slots::ownRange>().value())
+        if (flag<KymVeldBonesNodeSlots::ownRange>().value())
             instance->evaluateNormalized(boneHook_, root, true, t);
         else
             instance->evaluate(segment().value(), boneHook_, root, true, t);
@@ -268,15 +268,15 @@ void KymVeldBonesNode::poseBone(const Kym::BonePose& pose, const Matrix4& plain,
 
 Matrix4 KymVeldBonesNode::curveBoneMatrix(const Kym::BonePose& pose, const Matrix4& plain,
                                           const Matrix4& bent, const Matrix4& local) const {
-    const std::string& prefix = typedStaticProp<Slots::curvePrefix>()->value();
+    const std::string& prefix = typedStaticProp<KymVeldBonesNodeSlots::curvePrefix>()->value();
     const float length = path_.length();
     if (!curve_.bound() || !(length > 0.0f) || !(prefix.empty() || named(pose, prefix)))
         return product(bent, local);
     const Matrix4 world = product(plain, local);
-    const float offset = typedDynamicProp<Slots::offset>()->value() * length;
+    const float offset = typedDynamicProp<KymVeldBonesNodeSlots::offset>()->value() * length;
     const float z = world[14];
     const float s = z + offset;
-    const std::int32_t mode = typedDynamicProp<Slots::frameMode>()->value();
+    const std::int32_t mode = typedDynamicProp<KymVeldBonesNodeSlots::frameMode>()->value();
     PathFrameMode frameKind =
         mode == 1 || mode == 2 ? PathFrameMode::upVector : PathFrameMode::frenet;
     float s2 = s;
@@ -295,8 +295,7 @@ Matrix4 KymVeldBonesNode::curveBoneMatrix(const Kym::BonePose& pose, const Matri
             const Vector3 head = {m[0] * at[0] + m[4] * at[1] + m[8] * at[2] + m[12],
                                   m[1] * at[0] + m[5] * at[1] + m[9] * at[2] + m[13],
                                   m[2] * at[0] + m[6] * at[1] + m[10] * at[2] + m[14]};
-            s2 = world[2] * head[0] + world[6] * head[1] + world[10] * head[2] + world[14] +
-                 offset;
+            s2 = world[2] * head[0] + world[6] * head[1] + world[10] * head[2] + world[14] + offset;
             frameKind = PathFrameMode::chord;
         }
     }
@@ -388,20 +387,19 @@ Kym::RangeShaderSources KymVeldBonesNode::sources() {
 
 Kym::RangeDrawSwitches KymVeldBonesNode::switches() {
     Kym::RangeDrawSwitches result;
-    result.applyMaterial = flag<Slots::applyMaterial>().value();
+    result.applyMaterial = flag<KymVeldBonesNodeSlots::applyMaterial>().value();
     result.skinning = true;
     result.cull = false;
-    result.drawSkeleton = flag<Slots::drawSkeleton>().value();
+    result.drawSkeleton = flag<KymVeldBonesNodeSlots::drawSkeleton>().value();
     result.lampTest = false;
-    result.layerKinds = Kym::layerKindBit(Kym::LayerKind::color) |
-                        Kym::layerKindBit(Kym::LayerKind::ambient) |
-                        Kym::layerKindBit(Kym::LayerKind::tangent) |
-                        Kym::layerKindBit(Kym::LayerKind::bump);
+    result.layerKinds =
+        Kym::layerKindBit(Kym::LayerKind::color) | Kym::layerKindBit(Kym::LayerKind::ambient) |
+        Kym::layerKindBit(Kym::LayerKind::tangent) | Kym::layerKindBit(Kym::LayerKind::bump);
     return result;
 }
 
 void KymVeldBonesNode::drawScene(SceneState& state) {
-    if (flag<Slots::debugPath>().value())
+    if (flag<KymVeldBonesNodeSlots::debugPath>().value())
         path_.draw(state, curve_, PathFrameMode(frameMode().value()), up_);
     if (instances_.empty() || !(path_.length() > 0.0f))
         return;
@@ -411,7 +409,7 @@ void KymVeldBonesNode::drawScene(SceneState& state) {
         return;
     }
     const std::int32_t blend = blending().value();
-    if ((state.mode & shadowPasses) != 0 && blend != 0)
+    if ((state.mode & Kym::shadowPasses) != 0 && blend != 0)
         return;
     if (!isEvaluated() &&
         (propsChanged() || !tendrils_.empty() || modifiedSince(this, changeStamp()))) {
@@ -425,7 +423,7 @@ void KymVeldBonesNode::drawScene(SceneState& state) {
 
     const Kym::RangeDrawingState saved;
     if ((state.mode & SceneState::NormalPass) != 0 &&
-        !(state.environmentPass != 0 && flag<Slots::opaqueInEnvironment>().value()))
+        !(state.environmentPass != 0 && flag<KymVeldBonesNodeSlots::opaqueInEnvironment>().value()))
         Kym::applyNodeBlending(blend);
     const Kym::RangeShaderSources shaderSources = sources();
     const Kym::RangeDrawSwitches drawSwitches = switches();

@@ -5,9 +5,10 @@
 #include "effect/core/math/object_matrix.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/kym_loading.h"
-#include "effect/kym/path_node_defaults.h"
+#include "effect/kym/mesh_blending.h"
 #include "effect/kym/mesh_data_provider.h"
 #include "effect/kym/mesh_uniform_provider.h"
+#include "effect/kym/path_node_defaults.h"
 #include "effect/kym/warp_records.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
@@ -21,14 +22,7 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KymVeldWarpNodeSlots;
-
-const EnumChoice frameModes[] = {{0, ""}, {1, ""}, {0, nullptr}};
-const EnumChoice blendModes[] = {{0, ""}, {1, ""}, {2, ""}, {0, nullptr}};
-
-constexpr std::uint32_t shadowPasses = SceneState::DepthPass |
-                                       SceneState::PerspectiveVariancePass |
-                                       SceneState::OrthographicVariancePass;
+const EnumChoice warpFrameModes[] = {{0, ""}, {1, ""}, {0, nullptr}};
 
 std::size_t vertexBytes(const Kym::Mesh& mesh) {
     return (4 * mesh.vertices.size()) & ~std::size_t{3};
@@ -62,12 +56,12 @@ std::uint32_t WarpAttribProvider::perVertexMatrix(std::uint32_t location) {
 KymVeldWarpNode::KymVeldWarpNode() {
     initPathNodeDefaults(*this);
     meshIndex().init("", 0);
-    frameMode().init("", frameModes, 0);
-    flag<Slots::debugPath>().init("", false);
-    flag<Slots::skinning>().init("", true);
-    flag<Slots::applyTransform>().init("", true);
-    flag<Slots::ownRange>().init("", false);
-    blending().init("", blendModes, 0);
+    frameMode().init("", warpFrameModes, 0);
+    flag<KymVeldWarpNodeSlots::debugPath>().init("", false);
+    flag<KymVeldWarpNodeSlots::skinning>().init("", true);
+    flag<KymVeldWarpNodeSlots::applyTransform>().init("", true);
+    flag<KymVeldWarpNodeSlots::ownRange>().init("", false);
+    blending().init("", Kym::meshBlendModes, 0);
 }
 
 KymVeldWarpNode::~KymVeldWarpNode() = default;
@@ -81,14 +75,16 @@ void KymVeldWarpNode::readProps(DemoReader& reader, std::uint16_t storedVersion)
         staticProp(slot)->read(reader);
         reader.check();
     };
-    for (std::uint32_t slot = Slots::curveFile; slot <= Slots::meshIndex; ++slot)
+    for (std::uint32_t slot = KymVeldWarpNodeSlots::curveFile;
+         slot <= KymVeldWarpNodeSlots::meshIndex; ++slot)
         readStatic(slot);
     if (storedVersion != 0)
-        readStatic(Slots::materialMap);
-    for (std::uint32_t slot = Slots::tolerance; slot <= Slots::applyTransform; ++slot)
+        readStatic(KymVeldWarpNodeSlots::materialMap);
+    for (std::uint32_t slot = KymVeldWarpNodeSlots::tolerance;
+         slot <= KymVeldWarpNodeSlots::applyTransform; ++slot)
         readStatic(slot);
     if (storedVersion >= 2)
-        readStatic(Slots::ownRange);
+        readStatic(KymVeldWarpNodeSlots::ownRange);
     const std::uint32_t dynamics = storedVersion >= 3 ? 6 : 5;
     for (std::uint32_t slot = 0; slot < dynamics; ++slot) {
         dynamicProp(slot)->read(reader);
@@ -138,8 +134,7 @@ void KymVeldWarpNode::staticPropChanged(StaticProperty* property) {
     } else if (property == &curveFile() || property == &curveLayers() ||
                property == &curveIndex()) {
         Effect::reloadCurve(*this, curveSettings(*this), curve_, path_);
-    } else if (property == &meshFile() || property == &meshLayers() ||
-               property == &meshIndex()) {
+    } else if (property == &meshFile() || property == &meshLayers() || property == &meshIndex()) {
         reloadMesh();
     } else if (property == &tolerance()) {
         path_.rebuild(curve_, tolerance().value());
@@ -148,9 +143,9 @@ void KymVeldWarpNode::staticPropChanged(StaticProperty* property) {
     } else if (property == &frameMode()) {
         if (hasResources())
             updateMesh(modelMatrix());
-    } else if (property == &flag<Slots::skinning>()) {
+    } else if (property == &flag<KymVeldWarpNodeSlots::skinning>()) {
         programs_.clear();
-    } else if (property == &flag<Slots::ownRange>()) {
+    } else if (property == &flag<KymVeldWarpNodeSlots::ownRange>()) {
         evaluateAnimation();
     }
 }
@@ -172,10 +167,10 @@ void KymVeldWarpNode::reloadMesh() {
 void KymVeldWarpNode::evaluateAnimation() {
     if (mesh() == nullptr)
         return;
-    if (flag<Slots::ownRange>().value())
-        instance_.evaluateNormalized(number<Slots::time>().value());
+    if (flag<KymVeldWarpNodeSlots::ownRange>().value())
+        instance_.evaluateNormalized(number<KymVeldWarpNodeSlots::time>().value());
     else
-        instance_.evaluate(segment().value(), number<Slots::time>().value());
+        instance_.evaluate(segment().value(), number<KymVeldWarpNodeSlots::time>().value());
 }
 
 Matrix4 KymVeldWarpNode::modelMatrix() {
@@ -186,7 +181,7 @@ Matrix4 KymVeldWarpNode::modelMatrix() {
         if (MatrixSource* source = matrixInput().typedSink(0).typedSource())
             source->transform(model.data());
     }
-    if (flag<Slots::applyTransform>().value()) {
+    if (flag<KymVeldWarpNodeSlots::applyTransform>().value()) {
         const Kym::ObjectRef& object = instance_.reference();
         model = product(model, objectMatrix(object.location(), object.rotation(), object.scale()));
     }
@@ -207,12 +202,11 @@ void KymVeldWarpNode::createWarpBuffer() {
 
 void KymVeldWarpNode::updateMesh(const Matrix4& model) {
     const Kym::Mesh* bound = mesh();
-    if (!curve_.bound() || bound == nullptr || !(path_.length() > 0.0f) ||
-        !hasName(warpBuffer_) || !hasName(instance_.indexBuffer()))
+    if (!curve_.bound() || bound == nullptr || !(path_.length() > 0.0f) || !hasName(warpBuffer_) ||
+        !hasName(instance_.indexBuffer()))
         return;
     const std::size_t offset = vertexBytes(*bound);
-    Ky::BufferMapping mapping(warpBuffer_, offset,
-                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    Ky::BufferMapping mapping(warpBuffer_, offset, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     auto* records = static_cast<unsigned char*>(mapping.data());
     if (records == nullptr) {
         mapping = Ky::BufferMapping(warpBuffer_, GL_WRITE_ONLY);
@@ -223,11 +217,12 @@ void KymVeldWarpNode::updateMesh(const Matrix4& model) {
     WarpSettings settings;
     if (frameMode().value() == 1) {
         settings.mode = PathFrameMode::upVector;
-        settings.up = unitUp(number<Slots::upX>().value(), number<Slots::upY>().value(),
-                             number<Slots::upZ>().value());
+        settings.up = unitUp(number<KymVeldWarpNodeSlots::upX>().value(),
+                             number<KymVeldWarpNodeSlots::upY>().value(),
+                             number<KymVeldWarpNodeSlots::upZ>().value());
     }
-    settings.distance = number<Slots::offset>().value() * path_.length();
-    settings.skinning = flag<Slots::skinning>().value();
+    settings.distance = number<KymVeldWarpNodeSlots::offset>().value() * path_.length();
+    settings.skinning = flag<KymVeldWarpNodeSlots::skinning>().value();
     settings.model = model;
     writeWarpRecords(*bound, instance_.skinMatrices(), path_, settings,
                      reinterpret_cast<float*>(records));
@@ -236,7 +231,7 @@ void KymVeldWarpNode::updateMesh(const Matrix4& model) {
 void KymVeldWarpNode::prepareSinks(const SceneState& state) {
     SceneShaderInput& input = shaderInput();
     const std::uint8_t bones =
-        flag<Slots::skinning>().value()
+        flag<KymVeldWarpNodeSlots::skinning>().value()
             ? static_cast<std::uint8_t>(std::min<std::uint32_t>(mesh()->boneCount, 255))
             : 0;
     for (std::uint32_t i = 0; i < input.sinkCount(); ++i) {
@@ -252,7 +247,7 @@ void KymVeldWarpNode::prepareSinks(const SceneState& state) {
 
 Kym::RangeDrawSwitches KymVeldWarpNode::switches() {
     Kym::RangeDrawSwitches result;
-    result.skinning = flag<Slots::skinning>().value();
+    result.skinning = flag<KymVeldWarpNodeSlots::skinning>().value();
     result.perVertexMatrix = true;
     result.layerKinds = Kym::layerKindBit(Kym::LayerKind::color) |
                         Kym::layerKindBit(Kym::LayerKind::tangent) |
@@ -266,11 +261,12 @@ void KymVeldWarpNode::drawScene(SceneState& state) {
         prepareSinks(state);
         drawRanges(state);
     }
-    if (flag<Slots::debugPath>().value()) {
+    if (flag<KymVeldWarpNodeSlots::debugPath>().value()) {
         Vector3 up = {0, 0, 0};
         if (frameMode().value() == 1)
-            up = unitUp(number<Slots::upX>().value(), number<Slots::upY>().value(),
-                        number<Slots::upZ>().value());
+            up = unitUp(number<KymVeldWarpNodeSlots::upX>().value(),
+                        number<KymVeldWarpNodeSlots::upY>().value(),
+                        number<KymVeldWarpNodeSlots::upZ>().value());
         path_.draw(state, curve_,
                    frameMode().value() == 1 ? PathFrameMode::upVector : PathFrameMode::frenet, up);
     }
@@ -284,11 +280,11 @@ void KymVeldWarpNode::drawRanges(SceneState& state) {
         programs_.clear();
     programs_.rebuild(instance_, {nullptr, nullptr}, switches(), state, force);
 
-    const float time = number<Slots::time>().value();
+    const float time = number<KymVeldWarpNodeSlots::time>().value();
     const std::int32_t segmentValue = segment().value();
     bool due = false;
-    if ((flag<Slots::skinning>().value() && bound.boneCount != 0) ||
-        flag<Slots::applyTransform>().value()) {
+    if ((flag<KymVeldWarpNodeSlots::skinning>().value() && bound.boneCount != 0) ||
+        flag<KymVeldWarpNodeSlots::applyTransform>().value()) {
         if (time != lastTime_ || std::isnan(time) || std::isnan(lastTime_) ||
             segmentValue != lastSegment_) {
             lastTime_ = time;
@@ -297,7 +293,7 @@ void KymVeldWarpNode::drawRanges(SceneState& state) {
             due = true;
         }
     }
-    const float offset = number<Slots::offset>().value();
+    const float offset = number<KymVeldWarpNodeSlots::offset>().value();
     if (offset != lastOffset_) {
         lastOffset_ = offset;
         due = true;
@@ -312,7 +308,7 @@ void KymVeldWarpNode::drawRanges(SceneState& state) {
 
     const std::int32_t blend = blending().value();
     if ((state.mode & SceneState::InitPass) != 0 || !hasName(warpBuffer_) ||
-        !hasName(instance_.indexBuffer()) || ((state.mode & shadowPasses) != 0 && blend != 0))
+        !hasName(instance_.indexBuffer()) || ((state.mode & Kym::shadowPasses) != 0 && blend != 0))
         return;
 
     const Kym::RangeDrawingState saved;
@@ -356,10 +352,9 @@ void KymVeldWarpNode::drawRanges(SceneState& state) {
         WarpAttribProvider attributes(instance_, range, state);
         attributes.bindAttributes(program);
         lastLocation = attributes.maxLocation;
-        glStateCache.setCullFaceEnabled(
-            !material->flag(Kym::MaterialFlag::twoSided) &&
-            !(material->flag(Kym::MaterialFlag::shadowTwoSided) &&
-              (state.mode & shadowPasses) != 0));
+        glStateCache.setCullFaceEnabled(!material->flag(Kym::MaterialFlag::twoSided) &&
+                                        !(material->flag(Kym::MaterialFlag::shadowTwoSided) &&
+                                          (state.mode & Kym::shadowPasses) != 0));
         glDrawElements(GL_TRIANGLES, GLsizei(3 * range.faceCount), GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(at));
     }

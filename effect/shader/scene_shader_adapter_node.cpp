@@ -13,7 +13,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = SceneShaderAdapterNodeSlots;
 using ProgramSlot = std::shared_ptr<Ky::Program> Util::ScenePrograms::*;
 
 // The program of each pass in the set, in the order of the pass properties.
@@ -25,13 +24,13 @@ constexpr ProgramSlot passPrograms[] = {
 };
 
 // The pass property of the state's mode, tested bit by bit; false for a mode without pass bits.
-bool passOf(std::uint32_t mode, Slots::StaticProps& pass) {
+bool passOf(std::uint32_t mode, SceneShaderAdapterNodeSlots::StaticProps& pass) {
     constexpr std::uint32_t bits[] = {SceneState::NormalPass, SceneState::DepthPass,
                                       SceneState::PerspectiveVariancePass,
                                       SceneState::OrthographicVariancePass};
     for (std::uint32_t i = 0; i < 4; ++i) {
         if ((mode & bits[i]) != 0) {
-            pass = static_cast<Slots::StaticProps>(i);
+            pass = static_cast<SceneShaderAdapterNodeSlots::StaticProps>(i);
             return true;
         }
     }
@@ -41,11 +40,11 @@ bool passOf(std::uint32_t mode, Slots::StaticProps& pass) {
 } // namespace
 
 SceneShaderAdapterNode::SceneShaderAdapterNode() {
-    typedInput<Slots::programs>()->configure("", 0, 0, 0);
-    passIndex(Slots::normalProgram).init("", 0);
-    passIndex(Slots::depthProgram).init("", -1);
-    passIndex(Slots::perspectiveVarianceProgram).init("", -1);
-    passIndex(Slots::orthographicVarianceProgram).init("", -1);
+    typedInput<SceneShaderAdapterNodeSlots::programs>()->configure("", 0, 0, 0);
+    passIndex(SceneShaderAdapterNodeSlots::normalProgram).init("", 0);
+    passIndex(SceneShaderAdapterNodeSlots::depthProgram).init("", -1);
+    passIndex(SceneShaderAdapterNodeSlots::perspectiveVarianceProgram).init("", -1);
+    passIndex(SceneShaderAdapterNodeSlots::orthographicVarianceProgram).init("", -1);
 }
 
 void SceneShaderAdapterNode::init() {
@@ -56,10 +55,11 @@ void SceneShaderAdapterNode::init() {
 ShaderProgramSource* SceneShaderAdapterNode::programSource(std::int32_t index) {
     if (index < 0)
         return nullptr;
-    return chosenSource<ShaderProgramSource>(input(Slots::programs), index);
+    return chosenSource<ShaderProgramSource>(input(SceneShaderAdapterNodeSlots::programs), index);
 }
 
-std::shared_ptr<Ky::Program> SceneShaderAdapterNode::resolveProgram(Slots::StaticProps pass) {
+std::shared_ptr<Ky::Program>
+SceneShaderAdapterNode::resolveProgram(SceneShaderAdapterNodeSlots::StaticProps pass) {
     if (ShaderProgramSource* source = programSource(passIndex(pass).value())) {
         std::shared_ptr<Ky::Program> program = source->program();
         if (program && program->id() != 0)
@@ -71,7 +71,8 @@ std::shared_ptr<Ky::Program> SceneShaderAdapterNode::resolveProgram(Slots::Stati
 bool SceneShaderAdapterNode::updateProgram() {
     bool changed = false;
     for (std::uint32_t i = 0; i < 4; ++i) {
-        std::shared_ptr<Ky::Program> resolved = resolveProgram(static_cast<Slots::StaticProps>(i));
+        std::shared_ptr<Ky::Program> resolved =
+            resolveProgram(static_cast<SceneShaderAdapterNodeSlots::StaticProps>(i));
         std::shared_ptr<Ky::Program>& stored = programs_.*passPrograms[i];
         if (resolved == stored)
             continue;
@@ -103,7 +104,7 @@ Util::ScenePrograms SceneShaderAdapterNode::shaders(const SceneState&, const Sha
 std::uint32_t SceneShaderAdapterNode::setupUniforms(const std::shared_ptr<Ky::Program>&,
                                                     SceneState& state, std::uint32_t firstUnit,
                                                     DataProvider*) {
-    Slots::StaticProps pass{};
+    SceneShaderAdapterNodeSlots::StaticProps pass{};
     if (!passOf(state.mode, pass))
         return useFallback(firstUnit);
     ShaderProgramSource* source = programSource(passIndex(pass).value());

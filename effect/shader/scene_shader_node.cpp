@@ -20,12 +20,9 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = SceneShaderNodeSlots;
-
 constexpr const char dataBankPrefix[] = "db://";
 constexpr std::size_t dataBankPrefixLength = sizeof(dataBankPrefix) - 1;
 
-constexpr Hsv white{0, 0, 1};
 constexpr Kyen::Rgba opaqueWhiteHsva{0, 0, 1, 1};
 constexpr std::uint8_t hsvModel = 1;
 
@@ -43,13 +40,13 @@ bool complete(const Util::ScenePrograms& programs) {
 // The first version whose records hold fixed dynamic property i.
 std::uint16_t firstVersionHolding(std::uint32_t i) {
     switch (i) {
-    case Slots::reflectionTint:
-    case Slots::refractionTint:
+    case SceneShaderNodeSlots::reflectionTint:
+    case SceneShaderNodeSlots::refractionTint:
         return 3;
-    case Slots::reflectionTintStrength:
-    case Slots::refractionTintStrength:
+    case SceneShaderNodeSlots::reflectionTintStrength:
+    case SceneShaderNodeSlots::refractionTintStrength:
         return 4;
-    case Slots::bumpScale:
+    case SceneShaderNodeSlots::bumpScale:
         return 1;
     default:
         return 0;
@@ -59,28 +56,29 @@ std::uint16_t firstVersionHolding(std::uint32_t i) {
 } // namespace
 
 SceneShaderNode::SceneShaderNode(bool legacy) : legacy_(legacy) {
-    typedInput<Slots::textures>()->configure("", 0, 0, 0);
-    typedInput<Slots::matrices>()->configure("", 0, 0, 0);
+    typedInput<SceneShaderNodeSlots::textures>()->configure("", 0, 0, 0);
+    typedInput<SceneShaderNodeSlots::matrices>()->configure("", 0, 0, 0);
     patchFile().init("", "");
     options().init("", ShaderBank::Options(ShaderBank::Gouraud, ShaderBank::neutralOptionFlags));
-    for (std::uint32_t i = Slots::textureIndex; i <= Slots::backColormapIndex; ++i)
-        indexProp(static_cast<Slots::StaticProps>(i)).init("", 0);
-    typedDynamicProp<Slots::frontColor>()->init("", hsvModel, opaqueWhiteHsva);
-    typedDynamicProp<Slots::frontSpecular>()->init("", white);
-    typedDynamicProp<Slots::frontShininess>()->init("", 32);
-    typedDynamicProp<Slots::backColor>()->init("", hsvModel, opaqueWhiteHsva);
-    typedDynamicProp<Slots::backSpecular>()->init("", white);
-    typedDynamicProp<Slots::backShininess>()->init("", 32);
-    typedDynamicProp<Slots::emission>()->init("", 0);
-    typedDynamicProp<Slots::alphaTest>()->init("", 0, 1, 0.5f);
-    typedDynamicProp<Slots::reflectivity>()->init("", 0, 1, 0.5f);
-    typedDynamicProp<Slots::reflectionTint>()->init("", hsvModel, opaqueWhiteHsva);
-    typedDynamicProp<Slots::reflectionTintStrength>()->init("", 1);
-    typedDynamicProp<Slots::refractivity>()->init("", 0, 1, 0.5f);
-    typedDynamicProp<Slots::refractionRatio>()->init("", 1);
-    typedDynamicProp<Slots::refractionTint>()->init("", hsvModel, opaqueWhiteHsva);
-    typedDynamicProp<Slots::refractionTintStrength>()->init("", 1);
-    typedDynamicProp<Slots::bumpScale>()->init("", 1);
+    for (std::uint32_t i = SceneShaderNodeSlots::textureIndex;
+         i <= SceneShaderNodeSlots::backColormapIndex; ++i)
+        indexProp(static_cast<SceneShaderNodeSlots::StaticProps>(i)).init("", 0);
+    typedDynamicProp<SceneShaderNodeSlots::frontColor>()->init("", hsvModel, opaqueWhiteHsva);
+    typedDynamicProp<SceneShaderNodeSlots::frontSpecular>()->init("", white);
+    typedDynamicProp<SceneShaderNodeSlots::frontShininess>()->init("", 32);
+    typedDynamicProp<SceneShaderNodeSlots::backColor>()->init("", hsvModel, opaqueWhiteHsva);
+    typedDynamicProp<SceneShaderNodeSlots::backSpecular>()->init("", white);
+    typedDynamicProp<SceneShaderNodeSlots::backShininess>()->init("", 32);
+    typedDynamicProp<SceneShaderNodeSlots::emission>()->init("", 0);
+    typedDynamicProp<SceneShaderNodeSlots::alphaTest>()->init("", 0, 1, 0.5f);
+    typedDynamicProp<SceneShaderNodeSlots::reflectivity>()->init("", 0, 1, 0.5f);
+    typedDynamicProp<SceneShaderNodeSlots::reflectionTint>()->init("", hsvModel, opaqueWhiteHsva);
+    typedDynamicProp<SceneShaderNodeSlots::reflectionTintStrength>()->init("", 1);
+    typedDynamicProp<SceneShaderNodeSlots::refractivity>()->init("", 0, 1, 0.5f);
+    typedDynamicProp<SceneShaderNodeSlots::refractionRatio>()->init("", 1);
+    typedDynamicProp<SceneShaderNodeSlots::refractionTint>()->init("", hsvModel, opaqueWhiteHsva);
+    typedDynamicProp<SceneShaderNodeSlots::refractionTintStrength>()->init("", 1);
+    typedDynamicProp<SceneShaderNodeSlots::bumpScale>()->init("", 1);
 }
 
 void SceneShaderNode::writeProps(DemoWriter& writer) {
@@ -92,9 +90,10 @@ void SceneShaderNode::writeProps(DemoWriter& writer) {
 }
 
 void SceneShaderNode::readProps(DemoReader& reader, std::uint16_t version) {
-    const std::uint32_t firstStatic = legacy_ ? Slots::options : Slots::patchFile;
+    const std::uint32_t firstStatic =
+        legacy_ ? SceneShaderNodeSlots::options : SceneShaderNodeSlots::patchFile;
     const std::uint32_t statics =
-        version >= 2 ? staticPropCount() : std::uint32_t(Slots::frontColormapIndex);
+        version >= 2 ? staticPropCount() : std::uint32_t(SceneShaderNodeSlots::frontColormapIndex);
     for (std::uint32_t i = firstStatic; i < statics; ++i) {
         staticProp(i)->read(reader);
         reader.check();
@@ -148,7 +147,8 @@ DynamicProperty* SceneShaderNode::dynamicProp(std::uint32_t i) {
 }
 
 void SceneShaderNode::staticPropChanged(StaticProperty* property) {
-    if (property == staticProp(Slots::patchFile) || property == staticProp(Slots::options))
+    if (property == staticProp(SceneShaderNodeSlots::patchFile) ||
+        property == staticProp(SceneShaderNodeSlots::options))
         ++revision_;
 }
 
@@ -186,12 +186,13 @@ std::uint32_t SceneShaderNode::setupUniforms(const std::shared_ptr<Ky::Program>&
     uniforms.applyUniforms(program);
     std::uint32_t unit = std::uint32_t(uniforms.nextUnit());
     for (const UniformProperty& uniform : uniforms_)
-        unit = uniform.apply(*program, unit, input(Slots::textures), input(Slots::matrices));
+        unit = uniform.apply(*program, unit, input(SceneShaderNodeSlots::textures),
+                             input(SceneShaderNodeSlots::matrices));
     return unit;
 }
 
 bool SceneShaderNode::loadPatch(Ky::ShaderPatch& patch) const {
-    const std::string& name = typedStaticProp<Slots::patchFile>()->path();
+    const std::string& name = typedStaticProp<SceneShaderNodeSlots::patchFile>()->path();
     if (name.empty())
         return false;
     try {
@@ -209,9 +210,10 @@ bool SceneShaderNode::loadPatch(Ky::ShaderPatch& patch) const {
     }
 }
 
-std::shared_ptr<Ky::Texture> SceneShaderNode::chosenTexture(Slots::StaticProps indexProp) {
-    TextureSource* source =
-        chosenSource<TextureSource>(input(Slots::textures), this->indexProp(indexProp).value());
+std::shared_ptr<Ky::Texture>
+SceneShaderNode::chosenTexture(SceneShaderNodeSlots::StaticProps indexProp) {
+    TextureSource* source = chosenSource<TextureSource>(input(SceneShaderNodeSlots::textures),
+                                                        this->indexProp(indexProp).value());
     return source != nullptr ? source->texture() : nullptr;
 }
 

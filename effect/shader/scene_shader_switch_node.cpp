@@ -5,8 +5,6 @@
 
 namespace Kyed::Effect {
 
-using Slots = SceneShaderSwitchNodeSlots;
-
 bool TrackingSceneShaderSink::attach(Node* node) {
     if (!SinkImpl::attach(node))
         return false;
@@ -20,17 +18,17 @@ void TrackingSceneShaderSink::detach() {
 }
 
 SceneShaderSwitchNode::SceneShaderSwitchNode() {
-    typedInput<Slots::sources>()->configure("", 1, 0, 1);
+    typedInput<SceneShaderSwitchNodeSlots::sources>()->configure("", 1, 0, 1);
     index().init("", 0);
 }
 
 void SceneShaderSwitchNode::dynamicPropChanged(DynamicProperty* property) {
-    if (property == dynamicProp(Slots::index))
+    if (property == dynamicProp(SceneShaderSwitchNodeSlots::index))
         ++revision_;
 }
 
 TrackingSceneShaderSink* SceneShaderSwitchNode::chosenSink() {
-    auto& sources = *typedInput<Slots::sources>();
+    auto& sources = *typedInput<SceneShaderSwitchNodeSlots::sources>();
     const auto count = static_cast<std::int32_t>(sources.sinkCount());
     if (count == 0)
         return nullptr;

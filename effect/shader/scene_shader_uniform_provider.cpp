@@ -8,7 +8,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = SceneShaderNodeSlots;
 using DataProvider = SceneShaderSource::DataProvider;
 
 bool usable(const std::shared_ptr<Ky::Texture>& texture) {
@@ -40,7 +39,7 @@ void setColormapScale(std::uint32_t location, const std::shared_ptr<Ky::Texture>
 std::shared_ptr<Ky::Texture> SceneShaderUniformProvider::textureOf(std::uint32_t indexProp,
                                                                    Fallback fallback) {
     std::shared_ptr<Ky::Texture> chosen =
-        node_.chosenTexture(static_cast<Slots::StaticProps>(indexProp));
+        node_.chosenTexture(static_cast<SceneShaderNodeSlots::StaticProps>(indexProp));
     if (!usable(chosen) && data_ != nullptr && fallback != nullptr)
         return (data_->*fallback)();
     return chosen;
@@ -55,58 +54,59 @@ SceneShaderUniformProvider::cached(std::shared_ptr<Ky::Texture>& cache, std::uin
 }
 
 const std::shared_ptr<Ky::Texture>& SceneShaderUniformProvider::bumpTexture() {
-    return cached(bumpTexture_, Slots::bumpMapIndex, &DataProvider::bumpMap);
+    return cached(bumpTexture_, SceneShaderNodeSlots::bumpMapIndex, &DataProvider::bumpMap);
 }
 
 const std::shared_ptr<Ky::Texture>& SceneShaderUniformProvider::frontColormapTexture() {
-    return cached(frontColormap_, Slots::frontColormapIndex, nullptr);
+    return cached(frontColormap_, SceneShaderNodeSlots::frontColormapIndex, nullptr);
 }
 
 const std::shared_ptr<Ky::Texture>& SceneShaderUniformProvider::backColormapTexture() {
-    return cached(backColormap_, Slots::backColormapIndex, nullptr);
+    return cached(backColormap_, SceneShaderNodeSlots::backColormapIndex, nullptr);
 }
 
 void SceneShaderUniformProvider::frontColor(std::uint32_t location) {
-    setColor4(location, node_.color<Slots::frontColor>());
+    setColor4(location, node_.color<SceneShaderNodeSlots::frontColor>());
 }
 
 void SceneShaderUniformProvider::backColor(std::uint32_t location) {
-    setColor4(location, node_.color<Slots::backColor>());
+    setColor4(location, node_.color<SceneShaderNodeSlots::backColor>());
 }
 
 void SceneShaderUniformProvider::frontSpecular(std::uint32_t location) {
-    setColor3(location, node_.color<Slots::frontSpecular>());
+    setColor3(location, node_.color<SceneShaderNodeSlots::frontSpecular>());
 }
 
 void SceneShaderUniformProvider::backSpecular(std::uint32_t location) {
-    setColor3(location, node_.color<Slots::backSpecular>());
+    setColor3(location, node_.color<SceneShaderNodeSlots::backSpecular>());
 }
 
 void SceneShaderUniformProvider::frontShininess(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::frontShininess>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::frontShininess>());
 }
 
 void SceneShaderUniformProvider::backShininess(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::backShininess>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::backShininess>());
 }
 
 void SceneShaderUniformProvider::emission(std::uint32_t location) {
-    const float value = node_.value<Slots::emission>();
+    const float value = node_.value<SceneShaderNodeSlots::emission>();
     glUniform3f(GLint(location), value, value, value);
 }
 
 void SceneShaderUniformProvider::texture(std::uint32_t location) {
-    bindTexture2d(std::int32_t(location), textureOf(Slots::textureIndex, &DataProvider::texture));
+    bindTexture2d(std::int32_t(location),
+                  textureOf(SceneShaderNodeSlots::textureIndex, &DataProvider::texture));
 }
 
 void SceneShaderUniformProvider::normalMap(std::uint32_t location) {
     bindTexture2d(std::int32_t(location),
-                  textureOf(Slots::normalMapIndex, &DataProvider::normalMap));
+                  textureOf(SceneShaderNodeSlots::normalMapIndex, &DataProvider::normalMap));
 }
 
 void SceneShaderUniformProvider::tangentMap(std::uint32_t location) {
     bindTexture2d(std::int32_t(location),
-                  textureOf(Slots::tangentMapIndex, &DataProvider::tangentMap));
+                  textureOf(SceneShaderNodeSlots::tangentMapIndex, &DataProvider::tangentMap));
 }
 
 void SceneShaderUniformProvider::bumpMap(std::uint32_t location) {
@@ -120,58 +120,58 @@ void SceneShaderUniformProvider::bumpPxDelta(std::uint32_t location) {
 }
 
 void SceneShaderUniformProvider::bumpScale(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::bumpScale>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::bumpScale>());
 }
 
 void SceneShaderUniformProvider::ambientMap(std::uint32_t location) {
     bindTexture2d(std::int32_t(location),
-                  textureOf(Slots::ambientMapIndex, &DataProvider::ambientMap));
+                  textureOf(SceneShaderNodeSlots::ambientMapIndex, &DataProvider::ambientMap));
 }
 
 void SceneShaderUniformProvider::allLightMap(std::uint32_t location) {
     bindTexture2d(std::int32_t(location),
-                  textureOf(Slots::allLightMapIndex, &DataProvider::allLightMap));
+                  textureOf(SceneShaderNodeSlots::allLightMapIndex, &DataProvider::allLightMap));
 }
 
 void SceneShaderUniformProvider::reflectionSphere(std::uint32_t location) {
-    bindTexture2d(std::int32_t(location),
-                  textureOf(Slots::reflectionSphereIndex, &DataProvider::reflectionSphere));
+    bindTexture2d(std::int32_t(location), textureOf(SceneShaderNodeSlots::reflectionSphereIndex,
+                                                    &DataProvider::reflectionSphere));
 }
 
 void SceneShaderUniformProvider::reflectionCube(std::uint32_t location) {
-    bindTextureCube(std::int32_t(location),
-                    textureOf(Slots::reflectionCubeIndex, &DataProvider::reflectionCube));
+    bindTextureCube(std::int32_t(location), textureOf(SceneShaderNodeSlots::reflectionCubeIndex,
+                                                      &DataProvider::reflectionCube));
 }
 
 void SceneShaderUniformProvider::reflectivity(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::reflectivity>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::reflectivity>());
 }
 
 void SceneShaderUniformProvider::reflectionTint(std::uint32_t location) {
-    setColor4(location, node_.color<Slots::reflectionTint>(),
-              node_.value<Slots::reflectionTintStrength>());
+    setColor4(location, node_.color<SceneShaderNodeSlots::reflectionTint>(),
+              node_.value<SceneShaderNodeSlots::reflectionTintStrength>());
 }
 
 void SceneShaderUniformProvider::refractionCube(std::uint32_t location) {
-    bindTextureCube(std::int32_t(location),
-                    textureOf(Slots::refractionCubeIndex, &DataProvider::refractionCube));
+    bindTextureCube(std::int32_t(location), textureOf(SceneShaderNodeSlots::refractionCubeIndex,
+                                                      &DataProvider::refractionCube));
 }
 
 void SceneShaderUniformProvider::refractivity(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::refractivity>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::refractivity>());
 }
 
 void SceneShaderUniformProvider::refractionRatio(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::refractionRatio>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::refractionRatio>());
 }
 
 void SceneShaderUniformProvider::refractionTint(std::uint32_t location) {
-    setColor4(location, node_.color<Slots::refractionTint>(),
-              node_.value<Slots::refractionTintStrength>());
+    setColor4(location, node_.color<SceneShaderNodeSlots::refractionTint>(),
+              node_.value<SceneShaderNodeSlots::refractionTintStrength>());
 }
 
 void SceneShaderUniformProvider::alphaTest(std::uint32_t location) {
-    setFloat(location, node_.value<Slots::alphaTest>());
+    setFloat(location, node_.value<SceneShaderNodeSlots::alphaTest>());
 }
 
 void SceneShaderUniformProvider::boneMatrices(std::uint32_t location) {

@@ -13,6 +13,9 @@ struct Hsv {
     float h = 0, s = 0, v = 0;
 };
 
+// White: the default colour of the lights.
+inline constexpr Hsv white{0, 0, 1};
+
 struct Hsva {
     float h = 0, s = 0, v = 0, a = 0;
 };

@@ -17,8 +17,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = ManualReflectNodeSlots;
-
 Kyen::Vec3 vec3(const std::array<float, 3>& v) {
     return {v[0], v[1], v[2]};
 }
@@ -43,12 +41,12 @@ template <class NodeType> void initPoints(NodeType& node) {
 } // namespace
 
 ManualReflectNode::ManualReflectNode() {
-    typedInput<Slots::scene>()->configure("", 1, 1, 1);
+    typedInput<ManualReflectNodeSlots::scene>()->configure("", 1, 1, 1);
     initPoints(*this);
 }
 
 void ManualReflectNode::drawScene(SceneState& state) {
-    SceneSource* scene = firstSource(*typedInput<Slots::scene>());
+    SceneSource* scene = firstSource(*typedInput<ManualReflectNodeSlots::scene>());
     if (scene == nullptr)
         return;
     float reflection[16];
@@ -62,7 +60,7 @@ void ManualReflectNode::drawScene(SceneState& state) {
 
 ManualReflectBlurNode::ManualReflectBlurNode()
     : blur_(Util::gaussianWeight, 256, GL_SRGB, false, false, false) {
-    typedInput<Slots::scene>()->configure("", 1, 1, 1);
+    typedInput<ManualReflectNodeSlots::scene>()->configure("", 1, 1, 1);
     scaleLength().init("", true);
     initPoints(*this);
     radius().init("", 0.0f);
@@ -105,7 +103,7 @@ std::shared_ptr<Ky::Texture> ManualReflectBlurNode::drawMirrored(SceneFboSource&
 }
 
 void ManualReflectBlurNode::drawScene(SceneState& state) {
-    SceneFboSource* scene = firstSource(*typedInput<Slots::scene>());
+    SceneFboSource* scene = firstSource(*typedInput<ManualReflectNodeSlots::scene>());
     if (scene == nullptr)
         return;
     float reflection[16];

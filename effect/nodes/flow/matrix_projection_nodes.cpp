@@ -12,7 +12,7 @@ namespace Kyed::Effect {
 namespace {
 
 // Width over height of the viewport cached by glStateCache.
-float viewportAspect() {
+float cachedViewportAspect() {
     const GlStateCache::Box& viewport = glStateCache.viewport;
     return float(viewport.width) / float(viewport.height);
 }
@@ -65,8 +65,8 @@ void MatrixPerspexNode::transform(float m[16]) {
     if (!allFinite(values, 3))
         return;
     const bool ownAspect = aspect > 0 && std::isfinite(aspect);
-    multiplyRight(
-        m, perspectiveMatrix(fovy, ownAspect ? aspect : viewportAspect(), nearPlane, farPlane));
+    multiplyRight(m, perspectiveMatrix(fovy, ownAspect ? aspect : cachedViewportAspect(), nearPlane,
+                                       farPlane));
 }
 
 void registerMatrixOrthoNode(NodeRegistry& registry) {

@@ -22,7 +22,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = TwistShinyNodeSlots;
 using Chain = TwistShinyNode::TextureChain;
 
 // The attribute location "position" is bound to: generic attribute 0 aliases the vertex position,
@@ -68,31 +67,30 @@ LevelPath levelPath(bool linearLevels) {
         const std::uint32_t format = Util::chooseTextureFormat(GL_SRGB);
         return {format, false, !linearLevels && Ky::isSrgbFormat(format)};
     }
-    return {Util::chooseTextureFormat(GL_R11F_G11F_B10F), hasSrgbTextures() && linearLevels,
-            false};
+    return {Util::chooseTextureFormat(GL_R11F_G11F_B10F), hasSrgbTextures() && linearLevels, false};
 }
 
 } // namespace
 
 TwistShinyNode::TwistShinyNode() : blur_(Util::gaussianWeight, 256, GL_SRGB, false, false, false) {
-    typedInput<Slots::textures>()->configure("", 0, 0, 0);
-    staticSetting<Slots::count>().init("", 1000);
-    staticSetting<Slots::seed>().init("", 1);
-    staticSetting<Slots::levels>().init("", 16);
-    staticSetting<Slots::largestRadius>().init("", 16.0f);
-    staticSetting<Slots::linearLevels>().init("", false);
-    setting<Slots::size>().init("", 0.05f);
-    setting<Slots::centre>().init("", {0.0f, 0.0f, 0.0f});
-    setting<Slots::axis>().init("", {0.0f, 0.0f, 1.0f});
-    setting<Slots::angle>().init("", 0.0f);
-    setting<Slots::twistRadius>().init("", 0.5f);
-    setting<Slots::pushRadius>().init("", 0.5f);
-    setting<Slots::pushFactor>().init("", 0.5f);
-    setting<Slots::pushAmount>().init("", 0.25f);
-    setting<Slots::fogDensity>().init("", 1.0f);
-    setting<Slots::focusOnCentre>().init("", true);
-    setting<Slots::focusOffset>().init("", 0.0f);
-    setting<Slots::focusRange>().init("", 0.6f);
+    typedInput<TwistShinyNodeSlots::textures>()->configure("", 0, 0, 0);
+    staticSetting<TwistShinyNodeSlots::count>().init("", 1000);
+    staticSetting<TwistShinyNodeSlots::seed>().init("", 1);
+    staticSetting<TwistShinyNodeSlots::levels>().init("", 16);
+    staticSetting<TwistShinyNodeSlots::largestRadius>().init("", 16.0f);
+    staticSetting<TwistShinyNodeSlots::linearLevels>().init("", false);
+    setting<TwistShinyNodeSlots::size>().init("", 0.05f);
+    setting<TwistShinyNodeSlots::centre>().init("", {0.0f, 0.0f, 0.0f});
+    setting<TwistShinyNodeSlots::axis>().init("", {0.0f, 0.0f, 1.0f});
+    setting<TwistShinyNodeSlots::angle>().init("", 0.0f);
+    setting<TwistShinyNodeSlots::twistRadius>().init("", 0.5f);
+    setting<TwistShinyNodeSlots::pushRadius>().init("", 0.5f);
+    setting<TwistShinyNodeSlots::pushFactor>().init("", 0.5f);
+    setting<TwistShinyNodeSlots::pushAmount>().init("", 0.25f);
+    setting<TwistShinyNodeSlots::fogDensity>().init("", 1.0f);
+    setting<TwistShinyNodeSlots::focusOnCentre>().init("", true);
+    setting<TwistShinyNodeSlots::focusOffset>().init("", 0.0f);
+    setting<TwistShinyNodeSlots::focusRange>().init("", 0.6f);
 }
 
 TwistShinyNode::~TwistShinyNode() = default;
@@ -102,11 +100,11 @@ void TwistShinyNode::readProps(DemoReader& reader, std::uint16_t version) {
         NodeImpl::readProps(reader, version);
         return;
     }
-    for (std::uint32_t i = 0; i < Slots::linearLevels; ++i) {
+    for (std::uint32_t i = 0; i < TwistShinyNodeSlots::linearLevels; ++i) {
         staticProp(i)->read(reader);
         reader.check();
     }
-    staticSetting<Slots::linearLevels>().setValue(true);
+    staticSetting<TwistShinyNodeSlots::linearLevels>().setValue(true);
     for (std::uint32_t i = 0; i < dynamicPropCount(); ++i) {
         dynamicProp(i)->read(reader);
         reader.check();
@@ -138,11 +136,12 @@ void TwistShinyNode::releaseResources() {
 void TwistShinyNode::staticPropChanged(StaticProperty* property) {
     if (!hasResources())
         return;
-    if (property == &staticSetting<Slots::count>() || property == &staticSetting<Slots::seed>())
+    if (property == &staticSetting<TwistShinyNodeSlots::count>() ||
+        property == &staticSetting<TwistShinyNodeSlots::seed>())
         particles_.clear();
-    else if (property == nullptr || property == &staticSetting<Slots::levels>() ||
-             property == &staticSetting<Slots::largestRadius>() ||
-             property == &staticSetting<Slots::linearLevels>())
+    else if (property == nullptr || property == &staticSetting<TwistShinyNodeSlots::levels>() ||
+             property == &staticSetting<TwistShinyNodeSlots::largestRadius>() ||
+             property == &staticSetting<TwistShinyNodeSlots::linearLevels>())
         dropCaches();
 }
 
@@ -158,8 +157,9 @@ void TwistShinyNode::inputDisconnected(Node*, std::uint32_t, std::uint32_t) {
 
 void TwistShinyNode::buildChains() {
     chains_.clear();
-    auto& input = *typedInput<Slots::textures>();
-    const std::uint32_t levels = static_cast<std::uint32_t>(staticSetting<Slots::levels>().value());
+    auto& input = *typedInput<TwistShinyNodeSlots::textures>();
+    const std::uint32_t levels =
+        static_cast<std::uint32_t>(staticSetting<TwistShinyNodeSlots::levels>().value());
     for (std::uint32_t i = 0; i < input.sinkCount(); ++i) {
         Texture2dSource* source = input.typedSink(i).kindSource();
         if (source == nullptr)
@@ -171,7 +171,8 @@ void TwistShinyNode::buildChains() {
         chains_.back().reserve(levels);
         chains_.back().push_back(std::move(texture));
     }
-    if (chains_.empty() || levels <= 1 || !(staticSetting<Slots::largestRadius>().value() > 0))
+    if (chains_.empty() || levels <= 1 ||
+        !(staticSetting<TwistShinyNodeSlots::largestRadius>().value() > 0))
         return;
     const std::shared_ptr<Ky::FrameBuffer> frameBuffer = Ky::FrameBuffer::create();
     if (!frameBuffer || frameBuffer->id() == 0)
@@ -192,7 +193,7 @@ void TwistShinyNode::blurLevels(Chain& chain, Ky::FrameBuffer& frameBuffer) {
     const std::int32_t width = sharp->width();
     const std::int32_t height = sharp->height();
     const Util::BlurRect rect{0, 0, width, height};
-    const LevelPath path = levelPath(staticSetting<Slots::linearLevels>().value());
+    const LevelPath path = levelPath(staticSetting<TwistShinyNodeSlots::linearLevels>().value());
     if (hasSrgbFramebuffer())
         glStateCache.setEnabled(GlStateCache::Capability::FramebufferSrgb, path.frameBufferSrgb);
     std::shared_ptr<Ky::Texture> linear;
@@ -206,9 +207,9 @@ void TwistShinyNode::blurLevels(Chain& chain, Ky::FrameBuffer& frameBuffer) {
     }
     blur_.setFormat(path.format);
     Util::ScopedViewport viewport(GlStateCache::Box{0, 0, width, height});
-    const float step = staticSetting<Slots::largestRadius>().value() /
-                       static_cast<float>(staticSetting<Slots::levels>().value());
-    const std::int32_t levels = staticSetting<Slots::levels>().value();
+    const float step = staticSetting<TwistShinyNodeSlots::largestRadius>().value() /
+                       static_cast<float>(staticSetting<TwistShinyNodeSlots::levels>().value());
+    const std::int32_t levels = staticSetting<TwistShinyNodeSlots::levels>().value();
     for (std::int32_t j = 1; j < levels; ++j) {
         const float radius = static_cast<float>(j) * step;
         if (linearTarget) {
@@ -247,8 +248,10 @@ void TwistShinyNode::drawScene(SceneState& state) {
     }
     if (particles_.empty()) {
         TwistShiny::makeParticles(
-            particles_, static_cast<std::uint32_t>(staticSetting<Slots::count>().value()),
-            staticSetting<Slots::seed>().value(), static_cast<std::uint32_t>(chains_.size()));
+            particles_,
+            static_cast<std::uint32_t>(staticSetting<TwistShinyNodeSlots::count>().value()),
+            staticSetting<TwistShinyNodeSlots::seed>().value(),
+            static_cast<std::uint32_t>(chains_.size()));
         if (particles_.empty())
             return;
     }
@@ -266,28 +269,28 @@ void TwistShinyNode::drawParticles(const SceneState& state) {
     const std::uint32_t name = particleProgram_ ? particleProgram_->id() : 0;
     const GLint position = glGetAttribLocation(name, "position");
     const GlStateCache::Box& viewport = glStateCache.viewport;
-    const float size = setting<Slots::size>().value();
-    glUniform1f(fogDensityLocation_, setting<Slots::fogDensity>().value());
+    const float size = setting<TwistShinyNodeSlots::size>().value();
+    glUniform1f(fogDensityLocation_, setting<TwistShinyNodeSlots::fogDensity>().value());
     glUniform2f(particleSizeLocation_,
                 size * static_cast<float>(viewport.height) / static_cast<float>(viewport.width),
                 size);
 
-    const std::array<float, 3>& centre = setting<Slots::centre>().value();
-    const std::array<float, 3>& axis = setting<Slots::axis>().value();
+    const std::array<float, 3>& centre = setting<TwistShinyNodeSlots::centre>().value();
+    const std::array<float, 3>& axis = setting<TwistShinyNodeSlots::axis>().value();
     TwistShiny::Motion motion;
     motion.centre = {centre[0], centre[1], centre[2]};
     motion.axis = {axis[0], axis[1], axis[2]};
-    motion.degrees = setting<Slots::angle>().value();
-    motion.twistRadius = setting<Slots::twistRadius>().value();
-    motion.pushRadius = setting<Slots::pushRadius>().value();
-    motion.pushFactor = setting<Slots::pushFactor>().value();
-    motion.pushAmount = setting<Slots::pushAmount>().value();
+    motion.degrees = setting<TwistShinyNodeSlots::angle>().value();
+    motion.twistRadius = setting<TwistShinyNodeSlots::twistRadius>().value();
+    motion.pushRadius = setting<TwistShinyNodeSlots::pushRadius>().value();
+    motion.pushFactor = setting<TwistShinyNodeSlots::pushFactor>().value();
+    motion.pushAmount = setting<TwistShinyNodeSlots::pushAmount>().value();
     const TwistShiny::PreparedMotion prepared(motion);
     const float* m = state.modelview;
-    float focusDepth = setting<Slots::focusOffset>().value();
-    if (setting<Slots::focusOnCentre>().value())
+    float focusDepth = setting<TwistShinyNodeSlots::focusOffset>().value();
+    if (setting<TwistShinyNodeSlots::focusOnCentre>().value())
         focusDepth += m[2] * centre[0] + m[6] * centre[1] + m[10] * centre[2] + m[14];
-    const float range = setting<Slots::focusRange>().value();
+    const float range = setting<TwistShinyNodeSlots::focusRange>().value();
 
     for (const TwistShiny::Particle& particle : particles_) {
         const Kyen::Vec3 q = prepared.apply(particle);

@@ -38,8 +38,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = HexFieldNodeSlots;
-
 const EnumChoice layouts[] = {{0, ""}, {1, ""}, {0, nullptr}};
 const EnumChoice shapes[] = {{0, ""}, {1, ""}, {2, ""}, {3, ""}, {0, nullptr}};
 
@@ -48,10 +46,10 @@ constexpr const char* columnAttribute = "a_vertex_scale";
 constexpr const char* mapAttribute = "a_tex_out_in";
 
 // The defaults of the float props, by dynamic slot (the enumerations and the colour hold 0).
-constexpr float floatDefaults[Slots::unused + 1] = {
+constexpr float floatDefaults[HexFieldNodeSlots::unused + 1] = {
     0, 0, 0.65f, 0.001f, 0.6f, 0, 1.0f, 0.5f, 1.0f, 32.0f, 1.0f, 5.0f, 1.0f};
 
-void readChecked(StaticProperty& property, DemoReader& reader) {
+void readHexFieldProp(StaticProperty& property, DemoReader& reader) {
     property.read(reader);
     reader.check();
 }
@@ -124,14 +122,15 @@ struct HexFieldNode::MapPrograms {
 };
 
 HexFieldNode::HexFieldNode() {
-    typedInput<Slots::images>()->configure("", 2, 2, 2);
-    staticSetting<Slots::layout>().init("", layouts, HexField::Staggered);
-    staticSetting<Slots::frameWidth>().init("", 0.0f);
-    setting<Slots::colorShape>().init("", shapes, 0);
-    setting<Slots::depthShape>().init("", shapes, 2);
-    setting<Slots::frontColor>().init("", Hsv{0, 0, 0.015f});
-    for (std::uint32_t slot = Slots::sideHeight; slot <= Slots::unused; ++slot) {
-        if (slot != Slots::frontColor)
+    typedInput<HexFieldNodeSlots::images>()->configure("", 2, 2, 2);
+    staticSetting<HexFieldNodeSlots::layout>().init("", layouts, HexField::Staggered);
+    staticSetting<HexFieldNodeSlots::frameWidth>().init("", 0.0f);
+    setting<HexFieldNodeSlots::colorShape>().init("", shapes, 0);
+    setting<HexFieldNodeSlots::depthShape>().init("", shapes, 2);
+    setting<HexFieldNodeSlots::frontColor>().init("", Hsv{0, 0, 0.015f});
+    for (std::uint32_t slot = HexFieldNodeSlots::sideHeight; slot <= HexFieldNodeSlots::unused;
+         ++slot) {
+        if (slot != HexFieldNodeSlots::frontColor)
             static_cast<FloatPropBase&>(*dynamicProp(slot)).init("", floatDefaults[slot]);
     }
 }
@@ -143,33 +142,36 @@ void HexFieldNode::readProps(DemoReader& reader, std::uint16_t version) {
         HexFieldNodeBase::readProps(reader, version);
         return;
     }
-    readChecked(staticSetting<Slots::layout>(), reader);
+    readHexFieldProp(staticSetting<HexFieldNodeSlots::layout>(), reader);
     if (version >= 4) {
-        readChecked(setting<Slots::colorShape>(), reader);
-        readChecked(setting<Slots::depthShape>(), reader);
+        readHexFieldProp(setting<HexFieldNodeSlots::colorShape>(), reader);
+        readHexFieldProp(setting<HexFieldNodeSlots::depthShape>(), reader);
     }
-    readChecked(setting<Slots::sideHeight>(), reader);
+    readHexFieldProp(setting<HexFieldNodeSlots::sideHeight>(), reader);
     if (version == 2 || version == 3) {
         BoolPropImpl<Kyen::Unique<0, DroppedTag>> dropped;
-        readChecked(dropped, reader);
+        readHexFieldProp(dropped, reader);
         if (version == 3)
-            readChecked(dropped, reader);
+            readHexFieldProp(dropped, reader);
     }
-    readChecked(setting<Slots::bevelRise>(), reader);
-    readChecked(setting<Slots::bevelInset>(), reader);
+    readHexFieldProp(setting<HexFieldNodeSlots::bevelRise>(), reader);
+    readHexFieldProp(setting<HexFieldNodeSlots::bevelInset>(), reader);
     if (version <= 4) {
         IntPropImpl<Kyen::Unique<1, DroppedTag>> dropped;
-        readChecked(dropped, reader);
-        readChecked(dropped, reader);
+        readHexFieldProp(dropped, reader);
+        readHexFieldProp(dropped, reader);
     }
-    for (const Slots::DynamicProps slot : {Slots::frontColor, Slots::colorMix, Slots::emission})
-        readChecked(*dynamicProp(slot), reader);
+    for (const HexFieldNodeSlots::DynamicProps slot :
+         {HexFieldNodeSlots::frontColor, HexFieldNodeSlots::colorMix, HexFieldNodeSlots::emission})
+        readHexFieldProp(*dynamicProp(slot), reader);
     if (version != 0) {
-        readChecked(setting<Slots::specular>(), reader);
-        readChecked(setting<Slots::shininess>(), reader);
+        readHexFieldProp(setting<HexFieldNodeSlots::specular>(), reader);
+        readHexFieldProp(setting<HexFieldNodeSlots::shininess>(), reader);
     }
-    for (const Slots::DynamicProps slot : {Slots::columnHeight, Slots::acceleration, Slots::unused})
-        readChecked(*dynamicProp(slot), reader);
+    for (const HexFieldNodeSlots::DynamicProps slot :
+         {HexFieldNodeSlots::columnHeight, HexFieldNodeSlots::acceleration,
+          HexFieldNodeSlots::unused})
+        readHexFieldProp(*dynamicProp(slot), reader);
 }
 
 void HexFieldNode::init() {
@@ -213,23 +215,23 @@ void HexFieldNode::releaseResources() {
 }
 
 void HexFieldNode::staticPropChanged(StaticProperty* property) {
-    if (hasResources() &&
-        (property == staticProp(Slots::layout) || property == staticProp(Slots::frameWidth)))
+    if (hasResources() && (property == staticProp(HexFieldNodeSlots::layout) ||
+                           property == staticProp(HexFieldNodeSlots::frameWidth)))
         geometry_.reset();
 }
 
 void HexFieldNode::dynamicPropChanged(DynamicProperty* property) {
-    if (hasResources() &&
-        (property == dynamicProp(Slots::sideHeight) || property == dynamicProp(Slots::bevelRise) ||
-         property == dynamicProp(Slots::bevelInset)))
+    if (hasResources() && (property == dynamicProp(HexFieldNodeSlots::sideHeight) ||
+                           property == dynamicProp(HexFieldNodeSlots::bevelRise) ||
+                           property == dynamicProp(HexFieldNodeSlots::bevelInset)))
         geometry_.reset();
 }
 
 std::int32_t HexFieldNode::layout() const {
-    return typedStaticProp<Slots::layout>()->value();
+    return typedStaticProp<HexFieldNodeSlots::layout>()->value();
 }
 
-float HexFieldNode::drawnFloat(Slots::DynamicProps slot) const {
+float HexFieldNode::drawnFloat(HexFieldNodeSlots::DynamicProps slot) const {
     const float value =
         static_cast<const FloatPropBase&>(*const_cast<HexFieldNode*>(this)->dynamicProp(slot))
             .value();
@@ -237,18 +239,18 @@ float HexFieldNode::drawnFloat(Slots::DynamicProps slot) const {
 }
 
 float HexFieldNode::drawnFrameWidth() const {
-    const float width = typedStaticProp<Slots::frameWidth>()->value();
+    const float width = typedStaticProp<HexFieldNodeSlots::frameWidth>()->value();
     return std::isfinite(width) ? std::fabs(width) : 0.0f;
 }
 
 HexField::Shape HexFieldNode::shape() const {
-    return {std::clamp(drawnFloat(Slots::sideHeight), 0.0f, 1.0f),
-            std::fabs(drawnFloat(Slots::bevelRise)),
-            std::clamp(drawnFloat(Slots::bevelInset), 0.0f, 1.0f)};
+    return {std::clamp(drawnFloat(HexFieldNodeSlots::sideHeight), 0.0f, 1.0f),
+            std::fabs(drawnFloat(HexFieldNodeSlots::bevelRise)),
+            std::clamp(drawnFloat(HexFieldNodeSlots::bevelInset), 0.0f, 1.0f)};
 }
 
 Texture2dSource* HexFieldNode::imageSource(std::uint32_t sink) {
-    InputImpl<Texture2dSink>& images = *typedInput<Slots::images>();
+    InputImpl<Texture2dSink>& images = *typedInput<HexFieldNodeSlots::images>();
     return sink < images.sinkCount() ? images.typedSink(sink).kindSource() : nullptr;
 }
 
@@ -373,13 +375,13 @@ HexFieldMaterial HexFieldNode::material() {
     HexFieldMaterial made;
     made.colorMap = colorMap_;
     made.heights = heights_[0];
-    const Kyen::Rgba front = setting<Slots::frontColor>().outputRgba();
+    const Kyen::Rgba front = setting<HexFieldNodeSlots::frontColor>().outputRgba();
     made.frontColor = {front.r, front.g, front.b, 1.0f};
-    made.specular = std::fabs(drawnFloat(Slots::specular));
-    made.shininess = std::fabs(drawnFloat(Slots::shininess));
-    made.columnHeight = std::fabs(drawnFloat(Slots::columnHeight));
-    made.colorMix = std::fabs(drawnFloat(Slots::colorMix));
-    made.emission = std::fabs(drawnFloat(Slots::emission));
+    made.specular = std::fabs(drawnFloat(HexFieldNodeSlots::specular));
+    made.shininess = std::fabs(drawnFloat(HexFieldNodeSlots::shininess));
+    made.columnHeight = std::fabs(drawnFloat(HexFieldNodeSlots::columnHeight));
+    made.colorMix = std::fabs(drawnFloat(HexFieldNodeSlots::colorMix));
+    made.emission = std::fabs(drawnFloat(HexFieldNodeSlots::emission));
     return made;
 }
 
@@ -402,9 +404,9 @@ void HexFieldNode::drawScene(SceneState& state) {
         colors = imageTexture(0);
         heights = imageTexture(1);
     }
-    const HexField::Grid wanted = colors ? HexField::gridForImage(colors->width(),
-                                                                  colors->height(), layout())
-                                         : HexField::laidOut(grid_, layout());
+    const HexField::Grid wanted =
+        colors ? HexField::gridForImage(colors->width(), colors->height(), layout())
+               : HexField::laidOut(grid_, layout());
     const bool resized = wanted != grid_;
     if (resized) {
         grid_ = wanted;
@@ -452,12 +454,12 @@ void HexFieldNode::drawColumns(SceneState& state, const HexFieldMaterial& values
     HexFieldUniformProvider uniforms(&state, values);
     uniforms.applyUniforms(program);
     glStateCache.useProgram(program->id());
-    const bool shadowPass = (state.mode & (SceneState::DepthPass |
-                                           SceneState::PerspectiveVariancePass |
-                                           SceneState::OrthographicVariancePass)) != 0;
+    const bool shadowPass =
+        (state.mode & (SceneState::DepthPass | SceneState::PerspectiveVariancePass |
+                       SceneState::OrthographicVariancePass)) != 0;
     const HexField::ShapeRange range =
-        HexField::shapeRange(shadowPass ? setting<Slots::depthShape>().value()
-                                        : setting<Slots::colorShape>().value());
+        HexField::shapeRange(shadowPass ? setting<HexFieldNodeSlots::depthShape>().value()
+                                        : setting<HexFieldNodeSlots::colorShape>().value());
     if (range.twoSided)
         glStateCache.setEnabled(GlStateCache::Capability::CullFace, false);
     HexFieldAttribProvider attributes(range.firstFloat, HexField::meshFloats);
@@ -528,7 +530,7 @@ void HexFieldNode::drawField(const std::shared_ptr<Ky::Texture>& colors,
     glStateCache.bindTexture(GL_TEXTURE_2D, heights ? heights->id() : 0);
     glStateCache.bindTextureHandleAtUnitRestoreActive(1, heights_[1]);
     glUniform1f(maps_->time, float(clock_.delta()) * 0.001f);
-    glUniform1f(maps_->acceleration, std::fabs(drawnFloat(Slots::acceleration)));
+    glUniform1f(maps_->acceleration, std::fabs(drawnFloat(HexFieldNodeSlots::acceleration)));
     drawRows(maps_->heightInput);
 }
 

@@ -19,8 +19,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = KnotNodeSlots;
-
 // The dynamic props' defaults in slot order.
 constexpr float dynamicDefaults[] = {3, 3, 1, 0.2f, 0.05f, 3, 0.65f, 7, 0, 0};
 
@@ -32,21 +30,25 @@ void setMirror(std::int32_t location, bool first, bool second) {
 } // namespace
 
 KnotNode::KnotNode() {
-    typedInput<Slots::textures>()->configure("", 0, 0, 0);
-    staticSetting<Slots::rings>().init("", 1, 2147483647, 250);
-    staticSetting<Slots::mirrorFirst>().init("", false);
-    staticSetting<Slots::mirrorSecond>().init("", false);
+    typedInput<KnotNodeSlots::textures>()->configure("", 0, 0, 0);
+    staticSetting<KnotNodeSlots::rings>().init("", 1, 2147483647, 250);
+    staticSetting<KnotNodeSlots::mirrorFirst>().init("", false);
+    staticSetting<KnotNodeSlots::mirrorSecond>().init("", false);
     const float* d = dynamicDefaults;
-    setting<Slots::windingP>().init("", 1, FLT_MAX, d[Slots::windingP]);
-    setting<Slots::windingQ>().init("", 1, FLT_MAX, d[Slots::windingQ]);
-    setting<Slots::tubeRadius>().init("", 0.01f, FLT_MAX, d[Slots::tubeRadius]);
-    setting<Slots::sectionRadius>().init("", 0.01f, FLT_MAX, d[Slots::sectionRadius]);
-    setting<Slots::ridgeAmplitude>().init("", d[Slots::ridgeAmplitude]);
-    setting<Slots::ridgeFrequency>().init("", 0.01f, FLT_MAX, d[Slots::ridgeFrequency]);
-    setting<Slots::pulseAmplitude>().init("", d[Slots::pulseAmplitude]);
-    setting<Slots::pulseFrequency>().init("", 0.01f, FLT_MAX, d[Slots::pulseFrequency]);
-    setting<Slots::pulsePhase>().init("", d[Slots::pulsePhase]);
-    setting<Slots::sequencePosition>().init("", 0, FLT_MAX, d[Slots::sequencePosition]);
+    setting<KnotNodeSlots::windingP>().init("", 1, FLT_MAX, d[KnotNodeSlots::windingP]);
+    setting<KnotNodeSlots::windingQ>().init("", 1, FLT_MAX, d[KnotNodeSlots::windingQ]);
+    setting<KnotNodeSlots::tubeRadius>().init("", 0.01f, FLT_MAX, d[KnotNodeSlots::tubeRadius]);
+    setting<KnotNodeSlots::sectionRadius>().init("", 0.01f, FLT_MAX,
+                                                 d[KnotNodeSlots::sectionRadius]);
+    setting<KnotNodeSlots::ridgeAmplitude>().init("", d[KnotNodeSlots::ridgeAmplitude]);
+    setting<KnotNodeSlots::ridgeFrequency>().init("", 0.01f, FLT_MAX,
+                                                  d[KnotNodeSlots::ridgeFrequency]);
+    setting<KnotNodeSlots::pulseAmplitude>().init("", d[KnotNodeSlots::pulseAmplitude]);
+    setting<KnotNodeSlots::pulseFrequency>().init("", 0.01f, FLT_MAX,
+                                                  d[KnotNodeSlots::pulseFrequency]);
+    setting<KnotNodeSlots::pulsePhase>().init("", d[KnotNodeSlots::pulsePhase]);
+    setting<KnotNodeSlots::sequencePosition>().init("", 0, FLT_MAX,
+                                                    d[KnotNodeSlots::sequencePosition]);
 }
 
 KnotNode::~KnotNode() = default;
@@ -56,7 +58,7 @@ float KnotNode::finiteOrDefault(std::uint32_t slot, float value) {
 }
 
 std::size_t KnotNode::rings() const {
-    return static_cast<std::size_t>(typedStaticProp<Slots::rings>()->value());
+    return static_cast<std::size_t>(typedStaticProp<KnotNodeSlots::rings>()->value());
 }
 
 void KnotNode::init() {
@@ -73,17 +75,17 @@ void KnotNode::releaseResources() {
 }
 
 Texture2dSource* KnotNode::sequenceSource(std::uint32_t sink) {
-    auto& input = *typedInput<Slots::textures>();
+    auto& input = *typedInput<KnotNodeSlots::textures>();
     return sink < input.sinkCount() ? input.typedSink(sink).kindSource() : nullptr;
 }
 
 void KnotNode::bindTextures(const KnotShaders& shaders) {
-    const auto sinks = typedInput<Slots::textures>()->sinkCount();
+    const auto sinks = typedInput<KnotNodeSlots::textures>()->sinkCount();
     const Knot::TextureChoice choice =
-        Knot::chooseTextures(drawn<Slots::sequencePosition>(), sinks);
+        Knot::chooseTextures(drawn<KnotNodeSlots::sequencePosition>(), sinks);
     glUniform1f(shaders.blendFactor, choice.blend);
-    setMirror(shaders.scales[choice.mirrored], staticSetting<Slots::mirrorFirst>().value(),
-              staticSetting<Slots::mirrorSecond>().value());
+    setMirror(shaders.scales[choice.mirrored], staticSetting<KnotNodeSlots::mirrorFirst>().value(),
+              staticSetting<KnotNodeSlots::mirrorSecond>().value());
     setMirror(shaders.scales[1 - choice.mirrored], false, false);
     const std::uint32_t shown[2] = {choice.first, choice.second};
     for (std::uint32_t unit = 0; unit < 2; ++unit) {
@@ -98,10 +100,12 @@ void KnotNode::rebuild() {
     const std::size_t n = rings();
     if (samples_.size() < 2 * n)
         samples_.resize(2 * n);
-    Knot::buildCurve(samples_.data(), n, drawn<Slots::windingP>(), drawn<Slots::windingQ>());
+    Knot::buildCurve(samples_.data(), n, drawn<KnotNodeSlots::windingP>(),
+                     drawn<KnotNodeSlots::windingQ>());
     Knot::SectionPoint section[Knot::ringVertices];
-    Knot::buildSection({drawn<Slots::sectionRadius>(), drawn<Slots::ridgeAmplitude>(),
-                        drawn<Slots::ridgeFrequency>()},
+    Knot::buildSection({drawn<KnotNodeSlots::sectionRadius>(),
+                        drawn<KnotNodeSlots::ridgeAmplitude>(),
+                        drawn<KnotNodeSlots::ridgeFrequency>()},
                        section);
     if (!vertices_)
         return;
@@ -113,8 +117,8 @@ void KnotNode::rebuild() {
     if (mapping.data() == nullptr)
         return;
     Knot::buildRings(static_cast<float*>(mapping.data()), samples_.data(), n, section,
-                     {drawn<Slots::tubeRadius>(), drawn<Slots::pulseAmplitude>(),
-                      drawn<Slots::pulseFrequency>(), drawn<Slots::pulsePhase>()});
+                     {drawn<KnotNodeSlots::tubeRadius>(), drawn<KnotNodeSlots::pulseAmplitude>(),
+                      drawn<KnotNodeSlots::pulseFrequency>(), drawn<KnotNodeSlots::pulsePhase>()});
 }
 
 void KnotNode::drawTube() const {

@@ -23,8 +23,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = MetaBallsNodeSlots;
-
 // The field modes in the order of the choice list: plain falloff, attenuated falloff, wave,
 // attenuated wave.
 const EnumChoice fieldModes[] = {{0, ""}, {2, ""}, {1, ""}, {3, ""}, {0, nullptr}};
@@ -53,7 +51,7 @@ float signedRoot(float x) {
     return x >= 0 ? std::sqrt(x) : -std::sqrt(-x);
 }
 
-void readChecked(StaticProperty& property, DemoReader& reader) {
+void readMetaBallsProp(StaticProperty& property, DemoReader& reader) {
     property.read(reader);
     reader.check();
 }
@@ -84,21 +82,21 @@ private:
 } // namespace
 
 MetaBallsNode::MetaBallsNode(unsigned ballCount) {
-    typedInput<Slots::shaders>()->configure("", 0, 2, 0);
-    staticSetting<Slots::resolutionX>().init("", 2, 256, 16);
-    staticSetting<Slots::resolutionY>().init("", 2, 256, 16);
-    staticSetting<Slots::resolutionZ>().init("", 2, 256, 16);
-    staticSetting<Slots::positiveSurface>().init("", true);
-    staticSetting<Slots::negativeSurface>().init("", false);
-    staticSetting<Slots::gridOverlay>().init("", false);
-    staticSetting<Slots::samplesOverlay>().init("", false);
-    staticSetting<Slots::reachOverlay>().init("", false);
-    staticSetting<Slots::positiveTwoSided>().init("", false);
-    staticSetting<Slots::negativeTwoSided>().init("", false);
-    setting<Slots::mode>().init("", fieldModes, 2);
-    setting<Slots::size>().init("", defaultSize);
-    setting<Slots::positiveRoot>().init("", defaultPositiveRoot);
-    setting<Slots::negativeRoot>().init("", defaultNegativeRoot);
+    typedInput<MetaBallsNodeSlots::shaders>()->configure("", 0, 2, 0);
+    staticSetting<MetaBallsNodeSlots::resolutionX>().init("", 2, 256, 16);
+    staticSetting<MetaBallsNodeSlots::resolutionY>().init("", 2, 256, 16);
+    staticSetting<MetaBallsNodeSlots::resolutionZ>().init("", 2, 256, 16);
+    staticSetting<MetaBallsNodeSlots::positiveSurface>().init("", true);
+    staticSetting<MetaBallsNodeSlots::negativeSurface>().init("", false);
+    staticSetting<MetaBallsNodeSlots::gridOverlay>().init("", false);
+    staticSetting<MetaBallsNodeSlots::samplesOverlay>().init("", false);
+    staticSetting<MetaBallsNodeSlots::reachOverlay>().init("", false);
+    staticSetting<MetaBallsNodeSlots::positiveTwoSided>().init("", false);
+    staticSetting<MetaBallsNodeSlots::negativeTwoSided>().init("", false);
+    setting<MetaBallsNodeSlots::mode>().init("", fieldModes, 2);
+    setting<MetaBallsNodeSlots::size>().init("", defaultSize);
+    setting<MetaBallsNodeSlots::positiveRoot>().init("", defaultPositiveRoot);
+    setting<MetaBallsNodeSlots::negativeRoot>().init("", defaultNegativeRoot);
     setBallCount(ballCount & 0xffu);
 }
 
@@ -111,35 +109,38 @@ void MetaBallsNode::setBallCount(unsigned count) {
     ballProps_.reserve(std::size_t(count) * propsPerBall);
     for (unsigned i = 0; i < count; ++i) {
         const float defaults[] = {defaultMagnitude, defaultAttenuation, defaultPeriod};
-        for (std::uint32_t prop = Slots::magnitude; prop <= Slots::period; ++prop) {
+        for (std::uint32_t prop = MetaBallsNodeSlots::magnitude; prop <= MetaBallsNodeSlots::period;
+             ++prop) {
             auto made = std::make_unique<FloatProp>();
             made->init(nameFromFormat(ballPropNames[prop], i).c_str(), defaults[prop]);
             ballProps_.push_back(std::move(made));
         }
         auto position = std::make_unique<VectorProp<3>>();
-        position->init(nameFromFormat(ballPropNames[Slots::position], i).c_str(), 0.0f);
+        position->init(nameFromFormat(ballPropNames[MetaBallsNodeSlots::position], i).c_str(),
+                       0.0f);
         ballProps_.push_back(std::move(position));
     }
 }
 
-DynamicProperty& MetaBallsNode::ballProp(std::uint32_t ball, Slots::BallProps prop) const {
+DynamicProperty& MetaBallsNode::ballProp(std::uint32_t ball,
+                                         MetaBallsNodeSlots::BallProps prop) const {
     return *ballProps_[std::size_t(ball) * propsPerBall + prop];
 }
 
 FloatProp& MetaBallsNode::ballMagnitude(std::uint32_t ball) const {
-    return static_cast<FloatProp&>(ballProp(ball, Slots::magnitude));
+    return static_cast<FloatProp&>(ballProp(ball, MetaBallsNodeSlots::magnitude));
 }
 
 FloatProp& MetaBallsNode::ballAttenuation(std::uint32_t ball) const {
-    return static_cast<FloatProp&>(ballProp(ball, Slots::attenuation));
+    return static_cast<FloatProp&>(ballProp(ball, MetaBallsNodeSlots::attenuation));
 }
 
 FloatProp& MetaBallsNode::ballPeriod(std::uint32_t ball) const {
-    return static_cast<FloatProp&>(ballProp(ball, Slots::period));
+    return static_cast<FloatProp&>(ballProp(ball, MetaBallsNodeSlots::period));
 }
 
 VectorProp<3>& MetaBallsNode::ballPosition(std::uint32_t ball) const {
-    return static_cast<VectorProp<3>&>(ballProp(ball, Slots::position));
+    return static_cast<VectorProp<3>&>(ballProp(ball, MetaBallsNodeSlots::position));
 }
 
 std::uint32_t MetaBallsNode::dynamicPropCount() const {
@@ -167,27 +168,28 @@ void MetaBallsNode::readProps(DemoReader& reader, std::uint16_t version) {
         MetaBallsNodeBase::readProps(reader, version);
         return;
     }
-    const std::uint32_t statics =
-        version >= 3 ? Slots::negativeTwoSided + 1 : Slots::reachOverlay + 1;
+    const std::uint32_t statics = version >= 3 ? MetaBallsNodeSlots::negativeTwoSided + 1
+                                               : MetaBallsNodeSlots::reachOverlay + 1;
     for (std::uint32_t i = 0; i < statics; ++i)
-        readChecked(*staticProp(i), reader);
+        readMetaBallsProp(*staticProp(i), reader);
     if (version >= 1)
-        readChecked(setting<Slots::mode>(), reader);
-    readChecked(setting<Slots::size>(), reader);
-    readChecked(setting<Slots::positiveRoot>(), reader);
-    readChecked(setting<Slots::negativeRoot>(), reader);
+        readMetaBallsProp(setting<MetaBallsNodeSlots::mode>(), reader);
+    readMetaBallsProp(setting<MetaBallsNodeSlots::size>(), reader);
+    readMetaBallsProp(setting<MetaBallsNodeSlots::positiveRoot>(), reader);
+    readMetaBallsProp(setting<MetaBallsNodeSlots::negativeRoot>(), reader);
     // Older records hold the thresholds and magnitudes themselves.
-    for (const Slots::DynamicProps root : {Slots::positiveRoot, Slots::negativeRoot}) {
+    for (const MetaBallsNodeSlots::DynamicProps root :
+         {MetaBallsNodeSlots::positiveRoot, MetaBallsNodeSlots::negativeRoot}) {
         auto& threshold = static_cast<FloatPropBase&>(*dynamicProp(root));
         threshold.setValue(signedRoot(threshold.value()));
     }
     for (std::uint32_t ball = 0; ball < ballCount(); ++ball) {
-        readChecked(ballMagnitude(ball), reader);
+        readMetaBallsProp(ballMagnitude(ball), reader);
         if (version >= 2)
-            readChecked(ballAttenuation(ball), reader);
+            readMetaBallsProp(ballAttenuation(ball), reader);
         if (version >= 1)
-            readChecked(ballPeriod(ball), reader);
-        readChecked(ballPosition(ball), reader);
+            readMetaBallsProp(ballPeriod(ball), reader);
+        readMetaBallsProp(ballPosition(ball), reader);
         ballMagnitude(ball).setValue(signedRoot(ballMagnitude(ball).value()));
     }
 }
@@ -215,24 +217,27 @@ void MetaBallsNode::releaseResources() {
 }
 
 void MetaBallsNode::staticPropChanged(StaticProperty* property) {
-    const bool resolution = property == nullptr || property == staticProp(Slots::resolutionX) ||
-                            property == staticProp(Slots::resolutionY) ||
-                            property == staticProp(Slots::resolutionZ);
+    const bool resolution = property == nullptr ||
+                            property == staticProp(MetaBallsNodeSlots::resolutionX) ||
+                            property == staticProp(MetaBallsNodeSlots::resolutionY) ||
+                            property == staticProp(MetaBallsNodeSlots::resolutionZ);
     if (!resolution)
         return;
-    field_.setResolution(staticSetting<Slots::resolutionX>().value(),
-                         staticSetting<Slots::resolutionY>().value(),
-                         staticSetting<Slots::resolutionZ>().value());
+    field_.setResolution(staticSetting<MetaBallsNodeSlots::resolutionX>().value(),
+                         staticSetting<MetaBallsNodeSlots::resolutionY>().value(),
+                         staticSetting<MetaBallsNodeSlots::resolutionZ>().value());
 }
 
 float MetaBallsNode::drawnSize() const {
-    return std::fabs(finiteOr(typedDynamicProp<Slots::size>()->value(), defaultSize));
+    return std::fabs(finiteOr(typedDynamicProp<MetaBallsNodeSlots::size>()->value(), defaultSize));
 }
 
 void MetaBallsNode::pushParameters() {
-    field_.setMode(setting<Slots::mode>().value());
-    const float positive = finiteOr(setting<Slots::positiveRoot>().value(), defaultPositiveRoot);
-    const float negative = finiteOr(setting<Slots::negativeRoot>().value(), defaultNegativeRoot);
+    field_.setMode(setting<MetaBallsNodeSlots::mode>().value());
+    const float positive =
+        finiteOr(setting<MetaBallsNodeSlots::positiveRoot>().value(), defaultPositiveRoot);
+    const float negative =
+        finiteOr(setting<MetaBallsNodeSlots::negativeRoot>().value(), defaultNegativeRoot);
     field_.setPositiveThreshold(positive * positive);
     field_.setNegativeThreshold(-(negative * negative));
     const std::size_t balls = std::min<std::size_t>(field_.ballCount(), ballCount());
@@ -249,17 +254,17 @@ void MetaBallsNode::pushParameters() {
 }
 
 bool MetaBallsNode::drawsPositive() const {
-    return typedStaticProp<Slots::positiveSurface>()->value() &&
-           typedInput<Slots::shaders>()->sinkCount() >= 1;
+    return typedStaticProp<MetaBallsNodeSlots::positiveSurface>()->value() &&
+           typedInput<MetaBallsNodeSlots::shaders>()->sinkCount() >= 1;
 }
 
 bool MetaBallsNode::drawsNegative() const {
-    return typedStaticProp<Slots::negativeSurface>()->value() &&
-           typedInput<Slots::shaders>()->sinkCount() >= 2;
+    return typedStaticProp<MetaBallsNodeSlots::negativeSurface>()->value() &&
+           typedInput<MetaBallsNodeSlots::shaders>()->sinkCount() >= 2;
 }
 
 void MetaBallsNode::refreshShaders(const SceneState& state, std::uint32_t sink) {
-    StatefulSceneShaderSink& shaders = typedInput<Slots::shaders>()->typedSink(sink);
+    StatefulSceneShaderSink& shaders = typedInput<MetaBallsNodeSlots::shaders>()->typedSink(sink);
     if (!shaders.isStale(state))
         return;
     ShaderBank::Options options = shaders.requirements(state);
@@ -302,14 +307,14 @@ void MetaBallsNode::drawSurfaces(SceneState& state) {
         GlStateCache::Capability::CullFace,
         glStateCache.isEnabled(GlStateCache::Capability::CullFace));
     if (drawsPositive())
-        drawSurface(state, 0, staticSetting<Slots::positiveTwoSided>().value(), false);
+        drawSurface(state, 0, staticSetting<MetaBallsNodeSlots::positiveTwoSided>().value(), false);
     if (drawsNegative())
-        drawSurface(state, 1, staticSetting<Slots::negativeTwoSided>().value(), true);
+        drawSurface(state, 1, staticSetting<MetaBallsNodeSlots::negativeTwoSided>().value(), true);
 }
 
 void MetaBallsNode::drawSurface(SceneState& state, std::uint32_t sink, bool twoSided,
                                 bool negative) {
-    StatefulSceneShaderSink& shaders = typedInput<Slots::shaders>()->typedSink(sink);
+    StatefulSceneShaderSink& shaders = typedInput<MetaBallsNodeSlots::shaders>()->typedSink(sink);
     if (shaders.setupUniforms(state, 0, nullptr) == StatefulSceneShaderSink::noUnit)
         return;
     glStateCache.setEnabled(GlStateCache::Capability::CullFace, !twoSided);
@@ -321,9 +326,9 @@ void MetaBallsNode::drawSurface(SceneState& state, std::uint32_t sink, bool twoS
 }
 
 void MetaBallsNode::drawOverlays() {
-    const bool grid = staticSetting<Slots::gridOverlay>().value();
-    const bool samples = staticSetting<Slots::samplesOverlay>().value();
-    const bool reach = staticSetting<Slots::reachOverlay>().value();
+    const bool grid = staticSetting<MetaBallsNodeSlots::gridOverlay>().value();
+    const bool samples = staticSetting<MetaBallsNodeSlots::samplesOverlay>().value();
+    const bool reach = staticSetting<MetaBallsNodeSlots::reachOverlay>().value();
     if (!grid && !samples && !reach)
         return;
     const Util::ScopedCapability lighting(GlStateCache::Capability::Lighting, false);

@@ -14,7 +14,7 @@ namespace Kyed::Effect {
 
 namespace {
 
-constexpr std::int32_t largestSeed = 2147483647;
+constexpr std::int32_t largestAnimSeed = 2147483647;
 constexpr std::int32_t defaultSide = 256;
 
 } // namespace
@@ -26,7 +26,7 @@ template <const PerlinAnimClass& C> PerlinAnimNode<C>::PerlinAnimNode() {
         this->template typedStaticProp<Slots::srgbEncode>()->init("", false);
     else
         this->template typedStaticProp<Slots::octaves>()->init("", 1, 4096, C.octaves);
-    this->template typedStaticProp<Slots::seed>()->init("", 1, largestSeed, 1);
+    this->template typedStaticProp<Slots::seed>()->init("", 1, largestAnimSeed, 1);
     this->template typedDynamicProp<Slots::phase>()->init("", 0.0f);
 }
 

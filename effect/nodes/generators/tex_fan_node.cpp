@@ -17,8 +17,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = TexFanNodeSlots;
-
 constexpr float defaultScale = 1.75f;
 constexpr float defaultAngle = 360.0f;
 constexpr float defaultAlpha = 0.85f;
@@ -99,16 +97,16 @@ void setBorderedVertex(float* vertices, int i, float x, float y, float alpha) {
 } // namespace
 
 TexFanNode::TexFanNode() {
-    typedInput<Slots::texture>()->configure("", 1, 1, 1);
-    typedInput<Slots::outerMatrix>()->configure("", 0, 1, 1);
-    typedInput<Slots::innerMatrix>()->configure("", 0, 1, 1);
-    typedStaticProp<Slots::gap>()->init("", false);
-    typedDynamicProp<Slots::bladeCount>()->init("", 1, 100, 5);
-    typedDynamicProp<Slots::scale>()->init("", defaultScale);
-    typedDynamicProp<Slots::angle>()->init("", defaultAngle);
-    typedDynamicProp<Slots::alpha>()->init("", 0, 1, defaultAlpha);
-    typedDynamicProp<Slots::aspect>()->init("", defaultAspect);
-    typedDynamicProp<Slots::border>()->init("", 0, 1, defaultBorder);
+    typedInput<TexFanNodeSlots::texture>()->configure("", 1, 1, 1);
+    typedInput<TexFanNodeSlots::outerMatrix>()->configure("", 0, 1, 1);
+    typedInput<TexFanNodeSlots::innerMatrix>()->configure("", 0, 1, 1);
+    typedStaticProp<TexFanNodeSlots::gap>()->init("", false);
+    typedDynamicProp<TexFanNodeSlots::bladeCount>()->init("", 1, 100, 5);
+    typedDynamicProp<TexFanNodeSlots::scale>()->init("", defaultScale);
+    typedDynamicProp<TexFanNodeSlots::angle>()->init("", defaultAngle);
+    typedDynamicProp<TexFanNodeSlots::alpha>()->init("", 0, 1, defaultAlpha);
+    typedDynamicProp<TexFanNodeSlots::aspect>()->init("", defaultAspect);
+    typedDynamicProp<TexFanNodeSlots::border>()->init("", 0, 1, defaultBorder);
 }
 
 void TexFanNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -117,20 +115,20 @@ void TexFanNode::readProps(DemoReader& reader, std::uint16_t version) {
         return;
     }
     if (version == 0) {
-        typedStaticProp<Slots::gap>()->setValue(true);
+        typedStaticProp<TexFanNodeSlots::gap>()->setValue(true);
     } else {
-        staticProp(Slots::gap)->read(reader);
+        staticProp(TexFanNodeSlots::gap)->read(reader);
         reader.check();
     }
-    const std::uint32_t last = version >= 2 ? Slots::aspect : Slots::alpha;
-    for (std::uint32_t i = Slots::bladeCount; i <= last; ++i) {
+    const std::uint32_t last = version >= 2 ? TexFanNodeSlots::aspect : TexFanNodeSlots::alpha;
+    for (std::uint32_t i = TexFanNodeSlots::bladeCount; i <= last; ++i) {
         dynamicProp(i)->read(reader);
         reader.check();
     }
 }
 
 void TexFanNode::render() {
-    InputImpl<Texture2dSink>& textureInput = *typedInput<Slots::texture>();
+    InputImpl<Texture2dSink>& textureInput = *typedInput<TexFanNodeSlots::texture>();
     Texture2dSource* source =
         textureInput.sinkCount() > 0 ? textureInput.typedSink(0).kindSource() : nullptr;
     if (source == nullptr)
@@ -143,17 +141,19 @@ void TexFanNode::render() {
         return;
 
     FanShape fan;
-    fan.blades = typedDynamicProp<Slots::bladeCount>()->value();
-    fan.scale = finiteOr(typedDynamicProp<Slots::scale>()->value(), defaultScale);
-    const float angle = finiteOr(typedDynamicProp<Slots::angle>()->value(), defaultAngle);
-    fan.step = angle / float(fan.blades + (typedStaticProp<Slots::gap>()->value() ? 1 : 0));
+    fan.blades = typedDynamicProp<TexFanNodeSlots::bladeCount>()->value();
+    fan.scale = finiteOr(typedDynamicProp<TexFanNodeSlots::scale>()->value(), defaultScale);
+    const float angle = finiteOr(typedDynamicProp<TexFanNodeSlots::angle>()->value(), defaultAngle);
+    fan.step =
+        angle / float(fan.blades + (typedStaticProp<TexFanNodeSlots::gap>()->value() ? 1 : 0));
     // The bounded props are clamped into their ranges and always finite.
-    fan.alpha = typedDynamicProp<Slots::alpha>()->value();
+    fan.alpha = typedDynamicProp<TexFanNodeSlots::alpha>()->value();
     fan.width = std::max(
-        std::fabs(finiteOr(typedDynamicProp<Slots::aspect>()->value(), defaultAspect)), 1.0f);
-    fan.border = typedDynamicProp<Slots::border>()->value();
-    MatrixSource* outer = matrixOn(*typedInput<Slots::outerMatrix>());
-    MatrixSource* inner = matrixOn(*typedInput<Slots::innerMatrix>());
+        std::fabs(finiteOr(typedDynamicProp<TexFanNodeSlots::aspect>()->value(), defaultAspect)),
+        1.0f);
+    fan.border = typedDynamicProp<TexFanNodeSlots::border>()->value();
+    MatrixSource* outer = matrixOn(*typedInput<TexFanNodeSlots::outerMatrix>());
+    MatrixSource* inner = matrixOn(*typedInput<TexFanNodeSlots::innerMatrix>());
 
     loadFanMatrices(float(viewport.width) / float(viewport.height), fan.width);
     {

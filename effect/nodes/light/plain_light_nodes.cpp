@@ -20,8 +20,6 @@ constexpr Desc spotDescriptor{Desc::Spot, 0, 0};
 constexpr Desc directionalDescriptor{Desc::Directional, 0, 0};
 constexpr Desc pointDescriptor{Desc::Point, 0, 0};
 
-constexpr Hsv white{0, 0, 1};
-
 // cos(degrees x pi / 180) in single precision, at least 0: the default angle 0 gives 1, 90
 // degrees (whose cosine comes out just below 0) gives 0.
 float cosCutoff(float degrees) {

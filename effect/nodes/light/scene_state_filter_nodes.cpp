@@ -13,8 +13,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-constexpr Hsv white{0, 0, 1};
-
 // The eight light slots and their descriptors as found, put back when it goes.
 class SavedLightSlots {
 public:
@@ -96,10 +94,9 @@ void SceneColorMaskNode::drawScene(SceneState& state) {
         return;
     using Slots = SceneColorMaskNodeSlots;
     const ColorMaskGuard saved;
-    glStateCache.setColorMask(typedDynamicProp<Slots::red>()->value(),
-                              typedDynamicProp<Slots::green>()->value(),
-                              typedDynamicProp<Slots::blue>()->value(),
-                              typedDynamicProp<Slots::alpha>()->value());
+    glStateCache.setColorMask(
+        typedDynamicProp<Slots::red>()->value(), typedDynamicProp<Slots::green>()->value(),
+        typedDynamicProp<Slots::blue>()->value(), typedDynamicProp<Slots::alpha>()->value());
     input->drawScene(state);
 }
 

@@ -35,10 +35,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = VariancePointLightNodeSlots;
-
-constexpr Hsv white{0, 0, 1};
-
 // The face view: the face's rotation times the model-view's rotation, looking from p.
 Matrix4 faceView(std::uint32_t face, const float modelview[16], const Vector3& p) {
     Matrix4 rotation = matrixFromArray(modelview);
@@ -66,29 +62,31 @@ std::uint32_t statusOf(const std::shared_ptr<Ky::FrameBuffer>& frameBuffer) {
 
 VariancePointLightNode::VariancePointLightNode()
     : blur_(Util::gaussianWeight, 256, GL_SRGB, false, false, false) {
-    typedInput<Slots::scene>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::mapSize>()->init("", 1, 2048, 512);
-    typedStaticProp<Slots::samples>()->init("", 0, 32, 0);
-    typedStaticProp<Slots::mapFilter>()->init("", varianceMapFilterChoices,
-                                              defaultVarianceMapFilter);
-    typedStaticProp<Slots::anisotropy>()->init("", 1.0f, varianceAnisotropyMaximum(), 4.0f);
-    typedStaticProp<Slots::blurResolution>()->init("", 16, 2048, 256);
-    typedStaticProp<Slots::blurKind>()->init("", varianceBlurKindChoices, 0);
-    typedStaticProp<Slots::prepareBoth>()->init("", false);
-    typedDynamicProp<Slots::color>()->init("", white);
-    typedDynamicProp<Slots::position>()->init("", {0, 0, 1});
-    typedDynamicProp<Slots::energy>()->init("", 0, FLT_MAX, 1);
-    typedDynamicProp<Slots::distance>()->init("", 0.01f, FLT_MAX, 1);
-    typedDynamicProp<Slots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
-    typedDynamicProp<Slots::nearPlane>()->init("", 0.5f);
-    typedDynamicProp<Slots::farPlane>()->init("", 100.0f);
-    typedDynamicProp<Slots::blurRadius>()->init("", 0, 16, 0);
-    typedDynamicProp<Slots::blurInterval>()->init("", 1, 1023, 1);
-    for (std::uint32_t i = Slots::freezePositiveX; i <= Slots::freezeNegativeZ; ++i)
+    typedInput<VariancePointLightNodeSlots::scene>()->configure("", 1, 1, 1);
+    typedStaticProp<VariancePointLightNodeSlots::mapSize>()->init("", 1, 2048, 512);
+    typedStaticProp<VariancePointLightNodeSlots::samples>()->init("", 0, 32, 0);
+    typedStaticProp<VariancePointLightNodeSlots::mapFilter>()->init("", varianceMapFilterChoices,
+                                                                    defaultVarianceMapFilter);
+    typedStaticProp<VariancePointLightNodeSlots::anisotropy>()->init(
+        "", 1.0f, varianceAnisotropyMaximum(), 4.0f);
+    typedStaticProp<VariancePointLightNodeSlots::blurResolution>()->init("", 16, 2048, 256);
+    typedStaticProp<VariancePointLightNodeSlots::blurKind>()->init("", varianceBlurKindChoices, 0);
+    typedStaticProp<VariancePointLightNodeSlots::prepareBoth>()->init("", false);
+    typedDynamicProp<VariancePointLightNodeSlots::color>()->init("", white);
+    typedDynamicProp<VariancePointLightNodeSlots::position>()->init("", {0, 0, 1});
+    typedDynamicProp<VariancePointLightNodeSlots::energy>()->init("", 0, FLT_MAX, 1);
+    typedDynamicProp<VariancePointLightNodeSlots::distance>()->init("", 0.01f, FLT_MAX, 1);
+    typedDynamicProp<VariancePointLightNodeSlots::linearAttenuation>()->init("", 0, FLT_MAX, 0);
+    typedDynamicProp<VariancePointLightNodeSlots::quadraticAttenuation>()->init("", 0, FLT_MAX, 0);
+    typedDynamicProp<VariancePointLightNodeSlots::nearPlane>()->init("", 0.5f);
+    typedDynamicProp<VariancePointLightNodeSlots::farPlane>()->init("", 100.0f);
+    typedDynamicProp<VariancePointLightNodeSlots::blurRadius>()->init("", 0, 16, 0);
+    typedDynamicProp<VariancePointLightNodeSlots::blurInterval>()->init("", 1, 1023, 1);
+    for (std::uint32_t i = VariancePointLightNodeSlots::freezePositiveX;
+         i <= VariancePointLightNodeSlots::freezeNegativeZ; ++i)
         dynamic_cast<IntPropBase&>(*dynamicProp(i)).init("", 0);
-    typedDynamicProp<Slots::minVariance>()->init("", 0.0f, 0.99f, 0.01f);
-    typedDynamicProp<Slots::minPMax>()->init("", 0.0f, 0.99f, 0.1f);
+    typedDynamicProp<VariancePointLightNodeSlots::minVariance>()->init("", 0.0f, 0.99f, 0.01f);
+    typedDynamicProp<VariancePointLightNodeSlots::minPMax>()->init("", 0.0f, 0.99f, 0.1f);
 }
 
 void VariancePointLightNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -96,14 +94,21 @@ void VariancePointLightNode::readProps(DemoReader& reader, std::uint16_t version
         NodeImpl::readProps(reader, version);
         return;
     }
-    readEachProp(reader, {staticProp(Slots::mapSize), staticProp(Slots::samples),
-                          staticProp(Slots::mapFilter), staticProp(Slots::anisotropy),
-                          dynamicProp(Slots::minVariance), dynamicProp(Slots::minPMax),
-                          staticProp(Slots::blurResolution), staticProp(Slots::blurKind)});
+    readEachProp(reader, {staticProp(VariancePointLightNodeSlots::mapSize),
+                          staticProp(VariancePointLightNodeSlots::samples),
+                          staticProp(VariancePointLightNodeSlots::mapFilter),
+                          staticProp(VariancePointLightNodeSlots::anisotropy),
+                          dynamicProp(VariancePointLightNodeSlots::minVariance),
+                          dynamicProp(VariancePointLightNodeSlots::minPMax),
+                          staticProp(VariancePointLightNodeSlots::blurResolution),
+                          staticProp(VariancePointLightNodeSlots::blurKind)});
     if (version == 3)
-        readEachProp(reader, {staticProp(Slots::prepareBoth)});
-    const std::uint32_t last = version >= 2 ? Slots::freezeNegativeZ : Slots::blurInterval;
-    for (std::uint32_t i = version >= 1 ? Slots::color : Slots::position; i <= last; ++i)
+        readEachProp(reader, {staticProp(VariancePointLightNodeSlots::prepareBoth)});
+    const std::uint32_t last = version >= 2 ? VariancePointLightNodeSlots::freezeNegativeZ
+                                            : VariancePointLightNodeSlots::blurInterval;
+    for (std::uint32_t i = version >= 1 ? VariancePointLightNodeSlots::color
+                                        : VariancePointLightNodeSlots::position;
+         i <= last; ++i)
         readEachProp(reader, {dynamicProp(i)});
 }
 
@@ -122,7 +127,7 @@ std::int32_t VariancePointLightNode::createBlock(std::uint32_t storedIndex, std:
 }
 
 SceneSource* VariancePointLightNode::scene() const {
-    auto& input = *typedInput<Slots::scene>();
+    auto& input = *typedInput<VariancePointLightNodeSlots::scene>();
     return input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
 }
 
@@ -131,18 +136,19 @@ bool VariancePointLightNode::hasMap() const {
 }
 
 float VariancePointLightNode::clearValue() const {
-    return Util::frustumCornerDistance(typedDynamicProp<Slots::farPlane>()->value(), 45, 1);
+    return Util::frustumCornerDistance(
+        typedDynamicProp<VariancePointLightNodeSlots::farPlane>()->value(), 45, 1);
 }
 
 void VariancePointLightNode::copyTuning() {
-    light_.setMinVariance(typedDynamicProp<Slots::minVariance>()->value());
-    light_.setMinPMax(typedDynamicProp<Slots::minPMax>()->value());
+    light_.setMinVariance(typedDynamicProp<VariancePointLightNodeSlots::minVariance>()->value());
+    light_.setMinPMax(typedDynamicProp<VariancePointLightNodeSlots::minPMax>()->value());
 }
 
 void VariancePointLightNode::init() {
-    Util::setBlurWeights(blur_, typedStaticProp<Slots::blurKind>()->value());
+    Util::setBlurWeights(blur_, typedStaticProp<VariancePointLightNodeSlots::blurKind>()->value());
     blur_.setCube(true);
-    blur_.setSize(typedStaticProp<Slots::blurResolution>()->value());
+    blur_.setSize(typedStaticProp<VariancePointLightNodeSlots::blurResolution>()->value());
     blur_.selectShaders();
     display_ = Util::varianceDisplayCubeProgram();
     copyTuning();
@@ -164,19 +170,20 @@ void VariancePointLightNode::dropTargets() {
 }
 
 std::uint32_t VariancePointLightNode::attempt(std::uint32_t format) {
-    const std::int32_t size = typedStaticProp<Slots::mapSize>()->value();
+    const std::int32_t size = typedStaticProp<VariancePointLightNodeSlots::mapSize>()->value();
     const std::int32_t side = std::min(Util::cubeMapSide(size), Util::renderTargetSide(size));
     Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = std::uint32_t(typedStaticProp<Slots::mapFilter>()->value());
+    params.minFilter =
+        std::uint32_t(typedStaticProp<VariancePointLightNodeSlots::mapFilter>()->value());
     params.magFilter = GL_LINEAR;
     params.wrapS = GL_CLAMP_TO_EDGE;
     params.wrapT = GL_CLAMP_TO_EDGE;
-    params.maxAnisotropy = typedStaticProp<Slots::anisotropy>()->value();
+    params.maxAnisotropy = typedStaticProp<VariancePointLightNodeSlots::anisotropy>()->value();
     light_.mapSlot() = Ky::Texture::createCube(format, side, side, params, true);
     if (!light_.map())
         return 0;
     const std::shared_ptr<Ky::RenderBuffer> colour = Util::multisampledRenderBuffer(
-        format, side, side, typedStaticProp<Slots::samples>()->value());
+        format, side, side, typedStaticProp<VariancePointLightNodeSlots::samples>()->value());
     const std::int32_t samples = colour ? colour->samples() : 0;
     depth_ = Ky::RenderBuffer::create(hasGlExtension(Ky::GlExtension::ExtPackedDepthStencil)
                                           ? GL_DEPTH_STENCIL_EXT
@@ -219,7 +226,7 @@ void VariancePointLightNode::rebuildVarianceTargets() {
                                          Ky::FrameBuffer::statusText(status));
             }
         }
-        if (typedDynamicProp<Slots::blurRadius>()->value() > 0)
+        if (typedDynamicProp<VariancePointLightNodeSlots::blurRadius>()->value() > 0)
             rebuildBlurTargets();
     } catch (...) {
         dropTargets();
@@ -265,17 +272,18 @@ void VariancePointLightNode::releaseResources() {
 }
 
 void VariancePointLightNode::staticPropChanged(StaticProperty* property) {
-    if (property == staticProp(Slots::blurKind))
-        Util::setBlurWeights(blur_, typedStaticProp<Slots::blurKind>()->value());
-    else if (property == staticProp(Slots::blurResolution))
-        blur_.setSize(typedStaticProp<Slots::blurResolution>()->value());
+    if (property == staticProp(VariancePointLightNodeSlots::blurKind))
+        Util::setBlurWeights(blur_,
+                             typedStaticProp<VariancePointLightNodeSlots::blurKind>()->value());
+    else if (property == staticProp(VariancePointLightNodeSlots::blurResolution))
+        blur_.setSize(typedStaticProp<VariancePointLightNodeSlots::blurResolution>()->value());
     else if (hasResources())
         rebuildVarianceTargets();
 }
 
 void VariancePointLightNode::dynamicPropChanged(DynamicProperty* property) {
     for (std::uint32_t face = 0; face < faceCount; ++face) {
-        if (property == dynamicProp(Slots::freezePositiveX + face))
+        if (property == dynamicProp(VariancePointLightNodeSlots::freezePositiveX + face))
             faceMask_ = std::uint8_t(faceMask_ | (1u << face));
     }
 }
@@ -288,9 +296,9 @@ void VariancePointLightNode::render() {
 void VariancePointLightNode::drawScene(SceneState& state) {
     copyTuning();
     drawShadowLightTraversal(
-        *this, state, typedStaticProp<Slots::prepareBoth>()->value(),
-        typedDynamicProp<Slots::energy>()->value(), [&](bool lit) { drawLit(state, lit); }, [] {},
-        [&] { renderVarianceMap(state); });
+        *this, state, typedStaticProp<VariancePointLightNodeSlots::prepareBoth>()->value(),
+        typedDynamicProp<VariancePointLightNodeSlots::energy>()->value(),
+        [&](bool lit) { drawLit(state, lit); }, [] {}, [&] { renderVarianceMap(state); });
 }
 
 void VariancePointLightNode::drawLit(SceneState& state, bool lit) {
@@ -304,14 +312,16 @@ void VariancePointLightNode::drawLit(SceneState& state, bool lit) {
     drawWithLight(
         *input, state, light_, {ShaderBank::LightDesc::Point, ShaderBank::LightDesc::Variance, 0},
         [&] {
-            light_.setPosition(
-                eyeSpacePosition(state.modelview, typedDynamicProp<Slots::position>()->value()));
-            light_.setColor(typedDynamicProp<Slots::color>()->outputRgba());
-            light_.setEnergy(typedDynamicProp<Slots::energy>()->value());
-            light_.setLinearAttenuation(typedDynamicProp<Slots::linearAttenuation>()->value());
+            light_.setPosition(eyeSpacePosition(
+                state.modelview,
+                typedDynamicProp<VariancePointLightNodeSlots::position>()->value()));
+            light_.setColor(typedDynamicProp<VariancePointLightNodeSlots::color>()->outputRgba());
+            light_.setEnergy(typedDynamicProp<VariancePointLightNodeSlots::energy>()->value());
+            light_.setLinearAttenuation(
+                typedDynamicProp<VariancePointLightNodeSlots::linearAttenuation>()->value());
             light_.setQuadraticAttenuation(
-                typedDynamicProp<Slots::quadraticAttenuation>()->value());
-            light_.setDistance(typedDynamicProp<Slots::distance>()->value());
+                typedDynamicProp<VariancePointLightNodeSlots::quadraticAttenuation>()->value());
+            light_.setDistance(typedDynamicProp<VariancePointLightNodeSlots::distance>()->value());
         });
 }
 
@@ -322,9 +332,11 @@ void VariancePointLightNode::renderFace(SceneState& state, std::uint32_t face) {
     {
         const VarianceMapDraw draw(
             state, {side, clearValue(),
-                    perspectiveMatrix(90, 1, typedDynamicProp<Slots::nearPlane>()->value(),
-                                      typedDynamicProp<Slots::farPlane>()->value()),
-                    faceView(face, state.modelview, typedDynamicProp<Slots::position>()->value()),
+                    perspectiveMatrix(
+                        90, 1, typedDynamicProp<VariancePointLightNodeSlots::nearPlane>()->value(),
+                        typedDynamicProp<VariancePointLightNodeSlots::farPlane>()->value()),
+                    faceView(face, state.modelview,
+                             typedDynamicProp<VariancePointLightNodeSlots::position>()->value()),
                     SceneState::PerspectiveVariancePass, false});
         drawLit(state, true);
     }
@@ -335,11 +347,11 @@ void VariancePointLightNode::renderFace(SceneState& state, std::uint32_t face) {
 void VariancePointLightNode::renderVarianceMap(SceneState& state) {
     if (!hasMap())
         return;
-    const float nearPlane = typedDynamicProp<Slots::nearPlane>()->value();
-    const float farPlane = typedDynamicProp<Slots::farPlane>()->value();
+    const float nearPlane = typedDynamicProp<VariancePointLightNodeSlots::nearPlane>()->value();
+    const float farPlane = typedDynamicProp<VariancePointLightNodeSlots::farPlane>()->value();
     if (!allFinite(perspectiveMatrix(90, 1, nearPlane, farPlane)) || !std::isfinite(clearValue()))
         return;
-    if (typedDynamicProp<Slots::blurRadius>()->value() > 0) {
+    if (typedDynamicProp<VariancePointLightNodeSlots::blurRadius>()->value() > 0) {
         if (!blurSource_) {
             rebuildBlurTargets();
             blur_.ensureTargets();
@@ -351,8 +363,8 @@ void VariancePointLightNode::renderVarianceMap(SceneState& state) {
     const std::shared_ptr<Ky::Texture>& map = light_.map();
     const TargetOutput output(glStateCache.drawFramebuffer, map->internalFormat());
     for (std::uint32_t face = 0; face < faceCount; ++face) {
-        const auto& freeze =
-            dynamic_cast<const IntPropBase&>(*dynamicProp(Slots::freezePositiveX + face));
+        const auto& freeze = dynamic_cast<const IntPropBase&>(
+            *dynamicProp(VariancePointLightNodeSlots::freezePositiveX + face));
         if (freeze.value() == 0 || (faceMask_ & (1u << face)) != 0)
             renderFace(state, face);
     }
@@ -363,12 +375,14 @@ void VariancePointLightNode::renderVarianceMap(SceneState& state) {
         const Util::ScopedCapability noBlending(GlStateCache::Capability::Blend, false);
         for (std::uint32_t face = 0; face < faceCount; ++face) {
             glStateCache.bindFramebuffer(faces_[face]->id());
-            blur_.blurCubeFace(blurSource_->id(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
-                               typedDynamicProp<Slots::blurRadius>()->value(),
-                               typedDynamicProp<Slots::blurInterval>()->value());
+            blur_.blurCubeFace(
+                blurSource_->id(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face,
+                typedDynamicProp<VariancePointLightNodeSlots::blurRadius>()->value(),
+                typedDynamicProp<VariancePointLightNodeSlots::blurInterval>()->value());
         }
     }
-    if (refreshesMipmaps(std::uint32_t(typedStaticProp<Slots::mapFilter>()->value())))
+    if (refreshesMipmaps(
+            std::uint32_t(typedStaticProp<VariancePointLightNodeSlots::mapFilter>()->value())))
         generateMipmaps(*map);
 }
 

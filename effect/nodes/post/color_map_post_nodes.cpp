@@ -17,8 +17,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = ColorMapNodeSlots;
-
 // The mapping files of each class, in their set order.
 const ColorMapFile oneDimensionalFiles[] = {
     {"colormap-1d-component.mf", {"range", "offset", nullptr, nullptr}},
@@ -61,9 +59,9 @@ BlendEnableScope keepBlendEnable() {
 } // namespace
 
 template <class Inputs> PostColorMapNode<Inputs>::PostColorMapNode() {
-    this->template typedInput<Slots::image>()->configure("", 1, 1, 1);
-    this->template typedStaticProp<Slots::blendMode>()->init("", postBlendModes, 0);
-    this->template typedDynamicProp<Slots::opacity>()->init("", 0.0f, 1.0f, 1.0f);
+    this->template typedInput<ColorMapNodeSlots::image>()->configure("", 1, 1, 1);
+    this->template typedStaticProp<ColorMapNodeSlots::blendMode>()->init("", postBlendModes, 0);
+    this->template typedDynamicProp<ColorMapNodeSlots::opacity>()->init("", 0.0f, 1.0f, 1.0f);
 }
 
 template <class Inputs>
@@ -71,23 +69,25 @@ void PostColorMapNode<Inputs>::readProps(DemoReader& reader, std::uint16_t versi
     if (version >= currentVersion)
         Node::readProps(reader, version);
     else
-        BlurRecords::readDynamic(*this, reader, Slots::opacity, Slots::opacity);
+        BlurRecords::readDynamic(*this, reader, ColorMapNodeSlots::opacity,
+                                 ColorMapNodeSlots::opacity);
 }
 
 template <class MapSink> RadialColorMapNode<MapSink>::RadialColorMapNode() {
-    this->template typedInput<Slots::image>()->configure("", 1, 1, 1);
-    this->template typedInput<Slots::maps>()->configure("", 2, 2, 2);
-    this->template typedDynamicProp<Slots::opacity>()->init("", 0.0f, 1.0f, 1.0f);
-    this->template typedDynamicProp<Slots::center>()->init("", {0.5f, 0.5f});
-    this->template typedDynamicProp<Slots::radius>()->init("", 0.25f);
+    this->template typedInput<ColorMapNodeSlots::image>()->configure("", 1, 1, 1);
+    this->template typedInput<ColorMapNodeSlots::maps>()->configure("", 2, 2, 2);
+    this->template typedDynamicProp<ColorMapNodeSlots::opacity>()->init("", 0.0f, 1.0f, 1.0f);
+    this->template typedDynamicProp<ColorMapNodeSlots::center>()->init("", {0.5f, 0.5f});
+    this->template typedDynamicProp<ColorMapNodeSlots::radius>()->init("", 0.25f);
 }
 
 template <class MapSink> std::array<float, 3> RadialColorMapNode<MapSink>::centerAndRadius() const {
     const GlStateCache::Box& viewport = glStateCache.viewport;
-    const auto& center = this->template typedDynamicProp<Slots::center>()->value();
+    const auto& center = this->template typedDynamicProp<ColorMapNodeSlots::center>()->value();
     const float width = float(viewport.width);
     const float height = float(viewport.height);
-    const float radius = height * this->template typedDynamicProp<Slots::radius>()->value();
+    const float radius =
+        height * this->template typedDynamicProp<ColorMapNodeSlots::radius>()->value();
     return {float(viewport.x) + width * center[0], float(viewport.y) + height * center[1],
             radius * radius};
 }
@@ -113,7 +113,7 @@ void RadialColorMapNode<MapSink>::drawMapped(const Ky::Texture* image, const Ky:
 }
 
 PostColorMap1dNode::PostColorMap1dNode() {
-    typedInput<Slots::maps>()->configure("", 1, 3, 1);
+    typedInput<ColorMapNodeSlots::maps>()->configure("", 1, 3, 1);
 }
 
 void PostColorMap1dNode::init() {
@@ -127,7 +127,7 @@ void PostColorMap1dNode::render() {
         return;
     const float opacity = this->opacity();
     const BlendEnableScope blendEnable = keepBlendEnable();
-    auto& maps = *typedInput<Slots::maps>();
+    auto& maps = *typedInput<ColorMapNodeSlots::maps>();
     std::uint32_t connected = 0;
     std::uint32_t first = 0;
     for (std::uint32_t k = maps.sinkCount(); k-- > 0;) {
@@ -175,8 +175,8 @@ void PostColorMap1dNode::render() {
 }
 
 PostColorMap3dNode::PostColorMap3dNode() {
-    typedInput<Slots::maps>()->configure("", 1, 1, 1);
-    typedInput<Slots::matrix>()->configure("", 0, 1, 0);
+    typedInput<ColorMapNodeSlots::maps>()->configure("", 1, 1, 1);
+    typedInput<ColorMapNodeSlots::matrix>()->configure("", 0, 1, 0);
 }
 
 void PostColorMap3dNode::init() {
@@ -196,7 +196,7 @@ void PostColorMap3dNode::render() {
         drawDirectColorMapPass(*source, *shaders_, blendMode());
         return;
     }
-    auto& matrixInput = *typedInput<Slots::matrix>();
+    auto& matrixInput = *typedInput<ColorMapNodeSlots::matrix>();
     MatrixSource* matrix =
         matrixInput.sinkCount() > 0 ? matrixInput.typedSink(0).typedSource() : nullptr;
     const std::shared_ptr<Ky::Texture> image = source->texture();

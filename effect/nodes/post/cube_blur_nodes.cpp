@@ -18,7 +18,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = CubeBlurNodeSlots;
 using Capability = GlStateCache::Capability;
 
 const EnumChoice minFilterChoices[] = {{GL_LINEAR, ""},
@@ -43,14 +42,14 @@ bool isMipmapFilter(std::int32_t filter) {
 
 CubeBlurNode::CubeBlurNode(Util::BlurWeightFunction weight)
     : passes_(std::move(weight), 256, GL_SRGB, false, false, false) {
-    typedInput<Slots::cubeMap>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::alpha>()->init("", false);
-    typedStaticProp<Slots::tileSize>()->init("", 16, 2048, 256);
-    typedStaticProp<Slots::minFilter>()->init("", minFilterChoices, GL_LINEAR);
-    typedStaticProp<Slots::magFilter>()->init("", magFilterChoices, GL_LINEAR);
-    typedStaticProp<Slots::anisotropy>()->init("", 1.0f, anisotropyBound(), 1.0f);
-    typedDynamicProp<Slots::radius>()->init("", 0.0f, 16.0f, 0.0f);
-    typedDynamicProp<Slots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
+    typedInput<CubeBlurNodeSlots::cubeMap>()->configure("", 1, 1, 1);
+    typedStaticProp<CubeBlurNodeSlots::alpha>()->init("", false);
+    typedStaticProp<CubeBlurNodeSlots::tileSize>()->init("", 16, 2048, 256);
+    typedStaticProp<CubeBlurNodeSlots::minFilter>()->init("", minFilterChoices, GL_LINEAR);
+    typedStaticProp<CubeBlurNodeSlots::magFilter>()->init("", magFilterChoices, GL_LINEAR);
+    typedStaticProp<CubeBlurNodeSlots::anisotropy>()->init("", 1.0f, anisotropyBound(), 1.0f);
+    typedDynamicProp<CubeBlurNodeSlots::radius>()->init("", 0.0f, 16.0f, 0.0f);
+    typedDynamicProp<CubeBlurNodeSlots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
 }
 
 void CubeBlurNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -59,25 +58,26 @@ void CubeBlurNode::readProps(DemoReader& reader, std::uint16_t version) {
         return;
     }
     BlurRecords::readHead(*this, reader, version);
-    BlurRecords::readStatic(*this, reader, Slots::minFilter, Slots::anisotropy);
-    BlurRecords::readDynamic(*this, reader, Slots::radius, Slots::interval);
+    BlurRecords::readStatic(*this, reader, CubeBlurNodeSlots::minFilter,
+                            CubeBlurNodeSlots::anisotropy);
+    BlurRecords::readDynamic(*this, reader, CubeBlurNodeSlots::radius, CubeBlurNodeSlots::interval);
 }
 
 void CubeBlurNode::init() {
     passes_.setCube(true);
-    passes_.setAlpha(typedStaticProp<Slots::alpha>()->value());
-    passes_.setSize(typedStaticProp<Slots::tileSize>()->value());
+    passes_.setAlpha(typedStaticProp<CubeBlurNodeSlots::alpha>()->value());
+    passes_.setSize(typedStaticProp<CubeBlurNodeSlots::tileSize>()->value());
     passes_.selectShaders();
     dropTarget();
 }
 
 void CubeBlurNode::staticPropChanged(StaticProperty* property) {
-    if (property == typedStaticProp<Slots::tileSize>()) {
-        passes_.setSize(typedStaticProp<Slots::tileSize>()->value());
+    if (property == typedStaticProp<CubeBlurNodeSlots::tileSize>()) {
+        passes_.setSize(typedStaticProp<CubeBlurNodeSlots::tileSize>()->value());
         return;
     }
-    if (property == typedStaticProp<Slots::alpha>())
-        passes_.setAlpha(typedStaticProp<Slots::alpha>()->value());
+    if (property == typedStaticProp<CubeBlurNodeSlots::alpha>())
+        passes_.setAlpha(typedStaticProp<CubeBlurNodeSlots::alpha>()->value());
     dropTarget();
 }
 
@@ -109,11 +109,11 @@ bool CubeBlurNode::hasTarget() const {
 void CubeBlurNode::buildTarget(std::uint32_t format, std::int32_t size) {
     dropTarget();
     Ky::TextureParams params = Ky::TextureParams::defaults;
-    params.minFilter = std::uint32_t(typedStaticProp<Slots::minFilter>()->value());
-    params.magFilter = std::uint32_t(typedStaticProp<Slots::magFilter>()->value());
+    params.minFilter = std::uint32_t(typedStaticProp<CubeBlurNodeSlots::minFilter>()->value());
+    params.magFilter = std::uint32_t(typedStaticProp<CubeBlurNodeSlots::magFilter>()->value());
     params.wrapS = GL_CLAMP_TO_EDGE;
     params.wrapT = GL_CLAMP_TO_EDGE;
-    params.maxAnisotropy = typedStaticProp<Slots::anisotropy>()->value();
+    params.maxAnisotropy = typedStaticProp<CubeBlurNodeSlots::anisotropy>()->value();
     cube_ = Ky::Texture::createCube(format, size, size, params, true);
     const Util::ScopedFramebuffer binding(glStateCache.drawFramebuffer);
     for (std::uint32_t i = 0; i < faces_.size(); ++i) {
@@ -128,12 +128,12 @@ void CubeBlurNode::buildTarget(std::uint32_t format, std::int32_t size) {
 std::shared_ptr<Ky::Texture> CubeBlurNode::texture() {
     if (isEvaluated())
         return cube_;
-    auto& input = *typedInput<Slots::cubeMap>();
+    auto& input = *typedInput<CubeBlurNodeSlots::cubeMap>();
     TextureCubeSource* source = input.sinkCount() > 0 ? input.typedSink(0).kindSource() : nullptr;
     if (source == nullptr)
         return cube_;
     std::shared_ptr<Ky::Texture> in = source->texture();
-    if (!(typedDynamicProp<Slots::radius>()->value() > 0.0f))
+    if (!(typedDynamicProp<CubeBlurNodeSlots::radius>()->value() > 0.0f))
         return in;
     if (!in || in->id() == 0) {
         setEvaluated(true);
@@ -160,13 +160,13 @@ void CubeBlurNode::blurFaces(const Ky::Texture& input) {
     const Util::ScopedCapability blending(Capability::Blend, false);
     const Util::ScopedFramebuffer binding(glStateCache.drawFramebuffer);
     const Util::ScopedViewport viewport({0, 0, cube_->width(), cube_->height()});
-    const float radius = typedDynamicProp<Slots::radius>()->value();
-    const float interval = typedDynamicProp<Slots::interval>()->value();
+    const float radius = typedDynamicProp<CubeBlurNodeSlots::radius>()->value();
+    const float interval = typedDynamicProp<CubeBlurNodeSlots::interval>()->value();
     for (std::uint32_t i = 0; i < faces_.size(); ++i) {
         glStateCache.bindFramebuffer(faces_[i]->id());
         passes_.blurCubeFace(input.id(), GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, radius, interval);
     }
-    if (isMipmapFilter(typedStaticProp<Slots::minFilter>()->value())) {
+    if (isMipmapFilter(typedStaticProp<CubeBlurNodeSlots::minFilter>()->value())) {
         const std::uint32_t previous = glStateCache.textureBinding(GL_TEXTURE_CUBE_MAP);
         glStateCache.bindTexture(GL_TEXTURE_CUBE_MAP, cube_->id());
         glGenerateMipmapEXT(GL_TEXTURE_CUBE_MAP);

@@ -5,19 +5,16 @@
 
 namespace Kyed::Effect {
 
-namespace {
-using Slots = FocalBlurNodeSlots;
-}
-
 template <> void FocalBlurNode::initProperties() {
-    typedStaticProp<Slots::scaleWithHeight>()->init("", true);
-    typedDynamicProp<Slots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
-    typedDynamicProp<Slots::focusCentre>()->init("", 0.5f);
-    typedDynamicProp<Slots::focusRadius>()->init("", 0.25f);
+    typedStaticProp<FocalBlurNodeSlots::scaleWithHeight>()->init("", true);
+    typedDynamicProp<FocalBlurNodeSlots::interval>()->init("", 1.0f, 1023.0f, 1.0f);
+    typedDynamicProp<FocalBlurNodeSlots::focusCentre>()->init("", 0.5f);
+    typedDynamicProp<FocalBlurNodeSlots::focusRadius>()->init("", 0.25f);
 }
 
 template <> void FocalBlurNode::readOlderProps(DemoReader& reader, std::uint16_t /*version*/) {
-    BlurRecords::readDynamic(*this, reader, Slots::radius, Slots::focusRadius);
+    BlurRecords::readDynamic(*this, reader, FocalBlurNodeSlots::radius,
+                             FocalBlurNodeSlots::focusRadius);
 }
 
 template <> void FocalBlurNode::init() {
@@ -41,8 +38,8 @@ template <> void FocalBlurNode::render() {
     const float taps = interval();
     useFormatOf(*texture);
     const FocalSpot spot =
-        focalSpot(viewport, typedDynamicProp<Slots::focusCentre>()->value().data(),
-                  typedDynamicProp<Slots::focusRadius>()->value());
+        focalSpot(viewport, typedDynamicProp<FocalBlurNodeSlots::focusCentre>()->value().data(),
+                  typedDynamicProp<FocalBlurNodeSlots::focusRadius>()->value());
     const float focus[2] = {spot.x, spot.y};
     passes_.blurFocal(texture->id(), viewportRect(viewport), focus, spot.radius, radius(), taps);
 }

@@ -6,55 +6,59 @@
 
 namespace Kyed::Effect {
 
-namespace {
-using Slots = FullBlurNodeSlots;
-}
-
 template <> void FullBlurNode::initProperties() {
-    typedStaticProp<Slots::scaleWithHeight>()->init("", true);
-    typedStaticProp<Slots::customBlend>()->init("", false);
-    typedStaticProp<Slots::blendSource>()->init("", blendFactorChoices, GL_ONE);
-    typedStaticProp<Slots::blendDestination>()->init("", blendFactorChoices, GL_ONE);
-    typedStaticProp<Slots::blendEquation>()->init("", blendEquationChoices, GL_FUNC_ADD);
-    typedDynamicProp<Slots::interval>()->init("", -1.0f, 1023.0f, 1.0f);
-    typedDynamicProp<Slots::sourceOpacity>()->init("", 0.0f);
+    typedStaticProp<FullBlurNodeSlots::scaleWithHeight>()->init("", true);
+    typedStaticProp<FullBlurNodeSlots::customBlend>()->init("", false);
+    typedStaticProp<FullBlurNodeSlots::blendSource>()->init("", blendFactorChoices, GL_ONE);
+    typedStaticProp<FullBlurNodeSlots::blendDestination>()->init("", blendFactorChoices, GL_ONE);
+    typedStaticProp<FullBlurNodeSlots::blendEquation>()->init("", blendEquationChoices,
+                                                              GL_FUNC_ADD);
+    typedDynamicProp<FullBlurNodeSlots::interval>()->init("", -1.0f, 1023.0f, 1.0f);
+    typedDynamicProp<FullBlurNodeSlots::sourceOpacity>()->init("", 0.0f);
 }
 
 template <> void FullBlurNode::readOlderProps(DemoReader& reader, std::uint16_t version) {
     if (version == 3)
-        BlurRecords::readStatic(*this, reader, Slots::scaleWithHeight, Slots::scaleWithHeight);
-    BlurRecords::readDynamic(*this, reader, Slots::radius, Slots::interval);
+        BlurRecords::readStatic(*this, reader, FullBlurNodeSlots::scaleWithHeight,
+                                FullBlurNodeSlots::scaleWithHeight);
+    BlurRecords::readDynamic(*this, reader, FullBlurNodeSlots::radius, FullBlurNodeSlots::interval);
     if (version >= 2)
-        BlurRecords::readDynamic(*this, reader, Slots::sourceOpacity, Slots::sourceOpacity);
+        BlurRecords::readDynamic(*this, reader, FullBlurNodeSlots::sourceOpacity,
+                                 FullBlurNodeSlots::sourceOpacity);
 }
 
 template <> void FullBlurNode::init() {
     applyAlphaAndSize();
-    passes_.setCustomBlend(typedStaticProp<Slots::customBlend>()->value());
-    passes_.setBlendSource(std::uint32_t(typedStaticProp<Slots::blendSource>()->value()));
-    passes_.setBlendDestination(std::uint32_t(typedStaticProp<Slots::blendDestination>()->value()));
-    passes_.setBlendEquation(std::uint32_t(typedStaticProp<Slots::blendEquation>()->value()));
+    passes_.setCustomBlend(typedStaticProp<FullBlurNodeSlots::customBlend>()->value());
+    passes_.setBlendSource(
+        std::uint32_t(typedStaticProp<FullBlurNodeSlots::blendSource>()->value()));
+    passes_.setBlendDestination(
+        std::uint32_t(typedStaticProp<FullBlurNodeSlots::blendDestination>()->value()));
+    passes_.setBlendEquation(
+        std::uint32_t(typedStaticProp<FullBlurNodeSlots::blendEquation>()->value()));
     passes_.selectShaders();
 }
 
 template <> void FullBlurNode::staticPropChanged(StaticProperty* property) {
     alphaOrSizeChanged(property);
-    if (property == typedStaticProp<Slots::customBlend>())
-        passes_.setCustomBlend(typedStaticProp<Slots::customBlend>()->value());
-    else if (property == typedStaticProp<Slots::blendSource>())
-        passes_.setBlendSource(std::uint32_t(typedStaticProp<Slots::blendSource>()->value()));
-    else if (property == typedStaticProp<Slots::blendDestination>())
+    if (property == typedStaticProp<FullBlurNodeSlots::customBlend>())
+        passes_.setCustomBlend(typedStaticProp<FullBlurNodeSlots::customBlend>()->value());
+    else if (property == typedStaticProp<FullBlurNodeSlots::blendSource>())
+        passes_.setBlendSource(
+            std::uint32_t(typedStaticProp<FullBlurNodeSlots::blendSource>()->value()));
+    else if (property == typedStaticProp<FullBlurNodeSlots::blendDestination>())
         passes_.setBlendDestination(
-            std::uint32_t(typedStaticProp<Slots::blendDestination>()->value()));
-    else if (property == typedStaticProp<Slots::blendEquation>())
-        passes_.setBlendEquation(std::uint32_t(typedStaticProp<Slots::blendEquation>()->value()));
+            std::uint32_t(typedStaticProp<FullBlurNodeSlots::blendDestination>()->value()));
+    else if (property == typedStaticProp<FullBlurNodeSlots::blendEquation>())
+        passes_.setBlendEquation(
+            std::uint32_t(typedStaticProp<FullBlurNodeSlots::blendEquation>()->value()));
 }
 
 template <> void FullBlurNode::render() {
     Texture2dSource* source = connected();
     if (source == nullptr)
         return;
-    const float opacity = typedDynamicProp<Slots::sourceOpacity>()->value();
+    const float opacity = typedDynamicProp<FullBlurNodeSlots::sourceOpacity>()->value();
     if (source->hasFrameBuffer() && (!(radius() > 0.0f) || opacity >= 1.0f)) {
         source->renderContent();
         return;

@@ -17,8 +17,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = GenericPostProcFullNodeSlots;
-
 // The blend modes of older records.
 struct OlderBlendModeTag {};
 const EnumChoice olderBlendModes[] = {{0, ""}, {1, ""}, {2, ""}, {0, nullptr}};
@@ -41,11 +39,14 @@ GenericPostProcFullNode::SharedData::SharedData() {
 }
 
 GenericPostProcFullNode::GenericPostProcFullNode() {
-    typedInput<Slots::program>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::blendSource>()->init("", blendFactorChoices, GL_ONE);
-    typedStaticProp<Slots::blendDestination>()->init("", blendFactorChoices, GL_ZERO);
-    typedStaticProp<Slots::blendEquation>()->init("", blendEquationChoices, GL_FUNC_ADD);
-    typedStaticProp<Slots::depthTest>()->init("", false);
+    typedInput<GenericPostProcFullNodeSlots::program>()->configure("", 1, 1, 1);
+    typedStaticProp<GenericPostProcFullNodeSlots::blendSource>()->init("", blendFactorChoices,
+                                                                       GL_ONE);
+    typedStaticProp<GenericPostProcFullNodeSlots::blendDestination>()->init("", blendFactorChoices,
+                                                                            GL_ZERO);
+    typedStaticProp<GenericPostProcFullNodeSlots::blendEquation>()->init("", blendEquationChoices,
+                                                                         GL_FUNC_ADD);
+    typedStaticProp<GenericPostProcFullNodeSlots::depthTest>()->init("", false);
 }
 
 void GenericPostProcFullNode::readProps(DemoReader& reader, std::uint16_t version) {
@@ -54,22 +55,25 @@ void GenericPostProcFullNode::readProps(DemoReader& reader, std::uint16_t versio
         return;
     }
     if (version == 2) {
-        BlurRecords::readStatic(*this, reader, Slots::blendSource, Slots::blendDestination);
+        BlurRecords::readStatic(*this, reader, GenericPostProcFullNodeSlots::blendSource,
+                                GenericPostProcFullNodeSlots::blendDestination);
     } else {
         EnumPropImpl<OlderBlendModeTag> mode;
         mode.init("", olderBlendModes, 0);
         mode.read(reader);
         reader.check();
         if (mode.value() == 1) {
-            typedStaticProp<Slots::blendSource>()->setValue(GL_SRC_ALPHA);
-            typedStaticProp<Slots::blendDestination>()->setValue(GL_ONE_MINUS_SRC_ALPHA);
+            typedStaticProp<GenericPostProcFullNodeSlots::blendSource>()->setValue(GL_SRC_ALPHA);
+            typedStaticProp<GenericPostProcFullNodeSlots::blendDestination>()->setValue(
+                GL_ONE_MINUS_SRC_ALPHA);
         } else if (mode.value() == 2) {
-            typedStaticProp<Slots::blendSource>()->setValue(GL_ONE);
-            typedStaticProp<Slots::blendDestination>()->setValue(GL_ONE);
+            typedStaticProp<GenericPostProcFullNodeSlots::blendSource>()->setValue(GL_ONE);
+            typedStaticProp<GenericPostProcFullNodeSlots::blendDestination>()->setValue(GL_ONE);
         }
     }
     if (version >= 1)
-        BlurRecords::readStatic(*this, reader, Slots::depthTest, Slots::depthTest);
+        BlurRecords::readStatic(*this, reader, GenericPostProcFullNodeSlots::depthTest,
+                                GenericPostProcFullNodeSlots::depthTest);
 }
 
 void GenericPostProcFullNode::init() {
@@ -82,7 +86,8 @@ void GenericPostProcFullNode::init() {
 
 void GenericPostProcFullNode::render() {
     TextureBindingsGuard bindings;
-    ShaderProgramSource* source = firstConnected(*typedInput<Slots::program>());
+    ShaderProgramSource* source =
+        firstConnected(*typedInput<GenericPostProcFullNodeSlots::program>());
     if (source == nullptr)
         return;
     const std::shared_ptr<Ky::Program> program = source->bind(1, nullptr);
@@ -98,15 +103,19 @@ void GenericPostProcFullNode::draw(const std::shared_ptr<Ky::Program>& program) 
         return;
     const std::int32_t vertexLocation = program->attribLocation("a_vertex", true);
     const std::int32_t texCoordLocation = program->attribLocation("a_tex_coord", true);
-    Util::ScopedCapability depthTest(GlStateCache::Capability::DepthTest,
-                                     typedStaticProp<Slots::depthTest>()->value());
+    Util::ScopedCapability depthTest(
+        GlStateCache::Capability::DepthTest,
+        typedStaticProp<GenericPostProcFullNodeSlots::depthTest>()->value());
     BufferBindingGuard quad(GL_ARRAY_BUFFER, bufferName);
     ScopedAttribArray vertices(vertexLocation);
     ScopedAttribArray texCoords(texCoordLocation);
     Util::ScopedBlendSwitch blendSwitch;
-    const auto source = std::uint32_t(typedStaticProp<Slots::blendSource>()->value());
-    const auto destination = std::uint32_t(typedStaticProp<Slots::blendDestination>()->value());
-    const auto equation = std::uint32_t(typedStaticProp<Slots::blendEquation>()->value());
+    const auto source =
+        std::uint32_t(typedStaticProp<GenericPostProcFullNodeSlots::blendSource>()->value());
+    const auto destination =
+        std::uint32_t(typedStaticProp<GenericPostProcFullNodeSlots::blendDestination>()->value());
+    const auto equation =
+        std::uint32_t(typedStaticProp<GenericPostProcFullNodeSlots::blendEquation>()->value());
     if (source != GL_ONE || destination != GL_ZERO || equation != GL_FUNC_ADD) {
         glStateCache.setBlendFunc(source, destination);
         glStateCache.setBlendEquation(equation);

@@ -24,8 +24,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = HdrNodeSlots;
-
 void setUniform(const Ky::Program& program, HdrUniform key, float value) {
     const std::int32_t location = program.uniformSlot(key);
     if (location >= 0)
@@ -82,14 +80,14 @@ template <unsigned N>
 HdrNode<N>::HdrNode()
     : blur_(std::make_unique<Util::BlurPasses>(Util::gaussianWeight, 256, GL_SRGB, false, false,
                                                false)) {
-    typedInput<Slots::image>()->configure("", 1, 1, 1);
-    typedInput<Slots::colorMap>()->configure("", 0, 1, 0);
-    typedStaticProp<Slots::blendMode>()->init("", postBlendModes, 0);
-    typedDynamicProp<Slots::exposure>()->init("", 0.0f, 10.0f, 1.0f);
-    typedDynamicProp<Slots::threshold>()->init("", 0.0f, 0.999f, 0.7f);
-    typedDynamicProp<Slots::radius>()->init("", 0.0f, 16.0f, 5.0f);
-    typedDynamicProp<Slots::glareScale>()->init("", 1.0f);
-    typedDynamicProp<Slots::sourceOpacity>()->init("", 0.0f);
+    typedInput<HdrNodeSlots::image>()->configure("", 1, 1, 1);
+    typedInput<HdrNodeSlots::colorMap>()->configure("", 0, 1, 0);
+    typedStaticProp<HdrNodeSlots::blendMode>()->init("", postBlendModes, 0);
+    typedDynamicProp<HdrNodeSlots::exposure>()->init("", 0.0f, 10.0f, 1.0f);
+    typedDynamicProp<HdrNodeSlots::threshold>()->init("", 0.0f, 0.999f, 0.7f);
+    typedDynamicProp<HdrNodeSlots::radius>()->init("", 0.0f, 16.0f, 5.0f);
+    typedDynamicProp<HdrNodeSlots::glareScale>()->init("", 1.0f);
+    typedDynamicProp<HdrNodeSlots::sourceOpacity>()->init("", 0.0f);
 }
 
 template <unsigned N> HdrNode<N>::~HdrNode() = default;
@@ -99,14 +97,15 @@ template <unsigned N> void HdrNode<N>::readProps(DemoReader& reader, std::uint16
         HdrNodeBase::readProps(reader, version);
         return;
     }
-    BlurRecords::readDynamic(*this, reader, Slots::exposure, Slots::radius);
+    BlurRecords::readDynamic(*this, reader, HdrNodeSlots::exposure, HdrNodeSlots::radius);
     if (version == 0)
         return;
-    BlurRecords::readDynamic(*this, reader, Slots::glareScale, Slots::glareScale);
+    BlurRecords::readDynamic(*this, reader, HdrNodeSlots::glareScale, HdrNodeSlots::glareScale);
     if (version == 2)
         BlurRecords::readDroppedBool(reader);
     else if (version >= 3)
-        BlurRecords::readDynamic(*this, reader, Slots::sourceOpacity, Slots::sourceOpacity);
+        BlurRecords::readDynamic(*this, reader, HdrNodeSlots::sourceOpacity,
+                                 HdrNodeSlots::sourceOpacity);
 }
 
 template <unsigned N> void HdrNode<N>::init() {
@@ -158,12 +157,12 @@ template <unsigned N> bool HdrNode<N>::targetsFit() const {
 }
 
 template <unsigned N> void HdrNode<N>::render() {
-    auto& imageInput = *typedInput<Slots::image>();
+    auto& imageInput = *typedInput<HdrNodeSlots::image>();
     Texture2dSource* source =
         imageInput.sinkCount() > 0 ? imageInput.typedSink(0).kindSource() : nullptr;
     if (source == nullptr)
         return;
-    if (typedDynamicProp<Slots::sourceOpacity>()->value() >= 1.0f) {
+    if (typedDynamicProp<HdrNodeSlots::sourceOpacity>()->value() >= 1.0f) {
         if (source->hasFrameBuffer())
             source->renderContent();
         else
@@ -174,7 +173,7 @@ template <unsigned N> void HdrNode<N>::render() {
     if (!image || image->id() == 0)
         return;
     std::shared_ptr<Ky::Texture> colorMap;
-    auto& mapInput = *typedInput<Slots::colorMap>();
+    auto& mapInput = *typedInput<HdrNodeSlots::colorMap>();
     if (mapInput.sinkCount() > 0) {
         if (Texture3dSource* maps = mapInput.typedSink(0).kindSource())
             colorMap = maps->texture();
@@ -203,10 +202,10 @@ void HdrNode<N>::drawPasses(const Ky::Texture& image, const Ky::Texture* colorMa
     }
     glStateCache.bindTexture(GL_TEXTURE_2D, image.id());
 
-    const float exposure = typedDynamicProp<Slots::exposure>()->value();
-    const float radius = typedDynamicProp<Slots::radius>()->value();
-    const float opacity = typedDynamicProp<Slots::sourceOpacity>()->value();
-    const float scale = typedDynamicProp<Slots::glareScale>()->value();
+    const float exposure = typedDynamicProp<HdrNodeSlots::exposure>()->value();
+    const float radius = typedDynamicProp<HdrNodeSlots::radius>()->value();
+    const float opacity = typedDynamicProp<HdrNodeSlots::sourceOpacity>()->value();
+    const float scale = typedDynamicProp<HdrNodeSlots::glareScale>()->value();
     const HdrShaders& set = *shaders_;
     if (!(radius > 0.0f) || scale == 0.0f) {
         const Ky::Program& program = *set.programs[HdrShaders::expose(
@@ -238,7 +237,7 @@ void HdrNode<N>::drawPasses(const Ky::Texture& image, const Ky::Texture* colorMa
     setUniform(program, hdrSourceOpacity, opacity);
     const Util::ScopedCapability blending(GlStateCache::Capability::Blend,
                                           glStateCache.isBlendEnabled());
-    applyPostBlendMode(typedStaticProp<Slots::blendMode>()->value());
+    applyPostBlendMode(typedStaticProp<HdrNodeSlots::blendMode>()->value());
     Util::drawFullScreenQuad();
 }
 
@@ -253,11 +252,11 @@ template <unsigned N> void HdrNode<N>::drawGlowPasses(bool mapped, const float d
         GlStateCache::Box{0, 0, bright.texture->width(), bright.texture->height()});
     const Util::ScopedCapability scissor(GlStateCache::Capability::ScissorTest, false);
 
-    const float threshold = typedDynamicProp<Slots::threshold>()->value();
+    const float threshold = typedDynamicProp<HdrNodeSlots::threshold>()->value();
     const Ky::Program& brightProgram =
         *shaders_->programs[HdrShaders::expose(hdrThresholdOrScale | (mapped ? hdrColorMap : 0u))];
     glStateCache.useProgram(brightProgram.id());
-    setUniform(brightProgram, hdrExposure, -typedDynamicProp<Slots::exposure>()->value());
+    setUniform(brightProgram, hdrExposure, -typedDynamicProp<HdrNodeSlots::exposure>()->value());
     setUniform(brightProgram, hdrThreshold, threshold);
     setUniform(brightProgram, hdrInvOneMinusThreshold, inverseOneMinusThreshold(threshold));
     setUniform(brightProgram, hdrDomain, domain[0], domain[1]);
@@ -271,7 +270,7 @@ template <unsigned N> void HdrNode<N>::drawGlowPasses(bool mapped, const float d
         glStateCache.setViewport(GlStateCache::Box{0, 0, level.width(), level.height()});
         Util::drawFullScreenQuad();
     }
-    const float radius = typedDynamicProp<Slots::radius>()->value();
+    const float radius = typedDynamicProp<HdrNodeSlots::radius>()->value();
     for (unsigned i = 1; i < N; ++i) {
         const Ky::Texture& level = *levels_[i].texture;
         glStateCache.bindFramebuffer(blurs_[i].frameBuffer->id());

@@ -7,8 +7,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = HdrSwitchNodeSlots;
-
 // The state's HDR flag, given back when the scope ends.
 class SavedHdrFlag {
 public:
@@ -25,26 +23,28 @@ private:
 } // namespace
 
 HdrSwitchNode::HdrSwitchNode() {
-    typedInput<Slots::scene>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::bothInInit>()->init("", false);
-    typedDynamicProp<Slots::hdrOn>()->init("", true);
+    typedInput<HdrSwitchNodeSlots::scene>()->configure("", 1, 1, 1);
+    typedStaticProp<HdrSwitchNodeSlots::bothInInit>()->init("", false);
+    typedDynamicProp<HdrSwitchNodeSlots::hdrOn>()->init("", true);
 }
 
 void HdrSwitchNode::readProps(DemoReader& reader, std::uint16_t version) {
     if (version >= currentVersion)
         Node::readProps(reader, version);
     else if (version == 1)
-        BlurRecords::readDynamic(*this, reader, Slots::hdrOn, Slots::hdrOn);
+        BlurRecords::readDynamic(*this, reader, HdrSwitchNodeSlots::hdrOn,
+                                 HdrSwitchNodeSlots::hdrOn);
 }
 
 void HdrSwitchNode::drawScene(SceneState& state) {
-    auto& input = *typedInput<Slots::scene>();
+    auto& input = *typedInput<HdrSwitchNodeSlots::scene>();
     SceneSource* scene = input.sinkCount() > 0 ? input.typedSink(0).typedSource() : nullptr;
     if (scene == nullptr)
         return;
     const SavedHdrFlag saved(state);
-    const bool on = typedDynamicProp<Slots::hdrOn>()->value();
-    if ((state.mode & SceneState::InitPass) != 0 && typedStaticProp<Slots::bothInInit>()->value()) {
+    const bool on = typedDynamicProp<HdrSwitchNodeSlots::hdrOn>()->value();
+    if ((state.mode & SceneState::InitPass) != 0 &&
+        typedStaticProp<HdrSwitchNodeSlots::bothInInit>()->value()) {
         state.hdr = on ? 0 : 1;
         scene->drawScene(state);
     }

@@ -21,8 +21,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = PixelateNodeSlots;
-
 // trunc(side · amount²), at least 1, in single precision.
 std::int32_t captureSide(std::int32_t side, float amount) {
     const float scaled = float(side) * (amount * amount);
@@ -53,13 +51,13 @@ public:
 } // namespace
 
 PixelateNode::PixelateNode() {
-    typedInput<Slots::drawing>()->configure("", 1, 1, 1);
-    typedStaticProp<Slots::format>()->init("", Util::renderTargetFormats, GL_SRGB);
-    typedStaticProp<Slots::samples>()->init("", -1, 32, -1);
-    typedStaticProp<Slots::depth>()->init("", true);
-    typedStaticProp<Slots::stencil>()->init("", true);
-    typedDynamicProp<Slots::amount>()->init("", 1.0f);
-    typedDynamicProp<Slots::hold>()->init("", 0);
+    typedInput<PixelateNodeSlots::drawing>()->configure("", 1, 1, 1);
+    typedStaticProp<PixelateNodeSlots::format>()->init("", Util::renderTargetFormats, GL_SRGB);
+    typedStaticProp<PixelateNodeSlots::samples>()->init("", -1, 32, -1);
+    typedStaticProp<PixelateNodeSlots::depth>()->init("", true);
+    typedStaticProp<PixelateNodeSlots::stencil>()->init("", true);
+    typedDynamicProp<PixelateNodeSlots::amount>()->init("", 1.0f);
+    typedDynamicProp<PixelateNodeSlots::hold>()->init("", 0);
 }
 
 PixelateNode::~PixelateNode() = default;
@@ -87,35 +85,39 @@ void PixelateNode::createTarget() {
     setPropsChanged(true);
     const GlStateCache::Box& viewport = glStateCache.viewport;
     target_ = createCaptureTarget(
-        {std::uint32_t(typedStaticProp<Slots::format>()->value()),
-         typedStaticProp<Slots::samples>()->value(), typedStaticProp<Slots::depth>()->value(),
-         typedStaticProp<Slots::stencil>()->value(), viewport.width, viewport.height});
+        {std::uint32_t(typedStaticProp<PixelateNodeSlots::format>()->value()),
+         typedStaticProp<PixelateNodeSlots::samples>()->value(),
+         typedStaticProp<PixelateNodeSlots::depth>()->value(),
+         typedStaticProp<PixelateNodeSlots::stencil>()->value(), viewport.width, viewport.height});
 }
 
 std::int32_t PixelateNode::captureWidth() const {
     if (!target_.texture)
         return 1;
-    return captureSide(target_.texture->width(), typedDynamicProp<Slots::amount>()->value());
+    return captureSide(target_.texture->width(),
+                       typedDynamicProp<PixelateNodeSlots::amount>()->value());
 }
 
 std::int32_t PixelateNode::captureHeight() const {
     if (!target_.texture)
         return 1;
-    return captureSide(target_.texture->height(), typedDynamicProp<Slots::amount>()->value());
+    return captureSide(target_.texture->height(),
+                       typedDynamicProp<PixelateNodeSlots::amount>()->value());
 }
 
 void PixelateNode::render() {
-    Node* source = firstConnected(*typedInput<Slots::drawing>());
+    Node* source = firstConnected(*typedInput<PixelateNodeSlots::drawing>());
     if (source == nullptr)
         return;
-    if (typedDynamicProp<Slots::amount>()->value() >= 1.0f) {
+    if (typedDynamicProp<PixelateNodeSlots::amount>()->value() >= 1.0f) {
         source->render();
         return;
     }
     // Without resources (the node is not active) there is no target to draw into.
     if (!hasFlag(ResourcesCreated))
         return;
-    const bool holding = typedDynamicProp<Slots::hold>()->value() != 0 && !propsChanged();
+    const bool holding =
+        typedDynamicProp<PixelateNodeSlots::hold>()->value() != 0 && !propsChanged();
     if (!isEvaluated() && !holding) {
         const GlStateCache::Box& viewport = glStateCache.viewport;
         if (!target_.texture || viewport.width != target_.texture->width() ||

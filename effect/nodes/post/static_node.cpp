@@ -13,8 +13,6 @@ namespace Kyed::Effect {
 
 namespace {
 
-using Slots = StaticNodeSlots;
-
 // The texture's GL name; 0 without one.
 std::uint32_t nameOf(const std::shared_ptr<Ky::Texture>& texture) {
     return texture ? texture->id() : 0;
@@ -35,15 +33,15 @@ void pointAttribute(const ScopedAttribArray& array, GLint size, const float* val
 } // namespace
 
 StaticNode::StaticNode() {
-    typedInput<Slots::image>()->configure("", 1, 1, 1);
-    typedInput<Slots::noise>()->configure("", 1, 1, 1);
-    typedInput<Slots::noisePlacement>()->configure("", 1, 1, 1);
-    typedInput<Slots::rowOffsets>()->configure("", 1, 1, 1);
-    typedDynamicProp<Slots::noiseOpacity>()->init("", 0.0f);
-    typedDynamicProp<Slots::noiseRange>()->init("", 1.0f);
-    typedDynamicProp<Slots::offsetMagnitude>()->init("", 0.0f);
-    typedDynamicProp<Slots::offsetSpan>()->init("", 1.0f);
-    typedDynamicProp<Slots::offsetStart>()->init("", 0.0f);
+    typedInput<StaticNodeSlots::image>()->configure("", 1, 1, 1);
+    typedInput<StaticNodeSlots::noise>()->configure("", 1, 1, 1);
+    typedInput<StaticNodeSlots::noisePlacement>()->configure("", 1, 1, 1);
+    typedInput<StaticNodeSlots::rowOffsets>()->configure("", 1, 1, 1);
+    typedDynamicProp<StaticNodeSlots::noiseOpacity>()->init("", 0.0f);
+    typedDynamicProp<StaticNodeSlots::noiseRange>()->init("", 1.0f);
+    typedDynamicProp<StaticNodeSlots::offsetMagnitude>()->init("", 0.0f);
+    typedDynamicProp<StaticNodeSlots::offsetSpan>()->init("", 1.0f);
+    typedDynamicProp<StaticNodeSlots::offsetStart>()->init("", 0.0f);
 }
 
 StaticNode::~StaticNode() = default;
@@ -74,8 +72,8 @@ void StaticNode::init() {
 }
 
 StaticNode::Quad StaticNode::quad(const Matrix4& noise, float aspect) const {
-    const float start = typedDynamicProp<Slots::offsetStart>()->value();
-    const float end = start + typedDynamicProp<Slots::offsetSpan>()->value();
+    const float start = typedDynamicProp<StaticNodeSlots::offsetStart>()->value();
+    const float end = start + typedDynamicProp<StaticNodeSlots::offsetSpan>()->value();
     Quad corners{
         {-1, -1, 1, -1, 1, 1, -1, 1}, {0, 0, 1, 0, 1, 1, 0, 1}, {}, {start, start, end, end}};
     for (int i = 0; i < 4; ++i) {
@@ -86,14 +84,15 @@ StaticNode::Quad StaticNode::quad(const Matrix4& noise, float aspect) const {
 }
 
 void StaticNode::render() {
-    Texture2dSource* image = firstConnected(*typedInput<Slots::image>());
+    Texture2dSource* image = firstConnected(*typedInput<StaticNodeSlots::image>());
     if (image == nullptr)
         return;
-    Texture2dSource* noise = firstConnected(*typedInput<Slots::noise>());
-    Texture1dSource* offsets = firstConnected(*typedInput<Slots::rowOffsets>());
-    const float opacity = noise != nullptr ? typedDynamicProp<Slots::noiseOpacity>()->value() : 0;
+    Texture2dSource* noise = firstConnected(*typedInput<StaticNodeSlots::noise>());
+    Texture1dSource* offsets = firstConnected(*typedInput<StaticNodeSlots::rowOffsets>());
+    const float opacity =
+        noise != nullptr ? typedDynamicProp<StaticNodeSlots::noiseOpacity>()->value() : 0;
     const float magnitude =
-        offsets != nullptr ? typedDynamicProp<Slots::offsetMagnitude>()->value() : 0;
+        offsets != nullptr ? typedDynamicProp<StaticNodeSlots::offsetMagnitude>()->value() : 0;
     if (image->hasFrameBuffer() && opacity <= 0 && magnitude == 0) {
         image->renderContent();
         return;
@@ -104,11 +103,12 @@ void StaticNode::render() {
     const std::uint32_t noiseName = noise != nullptr ? nameOf(noise->texture()) : 0;
     const std::uint32_t offsetName = offsets != nullptr ? nameOf(offsets->texture()) : 0;
     const GlStateCache::Box& viewport = glStateCache.viewport;
-    const Quad corners = quad(sourceMatrix(firstConnected(*typedInput<Slots::noisePlacement>())),
-                              float(viewport.width) / float(viewport.height));
+    const Quad corners =
+        quad(sourceMatrix(firstConnected(*typedInput<StaticNodeSlots::noisePlacement>())),
+             float(viewport.width) / float(viewport.height));
 
     Util::ScopedProgram current(program_->id());
-    const float range = typedDynamicProp<Slots::noiseRange>()->value();
+    const float range = typedDynamicProp<StaticNodeSlots::noiseRange>()->value();
     const float opacities[4] = {opacity, opacity, opacity, opacity};
     const float ranges[4] = {range, range, range, range};
     glUniform4fv(noiseOpacityLocation_, 1, opacities);
