@@ -10,6 +10,10 @@ set(CMAKE_C_COMPILER ${KY_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KY_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KY_MINGW_TRIPLE}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# Release builds at -O2, the level Debian builds its packages with: -O3 makes the two cross builds
+# an eighth slower.
+set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
 
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KY_WINDOWS_PREFIX)
 set(CMAKE_FIND_ROOT_PATH /usr/${KY_MINGW_TRIPLE} ${KY_WINDOWS_PREFIX})
