@@ -29,6 +29,7 @@
 #include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/layers_property.h"
+#include "effect/core/properties/read_each_prop.h"
 #include "effect/core/scene/light_slot_guard.h"
 #include "effect/core/scene/plain_light_states.h"
 #include "effect/core/scene/scene_state.h"
@@ -163,6 +164,18 @@ protected:
         return Base::createBlock(Kym::legacyLampPropIndex(storedIndex), version, block);
     }
 
+    // The start of an older record: the file, the layers (from version layersFrom on), the lamp
+    // index and the own-range flag (from version ownRangeFrom on).
+    void readOlderStart(DemoReader& reader, std::uint16_t version, std::uint16_t layersFrom,
+                        std::uint16_t ownRangeFrom) {
+        readEachProp(reader, {&file()});
+        if (version >= layersFrom)
+            readEachProp(reader, {&layers()});
+        readEachProp(reader, {&lampIndex()});
+        if (version >= ownRangeFrom)
+            readEachProp(reader, {&ownRange()});
+    }
+
     template <std::uint32_t Slot> float dynamicValue() const {
         return this->template typedDynamicProp<Slot>()->value();
     }
@@ -221,8 +234,8 @@ void KymLampNode<Slots, State, StaticProps, DynamicProps>::reload(bool copyValue
     if (!copyValues || lamp == nullptr)
         return;
     using D = KymLampSlots;
-    this->template typedDynamicProp<D::color>()->setRgb({lamp->color[0], lamp->color[1],
-                                                         lamp->color[2]});
+    this->template typedDynamicProp<D::color>()->setRgb(
+        {lamp->color[0], lamp->color[1], lamp->color[2]});
     this->template typedDynamicProp<D::energy>()->setValue(lamp->energy);
     this->template typedDynamicProp<D::distance>()->setValue(lamp->distance);
     this->template typedDynamicProp<D::spotExponent>()->setValue(lamp->spotBlend * 128);

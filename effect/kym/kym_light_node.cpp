@@ -5,19 +5,12 @@
 
 namespace Kyed::Effect {
 
-namespace {} // namespace
-
 void KymLightNode::readProps(DemoReader& reader, std::uint16_t version) {
     if (version >= currentFormatVersion) {
         KymLampNode::readProps(reader, version);
         return;
     }
-    readEachProp(reader, {&file()});
-    if (version >= 1)
-        readEachProp(reader, {&layers()});
-    readEachProp(reader, {&lampIndex()});
-    if (version >= 3)
-        readEachProp(reader, {&ownRange()});
+    readOlderStart(reader, version, 1, 3);
     readEachProp(reader, {typedDynamicProp<KymLightNodeSlots::time>()});
     if (version >= 2)
         readEachProp(reader, {typedDynamicProp<KymLightNodeSlots::color>()});

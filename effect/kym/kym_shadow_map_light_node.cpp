@@ -69,12 +69,7 @@ void KymShadowMapLightNode::readProps(DemoReader& reader, std::uint16_t version)
         KymLampNode::readProps(reader, version);
         return;
     }
-    readEachProp(reader, {&file()});
-    if (version >= 2)
-        readEachProp(reader, {&layers()});
-    readEachProp(reader, {&lampIndex()});
-    if (version >= 5)
-        readEachProp(reader, {&ownRange()});
+    readOlderStart(reader, version, 2, 5);
     if (version == 0) {
         DynamicName<BoolPropBase> firstFlag, secondFlag;
         BoundedIntProp count;

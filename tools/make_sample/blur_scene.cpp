@@ -59,14 +59,14 @@ void placeBlurScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::uint
                     std::uint64_t length, std::uint64_t beatMs) {
     Node* target = captured(build);
     Node* whole = build.node("blur.full.gauss", "blur on the beat");
-    build.connect(whole, 0, target);
+    build.connect(whole, FullBlurNodeSlots::image, target);
     Node* focal = build.node("blur.focus.gauss", "wandering focus");
     build.setFloat(focal, FocalBlurNodeSlots::radius, 10);
     build.setFloat(focal, FocalBlurNodeSlots::focusRadius, 0.2f);
     // A node has one place in the graph: the focal blur reads the target through a link.
     Node* again = build.node("link.tex.2d", "captured again");
     build.link(again, target);
-    build.connect(focal, 0, again);
+    build.connect(focal, FocalBlurNodeSlots::image, again);
     Node* shown = build.node("switch", "blur shown");
     build.connect(shown, SwitchNodeSlots::choices, whole);
     build.connect(shown, SwitchNodeSlots::choices, focal);

@@ -114,7 +114,7 @@ void placePassesScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
     build.setHsv(fade, FadeNodeSlots::color, {0, 0, 0, 0});
     build.connect(fade, FadeNodeSlots::drawing, tv);
     Node* pixels = build.node("pixelate", "drum pixels");
-    build.connect(pixels, 0, fade);
+    build.connect(pixels, PixelateNodeSlots::drawing, fade);
 
     Node* pass = build.node("draw-seq", "passes");
     build.connect(pass, SeqNodeSlots::sequence, pixels);

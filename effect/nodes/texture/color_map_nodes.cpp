@@ -62,7 +62,9 @@ void ColorMap1dNode::readProps(DemoReader& reader, std::uint16_t version) {
         ColorMap1dNodeBase::readProps(reader, version);
         return;
     }
-    readEach(reader, {staticProp(0), staticProp(1), staticProp(2), &samples()});
+    using Slots = ColorMap1dNodeSlots;
+    readEach(reader, {staticProp(Slots::format), staticProp(Slots::filter), staticProp(Slots::wrap),
+                      &samples()});
 }
 
 ColorMapSettings ColorMap1dNode::settings() {
@@ -92,13 +94,15 @@ ColorMap3dNode::ColorMap3dNode() {
 }
 
 void ColorMap3dNode::readProps(DemoReader& reader, std::uint16_t version) {
+    using Slots = ColorMap3dNodeSlots;
     if (version >= formatVersion()) {
         ColorMap3dNodeBase::readProps(reader, version);
     } else if (version == 1) {
-        readEach(reader, {staticProp(0), staticProp(1), staticProp(2), staticProp(3), staticProp(4),
-                          &size()});
+        readEach(reader,
+                 {staticProp(Slots::format), staticProp(Slots::filter), staticProp(Slots::wrapS),
+                  staticProp(Slots::wrapT), staticProp(Slots::wrapR), &size()});
     } else {
-        readEach(reader, {staticProp(0), &size()});
+        readEach(reader, {staticProp(Slots::format), &size()});
     }
 }
 
