@@ -1,8 +1,8 @@
 #pragma once
 // Ky::AnimTheora: an animation over an Ogg Theora video file. open indexes the video (frame count,
 // first keyframe) and keeps the file open; a decoder exists only while prepared. Frames are
-// converted on the CPU to RGB, or with Y'CbCr output to four channels Cr, Cb, Y', 255 that a
-// shader converts. A frame that cannot be decoded from the open file (its data ends or is damaged
+// converted on the CPU to R, G, B, 255, or with Y'CbCr output to Y', Cb, Cr, 255 that a shader
+// converts. A frame that cannot be decoded from the open file (its data ends or is damaged
 // before it) is remembered while the file stays open: asking for it again costs no decoding, and
 // the first such failure of a file is logged ("<file>: <reason>").
 

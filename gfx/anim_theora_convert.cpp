@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,7 +17,7 @@ std::uint8_t clampByte(std::int32_t value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// The transform of one pixel: 76284 (Y' - 16) plus 104595 Cr', -53281 Cr' - 25690 Cb' and
+// The transform of one pixel, stored R, G, B, 255: 76284 (Y' - 16) plus 104595 Cr', -53281 Cr' - 25690 Cb' and
 // 132186 Cb' for R, G and B (Cb' = Cb - 128, Cr' = Cr - 128), shifted down by 16 and clamped.
 // Every faster path gives exactly these bytes.
 void rgbPixel(std::uint8_t luma, std::uint8_t cb, std::uint8_t cr, std::uint8_t* out) {
@@ -28,6 +27,7 @@ void rgbPixel(std::uint8_t luma, std::uint8_t cb, std::uint8_t cr, std::uint8_t*
     out[0] = clampByte((y + 104595 * v) >> 16);
     out[1] = clampByte((y - 53281 * v - 25690 * u) >> 16);
     out[2] = clampByte((y + 132186 * u) >> 16);
+    out[3] = 255;
 }
 
 #if defined(__SSE2__)
@@ -44,7 +44,8 @@ __m128i pairCoefficients(std::int16_t first, std::int16_t second) {
 
 // Four 16-bit whole parts (the low or high half of whole) plus four 32-bit remainders >> 16.
 __m128i channelHalf(__m128i whole, bool high, __m128i remainder) {
-    const __m128i widened = high ? _mm_unpackhi_epi16(whole, whole) : _mm_unpacklo_epi16(whole, whole);
+    const __m128i widened =
+        high ? _mm_unpackhi_epi16(whole, whole) : _mm_unpacklo_epi16(whole, whole);
     return _mm_add_epi32(_mm_srai_epi32(widened, 16), _mm_srai_epi32(remainder, 16));
 }
 
@@ -69,22 +70,26 @@ void rgb8(__m128i l, __m128i u, __m128i v, __m128i rgb[3]) {
     const __m128i l2v = _mm_add_epi16(l, _mm_add_epi16(v, v));
     const __m128i l2u = _mm_add_epi16(l, _mm_add_epi16(u, u));
     rgb[0] = channel8(l2v, lvLow, lvHigh, pairCoefficients(10748, -26477), zero, zero);
-    rgb[1] = channel8(_mm_sub_epi16(l, v), lvLow, lvHigh, pairCoefficients(10748, 12255), uLow,
-                      uHigh);
+    rgb[1] =
+        channel8(_mm_sub_epi16(l, v), lvLow, lvHigh, pairCoefficients(10748, 12255), uLow, uHigh);
     rgb[2] = channel8(l2u, luLow, luHigh, pairCoefficients(10748, 1114), zero, zero);
 }
 
-// Stores four pixels R, G, B, 0 (32 bits each) as 3-byte pixels; each store writes one byte
-// past its pixel, which the next pixel's store (or a later one) overwrites.
-void storeRgb4(__m128i pixels, std::uint8_t* out) {
-    for (int i = 0; i < 4; ++i) {
-        const std::int32_t pixel = _mm_cvtsi128_si32(pixels);
-        std::memcpy(out + 3 * i, &pixel, 4);
-        pixels = _mm_srli_si128(pixels, 4);
-    }
+// Sixteen pixels of four bytes: the bytes of first, second and third, then 255.
+void interleave16(__m128i first, __m128i second, __m128i third, std::uint8_t* out) {
+    const __m128i opaque = _mm_set1_epi8(-1);
+    const __m128i pairsLow = _mm_unpacklo_epi8(first, second);
+    const __m128i pairsHigh = _mm_unpackhi_epi8(first, second);
+    const __m128i restLow = _mm_unpacklo_epi8(third, opaque);
+    const __m128i restHigh = _mm_unpackhi_epi8(third, opaque);
+    __m128i* pixels = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(pixels, _mm_unpacklo_epi16(pairsLow, restLow));
+    _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(pairsLow, restLow));
+    _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(pairsHigh, restHigh));
+    _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(pairsHigh, restHigh));
 }
 
-// Sixteen pixels; out must have room for one byte more than their 48.
+// Sixteen pixels R, G, B, 255.
 void rgb16(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
            std::uint8_t* out) {
     const __m128i zero = _mm_setzero_si128();
@@ -101,35 +106,16 @@ void rgb16(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t*
     rgb8(_mm_sub_epi16(_mm_unpackhi_epi8(y, zero), sixteen),
          _mm_sub_epi16(_mm_unpackhi_epi8(u, zero), half),
          _mm_sub_epi16(_mm_unpackhi_epi8(v, zero), half), high);
-    const __m128i r = _mm_packus_epi16(low[0], high[0]);
-    const __m128i g = _mm_packus_epi16(low[1], high[1]);
-    const __m128i b = _mm_packus_epi16(low[2], high[2]);
-    const __m128i rgLow = _mm_unpacklo_epi8(r, g);
-    const __m128i rgHigh = _mm_unpackhi_epi8(r, g);
-    const __m128i bLow = _mm_unpacklo_epi8(b, zero);
-    const __m128i bHigh = _mm_unpackhi_epi8(b, zero);
-    storeRgb4(_mm_unpacklo_epi16(rgLow, bLow), out);
-    storeRgb4(_mm_unpackhi_epi16(rgLow, bLow), out + 12);
-    storeRgb4(_mm_unpacklo_epi16(rgHigh, bHigh), out + 24);
-    storeRgb4(_mm_unpackhi_epi16(rgHigh, bHigh), out + 36);
+    interleave16(_mm_packus_epi16(low[0], high[0]), _mm_packus_epi16(low[1], high[1]),
+                 _mm_packus_epi16(low[2], high[2]), out);
 }
 
-// Sixteen pixels Cr, Cb, Y', 255.
+// Sixteen pixels Y', Cb, Cr, 255.
 void ycbcr16(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
              std::uint8_t* out) {
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
-    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb));
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr));
-    const __m128i opaque = _mm_set1_epi8(-1);
-    const __m128i vuLow = _mm_unpacklo_epi8(v, u);
-    const __m128i vuHigh = _mm_unpackhi_epi8(v, u);
-    const __m128i yaLow = _mm_unpacklo_epi8(y, opaque);
-    const __m128i yaHigh = _mm_unpackhi_epi8(y, opaque);
-    __m128i* pixels = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(pixels, _mm_unpacklo_epi16(vuLow, yaLow));
-    _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(vuLow, yaLow));
-    _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(vuHigh, yaHigh));
-    _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(vuHigh, yaHigh));
+    interleave16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr)), out);
 }
 #endif
 
@@ -139,19 +125,11 @@ void rgbSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_
              std::int64_t count, std::uint8_t* out) {
     std::int64_t i = 0;
 #if defined(__SSE2__)
-    // A block with a pixel after it writes one byte into that pixel; the last whole block goes
-    // through a buffer.
-    for (; i + 16 < count; i += 16)
-        rgb16(luma + i, cb + i, cr + i, out + 3 * i);
-    if (i + 16 == count) {
-        std::uint8_t last[16 * 3 + 1];
-        rgb16(luma + i, cb + i, cr + i, last);
-        std::memcpy(out + 3 * i, last, 16 * 3);
-        return;
-    }
+    for (; i + 16 <= count; i += 16)
+        rgb16(luma + i, cb + i, cr + i, out + 4 * i);
 #endif
     for (; i < count; ++i)
-        rgbPixel(luma[i], cb[i], cr[i], out + 3 * i);
+        rgbPixel(luma[i], cb[i], cr[i], out + 4 * i);
 }
 
 void ycbcrSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
@@ -162,9 +140,9 @@ void ycbcrSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint
         ycbcr16(luma + i, cb + i, cr + i, out + 4 * i);
 #endif
     for (; i < count; ++i) {
-        out[4 * i] = cr[i];
+        out[4 * i] = luma[i];
         out[4 * i + 1] = cb[i];
-        out[4 * i + 2] = luma[i];
+        out[4 * i + 2] = cr[i];
         out[4 * i + 3] = 255;
     }
 }
@@ -192,7 +170,7 @@ using SpanConverter = void (*)(const std::uint8_t*, const std::uint8_t*, const s
 
 // One picture row: luma from column x0 on, chroma at column x >> ChromaShift. Halved chroma is
 // widened a chunk at a time into buffers on the stack, then converted like full chroma.
-template <int ChromaShift, SpanConverter Span, int Channels>
+template <int ChromaShift, SpanConverter Span>
 void convertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
                 std::int64_t x0, std::int64_t width, std::uint8_t* out) {
     if (ChromaShift == 0) {
@@ -209,7 +187,7 @@ void convertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uin
         const std::int64_t samples = ((x + count - 1) >> 1) - first + 1;
         doubleSamples(cb + first, samples, cbWide);
         doubleSamples(cr + first, samples, crWide);
-        Span(luma + x, cbWide + (x & 1), crWide + (x & 1), count, out + Channels * (x - x0));
+        Span(luma + x, cbWide + (x & 1), crWide + (x & 1), count, out + 4 * (x - x0));
     }
 }
 
@@ -235,24 +213,23 @@ bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool 
         if (lastChromaColumn >= planes[plane].width || lastChromaRow >= planes[plane].height)
             return false;
     }
-    const unsigned channels = ycbcrOutput ? 4 : 3;
-    std::uint8_t* out = image.allocate(channels, std::uint32_t(width), std::uint32_t(height));
+    std::uint8_t* out = image.allocate(4, std::uint32_t(width), std::uint32_t(height));
     if (out == nullptr)
         return false;
-    image.setBgr(ycbcrOutput);
+    image.setBgr(false);
     RowConverter rowConverter;
     if (ycbcrOutput)
-        rowConverter = chromaColumnShift != 0 ? convertRow<1, ycbcrSpan, 4> : convertRow<0, ycbcrSpan, 4>;
+        rowConverter = chromaColumnShift != 0 ? convertRow<1, ycbcrSpan> : convertRow<0, ycbcrSpan>;
     else
-        rowConverter = chromaColumnShift != 0 ? convertRow<1, rgbSpan, 3> : convertRow<0, rgbSpan, 3>;
-    const std::size_t rowBytes = std::size_t(width) * channels;
+        rowConverter = chromaColumnShift != 0 ? convertRow<1, rgbSpan> : convertRow<0, rgbSpan>;
+    const std::size_t rowBytes = std::size_t(width) * 4;
     for (std::int64_t row = 0; row < height; ++row) {
         const std::int64_t y = y0 + row;
         const std::int64_t chromaRow = y >> chromaRowShift;
         rowConverter(planes[0].data + y * planes[0].stride,
-                   planes[1].data + chromaRow * planes[1].stride,
-                   planes[2].data + chromaRow * planes[2].stride, x0, width,
-                   out + std::size_t(height - 1 - row) * rowBytes);
+                     planes[1].data + chromaRow * planes[1].stride,
+                     planes[2].data + chromaRow * planes[2].stride, x0, width,
+                     out + std::size_t(height - 1 - row) * rowBytes);
     }
     image.unmap(false);
     return true;

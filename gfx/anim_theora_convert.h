@@ -1,9 +1,10 @@
 #pragma once
 // The picture of a decoded Theora frame written into a Ky::Image, rows bottom-up (the picture's
-// first row is the image's last). Without Y'CbCr output: 3 channels R, G, B by the BT.601
-// video-range transform in 16.16 fixed point. With it: 4 channels stored Cr, Cb, Y', 255 with the
-// bgr flag, so that a BGRA upload reads R = Y', G = Cb, B = Cr. GL-free apart from the Image's
-// own storage.
+// first row is the image's last), four bytes a pixel in R-G-B-A order: the layout an RGBA texture
+// holds, which drivers copy without converting (three-byte or B-G-R-A pixels cost a conversion
+// pass inside the upload). Without Y'CbCr output: R, G, B by the BT.601 video-range transform in
+// 16.16 fixed point, then 255. With it: Y', Cb, Cr, 255, so that a texel reads R = Y', G = Cb,
+// B = Cr for the shader that converts them. GL-free apart from the Image's own storage.
 
 #include <theora/codec.h>
 

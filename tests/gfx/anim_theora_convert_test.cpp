@@ -20,13 +20,14 @@ std::uint8_t clampByte(int value) {
 // The pixel as the BT.601 video-range transform in 16.16 fixed point gives it.
 void expectedPixel(int y, int cb, int cr, bool ycbcr, std::vector<std::uint8_t>& out) {
     if (ycbcr) {
-        out.insert(out.end(), {std::uint8_t(cr), std::uint8_t(cb), std::uint8_t(y), 255});
+        out.insert(out.end(), {std::uint8_t(y), std::uint8_t(cb), std::uint8_t(cr), 255});
         return;
     }
     const int luma = 76284 * (y - 16);
     out.push_back(clampByte((luma + 104595 * (cr - 128)) >> 16));
     out.push_back(clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16));
     out.push_back(clampByte((luma + 132186 * (cb - 128)) >> 16));
+    out.push_back(255);
 }
 
 // Three planes of a frame of the given size and pixel format.
@@ -82,7 +83,9 @@ std::vector<std::uint8_t> convertedImage(Planes& planes, const th_info& info, bo
     Ky::Image image;
     if (!Ky::convertTheoraFrame(planes.buffer, info, ycbcr, image))
         return {};
-    EXPECT_EQ(image.channels(), ycbcr ? 4u : 3u);
+    // Four bytes a pixel in either output, in R-G-B-A order: what an RGBA texture holds.
+    EXPECT_EQ(image.channels(), 4u);
+    EXPECT_FALSE(image.bgr());
     const std::uint8_t* data = image.pixels().data();
     return std::vector<std::uint8_t>(data, data + image.byteSize());
 }
@@ -113,7 +116,8 @@ TEST(AnimTheoraConvert, EveryWidthAndOffsetOfEveryFormatConvertsAsThePixelTransf
             for (const int x0 : {0, 1, 9}) {
                 const th_info info = pictureInfo(planes, x0, 1, width, 4);
                 for (const bool ycbcr : {false, true}) {
-                    EXPECT_EQ(convertedImage(planes, info, ycbcr), expectedImage(planes, info, ycbcr))
+                    EXPECT_EQ(convertedImage(planes, info, ycbcr),
+                              expectedImage(planes, info, ycbcr))
                         << "format " << format << ", width " << width << ", x " << x0
                         << (ycbcr ? ", Y'CbCr" : ", RGB");
                 }

@@ -75,7 +75,7 @@ TEST_F(AnimTheoraTest, FramesMatchFfmpegsPlanesInBothOutputs) {
                 ASSERT_NE(image, nullptr) << "frame " << frame;
                 EXPECT_EQ(image->width(), std::uint32_t(c.clip.width));
                 EXPECT_EQ(image->height(), std::uint32_t(c.clip.height));
-                EXPECT_EQ(image->bgr(), ycbcr);
+                EXPECT_FALSE(image->bgr());
                 EXPECT_EQ(TheoraTest::imageBytes(*image),
                           TheoraTest::expectedImage(planes, frame, ycbcr))
                     << "frame " << frame << (ycbcr ? " Y'CbCr" : " RGB");

@@ -107,8 +107,8 @@ inline std::uint8_t clampByte(int value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// The image the animation should give for a frame: rows bottom-up, bytes Cr, Cb, Y', 255 or
-// R, G, B by the BT.601 video-range transform in 16.16 fixed point.
+// The image the animation should give for a frame: rows bottom-up, bytes Y', Cb, Cr, 255 or
+// R, G, B by the BT.601 video-range transform in 16.16 fixed point, then 255.
 inline std::vector<std::uint8_t> expectedImage(const Planes& planes, int frame, bool ycbcr) {
     std::vector<std::uint8_t> image;
     const int columnShift = planes.chromaWidth == planes.width ? 0 : 1;
@@ -120,13 +120,14 @@ inline std::vector<std::uint8_t> expectedImage(const Planes& planes, int frame, 
             const int cr = planes.at(frame, 2, x >> columnShift, row >> rowShift);
             if (ycbcr) {
                 image.insert(image.end(),
-                             {std::uint8_t(cr), std::uint8_t(cb), std::uint8_t(y), 255});
+                             {std::uint8_t(y), std::uint8_t(cb), std::uint8_t(cr), 255});
                 continue;
             }
             const int luma = 76284 * (y - 16);
             image.push_back(clampByte((luma + 104595 * (cr - 128)) >> 16));
             image.push_back(clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16));
             image.push_back(clampByte((luma + 132186 * (cb - 128)) >> 16));
+            image.push_back(255);
         }
     }
     return image;

@@ -18,17 +18,13 @@ using TextureTests::Rgba;
 
 class AnimTheoraTexture : public KyTest::GlStateTest {};
 
-// The texels a frame's expected image reads back as: R, G, B or, for the Y'CbCr output uploaded as
-// B-G-R-A, R = Y', G = Cb, B = Cr; alpha 255.
+// The texels a frame's expected image reads back as: R, G, B or, for the Y'CbCr output,
+// R = Y', G = Cb, B = Cr; alpha 255.
 std::vector<Rgba> expectedTexels(const TheoraTest::Planes& planes, int frame, bool ycbcr) {
     const std::vector<std::uint8_t> image = TheoraTest::expectedImage(planes, frame, ycbcr);
     std::vector<Rgba> texels;
-    for (std::size_t i = 0; i < image.size(); i += ycbcr ? 4 : 3) {
-        if (ycbcr)
-            texels.push_back({image[i + 2], image[i + 1], image[i], 255});
-        else
-            texels.push_back({image[i], image[i + 1], image[i + 2], 255});
-    }
+    for (std::size_t i = 0; i < image.size(); i += 4)
+        texels.push_back({image[i], image[i + 1], image[i + 2], image[i + 3]});
     return texels;
 }
 
