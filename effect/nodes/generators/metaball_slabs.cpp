@@ -105,8 +105,17 @@ constexpr RowCoordinates rowCoordinates = makeRowCoordinates();
 // order. Guarded adds nothing where the denominator is 0; unguarded is for balls whose
 // denominator never is (every mode but the attenuated ones, and those with a attenuation that is
 // not negative), where the loop is the plain sum the compiler vectorises.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define KY_METABALL_ROWS_AVX2 1
+// Inlined into the AVX2 row sampler as well, whose loops then run on eight samples at a time.
+#define KY_ROW_INLINE inline __attribute__((always_inline))
+#else
+#define KY_ROW_INLINE inline
+#endif
+
 template <int Mode, bool First, bool Guarded>
-void addBallTerms(const BallTerms& ball, float dy2, float dz2, int count, float* __restrict row) {
+KY_ROW_INLINE void addBallTerms(const BallTerms& ball, float dy2, float dz2, int count,
+                                float* __restrict row) {
     const float* __restrict xs = rowCoordinates.x;
     const float magnitude = ball.magnitude;
     const float attenuation = ball.attenuation;
@@ -125,7 +134,7 @@ void addBallTerms(const BallTerms& ball, float dy2, float dz2, int count, float*
 }
 
 template <int Mode, bool First>
-void addBall(const Ball& ball, float y, float z, int count, float* row) {
+KY_ROW_INLINE void addBall(const Ball& ball, float y, float z, int count, float* row) {
     const BallTerms terms(ball);
     const float dy2 = (y - terms.y) * (y - terms.y);
     const float dz2 = (z - terms.z) * (z - terms.z);
@@ -138,7 +147,7 @@ void addBall(const Ball& ball, float y, float z, int count, float* row) {
 
 // Sums the field into the count samples of row (y, z), ball after ball.
 template <int Mode>
-void sampleRow(const std::vector<Ball>& balls, float y, float z, int count, float* row) {
+KY_ROW_INLINE void sumRow(const std::vector<Ball>& balls, float y, float z, int count, float* row) {
     if (balls.empty()) {
         std::fill(row, row + count, 0.0f);
         return;
@@ -146,6 +155,33 @@ void sampleRow(const std::vector<Ball>& balls, float y, float z, int count, floa
     addBall<Mode, true>(balls[0], y, z, count, row);
     for (std::size_t b = 1; b < balls.size(); ++b)
         addBall<Mode, false>(balls[b], y, z, count, row);
+}
+
+#if KY_METABALL_ROWS_AVX2
+// The same sums eight samples at a time where the processor has AVX2. Each sample goes through
+// the same IEEE operations in the same order (no fused multiply-add is enabled), so the bytes
+// are those of the plain build.
+template <int Mode>
+__attribute__((target("avx2"))) void sumRowAvx2(const std::vector<Ball>& balls, float y, float z,
+                                                int count, float* row) {
+    sumRow<Mode>(balls, y, z, count, row);
+}
+
+bool hasAvx2() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+template <int Mode>
+void sampleRow(const std::vector<Ball>& balls, float y, float z, int count, float* row) {
+#if KY_METABALL_ROWS_AVX2
+    if (hasAvx2()) {
+        sumRowAvx2<Mode>(balls, y, z, count, row);
+        return;
+    }
+#endif
+    sumRow<Mode>(balls, y, z, count, row);
 }
 
 template <int Mode>
@@ -213,8 +249,7 @@ void insidePairs(const float* low, const float* high, int nx, float iso, std::ui
 // sign: mode 0, and mode 2 while no attenuation is negative.
 class RowBounds {
 public:
-    RowBounds(const std::vector<Ball>& balls, int mode, bool usable)
-        : balls_(balls), mode_(mode) {
+    RowBounds(const std::vector<Ball>& balls, int mode, bool usable) : balls_(balls), mode_(mode) {
         usable_ = usable && (mode == 0 || mode == 2);
         for (const Ball& ball : balls) {
             if (mode == 2 && !(ball.attenuation() >= 0.0f))
