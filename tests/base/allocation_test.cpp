@@ -49,7 +49,10 @@ TEST(Allocation, EveryFormCountsItsBlocksAndNullDeleteIsIgnored) {
 
 TEST(Allocation, ImpossibleSizeThrowsOrReturnsNull) {
     const std::uint64_t before = liveAllocationCount();
-    const std::size_t huge = SIZE_MAX - 4096;
+    // Read through a volatile, so that an optimising build does not reject the call it can see
+    // coming at compile time.
+    volatile std::size_t impossible = SIZE_MAX - 4096;
+    const std::size_t huge = impossible;
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
     EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
     EXPECT_EQ(liveAllocationCount(), before);
