@@ -17,9 +17,9 @@ std::uint8_t clampByte(std::int32_t value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// The transform of one pixel, stored R, G, B, 255: 76284 (Y' - 16) plus 104595 Cr', -53281 Cr' - 25690 Cb' and
-// 132186 Cb' for R, G and B (Cb' = Cb - 128, Cr' = Cr - 128), shifted down by 16 and clamped.
-// Every faster path gives exactly these bytes.
+// The transform of one pixel, stored R, G, B, 255: 76284 (Y' - 16) plus 104595 Cr',
+// -53281 Cr' - 25690 Cb' and 132186 Cb' for R, G and B (Cb' = Cb - 128, Cr' = Cr - 128), shifted
+// down by 16 and clamped. Every faster path gives exactly these bytes.
 void rgbPixel(std::uint8_t luma, std::uint8_t cb, std::uint8_t cr, std::uint8_t* out) {
     const std::int32_t y = 76284 * (std::int32_t(luma) - 16);
     const std::int32_t u = std::int32_t(cb) - 128;

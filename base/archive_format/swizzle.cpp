@@ -1,12 +1,13 @@
 #include "base/archive_format/swizzle.h"
 
+#include "base/cpu_features.h"
+
 #include <array>
 
 // Blocks go through SSE2 (and AVX2 where the processor has it, chosen at run time); the byte loop
 // handles what is left and every other processor. All paths give the same bytes.
-#if defined(__SSE2__) && defined(__GNUC__)
+#if KY_X86_DISPATCH
 #include <immintrin.h>
-#define KYAR_SWIZZLE_X86 1
 #endif
 
 namespace Kyar::Swizzle {
@@ -36,7 +37,7 @@ template <bool reading> void transformBytes(char* data, std::size_t size, std::u
     }
 }
 
-#if KYAR_SWIZZLE_X86
+#if KY_X86_DISPATCH
 
 // Sixteen-bit lanes hold one byte each (the even bytes in the low half, the odd bytes shifted
 // down): multiplying by 2^amount moves the byte left, and the bits that leave the low byte land
@@ -123,18 +124,13 @@ __attribute__((target("avx2"))) std::size_t transformAvx2(char* data, std::size_
     return done;
 }
 
-bool hasAvx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 #endif
 
 template <bool reading> void transform(char* data, std::size_t size, std::uint32_t count) {
     std::size_t done = 0;
-#if KYAR_SWIZZLE_X86
+#if KY_X86_DISPATCH
     // Every group starts at a multiple of 16 bytes, so at the block's point of the cycle.
-    if (hasAvx2()) {
+    if (Kyen::hasAvx2()) {
         done = transformAvx2<reading>(data, size, count);
     }
     done += transformSse2<reading>(data + done, size - done, count);

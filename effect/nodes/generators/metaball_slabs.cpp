@@ -6,6 +6,7 @@
 // the field is summed ball by ball into a row, and a cube's case is put together from the inside
 // bits of the two columns of four samples at its x and x + 1.
 
+#include "base/cpu_features.h"
 #include "effect/nodes/generators/cube_cases.h"
 #include "effect/nodes/generators/cube_numbering.h"
 #include "effect/nodes/generators/field_terms.h"
@@ -100,19 +101,18 @@ constexpr RowCoordinates makeRowCoordinates() {
 
 constexpr RowCoordinates rowCoordinates = makeRowCoordinates();
 
-// Adds one ball's terms to the count samples of row (y, z), or stores them (added to 0) for the
-// first ball: one loop over contiguous samples per ball, so each sample gets its terms in ball
-// order. Guarded adds nothing where the denominator is 0; unguarded is for balls whose
-// denominator never is (every mode but the attenuated ones, and those with a attenuation that is
-// not negative), where the loop is the plain sum the compiler vectorises.
-#if defined(__SSE2__) && defined(__GNUC__)
-#define KY_METABALL_ROWS_AVX2 1
+#if KY_X86_DISPATCH
 // Inlined into the AVX2 row sampler as well, whose loops then run on eight samples at a time.
 #define KY_ROW_INLINE inline __attribute__((always_inline))
 #else
 #define KY_ROW_INLINE inline
 #endif
 
+// Adds one ball's terms to the count samples of row (y, z), or stores them (added to 0) for the
+// first ball: one loop over contiguous samples per ball, so each sample gets its terms in ball
+// order. Guarded adds nothing where the denominator is 0; unguarded is for balls whose
+// denominator never is (every mode but the attenuated ones, and those with a attenuation that is
+// not negative), where the loop is the plain sum the compiler vectorises.
 template <int Mode, bool First, bool Guarded>
 KY_ROW_INLINE void addBallTerms(const BallTerms& ball, float dy2, float dz2, int count,
                                 float* __restrict row) {
@@ -157,7 +157,7 @@ KY_ROW_INLINE void sumRow(const std::vector<Ball>& balls, float y, float z, int 
         addBall<Mode, false>(balls[b], y, z, count, row);
 }
 
-#if KY_METABALL_ROWS_AVX2
+#if KY_X86_DISPATCH
 // The same sums eight samples at a time where the processor has AVX2. Each sample goes through
 // the same IEEE operations in the same order (no fused multiply-add is enabled), so the bytes
 // are those of the plain build.
@@ -166,17 +166,12 @@ __attribute__((target("avx2"))) void sumRowAvx2(const std::vector<Ball>& balls, 
                                                 int count, float* row) {
     sumRow<Mode>(balls, y, z, count, row);
 }
-
-bool hasAvx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
 #endif
 
 template <int Mode>
 void sampleRow(const std::vector<Ball>& balls, float y, float z, int count, float* row) {
-#if KY_METABALL_ROWS_AVX2
-    if (hasAvx2()) {
+#if KY_X86_DISPATCH
+    if (Kyen::hasAvx2()) {
         sumRowAvx2<Mode>(balls, y, z, count, row);
         return;
     }
