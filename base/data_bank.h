@@ -16,7 +16,8 @@ namespace Kyed::Effect {
 //
 // A data bank is cheap and usually lives on the stack for one load. It does not own the definition
 // text, which must outlive the bank and every stream opened over it. The built-in archive is shared
-// by all banks, created on first use (once, even when threads race) and kept to process exit.
+// by all banks, created on first use (once, even when threads race) and kept to process exit, as
+// is every built-in file once decoded.
 //
 // A bank may be given other files in place of the built-in ones (stand-in shader sources for
 // tests, for example); the definition text is served the same way.
@@ -43,6 +44,9 @@ public:
     void prefetch(const char* name) override;
 
 private:
+    // Opens a name without "." or ".." segments from the given files or the built-in ones.
+    std::unique_ptr<std::istream> openNormal(const char* name, std::size_t* sizeOut);
+
     const char* defines_;
     long length_;
     Kyen::FileSystem* files_;

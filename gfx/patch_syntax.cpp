@@ -55,9 +55,15 @@ bool matchSectionHeader(const char* text, std::size_t at, std::size_t end, Direc
 } // namespace
 
 std::size_t chunkEnd(const char* text, std::size_t size, std::size_t begin) {
-    std::size_t at = begin;
-    while (at < size && !isLineBreak(text[at]))
-        ++at;
+    // The line's end is found with the library's vectorised byte search: the first '\n', then
+    // the first '\r' before it (a text may break its lines with either).
+    const char* const first = text + begin;
+    const char* const last = text + size;
+    const auto* newline = static_cast<const char*>(std::memchr(first, '\n', last - first));
+    const char* breakAt = newline != nullptr ? newline : last;
+    if (const auto* carriage = static_cast<const char*>(std::memchr(first, '\r', breakAt - first)))
+        breakAt = carriage;
+    std::size_t at = static_cast<std::size_t>(breakAt - text);
     while (at < size && isLineBreak(text[at]))
         ++at;
     return at;

@@ -92,6 +92,17 @@ TEST(DataBank, ServesTheBuiltInFiles) {
     EXPECT_EQ(size, expected.size());
     EXPECT_EQ(readAll(*stream), expected);
     EXPECT_EQ(bank.openRead("no-such-file.glsl", nullptr), nullptr);
+
+    // Later opens, from this bank or another, are served from the file decoded once: each is a
+    // whole, independent stream over it.
+    Kyed::Effect::DataBank other(nullptr, -1);
+    auto first = bank.openRead("post-v.glsl", nullptr);
+    auto second = other.openRead("post-v.glsl", &size);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(size, expected.size());
+    EXPECT_EQ(readAll(*first), expected);
+    EXPECT_EQ(readAll(*second), expected);
+    EXPECT_EQ(other.openRead("no-such-file.glsl", nullptr), nullptr);
 }
 
 TEST(DataBank, GivenFilesTakeThePlaceOfTheBuiltInOnes) {

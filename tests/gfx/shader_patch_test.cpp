@@ -43,6 +43,7 @@ TEST(ShaderPatch, ParsesSections) {
          {{"a", "x\n"}},
          {}},
         {"CR LF line ends", "#insert \"a\"\r\nx\r\n#endpatch\r\n", {{"a", "x\r\n"}}, {}},
+        {"CR line ends, then LF ones", "#insert \"a\"\rx\ry\n#endpatch\n", {{"a", "x\ry\n"}}, {}},
         {"whitespace after the hash and before the quote",
          "# \tinsert \t\"a\"\nx\n#  endpatch",
          {{"a", "x\n"}},
