@@ -32,8 +32,9 @@ TEST(LogCaptureThreads, TextsFromSeveralThreadsAllArrive) {
         const std::string prefix = std::to_string(t) + ":";
         int next = 0;
         for (const std::string& text : texts) {
-            if (text.compare(0, prefix.size(), prefix) == 0)
+            if (text.compare(0, prefix.size(), prefix) == 0) {
                 EXPECT_EQ(text, prefix + std::to_string(next++));
+            }
         }
         EXPECT_EQ(next, textsPerThread) << t;
     }

@@ -114,8 +114,9 @@ TEST(TextureFormats, InversesOnlyTakeFormatsThatHaveTheProperty) {
     for (const Counterparts& c : counterparts) {
         SCOPED_TRACE(c.name);
         for (std::uint32_t format : colourFormats()) {
-            if (!c.gives(format))
+            if (!c.gives(format)) {
                 EXPECT_EQ(c.backward(format), format) << hex(format);
+            }
         }
     }
 }

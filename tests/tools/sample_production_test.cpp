@@ -110,8 +110,9 @@ void expectSampleShape(const Project& project) {
     std::set<std::string> keys;
     for (Node* node : allNodes(project)) {
         keys.insert(node->typeKey());
-        if (node->isLink())
+        if (node->isLink()) {
             EXPECT_NE(node->linkedNode(), nullptr) << node->name();
+        }
     }
     const std::vector<std::string>& intended = SampleProduction::sampleNodeKeys();
     EXPECT_EQ(keys, std::set<std::string>(intended.begin(), intended.end()));

@@ -105,8 +105,9 @@ TEST(AntiAliasingChoices, CountsFromThePixelFormats) {
         EXPECT_EQ(choices.entries, c.entries);
         EXPECT_EQ(choices.selected, c.selected);
         EXPECT_EQ(choices.enabled, c.enabled);
-        if (!c.multisample)
+        if (!c.multisample) {
             EXPECT_EQ(queries, 0);
+        }
     }
     EXPECT_EQ(antiAliasingChoices(true, nullptr).entries, std::vector<std::string>{"Off"});
 }

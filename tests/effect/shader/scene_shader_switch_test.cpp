@@ -19,8 +19,9 @@ protected:
     void connectThree() {
         for (std::int32_t i = 0; i < 3; ++i) {
             sources[i].options.model = i;
-            if (i > 0)
+            if (i > 0) {
                 ASSERT_TRUE(node.input(0)->addSink());
+            }
             ASSERT_TRUE(sources[i].connect(node.input(0)->sink(std::uint32_t(i))));
         }
     }

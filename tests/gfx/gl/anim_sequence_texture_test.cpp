@@ -96,8 +96,9 @@ TEST_F(AnimSequenceTexture, FramesReadTheirFilesAndDoubleBuffersAlternate) {
         // One image serves every frame, or two take turns.
         for (std::size_t i = 1; i < buffers.size(); ++i) {
             EXPECT_EQ(buffers[i] == buffers[i - 1], !doubleBuffer) << "call " << i;
-            if (i >= 2)
+            if (i >= 2) {
                 EXPECT_EQ(buffers[i], buffers[i - 2]) << "call " << i;
+            }
         }
 
         // A frame whose file is missing leaves the previous texture as it was.

@@ -311,8 +311,9 @@ TEST_P(FrameBufferTest, TheBindPathPutsTheBindingsBack) {
     frameBuffer->attachColorTexture(1, Texture::create2d(GL_RGBA8, 8, 8, nearest(), false), 0, 0);
     EXPECT_TRUE(frameBuffer->isComplete());
     frameBuffer->detachAll();
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_EQ(counter.count("glBindFramebufferEXT"), 0u);
+    }
     EXPECT_EQ(glStateCache.drawFramebuffer, other->id());
     EXPECT_EQ(glStateCache.readFramebuffer, other->id());
     EXPECT_EQ(glFramebufferBinding(), other->id());

@@ -163,8 +163,9 @@ TEST_P(HwBufferTest, BindPathRestoresTheCachedBindingAndDsaBindsNothing) {
         buffer->setData(32, nullptr, GL_STATIC_DRAW);
         BufferMapping mapping(buffer, GL_WRITE_ONLY);
         ASSERT_NE(mapping.data(), nullptr);
-        if (GetParam())
+        if (GetParam()) {
             EXPECT_EQ(counter.count("glBindBuffer"), 0u);
+        }
     }
     EXPECT_EQ(glStateCache.bufferBinding(GL_ARRAY_BUFFER), other->id());
     EXPECT_EQ(glBinding(GL_ARRAY_BUFFER_BINDING), other->id());

@@ -134,10 +134,12 @@ TEST_F(TextureFormatsOnDriver, ThePredicatesAgreeWithTheStoredChannels) {
     for (std::uint32_t format : colourFormats()) {
         const Stored& s = of(format);
         EXPECT_EQ(Ky::isLuminanceFormat(format), (s.channels & Luminance) != 0) << hex(format);
-        if (!KyTest::alphaDoesNotCount(format))
+        if (!KyTest::alphaDoesNotCount(format)) {
             EXPECT_EQ(Ky::hasAlpha(format), (s.channels & Alpha) != 0) << hex(format);
-        if (Ky::isSizedFormat(format))
+        }
+        if (Ky::isSizedFormat(format)) {
             EXPECT_TRUE(s.allEightBits) << hex(format);
+        }
         EXPECT_EQ(Ky::floatBaseFormat(format) != format, s.allFloat) << hex(format);
     }
 }
@@ -157,9 +159,10 @@ TEST_F(TextureFormatsOnDriver, MappingsKeepTheChannelsTheyDoNotChange) {
     for (std::uint32_t format : colourFormats()) {
         for (const auto& k : keeping) {
             const std::uint32_t to = k.mapping(format);
-            if (to != format && stored().count(to) != 0)
+            if (to != format && stored().count(to) != 0) {
                 EXPECT_EQ(of(to).channels, of(format).channels)
                     << k.name << ": " << hex(format) << " -> " << hex(to);
+            }
         }
     }
 }

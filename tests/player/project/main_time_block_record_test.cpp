@@ -215,8 +215,9 @@ TEST_P(BlockMarker, FirstCountBelowMarkerIsTheNodeCount) {
     });
     MainTimeBlock read(0, 1, nullptr);
     EXPECT_EQ(errorOf([&, encoding = encoding] { world.read(encoding, bytes, read); }), c.error);
-    if (std::string(c.error).empty())
+    if (std::string(c.error).empty()) {
         EXPECT_EQ(spansOf(read, world.a, 0).size(), c.entries);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -173,10 +173,12 @@ TEST_F(EffectUtilitiesRender, VarianceTargetsTakeTheFirstFormatTheDriverRenders)
         const std::uint32_t* end = defaultVarianceFormats + 4;
         EXPECT_NE(std::find(defaultVarianceFormats, end, texture->internalFormat()), end);
         const bool multisampled = frameBuffer->attachment(0).renderBuffer != nullptr;
-        if (samples == 0)
+        if (samples == 0) {
             EXPECT_FALSE(multisampled);
-        if (multisampled)
+        }
+        if (multisampled) {
             EXPECT_GE(frameBuffer->attachment(0).renderBuffer->samples(), 1);
+        }
     }
 }
 

@@ -157,10 +157,11 @@ inline void expectColour(const Kyen::Rgba& actual, const Kyen::Rgba& expected,
     const float a[4] = {actual.r, actual.g, actual.b, actual.a};
     const float e[4] = {expected.r, expected.g, expected.b, expected.a};
     for (int k = 0; k < 4; ++k) {
-        if (std::isnan(e[k]))
+        if (std::isnan(e[k])) {
             EXPECT_TRUE(std::isnan(a[k])) << "channel " << k << " is " << a[k] << ", not NaN";
-        else if (a[k] != e[k]) // infinities only match exactly
+        } else if (a[k] != e[k]) { // infinities only match exactly
             EXPECT_NEAR(a[k], e[k], tolerance) << "channel " << k;
+        }
     }
 }
 

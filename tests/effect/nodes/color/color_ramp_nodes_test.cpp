@@ -111,7 +111,7 @@ std::unique_ptr<ColorFuncSource> makeRamp(const Ramp& ramp) {
     auto node = makeFunc(ramp.key);
     modeOf(*node).setValue(ramp.mode);
     const bool curve = dynamic_cast<ColorCurveNode*>(node.get()) != nullptr;
-    const std::uint32_t first = curve ? ColorCurveNodeSlots::firstPoint : 0;
+    const std::uint32_t first = curve ? std::uint32_t(ColorCurveNodeSlots::firstPoint) : 0u;
     for (std::uint32_t i = 0; i < ramp.points.size(); ++i) {
         const std::vector<float>& p = ramp.points[i];
         if (curve)

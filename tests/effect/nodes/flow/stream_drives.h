@@ -87,8 +87,9 @@ inline const std::vector<StreamDrive>& streamDrives() {
 inline void appendSink(Node& node, std::uint32_t input, Node* source) {
     Input& in = *node.input(input);
     ASSERT_TRUE(in.addSink());
-    if (source != nullptr)
+    if (source != nullptr) {
         ASSERT_TRUE(source->connect(in.sink(in.sinkCount() - 1)));
+    }
 }
 
 } // namespace FlowTest

@@ -214,8 +214,9 @@ TEST(SwitchNodes, SceneSwitchDrawsEveryInputInTheInitialisationTraversal) {
         dynamic_cast<SceneSource&>(*node).drawScene(state);
         EXPECT_EQ(log, pass.drawn);
         for (const RecordingScene* input : {&first, &second}) {
-            if (!input->seen.empty())
+            if (!input->seen.empty()) {
                 EXPECT_EQ(input->seen.back(), &state); // the caller's state itself
+            }
         }
     }
 }

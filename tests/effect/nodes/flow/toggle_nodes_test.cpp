@@ -135,8 +135,9 @@ TEST(ToggleNodes, SceneToggleDrawsWhileOffInTheInitialisationTraversalOnly) {
         state.mode = pass.mode;
         dynamic_cast<SceneSource&>(*toggle).drawScene(state);
         EXPECT_EQ(log, pass.drawn ? Log{"scene"} : Log{});
-        if (pass.drawn)
+        if (pass.drawn) {
             EXPECT_EQ(scene.seen.front(), &state);
+        }
     }
 }
 

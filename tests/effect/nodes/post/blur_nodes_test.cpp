@@ -190,8 +190,9 @@ TEST(BlurGeometry, RectangleOfTheViewportFractions) {
                                           << c.fractions.width << " " << c.fractions.height);
         const auto rect = viewportRectangle(c.viewport, c.fractions);
         ASSERT_EQ(rect.has_value(), c.drawn);
-        if (rect)
+        if (rect) {
             EXPECT_EQ(*rect, c.rect);
+        }
     }
 }
 

@@ -99,15 +99,17 @@ TEST_F(BankLibraryTest, EveryPatchAppliesToEveryModelAndToAMakeFile) {
             EXPECT_NO_THROW(program = getProgram(options, lights, patch, true));
             EXPECT_TRUE(log.messages().empty()) << log.messages().front();
             ASSERT_TRUE(program);
-            if (model == Phong && c.patchUniform != nullptr)
+            if (model == Phong && c.patchUniform != nullptr) {
                 EXPECT_NE(program->uniformLocation(c.patchUniform, false), -1);
+            }
         }
         std::shared_ptr<Ky::Program> made;
         EXPECT_NO_THROW(
             made = Ky::Program::loadPatched(makeFile("phong").c_str(), &patch, true, true, &bank));
         ASSERT_TRUE(made);
-        if (c.patchUniform != nullptr)
+        if (c.patchUniform != nullptr) {
             EXPECT_NE(made->uniformLocation(c.patchUniform, false), -1);
+        }
     }
 }
 

@@ -163,10 +163,11 @@ TEST_F(BankStagesPixelTest, SpotConeEdgeFallsWhereTheCutoffPutsIt) {
             const float radius = std::sqrt(px * px + y * y);
             const float edge = std::tan(angle);
             // Pixels clearly inside are lit, clearly outside dark; the one on the edge is free.
-            if (radius < edge - 0.01f)
+            if (radius < edge - 0.01f) {
                 EXPECT_GT(at(pixels, x, row).r, 0) << degrees << " x " << x;
-            else if (radius > edge + 0.01f)
+            } else if (radius > edge + 0.01f) {
                 EXPECT_EQ(at(pixels, x, row).r, 0) << degrees << " x " << x;
+            }
         }
     }
 }
@@ -235,8 +236,9 @@ TEST_F(BankStagesPixelTest, DepthAndVariancePassesWriteTheirMeasures) {
         const KyTest::Rgba8 centre = at(draw(*program, c.z), width / 2, height / 2);
         EXPECT_NEAR(centre.r, toByte(c.measure), 2) << c.model << " " << c.z;
         EXPECT_NEAR(centre.b, toByte(c.measure), 2) << c.model << " " << c.z;
-        if (c.model != Depth && alphaBits > 0)
+        if (c.model != Depth && alphaBits > 0) {
             EXPECT_NEAR(centre.a, toByte(c.measure * c.measure), 2) << c.model << " " << c.z;
+        }
     }
 }
 

@@ -95,8 +95,9 @@ TEST_F(SceneNodesGl, TheSwitchesMakeOneClearOrNoCallAtAll) {
             KyTest::GlCallCounter counter;
             node.render();
             EXPECT_EQ(counter.names(), c.calls) << node.typeKey();
-            if (!c.calls.empty())
+            if (!c.calls.empty()) {
                 EXPECT_EQ(counter.callsOf("glClear")[0].args, std::vector<double>({c.mask}));
+            }
         }
     }
 }

@@ -375,8 +375,9 @@ TEST_F(MetaBallsNodeGl, WorkersStopOnDeactivationAndDestructionAndGlNamesBalance
         node.ballMagnitude(0).setValue(activation % 2 == 0 ? 1.0f : -1.0f);
         connect(*positive_);
         connect(*negative_);
-        if (activation == 0 && MetaBallsPool::onlineProcessors() >= 2)
+        if (activation == 0 && MetaBallsPool::onlineProcessors() >= 2) {
             EXPECT_GT(threadCount(), idle);
+        }
         KyTest::GlCallCounter calls;
         frame();
         if (activation % 3 == 2) {

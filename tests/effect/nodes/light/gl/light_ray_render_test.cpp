@@ -399,7 +399,8 @@ TEST_F(LightRayRender, TheSpotRaysProgramFollowsTheConfigurationInAnyPass) {
         {SceneState::NormalPass, &projector, true, 5, {true, false, false, 5}},
         {SceneState::InitPass, &projector, true, 9, {true, false, false, 9}}, // no define line
     };
-    const Ky::Program* previous = nullptr;
+    // Holding the previous program keeps a new one from taking its address.
+    std::shared_ptr<Ky::Program> previous;
     for (const auto& step : steps) {
         SCOPED_TRACE(SpotProjectorRayNode::programFile(step.expected));
         setBool(*rays.dynamicProp(Spot::shadowed), step.shadowed);
@@ -409,19 +410,19 @@ TEST_F(LightRayRender, TheSpotRaysProgramFollowsTheConfigurationInAnyPass) {
         state.lights[6] = step.light;
         rays.drawScene(state);
         ASSERT_NE(rays.program(), nullptr);
-        EXPECT_NE(rays.program().get(), previous);
+        EXPECT_NE(rays.program(), previous);
         EXPECT_TRUE(rays.builtFor() == step.expected);
-        previous = rays.program().get();
+        previous = rays.program();
         // The same configuration again keeps the program.
         rays.drawScene(state);
-        EXPECT_EQ(rays.program().get(), previous);
+        EXPECT_EQ(rays.program(), previous);
     }
 }
 
 TEST_F(LightRayRender, ThePointRaysProgramAndFanFollowTheirProperties) {
     VariancePointRayNode rays;
     rays.init();
-    const Ky::Program* first = rays.program().get();
+    const std::shared_ptr<Ky::Program> first = rays.program(); // held: no other takes its address
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(rays.fanBuffer(), nullptr);
     setStaticInt(rays, Point::segments, 40); // no resources yet: nothing to rebuild
@@ -433,10 +434,10 @@ TEST_F(LightRayRender, ThePointRaysProgramAndFanFollowTheirProperties) {
     setStaticInt(rays, Point::segments, 3);
     rays.staticPropChanged(rays.staticProp(Point::segments));
     EXPECT_EQ(rays.fanBuffer()->size(), 5u * 2 * sizeof(float));
-    EXPECT_EQ(rays.program().get(), first);
+    EXPECT_EQ(rays.program(), first);
     setStaticInt(rays, Point::falloff, 2);
     rays.staticPropChanged(rays.staticProp(Point::falloff));
-    EXPECT_NE(rays.program().get(), first);
+    EXPECT_NE(rays.program(), first);
     rays.setActive(false);
     EXPECT_EQ(rays.fanBuffer(), nullptr);
     EXPECT_NE(rays.program(), nullptr);

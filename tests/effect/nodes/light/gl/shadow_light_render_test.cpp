@@ -148,8 +148,9 @@ TEST_F(ShadowLightRender, EachLightShadowsTheFloorBehindTheOccluder) {
     NodeTest::SolidTexture white({255, 255, 255, 255});
     for (auto& light : allLights()) {
         SCOPED_TRACE(light->label());
-        if (light->inputCount() == 2)
+        if (light->inputCount() == 2) {
             ASSERT_TRUE(white.connect(light->input(Projector::image)->sink(0)));
+        }
         light->setActive(true);
         ASSERT_TRUE(light->hasResources());
         const std::vector<KyTest::Rgba8> lit = picture(light.get(), {-0.45f, 0.6f});
@@ -341,8 +342,9 @@ TEST_F(ShadowLightRender, TheDepthPassStateAndEverythingAsFoundAfterwardsAlsoAft
             SCOPED_TRACE(std::string(made->label()) + (throws ? " throwing" : ""));
             const bool isDirectional = made->dynamicPropCount() == 9;
             const bool isProjector = made->inputCount() == 2;
-            if (isProjector)
+            if (isProjector) {
                 ASSERT_TRUE(white.connect(made->input(Projector::image)->sink(0)));
+            }
             Recorded recorded(std::move(made));
             PassState inPass;
             recorded.scene.probe = [&](SceneState& state) {
@@ -372,8 +374,9 @@ TEST_F(ShadowLightRender, TheDepthPassStateAndEverythingAsFoundAfterwardsAlsoAft
             EXPECT_EQ(inPass.viewport, (GlStateCache::Box{0, 0, 128, 128}));
             EXPECT_NE(inPass.frameBuffer, before.gl().drawFramebuffer);
             EXPECT_EQ(inPass.scissorTest, isDirectional);
-            if (isDirectional)
+            if (isDirectional) {
                 EXPECT_EQ(inPass.scissor, (GlStateCache::Box{1, 1, 126, 126}));
+            }
             EXPECT_EQ(inPass.colourWrites, isProjector ? 0x0d : 0);
             EXPECT_TRUE(inPass.offsetFill);
             EXPECT_EQ(inPass.offsetFactor, 2.5f);

@@ -424,8 +424,9 @@ TEST_F(VarianceLightRender, EachLightShadowsTheFloorBehindTheOccluderWithABlurre
         row.push_back(x);
     for (auto& light : allLights()) {
         SCOPED_TRACE(light->label());
-        if (light->inputCount() == 2)
+        if (light->inputCount() == 2) {
             ASSERT_TRUE(white.connect(light->input(Projector::image)->sink(0)));
+        }
         setFloat(*light, blurRadiusSlot(*light), 3);
         light->setActive(true);
         ASSERT_TRUE(mapOf(*light) != nullptr);
@@ -558,8 +559,9 @@ TEST_F(VarianceLightRender, TheStateIsAsFoundAfterwardsAlsoAfterAThrow) {
     for (const bool throws : {false, true}) {
         for (auto& made : allLights()) {
             SCOPED_TRACE(std::string(made->label()) + (throws ? " throwing" : ""));
-            if (made->inputCount() == 2)
+            if (made->inputCount() == 2) {
                 ASSERT_TRUE(white.connect(made->input(Projector::image)->sink(0)));
+            }
             setFloat(*made, blurRadiusSlot(*made), 2);
             Recorded recorded(std::move(made));
             recorded.scene.throws = throws;

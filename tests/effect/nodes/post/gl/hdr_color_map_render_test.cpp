@@ -290,8 +290,9 @@ TEST_F(ColorMapRender, OneToThreeMapsPickTheValueOrTheComponentPass) {
     const Rgba8 wants[] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}};
     for (std::uint32_t count = 1; count <= 3; ++count) {
         SCOPED_TRACE(count);
-        if (count > 1)
+        if (count > 1) {
             ASSERT_TRUE(node.input(1)->addSink());
+        }
         ASSERT_TRUE(maps[count - 1]->connect(node.input(1)->sink(count - 1)));
         Target target;
         KyTest::GlCallCounter counter;
