@@ -54,6 +54,8 @@ public:
     // The GL-free part of frame: decodes frame index (wrapped into the count) and converts it into
     // the current Image, which it returns; null without a decoder or when the data ends.
     const Image* decodeFrame(std::int32_t index);
+    // The same into the caller's image; false (image untouched) where decodeFrame gives null.
+    bool decodeFrameInto(std::int32_t index, Image& image);
     // Packets the open decoder has handed to the Theora decoder (0 without one).
     std::uint64_t decodedPacketCount() const;
 

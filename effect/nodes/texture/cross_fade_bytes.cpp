@@ -1,0 +1,106 @@
+#include "effect/nodes/texture/cross_fade_bytes.h"
+
+#include "base/colour_space.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Kyed::Effect {
+
+namespace {
+
+constexpr std::int32_t weightBits = 14;
+constexpr std::int32_t fullWeight = 1 << weightBits;
+
+std::uint8_t mixByte(std::uint8_t a, std::uint8_t b, std::int32_t weight) {
+    return std::uint8_t((a * (fullWeight - weight) + b * weight + fullWeight / 2) >> weightBits);
+}
+
+#if defined(__SSE2__)
+// Eight bytes of a and b (the low or high half of 16) as 32-bit mixed values in two registers:
+// (a, b) pairs of 16-bit values multiplied by (16384 - weight, weight) and summed.
+__m128i mixHalf(__m128i pairs, __m128i weights, __m128i round) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), weights);
+    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), weights);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, round), weightBits),
+                           _mm_srai_epi32(_mm_add_epi32(high, round), weightBits));
+}
+#endif
+
+// The linear values of every pair of encoded bytes, indexed and stored in memory order (read and
+// written through memcpy, so the same on any byte order): 128 KiB, built on first use.
+using PairTable = std::array<std::uint16_t, 65536>;
+
+const PairTable& linearPairs() {
+    static const PairTable table = [] {
+        std::uint8_t single[256];
+        for (int i = 0; i < 256; ++i)
+            single[i] = std::uint8_t(std::lround(srgbToLinear(float(i) / 255.0f) * 255.0f));
+        PairTable pairs{};
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            const auto pair = std::uint16_t(v);
+            std::uint8_t bytes[2];
+            std::memcpy(bytes, &pair, 2);
+            const std::uint8_t linear[2] = {single[bytes[0]], single[bytes[1]]};
+            std::memcpy(&pairs[v], linear, 2);
+        }
+        return pairs;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::int32_t crossFadeWeight(double t) {
+    if (!(t > 0))
+        return 0;
+    if (t >= 1)
+        return fullWeight;
+    return std::int32_t(std::lround(t * fullWeight));
+}
+
+void crossFadeBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
+                    std::int32_t weight, std::uint8_t* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i weights =
+        _mm_set1_epi32(std::int32_t(std::uint32_t(weight) << 16 | std::uint32_t(fullWeight - weight)));
+    const __m128i round = _mm_set1_epi32(fullWeight / 2);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // Bytes a0 b0 a1 b1 ...: with zeros between, each 32-bit lane holds one (a, b) pair.
+        const __m128i low = mixHalf(_mm_unpacklo_epi8(first, second), weights, round);
+        const __m128i high = mixHalf(_mm_unpackhi_epi8(first, second), weights, round);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = mixByte(a[i], b[i], weight);
+}
+
+void linearFromSrgbBytes(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+    const PairTable& pairs = linearPairs();
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint16_t pair;
+        std::memcpy(&pair, in + i, 2);
+        std::memcpy(out + i, &pairs[pair], 2);
+    }
+    if (i < count) {
+        const std::uint8_t last[2] = {in[i], 0};
+        std::uint16_t pair;
+        std::memcpy(&pair, last, 2);
+        std::uint8_t linear[2];
+        std::memcpy(linear, &pairs[pair], 2);
+        out[i] = linear[0];
+    }
+}
+
+} // namespace Kyed::Effect

@@ -1,0 +1,87 @@
+// The byte work of the blended video's CPU cross-fade: the mix against the exact a + (b - a) t,
+// the vector part against the byte-by-byte tail, and the sRGB bytes made linear against the
+// colour-space function, at every offset.
+
+#include "effect/nodes/texture/cross_fade_bytes.h"
+
+#include "base/colour_space.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Kyed::Effect::crossFadeBytes;
+using Kyed::Effect::crossFadeWeight;
+using Kyed::Effect::linearFromSrgbBytes;
+
+TEST(CrossFadeBytes, WeightsOfFactors) {
+    const struct {
+        double t;
+        std::int32_t weight;
+    } cases[] = {{0, 0}, {-0.5, 0}, {NAN, 0}, {0.5, 8192}, {0.25, 4096}, {1, 16384}, {3, 16384},
+                 {1.0 / 3.0, 5461}};
+    for (const auto& c : cases)
+        EXPECT_EQ(crossFadeWeight(c.t), c.weight) << c.t;
+}
+
+// Every pair of values at 37 bytes a call (two vectors and a tail of five), for several
+// factors: within half a step and a little of the exact mix, a itself at 0 and b at 1.
+TEST(CrossFadeBytes, MixesEveryPairWithinHalfAStepOfTheExactValue) {
+    for (double t : {0.0, 0.001, 0.25, 0.5, 0.6875, 0.999, 1.0}) {
+        const std::int32_t weight = crossFadeWeight(t);
+        std::vector<std::uint8_t> a, b;
+        for (int x = 0; x < 256; ++x) {
+            for (int y = 0; y < 256; ++y) {
+                a.push_back(std::uint8_t(x));
+                b.push_back(std::uint8_t(y));
+            }
+        }
+        std::vector<std::uint8_t> out(a.size());
+        for (std::size_t i = 0; i < a.size(); i += 37) {
+            const std::size_t count = std::min<std::size_t>(37, a.size() - i);
+            crossFadeBytes(&a[i], &b[i], count, weight, &out[i]);
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const double exact = a[i] + (b[i] - a[i]) * t;
+            ASSERT_LE(std::abs(out[i] - exact), 0.52) << int(a[i]) << " " << int(b[i]) << " " << t;
+            if (t == 0)
+                ASSERT_EQ(out[i], a[i]);
+            if (t == 1)
+                ASSERT_EQ(out[i], b[i]);
+        }
+    }
+}
+
+TEST(CrossFadeBytes, MixesInPlace) {
+    std::vector<std::uint8_t> a(40, 200), b(40, 100);
+    crossFadeBytes(a.data(), b.data(), a.size(), crossFadeWeight(0.5), a.data());
+    EXPECT_EQ(a, std::vector<std::uint8_t>(40, 150));
+}
+
+// Each of the 256 values at an even and an odd offset, in odd counts (a lone last byte) and in
+// place.
+TEST(CrossFadeBytes, LinearBytesFollowTheSrgbCurve) {
+    std::vector<std::uint8_t> in;
+    for (int v = 0; v < 256; ++v)
+        in.push_back(std::uint8_t(v));
+    for (int v = 0; v < 256; ++v)
+        in.push_back(std::uint8_t(255 - v));
+    in.push_back(200);
+    std::vector<std::uint8_t> out(in.size());
+    linearFromSrgbBytes(in.data(), 1, out.data());
+    linearFromSrgbBytes(in.data() + 1, in.size() - 1, out.data() + 1);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const long expected = std::lround(::srgbToLinear(float(in[i]) / 255.0f) * 255.0f);
+        ASSERT_EQ(out[i], expected) << int(in[i]) << " at " << i;
+    }
+    EXPECT_EQ(out[255], 255); // an opaque alpha stays opaque
+    std::vector<std::uint8_t> inPlace = in;
+    linearFromSrgbBytes(inPlace.data(), inPlace.size(), inPlace.data());
+    EXPECT_EQ(inPlace, out);
+}
+
+} // namespace
