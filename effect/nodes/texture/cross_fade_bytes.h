@@ -1,8 +1,9 @@
 #pragma once
 // The byte work of the blended video node's CPU cross-fade. Two pictures of 8-bit channels mixed
 // byte by byte: each output byte is a + (b - a) t, rounded to the nearest whole value, with t as
-// a weight of 14 bits (so within 1/64 of a step of the exact mix), sixteen bytes at a time where
-// SSE2 is there. And sRGB-encoded bytes made linear, for frame buffers that hold linear values.
+// a weight of 14 bits (so within 1/64 of a step of the exact mix), 32 bytes at a time where the
+// processor has AVX2, then sixteen where SSE2 is there. And sRGB-encoded bytes made linear, for
+// frame buffers that hold linear values.
 
 #include <cstddef>
 #include <cstdint>

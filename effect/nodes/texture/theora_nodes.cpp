@@ -63,7 +63,6 @@ void BlendedTheoraNode::init() {
         // A frame buffer that holds linear values gets the frames made linear before the mix.
         mixesOnCpu_ = true;
         crossFade_.setLinearFrames(hasSrgbTextures() && !hasSrgbFramebuffer());
-        video_.setYcbcrOutput(false);
         if (maskSource(*typedInput<TheoraNodeSlots::mask>()))
             drawer_.setMask(true);
     }

@@ -4,11 +4,11 @@
 // The file is opened and indexed when the videoFile property is applied and stays open; a decoder
 // exists only while the node is active. TheoraNode offers the selected frame as a 2D texture
 // (converted to RGB on the CPU); BlendedTheoraNode draws it cross-faded into the next one through
-// the BlendedSequenceDrawer. From OpenGL 2.0 the two frames are converted to R'G'B' and mixed on the
-// CPU (TheoraCrossFade), and the drawer puts the picture in place, copying it where it can; where
-// the frame buffer holds linear values it converts Y'CbCr frames in its shader instead, and below
-// OpenGL 2.0 it blends RGB frames. A file that cannot be opened is logged ("<file>: <reason>") and
-// leaves the stream opened before.
+// the BlendedSequenceDrawer. From OpenGL 2.0 the two frames are converted to R'G'B' (made linear
+// where the frame buffer holds linear values) and mixed on the CPU (TheoraCrossFade), and the
+// drawer puts the picture in place, copying it where it can; below OpenGL 2.0 the drawer blends
+// RGB frames. A file that cannot be opened is logged ("<file>: <reason>") and leaves the stream
+// opened before.
 
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_cross_fade.h"
@@ -83,9 +83,8 @@ public:
     BlendedTheoraNode();
 
     const char* typeKey() const override { return key; }
-    // From OpenGL 2.0 frames mixed on the CPU, or Y'CbCr frames where the frame buffer holds
-    // linear values, and with a mask connected the mask variant; builds the drawer's program and
-    // opens the video.
+    // From OpenGL 2.0 frames mixed on the CPU and, with a mask connected, the mask variant;
+    // builds the drawer's program and opens the video.
     void init() override;
     // Follows the mask input: the mask variant while a mask is connected.
     void render() override;

@@ -28,8 +28,9 @@ TEST(CrossFadeBytes, WeightsOfFactors) {
         EXPECT_EQ(crossFadeWeight(c.t), c.weight) << c.t;
 }
 
-// Every pair of values at 37 bytes a call (two vectors and a tail of five), for several
-// factors: within half a step and a little of the exact mix, a itself at 0 and b at 1.
+// Every pair of values in calls of 53, 37 and 21 bytes (so that the wide, the narrow and the
+// byte-by-byte steps all take part), for several factors: within half a step and a little of the
+// exact mix, a itself at 0 and b at 1.
 TEST(CrossFadeBytes, MixesEveryPairWithinHalfAStepOfTheExactValue) {
     for (double t : {0.0, 0.001, 0.25, 0.5, 0.6875, 0.999, 1.0}) {
         const std::int32_t weight = crossFadeWeight(t);
@@ -41,8 +42,9 @@ TEST(CrossFadeBytes, MixesEveryPairWithinHalfAStepOfTheExactValue) {
             }
         }
         std::vector<std::uint8_t> out(a.size());
-        for (std::size_t i = 0; i < a.size(); i += 37) {
-            const std::size_t count = std::min<std::size_t>(37, a.size() - i);
+        const std::size_t counts[] = {53, 37, 21};
+        for (std::size_t i = 0, call = 0; i < a.size(); i += counts[call++ % 3]) {
+            const std::size_t count = std::min(counts[call % 3], a.size() - i);
             crossFadeBytes(&a[i], &b[i], count, weight, &out[i]);
         }
         for (std::size_t i = 0; i < a.size(); ++i) {

@@ -183,7 +183,8 @@ TEST_F(SequenceNodesGl, BlendedVideoMatchesTheCpuConvertedFrame) {
 
 // Halfway between frames 2 and 3: the mix of the two converted frames, whether the picture is
 // copied into place or drawn (blending on, with factors that keep what is drawn), in a viewport of
-// its size; drawn scaled into a larger one, the same colours at the middle of each texel.
+// its size; with green masked off, the other channels alone; scissored, the scissor box alone;
+// drawn scaled into a larger one, the same colours at the middle of each texel.
 TEST_F(SequenceNodesGl, BlendedVideoMixesTheConvertedFrames) {
     ClipFile clip;
     clip.path = TheoraTest::encode(clip.dir, "clip.ogv", clip.clip);
@@ -203,7 +204,7 @@ TEST_F(SequenceNodesGl, BlendedVideoMixesTheConvertedFrames) {
     blended.init();
     blended.createResources();
     setPosition(blended, 2.5f / 6.0f);
-    std::vector<Rgba8> copied, drawn, scaled;
+    std::vector<Rgba8> copied, drawn, masked, scissored, scaled;
     {
         KyTest::TextureTarget target(w, h);
         blended.render();
@@ -215,6 +216,37 @@ TEST_F(SequenceNodesGl, BlendedVideoMixesTheConvertedFrames) {
         blended.render();
         glStateCache.setBlendEnabled(false);
         drawn = KyTest::readPixels(0, 0, w, h);
+        // Green masked off: the green that was there stays.
+        glClear(GL_COLOR_BUFFER_BIT);
+        const std::uint8_t grey = KyTest::readPixel(0, 0).g;
+        glStateCache.setColorMask(true, false, true, true);
+        blended.render();
+        glStateCache.setColorMask(true, true, true, true);
+        masked = KyTest::readPixels(0, 0, w, h);
+        std::size_t greenKept = 0;
+        for (std::size_t i = 0; i < masked.size(); ++i) {
+            greenKept += masked[i].g == grey ? 1 : 0;
+            masked[i].g = copied[i].g;
+        }
+        EXPECT_EQ(greenKept, masked.size());
+        // Scissored to the left half: the right half stays as cleared.
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Rgba8 cleared = KyTest::readPixel(0, 0);
+        glStateCache.pushScissor({0, 0, w / 2, h}, true);
+        glStateCache.setScissorTestEnabled(true);
+        blended.render();
+        glStateCache.setScissorTestEnabled(false);
+        glStateCache.popScissor();
+        scissored = KyTest::readPixels(0, 0, w, h);
+        int clearKept = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = w / 2; x < w; ++x) {
+                Rgba8& pixel = scissored[std::size_t(y * w + x)];
+                clearKept += pixel == cleared ? 1 : 0;
+                pixel = copied[std::size_t(y * w + x)];
+            }
+        }
+        EXPECT_EQ(clearKept, (w - w / 2) * h);
     }
     {
         KyTest::TextureTarget target(2 * w, 2 * h);
@@ -225,6 +257,8 @@ TEST_F(SequenceNodesGl, BlendedVideoMixesTheConvertedFrames) {
     blended.releaseResources();
     EXPECT_LE(worstDifference(copied, expected), 1);
     EXPECT_EQ(worstDifference(drawn, copied), 0);
+    EXPECT_EQ(worstDifference(masked, copied), 0);
+    EXPECT_EQ(worstDifference(scissored, copied), 0);
     // Pixel (2x + 1, 2y + 1) of the doubled picture samples texel (x, y) a quarter texel off
     // its middle: away from edges between texels that differ, its colour.
     int checked = 0;
