@@ -33,6 +33,10 @@ void AnimTheora::setYcbcrOutput(bool on) {
     flags_ = std::uint8_t(on ? flags_ | ycbcrFlag : flags_ & ~ycbcrFlag);
 }
 
+void AnimTheora::setLinearOutput(bool on) {
+    flags_ = std::uint8_t(on ? flags_ | linearFlag : flags_ & ~linearFlag);
+}
+
 void AnimTheora::open(const char* name, std::shared_ptr<Kyen::FileSystem> fileSystem) {
     std::unique_ptr<std::istream> input;
     if (fileSystem)
@@ -114,7 +118,7 @@ bool AnimTheora::decodeFrameInto(std::int32_t index, Image& image) {
     }
     th_ycbcr_buffer planes;
     decoder.planes(planes);
-    if (!convertTheoraFrame(planes, decoder.info(), ycbcrOutput(), image)) {
+    if (!convertTheoraFrame(planes, decoder.info(), ycbcrOutput(), linearOutput(), image)) {
         rememberFailure(a, "no image for frame ");
         return false;
     }

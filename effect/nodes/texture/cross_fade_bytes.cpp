@@ -1,11 +1,8 @@
 #include "effect/nodes/texture/cross_fade_bytes.h"
 
-#include "base/colour_space.h"
 #include "base/cpu_features.h"
 
-#include <array>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -68,28 +65,6 @@ __attribute__((target("avx2"))) std::size_t crossFadeAvx2(const std::uint8_t* a,
 }
 #endif
 
-// The linear values of every pair of encoded bytes, indexed and stored in memory order (read and
-// written through memcpy, so the same on any byte order): 128 KiB, built on first use.
-using PairTable = std::array<std::uint16_t, 65536>;
-
-const PairTable& linearPairs() {
-    static const PairTable table = [] {
-        std::uint8_t single[256];
-        for (int i = 0; i < 256; ++i)
-            single[i] = std::uint8_t(std::lround(srgbToLinear(float(i) / 255.0f) * 255.0f));
-        PairTable pairs{};
-        for (std::uint32_t v = 0; v < 65536; ++v) {
-            const auto pair = std::uint16_t(v);
-            std::uint8_t bytes[2];
-            std::memcpy(bytes, &pair, 2);
-            const std::uint8_t linear[2] = {single[bytes[0]], single[bytes[1]]};
-            std::memcpy(&pairs[v], linear, 2);
-        }
-        return pairs;
-    }();
-    return table;
-}
-
 } // namespace
 
 std::int32_t crossFadeWeight(double t) {
@@ -122,24 +97,6 @@ void crossFadeBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t co
 #endif
     for (; i < count; ++i)
         out[i] = mixByte(a[i], b[i], weight);
-}
-
-void linearFromSrgbBytes(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
-    const PairTable& pairs = linearPairs();
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        std::uint16_t pair;
-        std::memcpy(&pair, in + i, 2);
-        std::memcpy(out + i, &pairs[pair], 2);
-    }
-    if (i < count) {
-        const std::uint8_t last[2] = {in[i], 0};
-        std::uint16_t pair;
-        std::memcpy(&pair, last, 2);
-        std::uint8_t linear[2];
-        std::memcpy(linear, &pairs[pair], 2);
-        out[i] = linear[0];
-    }
 }
 
 } // namespace Kyed::Effect

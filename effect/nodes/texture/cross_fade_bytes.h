@@ -1,9 +1,8 @@
 #pragma once
-// The byte work of the blended video node's CPU cross-fade. Two pictures of 8-bit channels mixed
-// byte by byte: each output byte is a + (b - a) t, rounded to the nearest whole value, with t as
-// a weight of 14 bits (so within 1/64 of a step of the exact mix), 32 bytes at a time where the
-// processor has AVX2, then sixteen where SSE2 is there. And sRGB-encoded bytes made linear, for
-// frame buffers that hold linear values.
+// Two pictures of 8-bit channels mixed byte by byte, for the blended video node's CPU
+// cross-fade: each output byte is a + (b - a) t, rounded to the nearest whole value, with t as a
+// weight of 14 bits (so within 1/64 of a step of the exact mix), 32 bytes at a time where the
+// processor has AVX2, then sixteen where SSE2 is there.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +16,5 @@ std::int32_t crossFadeWeight(double t);
 // crossFadeWeight. out may be a or b.
 void crossFadeBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
                     std::int32_t weight, std::uint8_t* out);
-
-// out[i] = round(255 srgbToLinear(in[i] / 255)) for count bytes, two at a time through one table
-// (so 255, an opaque alpha, stays 255). out may be in.
-void linearFromSrgbBytes(const std::uint8_t* in, std::size_t count, std::uint8_t* out);
 
 } // namespace Kyed::Effect

@@ -19,15 +19,7 @@ bool held(const Ky::Image& frame) {
 
 } // namespace
 
-void TheoraCrossFade::setLinearFrames(bool on) {
-    if (linearFrames_ == on)
-        return;
-    linearFrames_ = on;
-    release();
-}
-
 void TheoraCrossFade::release() {
-    decoded_.reset(false);
     frameA_.reset(false);
     frameB_.reset(false);
     mixed_.reset(false);
@@ -38,19 +30,8 @@ void TheoraCrossFade::release() {
 }
 
 void TheoraCrossFade::fetch(Ky::AnimTheora& video, std::int32_t index, Ky::Image& image) {
-    if (!linearFrames_) {
-        if (video.decodeFrameInto(index, image))
-            textureWeight_ = -1;
-        return;
-    }
-    if (!video.decodeFrameInto(index, decoded_))
-        return;
-    std::uint8_t* out = image.allocate(decoded_.channels(), decoded_.width(), decoded_.height());
-    if (out == nullptr)
-        return;
-    linearFromSrgbBytes(decoded_.pixels().data(), decoded_.byteSize(), out);
-    image.unmap(false);
-    textureWeight_ = -1;
+    if (video.decodeFrameInto(index, image))
+        textureWeight_ = -1;
 }
 
 void TheoraCrossFade::holdFrames(Ky::AnimTheora& video, std::int32_t f, std::int32_t next) {

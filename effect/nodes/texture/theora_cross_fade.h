@@ -1,8 +1,8 @@
 #pragma once
 // TheoraCrossFade: the blended video node's picture, frame B over frame A of a Theora video
-// mixed on the CPU. Each frame is converted to R'G'B' once, when it is decoded, and kept in
-// ordinary memory; the picture is the two mixed byte by byte (crossFadeBytes) and uploaded into
-// one texture. A software rasteriser spends far more on sampling two textures and converting
+// mixed on the CPU. Each frame is converted to R'G'B' (or linear RGB, as the video is set) once,
+// when it is decoded, and kept in ordinary memory; the picture is the two mixed byte by byte
+// (crossFadeBytes) and uploaded into one texture. A software rasteriser spends far more on sampling two textures and converting
 // Y'CbCr in every pixel than this costs, and the picture can then be copied into place
 // (BlendedSequenceDrawer::drawPicture). Like the sequence drawer it keeps the two frames it used
 // last and swaps them when the position moves by one frame, so stepping decodes one frame; an
@@ -22,17 +22,10 @@ namespace Kyed::Effect {
 
 class TheoraCrossFade {
 public:
-    // linearFrames: each frame made linear (linearFromSrgbBytes) once it is decoded, for a frame
-    // buffer that holds linear values; the mix is then one of linear values.
-    explicit TheoraCrossFade(bool linearFrames = false) : linearFrames_(linearFrames) {}
-
-    // Drops the frames when the setting changes.
-    void setLinearFrames(bool on);
-    bool linearFrames() const { return linearFrames_; }
-
     // The picture at position: the frame it selects mixed into the next by the fraction past
-    // it, fetching the frames it does not hold (the video must give R'G'B' frames). Empty while
-    // either frame was never had; a frame that fails later leaves the one held before.
+    // it, fetching the frames it does not hold (the video must give RGB frames, not Y'CbCr).
+    // Empty while either frame was never had; a frame that fails later leaves the one held
+    // before.
     const std::shared_ptr<Ky::Texture>& picture(Ky::AnimTheora& video, double position);
     // Drops the frames and the picture.
     void release();
@@ -45,11 +38,10 @@ public:
 private:
     // Fetches frames f and next into A and B, reusing and swapping the held ones.
     void holdFrames(Ky::AnimTheora& video, std::int32_t f, std::int32_t next);
-    // Decodes frame index into image (made linear with linearFrames), forgetting the picture's
-    // contents; image stays as it was when that fails.
+    // Decodes frame index into image, forgetting the picture's contents; image stays as it was
+    // when that fails.
     void fetch(Ky::AnimTheora& video, std::int32_t index, Ky::Image& image);
 
-    Ky::Image decoded_; // the frame as decoded, before it is made linear
     Ky::Image frameA_;
     Ky::Image frameB_;
     Ky::Image mixed_;
@@ -57,7 +49,6 @@ private:
     std::int32_t indexB_ = -1;
     std::shared_ptr<Ky::Texture> texture_;
     std::int32_t textureWeight_ = -1; // of the mix the texture holds; -1: none
-    bool linearFrames_;
 };
 
 } // namespace Kyed::Effect

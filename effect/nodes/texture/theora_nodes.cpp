@@ -62,7 +62,7 @@ void BlendedTheoraNode::init() {
     if (glVersion().atLeast(2, 0)) {
         // A frame buffer that holds linear values gets the frames made linear before the mix.
         mixesOnCpu_ = true;
-        crossFade_.setLinearFrames(hasSrgbTextures() && !hasSrgbFramebuffer());
+        video_.setLinearOutput(hasSrgbTextures() && !hasSrgbFramebuffer());
         if (maskSource(*typedInput<TheoraNodeSlots::mask>()))
             drawer_.setMask(true);
     }

@@ -1,10 +1,7 @@
-// The byte work of the blended video's CPU cross-fade: the mix against the exact a + (b - a) t,
-// the vector part against the byte-by-byte tail, and the sRGB bytes made linear against the
-// colour-space function, at every offset.
+// The blended video's CPU cross-fade of bytes: the weights of factors, and the mix of every pair
+// of values against the exact a + (b - a) t in each of its steps (wide, narrow, byte by byte).
 
 #include "effect/nodes/texture/cross_fade_bytes.h"
-
-#include "base/colour_space.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +13,6 @@ namespace {
 
 using Kyed::Effect::crossFadeBytes;
 using Kyed::Effect::crossFadeWeight;
-using Kyed::Effect::linearFromSrgbBytes;
 
 TEST(CrossFadeBytes, WeightsOfFactors) {
     const struct {
@@ -62,28 +58,6 @@ TEST(CrossFadeBytes, MixesInPlace) {
     std::vector<std::uint8_t> a(40, 200), b(40, 100);
     crossFadeBytes(a.data(), b.data(), a.size(), crossFadeWeight(0.5), a.data());
     EXPECT_EQ(a, std::vector<std::uint8_t>(40, 150));
-}
-
-// Each of the 256 values at an even and an odd offset, in odd counts (a lone last byte) and in
-// place.
-TEST(CrossFadeBytes, LinearBytesFollowTheSrgbCurve) {
-    std::vector<std::uint8_t> in;
-    for (int v = 0; v < 256; ++v)
-        in.push_back(std::uint8_t(v));
-    for (int v = 0; v < 256; ++v)
-        in.push_back(std::uint8_t(255 - v));
-    in.push_back(200);
-    std::vector<std::uint8_t> out(in.size());
-    linearFromSrgbBytes(in.data(), 1, out.data());
-    linearFromSrgbBytes(in.data() + 1, in.size() - 1, out.data() + 1);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const long expected = std::lround(::srgbToLinear(float(in[i]) / 255.0f) * 255.0f);
-        ASSERT_EQ(out[i], expected) << int(in[i]) << " at " << i;
-    }
-    EXPECT_EQ(out[255], 255); // an opaque alpha stays opaque
-    std::vector<std::uint8_t> inPlace = in;
-    linearFromSrgbBytes(inPlace.data(), inPlace.size(), inPlace.data());
-    EXPECT_EQ(inPlace, out);
 }
 
 } // namespace
