@@ -33,6 +33,10 @@ void AnimTheora::setYcbcrOutput(bool on) {
     flags_ = std::uint8_t(on ? flags_ | ycbcrFlag : flags_ & ~ycbcrFlag);
 }
 
+void AnimTheora::setLinearOutput(bool on) {
+    flags_ = std::uint8_t(on ? flags_ | linearFlag : flags_ & ~linearFlag);
+}
+
 void AnimTheora::open(const char* name, std::shared_ptr<Kyen::FileSystem> fileSystem) {
     std::unique_ptr<std::istream> input;
     if (fileSystem)
@@ -89,12 +93,16 @@ std::uint64_t AnimTheora::decodedPacketCount() const {
 }
 
 const Image* AnimTheora::decodeFrame(std::int32_t index) {
+    return decodeFrameInto(index, image_) ? &image_ : nullptr;
+}
+
+bool AnimTheora::decodeFrameInto(std::int32_t index, Image& image) {
     if (!decoder_ || decoder_->frameCount() < 1)
-        return nullptr;
+        return false;
     Stream& decoder = *decoder_;
     const std::int64_t a = decoder.firstFrame() + wrapFrameIndex(index, decoder.frameCount());
     if (failedFrames_.count(a) != 0)
-        return nullptr;
+        return false;
     if (!decoder.hasFrame() || decoder.lastIndex() != a) {
         const std::int64_t last = decoder.lastIndex();
         if (a > last && a - last <= forwardDecodeLimit)
@@ -105,16 +113,16 @@ const Image* AnimTheora::decodeFrame(std::int32_t index) {
             decoder.seek(a);
         if (!decoder.decodeNext()) {
             rememberFailure(a, "the video data ends before frame ");
-            return nullptr;
+            return false;
         }
     }
     th_ycbcr_buffer planes;
     decoder.planes(planes);
-    if (!convertTheoraFrame(planes, decoder.info(), ycbcrOutput(), image_)) {
+    if (!convertTheoraFrame(planes, decoder.info(), ycbcrOutput(), linearOutput(), image)) {
         rememberFailure(a, "no image for frame ");
-        return nullptr;
+        return false;
     }
-    return &image_;
+    return true;
 }
 
 void AnimTheora::rememberFailure(std::int64_t a, const char* reason) {

@@ -1,8 +1,8 @@
 #pragma once
 // Ky::AnimTheora: an animation over an Ogg Theora video file. open indexes the video (frame count,
 // first keyframe) and keeps the file open; a decoder exists only while prepared. Frames are
-// converted on the CPU to R, G, B, 255, or with Y'CbCr output to Y', Cb, Cr, 255 that a shader
-// converts. A frame that cannot be decoded from the open file (its data ends or is damaged
+// converted on the CPU to R, G, B, 255 (with linear output made linear), or with Y'CbCr output to
+// Y', Cb, Cr, 255 that a shader converts. A frame that cannot be decoded from the open file (its data ends or is damaged
 // before it) is remembered while the file stays open: asking for it again costs no decoding, and
 // the first such failure of a file is logged ("<file>: <reason>").
 
@@ -34,6 +34,9 @@ public:
 
     void setYcbcrOutput(bool on);
     bool ycbcrOutput() const { return (flags_ & ycbcrFlag) != 0; }
+    // R'G'B' frames made linear (see convertTheoraFrame); off at first.
+    void setLinearOutput(bool on);
+    bool linearOutput() const { return (flags_ & linearFlag) != 0; }
 
     // Opens and indexes the video, holding fileSystem while the file is open. Throws
     // std::runtime_error with the reason; a failed open leaves the previous file, counts and
@@ -54,6 +57,8 @@ public:
     // The GL-free part of frame: decodes frame index (wrapped into the count) and converts it into
     // the current Image, which it returns; null without a decoder or when the data ends.
     const Image* decodeFrame(std::int32_t index);
+    // The same into the caller's image; false (image untouched) where decodeFrame gives null.
+    bool decodeFrameInto(std::int32_t index, Image& image);
     // Packets the open decoder has handed to the Theora decoder (0 without one).
     std::uint64_t decodedPacketCount() const;
 
@@ -64,6 +69,7 @@ private:
     static constexpr std::uint8_t doubleBufferFlag = 1;
     static constexpr std::uint8_t ycbcrFlag = 2;
     static constexpr std::uint8_t preparedFlag = 4;
+    static constexpr std::uint8_t linearFlag = 8;
 
     std::shared_ptr<Kyen::FileSystem> fileSystem_;
     std::unique_ptr<std::istream> stream_;

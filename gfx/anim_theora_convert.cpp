@@ -1,9 +1,13 @@
 #include "gfx/anim_theora_convert.h"
 
+#include "base/colour_space.h"
 #include "gfx/image.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -191,13 +195,46 @@ void convertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uin
     }
 }
 
+// The linear values of every pair of encoded bytes, indexed and stored in memory order (read and
+// written through memcpy, so the same on any byte order): 128 KiB, built on first use. Two bytes
+// a look-up halve the look-ups of a byte table.
+using PairTable = std::array<std::uint16_t, 65536>;
+
+const PairTable& linearPairs() {
+    static const PairTable table = [] {
+        std::uint8_t single[256];
+        for (int i = 0; i < 256; ++i)
+            single[i] = std::uint8_t(std::lround(srgbToLinear(float(i) / 255.0f) * 255.0f));
+        PairTable pairs{};
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            const auto pair = std::uint16_t(v);
+            std::uint8_t bytes[2];
+            std::memcpy(bytes, &pair, 2);
+            const std::uint8_t linear[2] = {single[bytes[0]], single[bytes[1]]};
+            std::memcpy(&pairs[v], linear, 2);
+        }
+        return pairs;
+    }();
+    return table;
+}
+
+// The R, G, B of count pixels of four bytes made linear in place; the fourth byte, an opaque
+// alpha, maps to itself.
+void makeLinear(std::uint8_t* pixels, std::int64_t count, const PairTable& pairs) {
+    for (std::int64_t i = 0; i < 2 * count; ++i) {
+        std::uint16_t pair;
+        std::memcpy(&pair, pixels + 2 * i, 2);
+        std::memcpy(pixels + 2 * i, &pairs[pair], 2);
+    }
+}
+
 using RowConverter = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
                               std::int64_t, std::int64_t, std::uint8_t*);
 
 } // namespace
 
 bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool ycbcrOutput,
-                        Image& image) {
+                        bool linearOutput, Image& image) {
     const int chromaColumnShift = info.pixel_fmt == TH_PF_444 ? 0 : 1;
     const int chromaRowShift = info.pixel_fmt == TH_PF_420 ? 1 : 0;
     const std::int64_t width = info.pic_width;
@@ -223,13 +260,17 @@ bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool 
     else
         rowConverter = chromaColumnShift != 0 ? convertRow<1, rgbSpan> : convertRow<0, rgbSpan>;
     const std::size_t rowBytes = std::size_t(width) * 4;
+    const PairTable* linear = linearOutput && !ycbcrOutput ? &linearPairs() : nullptr;
     for (std::int64_t row = 0; row < height; ++row) {
         const std::int64_t y = y0 + row;
         const std::int64_t chromaRow = y >> chromaRowShift;
+        std::uint8_t* rowOut = out + std::size_t(height - 1 - row) * rowBytes;
         rowConverter(planes[0].data + y * planes[0].stride,
                      planes[1].data + chromaRow * planes[1].stride,
-                     planes[2].data + chromaRow * planes[2].stride, x0, width,
-                     out + std::size_t(height - 1 - row) * rowBytes);
+                     planes[2].data + chromaRow * planes[2].stride, x0, width, rowOut);
+        // While the row is still in the nearest cache.
+        if (linear != nullptr)
+            makeLinear(rowOut, width, *linear);
     }
     image.unmap(false);
     return true;

@@ -1,11 +1,12 @@
 // The blended Theora node drawing the 640x360 clip of the Theora benchmarks (theora_bench_clip.h)
-// frame after frame into a frame buffer of its size: each step moves the position by one frame,
-// so that one frame is decoded, uploaded as Y'CbCr samples and cross-faded with the one before
-// through the drawer's program. Compare with BM_AnimTheoraForward/ycbcr:1, the plain decode of
-// the same frames: the whole draw should cost at most 1.5 times as much, in wall time and in CPU
-// time (the process's, which counts the threads on which llvmpipe draws; rows of
-// bench/goals/goals.cpp). The counter "decodedPerStep" is the decoder's packets per step (1:
-// nothing is decoded twice).
+// frame after frame into a frame buffer of its size: each step moves the position by one frame
+// (at a factor of about 0.5), so that one frame is decoded and converted, mixed with the one
+// before on the CPU, uploaded and copied into the frame buffer. Compare with
+// BM_AnimTheoraForward/ycbcr:1, the plain decode of the same frames: the whole draw should cost at
+// most 1.5 times as much, in wall time and in CPU time (the process's, which counts the threads
+// on which llvmpipe draws; rows of bench/goals/goals.cpp). The counter "decodedPerStep" is the
+// decoder's packets per step (1: nothing is decoded twice; a little more once the run wraps round
+// the clip, whose rewind reads the three header packets again).
 
 #include "base/direct_file_system.h"
 #include "base/global_file_system.h"

@@ -61,8 +61,10 @@ void playVideo(const std::uint8_t* data, std::size_t size) {
     const std::int32_t count = animation.frameCount();
     const Ky::Image* image = animation.decodeFrame(0);
     if (image != nullptr &&
-        std::size_t(image->width()) * image->height() * 4 <= largestYcbcrPicture)
+        std::size_t(image->width()) * image->height() * 4 <= largestYcbcrPicture) {
         animation.setYcbcrOutput(size % 2 == 0);
+        animation.setLinearOutput(size % 4 == 1);
+    }
     const std::int32_t frames[] = {1, 2, count / 2, count - 1, 3, count / 3, 0, -1, 200};
     for (std::int32_t frame : frames)
         animation.decodeFrame(frame);

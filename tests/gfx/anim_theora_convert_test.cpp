@@ -1,12 +1,15 @@
 // The conversion of decoded Theora planes into an Image against the per-pixel transform: every
 // Y'CbCr triple, and pictures of every width round the block sizes of the fast paths at odd
-// offsets in each pixel format, in RGB and in Y'CbCr output.
+// offsets in each pixel format, in RGB, linear RGB and Y'CbCr output.
 
 #include "gfx/anim_theora_convert.h"
+
+#include "base/colour_space.h"
 #include "gfx/image.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -17,16 +20,29 @@ std::uint8_t clampByte(int value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// The pixel as the BT.601 video-range transform in 16.16 fixed point gives it.
-void expectedPixel(int y, int cb, int cr, bool ycbcr, std::vector<std::uint8_t>& out) {
-    if (ycbcr) {
+enum class Output { rgb, linearRgb, ycbcr };
+
+const char* outputName(Output output) {
+    return output == Output::rgb ? "RGB" : output == Output::linearRgb ? "linear RGB" : "Y'CbCr";
+}
+
+std::uint8_t linear(std::uint8_t v) {
+    return std::uint8_t(std::lround(::srgbToLinear(float(v) / 255.0f) * 255.0f));
+}
+
+// The pixel as the BT.601 video-range transform in 16.16 fixed point gives it, made linear for
+// linear RGB.
+void expectedPixel(int y, int cb, int cr, Output output, std::vector<std::uint8_t>& out) {
+    if (output == Output::ycbcr) {
         out.insert(out.end(), {std::uint8_t(y), std::uint8_t(cb), std::uint8_t(cr), 255});
         return;
     }
     const int luma = 76284 * (y - 16);
-    out.push_back(clampByte((luma + 104595 * (cr - 128)) >> 16));
-    out.push_back(clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16));
-    out.push_back(clampByte((luma + 132186 * (cb - 128)) >> 16));
+    std::uint8_t rgb[3] = {clampByte((luma + 104595 * (cr - 128)) >> 16),
+                           clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16),
+                           clampByte((luma + 132186 * (cb - 128)) >> 16)};
+    for (std::uint8_t v : rgb)
+        out.push_back(output == Output::linearRgb ? linear(v) : v);
     out.push_back(255);
 }
 
@@ -66,7 +82,7 @@ th_info pictureInfo(const Planes& planes, int x0, int y0, int width, int height)
 }
 
 // The image of the picture, its rows bottom-up, pixel by pixel.
-std::vector<std::uint8_t> expectedImage(Planes& planes, const th_info& info, bool ycbcr) {
+std::vector<std::uint8_t> expectedImage(Planes& planes, const th_info& info, Output output) {
     const int columnShift = info.pixel_fmt == TH_PF_444 ? 0 : 1;
     const int rowShift = info.pixel_fmt == TH_PF_420 ? 1 : 0;
     std::vector<std::uint8_t> image;
@@ -74,14 +90,15 @@ std::vector<std::uint8_t> expectedImage(Planes& planes, const th_info& info, boo
         const int y = int(info.pic_y) + row;
         for (int x = int(info.pic_x); x < int(info.pic_x + info.pic_width); ++x)
             expectedPixel(planes.at(0, x, y), planes.at(1, x >> columnShift, y >> rowShift),
-                          planes.at(2, x >> columnShift, y >> rowShift), ycbcr, image);
+                          planes.at(2, x >> columnShift, y >> rowShift), output, image);
     }
     return image;
 }
 
-std::vector<std::uint8_t> convertedImage(Planes& planes, const th_info& info, bool ycbcr) {
+std::vector<std::uint8_t> convertedImage(Planes& planes, const th_info& info, Output output) {
     Ky::Image image;
-    if (!Ky::convertTheoraFrame(planes.buffer, info, ycbcr, image))
+    if (!Ky::convertTheoraFrame(planes.buffer, info, output == Output::ycbcr,
+                                output == Output::linearRgb, image))
         return {};
     // Four bytes a pixel in either output, in R-G-B-A order: what an RGBA texture holds.
     EXPECT_EQ(image.channels(), 4u);
@@ -101,7 +118,9 @@ TEST(AnimTheoraConvert, EveryYCbCrTripleConvertsAsThePixelTransform) {
         }
     }
     const th_info info = pictureInfo(planes, 0, 0, 4096, 4096);
-    EXPECT_TRUE(convertedImage(planes, info, false) == expectedImage(planes, info, false));
+    for (const Output output : {Output::rgb, Output::linearRgb})
+        EXPECT_TRUE(convertedImage(planes, info, output) == expectedImage(planes, info, output))
+            << outputName(output);
 }
 
 TEST(AnimTheoraConvert, EveryWidthAndOffsetOfEveryFormatConvertsAsThePixelTransform) {
@@ -115,11 +134,11 @@ TEST(AnimTheoraConvert, EveryWidthAndOffsetOfEveryFormatConvertsAsThePixelTransf
         for (int width = 1; width <= 290; width += width < 40 ? 1 : 13) {
             for (const int x0 : {0, 1, 9}) {
                 const th_info info = pictureInfo(planes, x0, 1, width, 4);
-                for (const bool ycbcr : {false, true}) {
-                    EXPECT_EQ(convertedImage(planes, info, ycbcr),
-                              expectedImage(planes, info, ycbcr))
-                        << "format " << format << ", width " << width << ", x " << x0
-                        << (ycbcr ? ", Y'CbCr" : ", RGB");
+                for (const Output output : {Output::rgb, Output::linearRgb, Output::ycbcr}) {
+                    EXPECT_EQ(convertedImage(planes, info, output),
+                              expectedImage(planes, info, output))
+                        << "format " << format << ", width " << width << ", x " << x0 << ", "
+                        << outputName(output);
                 }
             }
         }

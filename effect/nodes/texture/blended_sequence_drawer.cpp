@@ -6,6 +6,7 @@
 #include "effect/nodes/texture/frame_texture_params.h"
 #include "effect/nodes/texture/picture_rect.h"
 #include "gfx/animation.h"
+#include "gfx/frame_buffer.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/gl_state_cache.h"
@@ -99,8 +100,10 @@ void drawFixedFunction(const Ky::Texture& a, const Ky::Texture& b, const Picture
 }
 
 // The same mix in the program: A on unit 0, B on unit 1, the mask (or nothing) on unit 2.
+// Encoded values (Y'CbCr frames converted by the program, or pictures mixed from such frames)
+// are written as they are: sRGB writes are off.
 void drawShaded(const Ky::Texture& a, const Ky::Texture& b, std::uint32_t program,
-                std::int32_t blendFactorLocation, bool ycbcr, bool masked, std::uint32_t mask,
+                std::int32_t blendFactorLocation, bool encoded, bool masked, std::uint32_t mask,
                 const PictureRect& r, float t) {
     ScopedProgram current(program);
     UnitBinding unit0(0, a.id());
@@ -108,14 +111,41 @@ void drawShaded(const Ky::Texture& a, const Ky::Texture& b, std::uint32_t progra
     // Unit 2 stays active while the quad is drawn, as it is left last.
     UnitBinding unit2(maskUnit, glStateCache.textureBindingAtUnit(
                                     maskUnit, GlStateCache::TextureTarget::Texture2d));
-    // Y'CbCr frames are converted to the frame buffer's encoding by the program itself.
     ScopedCapability srgbWrites(Capability::FramebufferSrgb,
-                                !ycbcr && glStateCache.isEnabled(Capability::FramebufferSrgb));
+                                !encoded && glStateCache.isEnabled(Capability::FramebufferSrgb));
     if (masked)
         glStateCache.bindTexture2d(mask);
     if (blendFactorLocation >= 0)
         glUniform1f(blendFactorLocation, t);
     drawQuad(r);
+}
+
+// A projection of window coordinates within the viewport; the model-view matrix mode after.
+void loadViewProjection(const GlStateCache::Box& view) {
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(view.x, view.x + view.width, view.y, view.y + view.height, -1, 1);
+    glStateCache.setMatrixMode(GL_MODELVIEW);
+}
+
+// Whether a copy can stand for a quad drawn now: frame buffer blits are there, and the quad
+// would reach the frame buffer's pixels unchanged (no blending, alpha or stencil test, every
+// channel written) in a single-sampled frame buffer (a copy into a multisampled one is refused
+// for most formats).
+bool quadWritesAsIs() {
+    if (!hasFramebufferObjects() || !hasGlExtension(Ky::GlExtension::ExtFramebufferBlit))
+        return false;
+    if (glStateCache.isEnabled(Capability::Blend) || glStateCache.isEnabled(Capability::AlphaTest) ||
+        glStateCache.isEnabled(Capability::StencilTest))
+        return false;
+    constexpr std::uint8_t allChannels =
+        GlStateCache::redWriteBit | GlStateCache::greenWriteBit | GlStateCache::blueWriteBit |
+        GlStateCache::alphaWriteBit;
+    if ((glStateCache.writeMasks & allChannels) != allChannels)
+        return false;
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    return sampleBuffers == 0;
 }
 
 } // namespace
@@ -130,6 +160,7 @@ void BlendedSequenceDrawer::releaseFrames() {
     frameB_.reset();
     indexA_ = -1;
     indexB_ = -1;
+    pictureSource_.reset();
 }
 
 void BlendedSequenceDrawer::setYcbcr(bool on) {
@@ -231,10 +262,7 @@ void BlendedSequenceDrawer::draw(Ky::Animation& animation, bool srgb,
         return;
 
     Util::PushedMatrices matrices;
-    glStateCache.setMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(view.x, view.x + view.width, view.y, view.y + view.height, -1, 1);
-    glStateCache.setMatrixMode(GL_MODELVIEW);
+    loadViewProjection(view);
     const PictureRect picture =
         pictureRect(frameA_->width(), frameA_->height(), {view.x, view.y, view.width, view.height});
     Util::FlatDrawingState flat;
@@ -244,6 +272,44 @@ void BlendedSequenceDrawer::draw(Ky::Animation& animation, bool srgb,
     }
     drawShaded(*frameA_, *frameB_, program ? program->id() : 0, blendFactorLocation, ycbcr(),
                this->mask(), mask ? mask->id() : 0, picture, t);
+}
+
+void BlendedSequenceDrawer::drawPicture(const std::shared_ptr<Ky::Texture>& picture,
+                                        const std::shared_ptr<Ky::Texture>& mask) {
+    const GlStateCache::Box view = glStateCache.viewport;
+    if (!usable(picture) || view.width <= 0 || view.height <= 0)
+        return;
+    const PictureRect r =
+        pictureRect(picture->width(), picture->height(), {view.x, view.y, view.width, view.height});
+    if (!this->mask() && r.width == picture->width() && r.height == picture->height() &&
+        quadWritesAsIs()) {
+        copyPicture(picture, r.x, r.y);
+        return;
+    }
+    buildProgram();
+    if (!program_ || program_->id() == 0)
+        return;
+    Util::PushedMatrices matrices;
+    loadViewProjection(view);
+    Util::FlatDrawingState flat;
+    drawShaded(*picture, *picture, program_->id(), blendFactorLocation_, true, this->mask(),
+               mask ? mask->id() : 0, r, 0);
+}
+
+void BlendedSequenceDrawer::copyPicture(const std::shared_ptr<Ky::Texture>& picture,
+                                        std::int32_t x, std::int32_t y) {
+    if (!pictureSource_)
+        pictureSource_ = Ky::FrameBuffer::create();
+    if (!pictureSource_)
+        return;
+    pictureSource_->attachColorTexture(0, picture, 0, 0);
+    ScopedCapability srgbWrites(Capability::FramebufferSrgb, false);
+    const std::uint32_t read = glStateCache.readFramebuffer;
+    glStateCache.bindReadFramebuffer(pictureSource_->id());
+    const std::int32_t w = picture->width();
+    const std::int32_t h = picture->height();
+    glBlitFramebufferEXT(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glStateCache.bindReadFramebuffer(read);
 }
 
 } // namespace Kyed::Effect

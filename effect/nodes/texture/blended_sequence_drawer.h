@@ -12,6 +12,7 @@
 
 namespace Ky {
 class Animation;
+class FrameBuffer;
 class Program;
 class Texture;
 struct TextureParams;
@@ -50,6 +51,15 @@ public:
               std::int32_t blendFactorLocation, const std::shared_ptr<Ky::Texture>& mask,
               double position);
 
+    // Draws one picture of values to be written as they are (sRGB writes off) like a frame at
+    // factor 0: letterboxed into the viewport, through the program (non-Y'CbCr variant), mask
+    // on unit 2 in the mask variant. Where it lands 1:1 on whole pixels and nothing on the way
+    // could change them (no mask, blending, alpha or stencil test, every channel written, a
+    // single-sampled frame buffer), it is copied with glBlitFramebufferEXT instead, which a
+    // software rasteriser does at memory speed. Nothing for an empty picture or viewport.
+    void drawPicture(const std::shared_ptr<Ky::Texture>& picture,
+                     const std::shared_ptr<Ky::Texture>& mask);
+
     bool ycbcr() const { return (flags_ & ycbcrFlag) != 0; }
     bool mask() const { return (flags_ & maskFlag) != 0; }
     const std::shared_ptr<Ky::Program>& program() const { return program_; }
@@ -65,11 +75,14 @@ private:
     void swapFrames();
     // Drops a built program and builds the current variant's again.
     void rebuildProgram();
+    // Copies picture to the draw frame buffer with its lower left corner at x, y.
+    void copyPicture(const std::shared_ptr<Ky::Texture>& picture, std::int32_t x, std::int32_t y);
 
     std::shared_ptr<Ky::Texture> frameA_;
     std::shared_ptr<Ky::Texture> frameB_;
     std::int32_t indexA_ = -1;
     std::int32_t indexB_ = -1;
+    std::shared_ptr<Ky::FrameBuffer> pictureSource_; // read from by copyPicture
     std::shared_ptr<Ky::Program> program_;
     std::int32_t blendFactorLocation_ = -1;
     std::uint8_t flags_;

@@ -60,8 +60,9 @@ BlendedTheoraNode::BlendedTheoraNode() : TheoraNodeBase(true), drawer_(false, fa
 
 void BlendedTheoraNode::init() {
     if (glVersion().atLeast(2, 0)) {
-        video_.setYcbcrOutput(true);
-        drawer_.setYcbcr(true);
+        // A frame buffer that holds linear values gets the frames made linear before the mix.
+        mixesOnCpu_ = true;
+        video_.setLinearOutput(hasSrgbTextures() && !hasSrgbFramebuffer());
         if (maskSource(*typedInput<TheoraNodeSlots::mask>()))
             drawer_.setMask(true);
     }
@@ -70,13 +71,22 @@ void BlendedTheoraNode::init() {
 }
 
 void BlendedTheoraNode::render() {
-    std::shared_ptr<Ky::Program> program;
     std::shared_ptr<Ky::Texture> mask;
     Texture2dSource* source = maskSource(*typedInput<TheoraNodeSlots::mask>());
     if (source != nullptr)
         mask = source->texture();
     drawer_.setMask(source != nullptr);
+    if (mixesOnCpu_) {
+        drawer_.drawPicture(crossFade_.picture(video_, position()), mask);
+        return;
+    }
+    std::shared_ptr<Ky::Program> program;
     drawer_.draw(video_, srgb(), program, -1, mask, position());
+}
+
+void BlendedTheoraNode::dropFrames() {
+    drawer_.releaseFrames();
+    crossFade_.release();
 }
 
 void registerTheoraNode(NodeRegistry& registry) {

@@ -4,10 +4,14 @@
 // The file is opened and indexed when the videoFile property is applied and stays open; a decoder
 // exists only while the node is active. TheoraNode offers the selected frame as a 2D texture
 // (converted to RGB on the CPU); BlendedTheoraNode draws it cross-faded into the next one through
-// the BlendedSequenceDrawer, which from OpenGL 2.0 converts the Y'CbCr samples in its shader. A
-// file that cannot be opened is logged ("<file>: <reason>") and leaves the stream opened before.
+// the BlendedSequenceDrawer. From OpenGL 2.0 the two frames are converted to R'G'B' (made linear
+// where the frame buffer holds linear values) and mixed on the CPU (TheoraCrossFade), and the
+// drawer puts the picture in place, copying it where it can; below OpenGL 2.0 the drawer blends
+// RGB frames. A file that cannot be opened is logged ("<file>: <reason>") and leaves the stream
+// opened before.
 
 #include "effect/nodes/texture/texture_sequence_nodes.h"
+#include "effect/nodes/texture/theora_cross_fade.h"
 #include "gfx/anim_theora.h"
 
 namespace Kyed::Effect {
@@ -79,18 +83,22 @@ public:
     BlendedTheoraNode();
 
     const char* typeKey() const override { return key; }
-    // From OpenGL 2.0 Y'CbCr frames and, with a mask connected, the mask variant; builds the
-    // drawer's program and opens the video.
+    // From OpenGL 2.0 frames mixed on the CPU and, with a mask connected, the mask variant;
+    // builds the drawer's program and opens the video.
     void init() override;
     // Follows the mask input: the mask variant while a mask is connected.
     void render() override;
 
     const BlendedSequenceDrawer& drawer() const { return drawer_; }
+    const TheoraCrossFade& crossFade() const { return crossFade_; }
+    bool mixesOnCpu() const { return mixesOnCpu_; }
 
 private:
-    void dropFrames() override { drawer_.releaseFrames(); }
+    void dropFrames() override;
 
     BlendedSequenceDrawer drawer_;
+    TheoraCrossFade crossFade_;
+    bool mixesOnCpu_ = false;
 };
 
 // Registers "theora" (listed in no category).

@@ -93,76 +93,218 @@ struct ClipFile {
     std::string path;
 };
 
+// Frame k of the clip as the plain node converts it on the CPU, drawn as it is.
+std::vector<Rgba8> cpuFrame(const ClipFile& clip, int k) {
+    TheoraNode plain;
+    dynamic_cast<FileProp*>(plain.staticProp(TheoraNodeSlots::videoFile))->setPath("clip.ogv");
+    dynamic_cast<BoolPropBase*>(plain.staticProp(TheoraNodeSlots::srgb))->setValue(false);
+    plain.init();
+    plain.createResources();
+    dynamic_cast<FloatPropBase*>(plain.dynamicProp(0))->setValue(float(k) / clip.clip.frames);
+    KyTest::TextureTarget target(clip.clip.width, clip.clip.height);
+    const auto texture = plain.texture();
+    EXPECT_TRUE(texture);
+    if (!texture)
+        return {};
+    EXPECT_FALSE(Ky::isSrgbFormat(texture->internalFormat()));
+    // Drawn through the fixed-function path, a frame shows as it is.
+    glStateCache.bindTexture2d(texture->id());
+    glStateCache.setUnitEnabled(GlStateCache::UnitFlag::Texture2d, true);
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glStateCache.setMatrixMode(GL_MODELVIEW);
+    glBegin(GL_TRIANGLE_FAN);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glStateCache.setUnitEnabled(GlStateCache::UnitFlag::Texture2d, false);
+    glStateCache.bindTexture2d(0);
+    std::vector<Rgba8> pixels = KyTest::readPixels(0, 0, clip.clip.width, clip.clip.height);
+    plain.releaseResources();
+    return pixels;
+}
+
+// A channel of the CPU-converted frame as the blended node gives it: where the frame buffer
+// holds linear values, made linear.
+int expectedChannel(std::uint8_t v) {
+    const bool linear = hasSrgbTextures() && !hasSrgbFramebuffer();
+    return linear ? int(std::lround(::srgbToLinear(v / 255.0f) * 255)) : int(v);
+}
+
+// The largest difference of r, g and b between two pictures of the same size.
+int worstDifference(const std::vector<Rgba8>& got, const std::vector<Rgba8>& want) {
+    EXPECT_EQ(got.size(), want.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        worst = std::max({worst, std::abs(got[i].r - want[i].r), std::abs(got[i].g - want[i].g),
+                          std::abs(got[i].b - want[i].b)});
+    }
+    return worst;
+}
+
 TEST_F(SequenceNodesGl, BlendedVideoMatchesTheCpuConvertedFrame) {
     ClipFile clip;
     clip.path = TheoraTest::encode(clip.dir, "clip.ogv", clip.clip);
     files_->write("clip.ogv", TheoraTest::fileBytes(clip.path));
     const int w = clip.clip.width, h = clip.clip.height;
-    const float position = 2.0f / 6.0f; // frame 2 exactly: t = 0
-
-    TheoraNode plain;
-    setFile(plain, TheoraNodeSlots::videoFile, "clip.ogv");
-    setSrgb(plain, TheoraNodeSlots::srgb, false);
-    plain.init();
-    plain.createResources();
-    setPosition(plain, position);
-    std::vector<Rgba8> cpu;
-    {
-        KyTest::TextureTarget target(w, h);
-        const auto texture = plain.texture();
-        ASSERT_TRUE(texture);
-        EXPECT_FALSE(Ky::isSrgbFormat(texture->internalFormat()));
-        // Drawn through the drawer's fixed-function path, a frame at t = 0 shows as it is.
-        glStateCache.bindTexture2d(texture->id());
-        glStateCache.setUnitEnabled(GlStateCache::UnitFlag::Texture2d, true);
-        glStateCache.setMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glStateCache.setMatrixMode(GL_MODELVIEW);
-        glBegin(GL_TRIANGLE_FAN);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-        glStateCache.setUnitEnabled(GlStateCache::UnitFlag::Texture2d, false);
-        glStateCache.bindTexture2d(0);
-        cpu = KyTest::readPixels(0, 0, w, h);
-    }
-    plain.releaseResources();
+    const std::vector<Rgba8> cpu = cpuFrame(clip, 2);
 
     BlendedTheoraNode blended;
     setFile(blended, TheoraNodeSlots::videoFile, "clip.ogv");
     blended.init();
     blended.createResources();
-    setPosition(blended, position);
+    setPosition(blended, 2.0f / 6.0f); // frame 2 exactly: t = 0
     std::vector<Rgba8> shaded;
     {
         KyTest::TextureTarget target(w, h);
         blended.render();
         shaded = KyTest::readPixels(0, 0, w, h);
     }
-    ASSERT_TRUE(blended.drawer().ycbcr());
-    ASSERT_TRUE(blended.drawer().frameA());
-    EXPECT_FALSE(Ky::isSrgbFormat(blended.drawer().frameA()->internalFormat()));
+    ASSERT_TRUE(blended.mixesOnCpu());
+    EXPECT_EQ(blended.crossFade().indexA(), 2);
+    ASSERT_TRUE(blended.crossFade().texture());
+    EXPECT_FALSE(Ky::isSrgbFormat(blended.crossFade().texture()->internalFormat()));
     blended.releaseResources();
 
-    // Where the frame buffer holds linear values, the program gives the frame's colours linear.
-    const bool linear = hasSrgbTextures() && !hasSrgbFramebuffer();
-    const auto expect = [&](std::uint8_t v) {
-        return linear ? int(std::lround(::srgbToLinear(v / 255.0f) * 255)) : int(v);
+    // The node converts the frame as the plain node does; where the frame buffer holds linear
+    // values, it gives the frame's colours linear.
+    std::vector<Rgba8> expected = cpu;
+    for (Rgba8& pixel : expected)
+        pixel = {std::uint8_t(expectedChannel(pixel.r)), std::uint8_t(expectedChannel(pixel.g)),
+                 std::uint8_t(expectedChannel(pixel.b)), 255};
+    EXPECT_EQ(worstDifference(shaded, expected), 0);
+}
+
+// Halfway between frames 2 and 3: the mix of the two converted frames, whether the picture is
+// copied into place or drawn (blending on, with factors that keep what is drawn), in a viewport of
+// its size; with green masked off, the other channels alone; scissored, the scissor box alone;
+// drawn scaled into a larger one, the same colours at the middle of each texel.
+TEST_F(SequenceNodesGl, BlendedVideoMixesTheConvertedFrames) {
+    ClipFile clip;
+    clip.path = TheoraTest::encode(clip.dir, "clip.ogv", clip.clip);
+    files_->write("clip.ogv", TheoraTest::fileBytes(clip.path));
+    const int w = clip.clip.width, h = clip.clip.height;
+    const std::vector<Rgba8> a = cpuFrame(clip, 2), b = cpuFrame(clip, 3);
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<Rgba8> expected(a.size());
+    const auto mix = [](std::uint8_t x, std::uint8_t y) {
+        return std::uint8_t(std::lround((expectedChannel(x) + expectedChannel(y)) / 2.0));
     };
-    ASSERT_EQ(shaded.size(), cpu.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < cpu.size(); ++i) {
-        worst = std::max({worst, std::abs(shaded[i].r - expect(cpu[i].r)),
-                          std::abs(shaded[i].g - expect(cpu[i].g)),
-                          std::abs(shaded[i].b - expect(cpu[i].b))});
+    for (std::size_t i = 0; i < a.size(); ++i)
+        expected[i] = {mix(a[i].r, b[i].r), mix(a[i].g, b[i].g), mix(a[i].b, b[i].b), 255};
+
+    BlendedTheoraNode blended;
+    setFile(blended, TheoraNodeSlots::videoFile, "clip.ogv");
+    blended.init();
+    blended.createResources();
+    setPosition(blended, 2.5f / 6.0f);
+    std::vector<Rgba8> copied, drawn, masked, scissored, scaled;
+    {
+        KyTest::TextureTarget target(w, h);
+        blended.render();
+        copied = KyTest::readPixels(0, 0, w, h);
+        glStateCache.setClearColor4f(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glStateCache.setBlendEnabled(true);
+        glStateCache.setBlendFunc(GL_ONE, GL_ZERO);
+        blended.render();
+        glStateCache.setBlendEnabled(false);
+        drawn = KyTest::readPixels(0, 0, w, h);
+        // Green masked off: the green that was there stays.
+        glClear(GL_COLOR_BUFFER_BIT);
+        const std::uint8_t grey = KyTest::readPixel(0, 0).g;
+        glStateCache.setColorMask(true, false, true, true);
+        blended.render();
+        glStateCache.setColorMask(true, true, true, true);
+        masked = KyTest::readPixels(0, 0, w, h);
+        std::size_t greenKept = 0;
+        for (std::size_t i = 0; i < masked.size(); ++i) {
+            greenKept += masked[i].g == grey ? 1 : 0;
+            masked[i].g = copied[i].g;
+        }
+        EXPECT_EQ(greenKept, masked.size());
+        // Scissored to the left half: the right half stays as cleared.
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Rgba8 cleared = KyTest::readPixel(0, 0);
+        glStateCache.pushScissor({0, 0, w / 2, h}, true);
+        glStateCache.setScissorTestEnabled(true);
+        blended.render();
+        glStateCache.setScissorTestEnabled(false);
+        glStateCache.popScissor();
+        scissored = KyTest::readPixels(0, 0, w, h);
+        int clearKept = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = w / 2; x < w; ++x) {
+                Rgba8& pixel = scissored[std::size_t(y * w + x)];
+                clearKept += pixel == cleared ? 1 : 0;
+                pixel = copied[std::size_t(y * w + x)];
+            }
+        }
+        EXPECT_EQ(clearKept, (w - w / 2) * h);
     }
-    EXPECT_LE(worst, 3);
+    {
+        KyTest::TextureTarget target(2 * w, 2 * h);
+        blended.render();
+        for (const Rgba8& pixel : KyTest::readPixels(0, 0, 2 * w, 2 * h))
+            scaled.push_back(pixel);
+    }
+    blended.releaseResources();
+    EXPECT_LE(worstDifference(copied, expected), 1);
+    EXPECT_EQ(worstDifference(drawn, copied), 0);
+    EXPECT_EQ(worstDifference(masked, copied), 0);
+    EXPECT_EQ(worstDifference(scissored, copied), 0);
+    // Pixel (2x + 1, 2y + 1) of the doubled picture samples texel (x, y) a quarter texel off
+    // its middle: away from edges between texels that differ, its colour.
+    int checked = 0;
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            const Rgba8& here = copied[std::size_t(y * w + x)];
+            const Rgba8& right = copied[std::size_t(y * w + x + 1)];
+            const Rgba8& up = copied[std::size_t((y + 1) * w + x)];
+            const Rgba8& across = copied[std::size_t((y + 1) * w + x + 1)];
+            if (here != right || here != up || here != across)
+                continue;
+            ++checked;
+            const Rgba8& got = scaled[std::size_t((2 * y + 1) * 2 * w + 2 * x + 1)];
+            EXPECT_LE(std::abs(got.r - here.r) + std::abs(got.g - here.g) +
+                          std::abs(got.b - here.b),
+                      3)
+                << x << ", " << y;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// Stepping forward decodes one frame a step; a position that stays decodes nothing.
+TEST_F(SequenceNodesGl, BlendedVideoDecodesOneFrameAStep) {
+    ClipFile clip;
+    clip.path = TheoraTest::encode(clip.dir, "clip.ogv", clip.clip);
+    files_->write("clip.ogv", TheoraTest::fileBytes(clip.path));
+    BlendedTheoraNode blended;
+    setFile(blended, TheoraNodeSlots::videoFile, "clip.ogv");
+    blended.init();
+    blended.createResources();
+    KyTest::TextureTarget target(clip.clip.width, clip.clip.height);
+    setPosition(blended, 0.25f / 6.0f);
+    blended.render();
+    for (int k = 1; k < 5; ++k) {
+        const std::uint64_t before = blended.video().decodedPacketCount();
+        setPosition(blended, (k + 0.25f) / 6.0f);
+        blended.render();
+        EXPECT_EQ(blended.video().decodedPacketCount() - before, 1u) << k;
+        EXPECT_EQ(blended.crossFade().indexA(), k);
+        EXPECT_EQ(blended.crossFade().indexB(), k + 1);
+        setPosition(blended, (k + 0.75f) / 6.0f);
+        blended.render();
+        EXPECT_EQ(blended.video().decodedPacketCount() - before, 1u) << k;
+    }
+    blended.releaseResources();
 }
 
 TEST_F(SequenceNodesGl, BlendedVideoFollowsTheMaskInput) {
