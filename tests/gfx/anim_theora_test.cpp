@@ -200,41 +200,9 @@ TEST_F(AnimTheoraTest, RefusedFilesGiveTheirReasonAndKeepThePreviousVideo) {
     }
 }
 
-// The clip with its last page's granule position raised by more frames, so that the video
-// promises frames its data does not hold (the page's checksum made to match again).
-std::string withLastGranuleRaised(std::string clip, std::int64_t frames) {
-    std::size_t offset = 0;
-    std::size_t last = std::string::npos;
-    while (offset + 27 <= clip.size() && clip.compare(offset, 4, "OggS") == 0) {
-        const auto segments = std::size_t(std::uint8_t(clip[offset + 26]));
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i)
-            body += std::uint8_t(clip[offset + 27 + i]);
-        last = offset;
-        offset += 27 + segments + body;
-    }
-    EXPECT_EQ(offset, clip.size());
-    if (last == std::string::npos)
-        return clip;
-    std::int64_t granule = 0;
-    for (int i = 7; i >= 0; --i)
-        granule = granule << 8 | std::uint8_t(clip[last + 6 + std::size_t(i)]);
-    granule += frames; // the offset from the last keyframe grows
-    for (int i = 0; i < 8; ++i)
-        clip[last + 6 + std::size_t(i)] = char(granule >> (8 * i));
-    ogg_page page;
-    const auto segments = std::size_t(std::uint8_t(clip[last + 26]));
-    page.header = reinterpret_cast<unsigned char*>(&clip[last]);
-    page.header_len = long(27 + segments);
-    page.body = page.header + page.header_len;
-    page.body_len = long(clip.size() - last) - page.header_len;
-    ogg_page_checksum_set(&page);
-    return clip;
-}
-
 TEST_F(AnimTheoraTest, AFrameTheDataDoesNotHoldIsTriedOnceAndReportedOnce) {
     ScopedLogCapture log;
-    OpenClip open(withLastGranuleRaised(clipBytes("short.ogv", {64, 48, 6, "yuv420p"}), 4));
+    OpenClip open(TheoraTest::withLastGranuleRaised(clipBytes("short.ogv", {64, 48, 6, "yuv420p"}), 4));
     ASSERT_EQ(open.animation.frameCount(), 10);
     ASSERT_EQ(open.animation.decodeFrame(7), nullptr);
     const std::uint64_t decoded = open.animation.decodedPacketCount();

@@ -1,8 +1,9 @@
 #pragma once
 // Test support for the Theora animation: clips that ffmpeg encodes with libtheora at test time
 // (bit-exact, fixed stream serials, so the bytes are the same from run to run), ffmpeg's own decode
-// of each as raw planes, the picture those planes give in either output of the animation, and a
-// re-paging of a clip with libogg under a rewritten picture size and offset.
+// of each as raw planes, the picture those planes give in either output of the animation, a
+// re-paging of a clip with libogg under a rewritten picture size and offset, and a clip that
+// promises more frames than it holds.
 
 #include "gfx/image.h"
 #include "tests/support/memory_file_system.h"
@@ -191,6 +192,39 @@ inline std::string withPicture(const std::string& clip, int width, int height, i
     ogg_stream_clear(&out);
     ogg_sync_clear(&sync);
     return result;
+}
+
+// The clip with its last page's granule position raised by more frames, so that the video
+// promises frames its data does not hold (the page's checksum made to match again).
+inline std::string withLastGranuleRaised(std::string clip, std::int64_t frames) {
+    std::size_t offset = 0;
+    std::size_t last = std::string::npos;
+    while (offset + 27 <= clip.size() && clip.compare(offset, 4, "OggS") == 0) {
+        const auto segments = std::size_t(std::uint8_t(clip[offset + 26]));
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i)
+            body += std::uint8_t(clip[offset + 27 + i]);
+        last = offset;
+        offset += 27 + segments + body;
+    }
+    if (offset != clip.size())
+        throw std::runtime_error("the clip is not whole Ogg pages");
+    if (last == std::string::npos)
+        return clip;
+    std::int64_t granule = 0;
+    for (int i = 7; i >= 0; --i)
+        granule = granule << 8 | std::uint8_t(clip[last + 6 + std::size_t(i)]);
+    granule += frames; // the offset from the last keyframe grows
+    for (int i = 0; i < 8; ++i)
+        clip[last + 6 + std::size_t(i)] = char(granule >> (8 * i));
+    ogg_page page;
+    const auto segments = std::size_t(std::uint8_t(clip[last + 26]));
+    page.header = reinterpret_cast<unsigned char*>(&clip[last]);
+    page.header_len = long(27 + segments);
+    page.body = page.header + page.header_len;
+    page.body_len = long(clip.size() - last) - page.header_len;
+    ogg_page_checksum_set(&page);
+    return clip;
 }
 
 } // namespace TheoraTest

@@ -11,14 +11,6 @@
 
 namespace Kyed::Effect {
 
-namespace {
-
-bool held(const Ky::Image& frame) {
-    return frame.isValid();
-}
-
-} // namespace
-
 void TheoraCrossFade::release() {
     frameA_.reset(false);
     frameB_.reset(false);
@@ -29,25 +21,24 @@ void TheoraCrossFade::release() {
     textureWeight_ = -1;
 }
 
-void TheoraCrossFade::fetch(Ky::AnimTheora& video, std::int32_t index, Ky::Image& image) {
-    if (video.decodeFrameInto(index, image))
-        textureWeight_ = -1;
+std::int32_t TheoraCrossFade::fetch(Ky::AnimTheora& video, std::int32_t index, Ky::Image& image) {
+    if (!video.decodeFrameInto(index, image))
+        return -1;
+    textureWeight_ = -1;
+    return index;
 }
 
 void TheoraCrossFade::holdFrames(Ky::AnimTheora& video, std::int32_t f, std::int32_t next) {
-    if ((f == indexB_ && held(frameB_)) || (next == indexA_ && held(frameA_))) {
+    // An index of -1 never matches: only held frames are swapped or kept.
+    if (f == indexB_ || next == indexA_) {
         frameA_.swap(frameB_);
         std::swap(indexA_, indexB_);
         textureWeight_ = -1;
     }
-    if (indexA_ != f || !held(frameA_)) {
-        fetch(video, f, frameA_);
-        indexA_ = f;
-    }
-    if (indexB_ != next || !held(frameB_)) {
-        fetch(video, next, frameB_);
-        indexB_ = next;
-    }
+    if (indexA_ != f)
+        indexA_ = fetch(video, f, frameA_);
+    if (indexB_ != next)
+        indexB_ = fetch(video, next, frameB_);
 }
 
 const std::shared_ptr<Ky::Texture>& TheoraCrossFade::picture(Ky::AnimTheora& video,
@@ -58,13 +49,13 @@ const std::shared_ptr<Ky::Texture>& TheoraCrossFade::picture(Ky::AnimTheora& vid
         return none;
     const FrameSelection selected = selectFrame(count, position);
     const std::int32_t f = selected.index;
-    // An unchanged index needs no fetch, but only while both frames are held: a frame B that
+    // An unchanged index needs no fetch, but only while both frames are held: a frame that
     // failed is asked for again.
-    if (f != indexA_ || !held(frameA_) || !held(frameB_)) {
+    if (f != indexA_ || indexB_ < 0) {
         const auto next = std::int32_t(std::uint32_t(f + 1) % std::uint32_t(count));
         holdFrames(video, f, next);
     }
-    if (!held(frameA_) || !held(frameB_) || frameA_.width() != frameB_.width() ||
+    if (indexA_ < 0 || indexB_ < 0 || frameA_.width() != frameB_.width() ||
         frameA_.height() != frameB_.height())
         return none;
     const std::int32_t weight = crossFadeWeight(selected.blend);

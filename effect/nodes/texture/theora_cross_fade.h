@@ -24,8 +24,8 @@ class TheoraCrossFade {
 public:
     // The picture at position: the frame it selects mixed into the next by the fraction past
     // it, fetching the frames it does not hold (the video must give RGB frames, not Y'CbCr).
-    // Empty while either frame was never had; a frame that fails later leaves the one held
-    // before.
+    // Empty while either frame is not held: a frame that cannot be decoded is not shown, as in
+    // the sequence drawer, and is asked for again at the next picture.
     const std::shared_ptr<Ky::Texture>& picture(Ky::AnimTheora& video, double position);
     // Drops the frames and the picture.
     void release();
@@ -38,14 +38,15 @@ public:
 private:
     // Fetches frames f and next into A and B, reusing and swapping the held ones.
     void holdFrames(Ky::AnimTheora& video, std::int32_t f, std::int32_t next);
-    // Decodes frame index into image, forgetting the picture's contents; image stays as it was
-    // when that fails.
-    void fetch(Ky::AnimTheora& video, std::int32_t index, Ky::Image& image);
+    // Decodes frame index into image, forgetting the picture's contents, and gives index; -1
+    // (not held) when that fails (a video remembers its failed frames: asking again costs no
+    // decoding).
+    std::int32_t fetch(Ky::AnimTheora& video, std::int32_t index, Ky::Image& image);
 
     Ky::Image frameA_;
     Ky::Image frameB_;
     Ky::Image mixed_;
-    std::int32_t indexA_ = -1;
+    std::int32_t indexA_ = -1; // of the frame held in frameA_; -1: none
     std::int32_t indexB_ = -1;
     std::shared_ptr<Ky::Texture> texture_;
     std::int32_t textureWeight_ = -1; // of the mix the texture holds; -1: none

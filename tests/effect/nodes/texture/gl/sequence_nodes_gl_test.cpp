@@ -307,6 +307,44 @@ TEST_F(SequenceNodesGl, BlendedVideoDecodesOneFrameAStep) {
     blended.releaseResources();
 }
 
+TEST_F(SequenceNodesGl, BlendedVideoShowsNothingWhileAFrameCannotBeDecoded) {
+    // Six frames, promising eight: frames 6 and 7 cannot be decoded.
+    ClipFile clip;
+    clip.path = TheoraTest::encode(clip.dir, "clip.ogv", clip.clip);
+    files_->write("clip.ogv",
+                  TheoraTest::withLastGranuleRaised(TheoraTest::fileBytes(clip.path), 2));
+    BlendedTheoraNode blended;
+    setFile(blended, TheoraNodeSlots::videoFile, "clip.ogv");
+    blended.init();
+    blended.createResources();
+    ASSERT_EQ(blended.video().frameCount(), 8);
+    KyTest::TextureTarget target(clip.clip.width, clip.clip.height);
+    const struct {
+        float frame;
+        std::int32_t indexA, indexB;
+    } steps[] = {
+        {4.5f, 4, 5},   // both held: a picture
+        {5.5f, 5, -1},  // frame 6 fails: frame 4, swapped into B, is not shown in its place
+        {5.75f, 5, -1}, // asked for again, failing again
+        {3.5f, 3, 4},   // pictures again
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.frame);
+        setPosition(blended, step.frame / 8.0f);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        blended.render();
+        EXPECT_EQ(blended.crossFade().indexA(), step.indexA);
+        EXPECT_EQ(blended.crossFade().indexB(), step.indexB);
+        const std::vector<Rgba8> pixels =
+            KyTest::readPixels(0, 0, clip.clip.width, clip.clip.height);
+        const bool drawn = std::any_of(pixels.begin(), pixels.end(),
+                                       [](const Rgba8& p) { return p.a != 0; });
+        EXPECT_EQ(drawn, step.indexB >= 0);
+    }
+    blended.releaseResources();
+}
+
 TEST_F(SequenceNodesGl, BlendedVideoFollowsTheMaskInput) {
     ClipFile clip;
     clip.path = TheoraTest::encode(clip.dir, "clip.ogv", clip.clip);
