@@ -12,9 +12,8 @@
 namespace Kyed::Effect {
 
 void TheoraCrossFade::release() {
-    frameA_.reset(false);
-    frameB_.reset(false);
-    mixed_.reset(false);
+    // The frames' memory stays for the next activation, so that showing the video again
+    // allocates nothing; only what they hold is forgotten.
     indexA_ = -1;
     indexB_ = -1;
     texture_.reset();

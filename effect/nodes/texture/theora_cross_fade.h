@@ -27,7 +27,7 @@ public:
     // Empty while either frame is not held: a frame that cannot be decoded is not shown, as in
     // the sequence drawer, and is asked for again at the next picture.
     const std::shared_ptr<Ky::Texture>& picture(Ky::AnimTheora& video, double position);
-    // Drops the frames and the picture.
+    // Forgets the frames (keeping their memory) and drops the picture's texture.
     void release();
 
     // The texture of the picture given last.
