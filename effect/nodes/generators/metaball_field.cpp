@@ -17,15 +17,14 @@ int gridPoints(int resolution) {
     return resolution >= 2 ? std::min(resolution, Field::maxGridPoints - 1) + 1 : 3;
 }
 
-// A job of the given kind for one slab of count; iso and negative count for kinds 2 and 3.
-Job slabJob(std::int32_t kind, int slab, int count, float iso = 0.0f, bool negative = false) {
-    Job job;
-    job.kind = kind;
-    job.slab = std::int16_t(slab);
-    job.slabCount = std::int16_t(count);
-    job.iso = iso;
-    job.negative = negative ? 1 : 0;
-    return job;
+// Where part i of total things cut into parts runs of nearly equal length starts.
+int evenCut(int i, int parts, int total) {
+    return int(std::int64_t(i) * total / parts);
+}
+
+// The cost of filling a slab: a vertex (its crossing and normal) costs about four indices.
+std::uint64_t fillCost(const SurfaceCounts& counts) {
+    return 4 * counts.vertices + counts.indices;
 }
 
 // Stores value and says whether it differs from the stored one (a NaN always differs).
@@ -147,20 +146,16 @@ void Field::prepareSamples() {
 void Field::evaluate() {
     if (!hasCells())
         return;
-    // The border: slice 0, row 0 of every later slice and cell 0 of every later row.
-    for (std::size_t i = 0; i < cellIndex(0, 0, 1); ++i)
-        values_[i] = 0.0f;
-    for (int k = 1; k < nz_; ++k) {
-        for (int i = 0; i < nx_; ++i)
-            values_[cellIndex(i, 0, k)] = 0.0f;
-        for (int j = 1; j < ny_; ++j)
-            values_[cellIndex(0, j, k)] = 0.0f;
-    }
     if (pooled()) {
+        splitEvenly();
         const int count = slabCount();
-        pool_->run(count, [count](int slab) { return slabJob(1, slab, count); });
+        auto task = [this, count](int, int slab, bool) {
+            const SlabRange range = slabRange(slab, count);
+            evaluateSlices(range.start, range.end);
+        };
+        pool_->run(split_.data(), task);
     } else {
-        evaluateSlab(0, 1);
+        evaluateSlices(0, nz_ - 1);
     }
     dirty_ = std::uint8_t(dirty_ & ~samplesStale);
     samplesFromBalls_ = true;
@@ -173,28 +168,87 @@ bool Field::pooled() const {
 }
 
 int Field::slabCount() const {
-    return pooled() ? std::min(pool_->slabLimit(), nz_ - 1) : 1;
+    return pooled() ? std::min(slabsPerParticipant * pool_->participants(), nz_ - 1) : 1;
 }
 
 SlabRange Field::slabRange(int slab, int slabCount) const {
     // Slabs differ by one slice at most: a last slab that took the whole remainder would hold up
     // every phase.
-    const std::int64_t slices = nz_ - 1;
-    return {int(slab * slices / slabCount), int((slab + 1) * slices / slabCount)};
+    return {evenCut(slab, slabCount, nz_ - 1), evenCut(slab + 1, slabCount, nz_ - 1)};
+}
+
+void Field::splitEvenly() {
+    const int participants = pool_->participants();
+    split_.resize(std::size_t(participants) + 1);
+    for (int p = 0; p <= participants; ++p)
+        split_[std::size_t(p)] = evenCut(p, participants, slabCount());
+}
+
+void Field::splitByOutput() {
+    const int participants = pool_->participants();
+    std::uint64_t total = 0;
+    for (const SurfaceCounts& counts : slabCounts_)
+        total += fillCost(counts);
+    split_.resize(std::size_t(participants) + 1);
+    split_[0] = 0;
+    int part = 1;
+    std::uint64_t before = 0;
+    const int count = int(slabCounts_.size());
+    for (int slab = 0; slab < count && part < participants; ++slab) {
+        // A run ends before the first slab whose middle lies past the run's share.
+        const std::uint64_t cost = fillCost(slabCounts_[std::size_t(slab)]);
+        while (part < participants &&
+               (2 * before + cost) * std::uint64_t(participants) >= 2 * std::uint64_t(part) * total)
+            split_[std::size_t(part++)] = slab;
+        before += cost;
+    }
+    while (part <= participants)
+        split_[std::size_t(part++)] = count;
+}
+
+void Field::countSlab(int participant, int slab, bool following, bool evaluating, bool negative,
+                      float iso) {
+    const int count = slabCount();
+    const SlabRange range = slabRange(slab, count);
+    const float* below = nullptr;
+    if (evaluating) {
+        evaluateSlices(range.start, range.end);
+        // The slab below may not be sampled yet, unless this thread has just done it.
+        if (!following && range.start > 0) {
+            float* slice = &belowSlices_[std::size_t(participant) * std::size_t(nx_) *
+                                         std::size_t(ny_)];
+            sampleSlice(range.start - 1, slice);
+            below = slice;
+        }
+    }
+    const std::uint32_t vertices = classifySlab(slab, count, iso, negative, below);
+    slabCounts_[std::size_t(slab)] = {vertices, countIndices(slab, count)};
 }
 
 SurfaceCounts Field::countSurface(bool negative, float iso) {
+    if (!hasCells())
+        allocateCells();
+    // Set before the samples are taken: the classification reads them as they will be.
+    const bool evaluating = (dirty_ & samplesStale) != 0;
+    if (evaluating) {
+        dirty_ = std::uint8_t(dirty_ & ~samplesStale);
+        samplesFromBalls_ = true;
+    }
     const int count = slabCount();
     slabCounts_.resize(std::size_t(count));
     if (pooled()) {
-        pool_->run(count, [count, negative, iso](int slab) {
-            return slabJob(2, slab, count, iso, negative);
-        });
-        for (int slab = 0; slab < count; ++slab) {
-            const JobResult& result = pool_->result(slab);
-            slabCounts_[std::size_t(slab)] = {result.vertexCount, result.indexCount};
-        }
+        const std::size_t slices = std::size_t(pool_->participants()) * std::size_t(nx_) *
+                                   std::size_t(ny_);
+        if (evaluating && belowSlices_.size() != slices)
+            belowSlices_.assign(slices, 0.0f);
+        splitEvenly();
+        auto task = [this, evaluating, negative, iso](int participant, int slab, bool following) {
+            countSlab(participant, slab, following, evaluating, negative, iso);
+        };
+        pool_->run(split_.data(), task);
     } else {
+        if (evaluating)
+            evaluateSlices(0, nz_ - 1);
         slabCounts_[0].vertices = classifySlab(0, 1, iso, negative);
         slabCounts_[0].indices = countIndices(0, 1);
     }
@@ -213,21 +267,23 @@ void Field::fillSurface(bool negative, float iso, float* vertices, std::uint32_t
     }
     // Every slab starts where the ones below it end.
     const int count = int(slabCounts_.size());
-    pool_->run(count, [&](int slab) {
-        SurfaceCounts below;
-        std::uint64_t previousBase = 0;
-        for (int i = 0; i < slab; ++i) {
-            previousBase = below.vertices;
-            below.vertices += slabCounts_[std::size_t(i)].vertices;
-            below.indices += slabCounts_[std::size_t(i)].indices;
-        }
-        Job job = slabJob(3, slab, count, iso, negative);
-        job.previousBase = std::uint32_t(previousBase);
-        job.base = std::uint32_t(below.vertices);
-        job.vertexOut = vertices + below.vertices * 6;
-        job.indexOut = indices + below.indices;
-        return job;
-    });
+    slabStarts_.resize(std::size_t(count));
+    SurfaceCounts below;
+    for (int slab = 0; slab < count; ++slab) {
+        slabStarts_[std::size_t(slab)] = below;
+        below.vertices += slabCounts_[std::size_t(slab)].vertices;
+        below.indices += slabCounts_[std::size_t(slab)].indices;
+    }
+    splitByOutput();
+    auto task = [&](int, int slab, bool) {
+        const SurfaceCounts start = slabStarts_[std::size_t(slab)];
+        const std::uint64_t previousBase =
+            slab > 0 ? slabStarts_[std::size_t(slab) - 1].vertices : 0;
+        polygoniseSlab(slab, count, negative, std::uint32_t(previousBase),
+                       std::uint32_t(start.vertices), iso, vertices + start.vertices * 6,
+                       indices + start.indices);
+    };
+    pool_->run(split_.data(), task);
 }
 
 void Field::release() {
@@ -238,6 +294,7 @@ void Field::release() {
     decltype(cubeIndices_)().swap(cubeIndices_);
     decltype(firstVertices_)().swap(firstVertices_);
     decltype(crossedRows_)().swap(crossedRows_);
+    decltype(belowSlices_)().swap(belowSlices_);
 }
 
 } // namespace Kyed::Effect::MetaBalls
