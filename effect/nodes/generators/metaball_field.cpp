@@ -3,6 +3,7 @@
 #include "effect/core/util/clip_volume.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace Kyed::Effect::MetaBalls {
@@ -184,23 +185,23 @@ void Field::splitEvenly() {
         split_[std::size_t(p)] = evenCut(p, participants, slabCount());
 }
 
-void Field::splitByOutput() {
+template <class Cost> void Field::splitByCost(Cost&& cost) {
     const int participants = pool_->participants();
+    const int count = slabCount();
     std::uint64_t total = 0;
-    for (const SurfaceCounts& counts : slabCounts_)
-        total += fillCost(counts);
+    for (int slab = 0; slab < count; ++slab)
+        total += cost(slab);
     split_.resize(std::size_t(participants) + 1);
     split_[0] = 0;
     int part = 1;
     std::uint64_t before = 0;
-    const int count = int(slabCounts_.size());
     for (int slab = 0; slab < count && part < participants; ++slab) {
         // A run ends before the first slab whose middle lies past the run's share.
-        const std::uint64_t cost = fillCost(slabCounts_[std::size_t(slab)]);
-        while (part < participants &&
-               (2 * before + cost) * std::uint64_t(participants) >= 2 * std::uint64_t(part) * total)
+        const std::uint64_t slabCost = cost(slab);
+        while (part < participants && (2 * before + slabCost) * std::uint64_t(participants) >=
+                                          2 * std::uint64_t(part) * total)
             split_[std::size_t(part++)] = slab;
-        before += cost;
+        before += slabCost;
     }
     while (part <= participants)
         split_[std::size_t(part++)] = count;
@@ -208,6 +209,7 @@ void Field::splitByOutput() {
 
 void Field::countSlab(int participant, int slab, bool following, bool evaluating, bool negative,
                       float iso) {
+    const auto start = std::chrono::steady_clock::now();
     const int count = slabCount();
     const SlabRange range = slabRange(slab, count);
     const float* below = nullptr;
@@ -223,6 +225,10 @@ void Field::countSlab(int participant, int slab, bool following, bool evaluating
     }
     const std::uint32_t vertices = classifySlab(slab, count, iso, negative, below);
     slabCounts_[std::size_t(slab)] = {vertices, countIndices(slab, count)};
+    const auto time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - start);
+    slabTimes_[timeIndex(evaluating, slab)] =
+        std::uint32_t(std::min<std::int64_t>(time.count(), UINT32_MAX));
 }
 
 SurfaceCounts Field::countSurface(bool negative, float iso) {
@@ -241,7 +247,13 @@ SurfaceCounts Field::countSurface(bool negative, float iso) {
                                    std::size_t(ny_);
         if (evaluating && belowSlices_.size() != slices)
             belowSlices_.assign(slices, 0.0f);
-        splitEvenly();
+        // Runs of about equal time, as the last count of its kind took (a count not yet timed
+        // finds 0 for every slab and cuts them evenly).
+        if (slabTimes_.size() != 2 * std::size_t(count))
+            slabTimes_.assign(2 * std::size_t(count), 0);
+        splitByCost([this, evaluating](int slab) {
+            return slabTimes_[timeIndex(evaluating, slab)] + 1ull;
+        });
         auto task = [this, evaluating, negative, iso](int participant, int slab, bool following) {
             countSlab(participant, slab, following, evaluating, negative, iso);
         };
@@ -274,7 +286,7 @@ void Field::fillSurface(bool negative, float iso, float* vertices, std::uint32_t
         below.vertices += slabCounts_[std::size_t(slab)].vertices;
         below.indices += slabCounts_[std::size_t(slab)].indices;
     }
-    splitByOutput();
+    splitByCost([this](int slab) { return fillCost(slabCounts_[std::size_t(slab)]); });
     auto task = [&](int, int slab, bool) {
         const SurfaceCounts start = slabStarts_[std::size_t(slab)];
         const std::uint64_t previousBase =

@@ -7,16 +7,17 @@
 //
 // The work is cut into slabs of grid slices: slab a of b covers the z range [a x per, (a + 1) x
 // per), per = (nz - 1) / b, the slabs differing by one slice at most. With a worker pool
-// (metaballs_pool.h) of p participants there are min(4 x p, nz - 1) slabs. Counting a surface
-// gives each participant an even run of them, which it samples (when the samples are stale),
-// classifies and counts in one phase, so that its samples stay in its core's cache. A slab's
-// lowest cubes reach into the top slice of the slab below: a participant that has not just
-// sampled that slab itself samples the slice again into a slice of its own rather than wait for
-// it. The fill cuts the slabs anew into runs of about equal output, as a surface often lies in a
-// few slabs. Without a pool the whole grid is slab 0 of 1 on the calling thread. Each slab writes
-// its vertices and indices at the offsets the single pass would reach, so the buffers come out
-// the same for any slab count. The slab operations write plain memory only; GL is used by the
-// build's mapping and the draws.
+// (metaballs_pool.h) of p participants there are min(8 x p, nz - 1) slabs. Counting a surface
+// gives each participant a run of them that took about as long as the others' in the last count,
+// as a surface costs far more in the slabs it crosses; the participant samples its slabs (when
+// the samples are stale), classifies and counts them in one phase, so that its samples stay in
+// its core's cache. A slab's lowest cubes reach into the top slice of the slab below: a
+// participant that has not just sampled that slab itself samples the slice again into a slice of
+// its own rather than wait for it. The fill cuts the slabs anew into runs of about equal output.
+// Without a pool the whole grid is slab 0 of 1 on the calling thread. Each slab writes its
+// vertices and indices at the offsets the single pass would reach, so the buffers come out the
+// same for any slab count and any cut. The slab operations write plain memory only; GL is used by
+// the build's mapping and the draws.
 //
 // Grid coordinates: samples at integer points 0 <= x <= nx - 2 (likewise y, z), nx grid points
 // per axis being the resolution + 1. Cell (i, j, k), at index (k x ny + j) x nx + i of the cell
@@ -167,7 +168,7 @@ public:
 
     // Slabs per participant of a pool: thinner slabs share out a surface that lies in a few of
     // them more evenly.
-    static constexpr int slabsPerParticipant = 4;
+    static constexpr int slabsPerParticipant = 8;
     // The number of slabs: min(slabsPerParticipant x participants, nz - 1) with a pool that has
     // workers, else 1.
     int slabCount() const;
@@ -229,8 +230,12 @@ private:
     bool pooled() const;
     // Cuts the slabs into even runs, one per participant of the pool, into split_.
     void splitEvenly();
-    // Cuts the counted slabs into runs of about equal output, one per participant, into split_.
-    void splitByOutput();
+    // Cuts the slabs into runs of about equal cost (slab), one per participant, into split_.
+    template <class Cost> void splitByCost(Cost&& cost);
+    // Where slabTimes_ keeps the time of slab in a count that samples (evaluating) or not.
+    std::size_t timeIndex(bool evaluating, int slab) const {
+        return std::size_t(slab) * 2 + (evaluating ? 1 : 0);
+    }
     // A pooled countSurface's work on one slab, sampling it first when evaluating.
     void countSlab(int participant, int slab, bool following, bool evaluating, bool negative,
                    float iso);
@@ -271,6 +276,9 @@ private:
     // slabs below it (made by fillSurface).
     std::vector<SurfaceCounts> slabCounts_;
     std::vector<SurfaceCounts> slabStarts_;
+    // The nanoseconds the last pooled count spent on each slab, of a count that found the
+    // samples up to date and of one that sampled the field first (see timeIndex).
+    std::vector<std::uint32_t> slabTimes_;
     // The slabs of participant p in a pooled phase: [split_[p], split_[p + 1]).
     std::vector<int> split_;
     // One cell slice per participant of the pool, for the slice below a slab it classifies.
