@@ -18,11 +18,6 @@ int gridPoints(int resolution) {
     return resolution >= 2 ? std::min(resolution, Field::maxGridPoints - 1) + 1 : 3;
 }
 
-// Where part i of total things cut into parts runs of nearly equal length starts.
-int evenCut(int i, int parts, int total) {
-    return int(std::int64_t(i) * total / parts);
-}
-
 // The cost of filling a slab: a vertex (its crossing and normal) costs about four indices.
 std::uint64_t fillCost(const SurfaceCounts& counts) {
     return 4 * counts.vertices + counts.indices;
@@ -148,7 +143,8 @@ void Field::evaluate() {
     if (!hasCells())
         return;
     if (pooled()) {
-        splitEvenly();
+        // Sampling costs the same in every slab.
+        splitByCost([](int) { return 1ull; });
         const int count = slabCount();
         auto task = [this, count](int, int slab, bool) {
             const SlabRange range = slabRange(slab, count);
@@ -175,14 +171,8 @@ int Field::slabCount() const {
 SlabRange Field::slabRange(int slab, int slabCount) const {
     // Slabs differ by one slice at most: a last slab that took the whole remainder would hold up
     // every phase.
-    return {evenCut(slab, slabCount, nz_ - 1), evenCut(slab + 1, slabCount, nz_ - 1)};
-}
-
-void Field::splitEvenly() {
-    const int participants = pool_->participants();
-    split_.resize(std::size_t(participants) + 1);
-    for (int p = 0; p <= participants; ++p)
-        split_[std::size_t(p)] = evenCut(p, participants, slabCount());
+    const std::int64_t slices = nz_ - 1;
+    return {int(slab * slices / slabCount), int((slab + 1) * slices / slabCount)};
 }
 
 template <class Cost> void Field::splitByCost(Cost&& cost) {

@@ -228,8 +228,6 @@ private:
     void allocateCells();
     void markStale(std::uint8_t bits) { dirty_ = std::uint8_t(dirty_ | bits); }
     bool pooled() const;
-    // Cuts the slabs into even runs, one per participant of the pool, into split_.
-    void splitEvenly();
     // Cuts the slabs into runs of about equal cost (slab), one per participant, into split_.
     template <class Cost> void splitByCost(Cost&& cost);
     // Where slabTimes_ keeps the time of slab in a count that samples (evaluating) or not.
