@@ -76,7 +76,7 @@ void MetaBallsPool::shutdown(MetaBalls::Field& field) {
     field.pool_.reset();
 }
 
-void MetaBallsPool::runPhase(const int* split, Task task, void* context) {
+void MetaBallsPool::runPhase(const int* split, TaskFunction task, void* context) {
     const int count = split[participants()];
     if (count <= 0)
         return;

@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    using Task = void (*)(void* context, int participant, int item, bool following);
+    using TaskFunction = void (*)(void* context, int participant, int item, bool following);
     // The run of one participant, alone in its cache line so that the owners advancing their own
     // runs do not disturb each other: the phase number (bits 32 to 63), the next item from the
     // bottom (16 to 31) and the end (0 to 15).
@@ -79,7 +79,7 @@ private:
     };
 
     explicit MetaBallsPool(int workerCount);
-    void runPhase(const int* split, Task task, void* context);
+    void runPhase(const int* split, TaskFunction task, void* context);
     // The body of a worker.
     void work();
     // Runs the items of phase number that participant can take: its own run, then the others'.
@@ -98,7 +98,7 @@ private:
     std::atomic<int> nextParticipant_{1};
     // The current phase: its task and item count, written before the phase is published and read
     // only by a thread that has taken one of its items.
-    Task task_ = nullptr;
+    TaskFunction task_ = nullptr;
     void* context_ = nullptr;
     int itemCount_ = 0;
     std::uint32_t number_ = 0;
