@@ -87,7 +87,7 @@ void BM_MetaBallsRebuild(benchmark::State& state) {
             field.ball(std::size_t(b)).setPosition(s.x, s.y, s.z);
             field.ball(std::size_t(b)).setMagnitude(s.magnitude);
         }
-        field.prepareSamples();
+        // The count samples the moved balls first, as a draw does.
         const auto counts = field.countSurface(false, field.positiveThreshold());
         // Grown only, as the GPU buffers are.
         if (vertices.size() < counts.vertices * 6)

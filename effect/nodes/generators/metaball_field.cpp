@@ -3,6 +3,7 @@
 #include "effect/core/util/clip_volume.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace Kyed::Effect::MetaBalls {
@@ -17,15 +18,9 @@ int gridPoints(int resolution) {
     return resolution >= 2 ? std::min(resolution, Field::maxGridPoints - 1) + 1 : 3;
 }
 
-// A job of the given kind for one slab of count; iso and negative count for kinds 2 and 3.
-Job slabJob(std::int32_t kind, int slab, int count, float iso = 0.0f, bool negative = false) {
-    Job job;
-    job.kind = kind;
-    job.slab = std::int16_t(slab);
-    job.slabCount = std::int16_t(count);
-    job.iso = iso;
-    job.negative = negative ? 1 : 0;
-    return job;
+// The cost of filling a slab: a vertex (its crossing and normal) costs about four indices.
+std::uint64_t fillCost(const SurfaceCounts& counts) {
+    return 4 * counts.vertices + counts.indices;
 }
 
 // Stores value and says whether it differs from the stored one (a NaN always differs).
@@ -147,20 +142,17 @@ void Field::prepareSamples() {
 void Field::evaluate() {
     if (!hasCells())
         return;
-    // The border: slice 0, row 0 of every later slice and cell 0 of every later row.
-    for (std::size_t i = 0; i < cellIndex(0, 0, 1); ++i)
-        values_[i] = 0.0f;
-    for (int k = 1; k < nz_; ++k) {
-        for (int i = 0; i < nx_; ++i)
-            values_[cellIndex(i, 0, k)] = 0.0f;
-        for (int j = 1; j < ny_; ++j)
-            values_[cellIndex(0, j, k)] = 0.0f;
-    }
     if (pooled()) {
+        // Sampling costs the same in every slab.
+        splitByCost([](int) { return 1ull; });
         const int count = slabCount();
-        pool_->run(count, [count](int slab) { return slabJob(1, slab, count); });
+        auto task = [this, count](int, int slab, bool) {
+            const SlabRange range = slabRange(slab, count);
+            evaluateSlices(range.start, range.end);
+        };
+        pool_->run(split_.data(), task);
     } else {
-        evaluateSlab(0, 1);
+        evaluateSlices(0, nz_ - 1);
     }
     dirty_ = std::uint8_t(dirty_ & ~samplesStale);
     samplesFromBalls_ = true;
@@ -173,7 +165,7 @@ bool Field::pooled() const {
 }
 
 int Field::slabCount() const {
-    return pooled() ? std::min(pool_->slabLimit(), nz_ - 1) : 1;
+    return pooled() ? std::min(slabsPerParticipant * pool_->participants(), nz_ - 1) : 1;
 }
 
 SlabRange Field::slabRange(int slab, int slabCount) const {
@@ -183,18 +175,82 @@ SlabRange Field::slabRange(int slab, int slabCount) const {
     return {int(slab * slices / slabCount), int((slab + 1) * slices / slabCount)};
 }
 
+template <class Cost> void Field::splitByCost(Cost&& cost) {
+    const int participants = pool_->participants();
+    const int count = slabCount();
+    std::uint64_t total = 0;
+    for (int slab = 0; slab < count; ++slab)
+        total += cost(slab);
+    split_.resize(std::size_t(participants) + 1);
+    split_[0] = 0;
+    int part = 1;
+    std::uint64_t before = 0;
+    for (int slab = 0; slab < count && part < participants; ++slab) {
+        // A run ends before the first slab whose middle lies past the run's share.
+        const std::uint64_t slabCost = cost(slab);
+        while (part < participants && (2 * before + slabCost) * std::uint64_t(participants) >=
+                                          2 * std::uint64_t(part) * total)
+            split_[std::size_t(part++)] = slab;
+        before += slabCost;
+    }
+    while (part <= participants)
+        split_[std::size_t(part++)] = count;
+}
+
+void Field::countSlab(int participant, int slab, bool following, bool evaluating, bool negative,
+                      float iso) {
+    const auto start = std::chrono::steady_clock::now();
+    const int count = slabCount();
+    const SlabRange range = slabRange(slab, count);
+    const float* below = nullptr;
+    if (evaluating) {
+        evaluateSlices(range.start, range.end);
+        // The slab below may not be sampled yet, unless this thread has just done it.
+        if (!following && range.start > 0) {
+            float* slice = &belowSlices_[std::size_t(participant) * std::size_t(nx_) *
+                                         std::size_t(ny_)];
+            sampleSlice(range.start - 1, slice);
+            below = slice;
+        }
+    }
+    const std::uint32_t vertices = classifySlab(slab, count, iso, negative, below);
+    slabCounts_[std::size_t(slab)] = {vertices, countIndices(slab, count)};
+    const auto time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - start);
+    slabTimes_[timeIndex(evaluating, slab)] =
+        std::uint32_t(std::min<std::int64_t>(time.count(), UINT32_MAX));
+}
+
 SurfaceCounts Field::countSurface(bool negative, float iso) {
+    if (!hasCells())
+        allocateCells();
+    // Set before the samples are taken: the classification reads them as they will be.
+    const bool evaluating = (dirty_ & samplesStale) != 0;
+    if (evaluating) {
+        dirty_ = std::uint8_t(dirty_ & ~samplesStale);
+        samplesFromBalls_ = true;
+    }
     const int count = slabCount();
     slabCounts_.resize(std::size_t(count));
     if (pooled()) {
-        pool_->run(count, [count, negative, iso](int slab) {
-            return slabJob(2, slab, count, iso, negative);
+        const std::size_t slices = std::size_t(pool_->participants()) * std::size_t(nx_) *
+                                   std::size_t(ny_);
+        if (evaluating && belowSlices_.size() != slices)
+            belowSlices_.assign(slices, 0.0f);
+        // Runs of about equal time, as the last count of its kind took (a count not yet timed
+        // finds 0 for every slab and cuts them evenly).
+        if (slabTimes_.size() != 2 * std::size_t(count))
+            slabTimes_.assign(2 * std::size_t(count), 0);
+        splitByCost([this, evaluating](int slab) {
+            return slabTimes_[timeIndex(evaluating, slab)] + 1ull;
         });
-        for (int slab = 0; slab < count; ++slab) {
-            const JobResult& result = pool_->result(slab);
-            slabCounts_[std::size_t(slab)] = {result.vertexCount, result.indexCount};
-        }
+        auto task = [this, evaluating, negative, iso](int participant, int slab, bool following) {
+            countSlab(participant, slab, following, evaluating, negative, iso);
+        };
+        pool_->run(split_.data(), task);
     } else {
+        if (evaluating)
+            evaluateSlices(0, nz_ - 1);
         slabCounts_[0].vertices = classifySlab(0, 1, iso, negative);
         slabCounts_[0].indices = countIndices(0, 1);
     }
@@ -213,21 +269,23 @@ void Field::fillSurface(bool negative, float iso, float* vertices, std::uint32_t
     }
     // Every slab starts where the ones below it end.
     const int count = int(slabCounts_.size());
-    pool_->run(count, [&](int slab) {
-        SurfaceCounts below;
-        std::uint64_t previousBase = 0;
-        for (int i = 0; i < slab; ++i) {
-            previousBase = below.vertices;
-            below.vertices += slabCounts_[std::size_t(i)].vertices;
-            below.indices += slabCounts_[std::size_t(i)].indices;
-        }
-        Job job = slabJob(3, slab, count, iso, negative);
-        job.previousBase = std::uint32_t(previousBase);
-        job.base = std::uint32_t(below.vertices);
-        job.vertexOut = vertices + below.vertices * 6;
-        job.indexOut = indices + below.indices;
-        return job;
-    });
+    slabStarts_.resize(std::size_t(count));
+    SurfaceCounts below;
+    for (int slab = 0; slab < count; ++slab) {
+        slabStarts_[std::size_t(slab)] = below;
+        below.vertices += slabCounts_[std::size_t(slab)].vertices;
+        below.indices += slabCounts_[std::size_t(slab)].indices;
+    }
+    splitByCost([this](int slab) { return fillCost(slabCounts_[std::size_t(slab)]); });
+    auto task = [&](int, int slab, bool) {
+        const SurfaceCounts start = slabStarts_[std::size_t(slab)];
+        const std::uint64_t previousBase =
+            slab > 0 ? slabStarts_[std::size_t(slab) - 1].vertices : 0;
+        polygoniseSlab(slab, count, negative, std::uint32_t(previousBase),
+                       std::uint32_t(start.vertices), iso, vertices + start.vertices * 6,
+                       indices + start.indices);
+    };
+    pool_->run(split_.data(), task);
 }
 
 void Field::release() {
@@ -238,6 +296,7 @@ void Field::release() {
     decltype(cubeIndices_)().swap(cubeIndices_);
     decltype(firstVertices_)().swap(firstVertices_);
     decltype(crossedRows_)().swap(crossedRows_);
+    decltype(belowSlices_)().swap(belowSlices_);
 }
 
 } // namespace Kyed::Effect::MetaBalls

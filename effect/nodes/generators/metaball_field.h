@@ -6,12 +6,18 @@
 // normal, 24 bytes) and triangle indices (u32) go straight into mapped GPU buffers.
 //
 // The work is cut into slabs of grid slices: slab a of b covers the z range [a x per, (a + 1) x
-// per), per = (nz - 1) / b, the last slab running to nz - 1. With a worker pool that has workers
-// (metaballs_pool.h) every phase runs min(2 x workers, nz - 1) slabs in parallel (thinner slabs
-// share out a surface that lies in a few of them more evenly); without one the
-// whole grid is slab 0 of 1 on the calling thread. Each slab writes its vertices and indices at
-// the offsets the single pass would reach, so the buffers come out the same for any slab count.
-// The slab operations write plain memory only; GL is used by the build's mapping and the draws.
+// per), per = (nz - 1) / b, the slabs differing by one slice at most. With a worker pool
+// (metaballs_pool.h) of p participants there are min(8 x p, nz - 1) slabs. Counting a surface
+// gives each participant a run of them that took about as long as the others' in the last count,
+// as a surface costs far more in the slabs it crosses; the participant samples its slabs (when
+// the samples are stale), classifies and counts them in one phase, so that its samples stay in
+// its core's cache. A slab's lowest cubes reach into the top slice of the slab below: a
+// participant that has not just sampled that slab itself samples the slice again into a slice of
+// its own rather than wait for it. The fill cuts the slabs anew into runs of about equal output.
+// Without a pool the whole grid is slab 0 of 1 on the calling thread. Each slab writes its
+// vertices and indices at the offsets the single pass would reach, so the buffers come out the
+// same for any slab count and any cut. The slab operations write plain memory only; GL is used by
+// the build's mapping and the draws.
 //
 // Grid coordinates: samples at integer points 0 <= x <= nx - 2 (likewise y, z), nx grid points
 // per axis being the resolution + 1. Cell (i, j, k), at index (k x ny + j) x nx + i of the cell
@@ -155,17 +161,21 @@ public:
         values_[cellIndex(x + 1, y + 1, z + 1)] = value;
         samplesFromBalls_ = false;
     }
-    // Clears the border and samples the field, slab by slab; nothing without cells.
+    // Samples the field (and clears the border), slab by slab; nothing without cells.
     void evaluate();
 
     // ---- Surfaces. ----
 
-    // The number of slabs a phase runs: min(4 x workers, nz - 1) with a pool that has workers,
-    // else 1.
+    // Slabs per participant of a pool: thinner slabs share out a surface that lies in a few of
+    // them more evenly.
+    static constexpr int slabsPerParticipant = 8;
+    // The number of slabs: min(slabsPerParticipant x participants, nz - 1) with a pool that has
+    // workers, else 1.
     int slabCount() const;
     SlabRange slabRange(int slab, int slabCount) const;
-    // Classifies every cube against iso and counts the surface's vertices and indices, keeping
-    // the per-slab counts for fillSurface.
+    // Allocates the cells when there are none and samples the field when the samples are stale
+    // (in the same phase), then classifies every cube against iso and counts the surface's
+    // vertices and indices, keeping the per-slab counts for fillSurface.
     SurfaceCounts countSurface(bool negative, float iso);
     // Writes the counted surface: vertices (6 floats each) and indices, as many as countSurface
     // gave; must follow countSurface with the same arguments.
@@ -185,11 +195,17 @@ public:
 
     // ---- Slab operations (run by the pool's workers, or on the calling thread). ----
 
-    // Samples grid points (x, y, z) for z in the slab.
-    void evaluateSlab(int slab, int slabCount);
+    // Samples grid points (x, y, z) for z in [start, end), clearing the border cells of their
+    // slices (and the whole slice below the grid when start is 0).
+    void evaluateSlices(int start, int end);
+    // Writes the cell slice of grid points (x, y, z), with its border, to cells (nx x ny).
+    void sampleSlice(int z, float* cells) const;
     // Stores each cube's case and its owned vertices' first number; returns the slab's vertex
     // count. A corner is inside when its value is above iso (below for the negative surface).
-    std::uint32_t classifySlab(int slab, int slabCount, float iso, bool negative);
+    // below, when given, holds the cell slice below the slab's first grid slice in place of the
+    // field's own.
+    std::uint32_t classifySlab(int slab, int slabCount, float iso, bool negative,
+                               const float* below = nullptr);
     // The number of indices the slab's cubes make (after classifySlab).
     std::uint32_t countIndices(int slab, int slabCount) const;
     // Writes the slab's vertices from vertexOut and its indices from indexOut. base is the
@@ -212,6 +228,15 @@ private:
     void allocateCells();
     void markStale(std::uint8_t bits) { dirty_ = std::uint8_t(dirty_ | bits); }
     bool pooled() const;
+    // Cuts the slabs into runs of about equal cost (slab), one per participant, into split_.
+    template <class Cost> void splitByCost(Cost&& cost);
+    // Where slabTimes_ keeps the time of slab in a count that samples (evaluating) or not.
+    std::size_t timeIndex(bool evaluating, int slab) const {
+        return std::size_t(slab) * 2 + (evaluating ? 1 : 0);
+    }
+    // A pooled countSurface's work on one slab, sampling it first when evaluating.
+    void countSlab(int participant, int slab, bool following, bool evaluating, bool negative,
+                   float iso);
     void drawSurface(Surface& surface, std::uint8_t staleBit, bool negative, float iso,
                      const std::shared_ptr<Ky::Program>& program);
     // Counts the surface and writes it into its buffers (made or grown as needed); false when a
@@ -245,8 +270,17 @@ private:
     // classification may pass over rows by the balls' bounds of them.
     bool samplesFromBalls_ = false;
     std::uint64_t surfaceBuilds_ = 0;
-    // Vertex and index counts per slab of the last countSurface.
+    // Vertex and index counts per slab of the last countSurface, and per slab the counts of the
+    // slabs below it (made by fillSurface).
     std::vector<SurfaceCounts> slabCounts_;
+    std::vector<SurfaceCounts> slabStarts_;
+    // The nanoseconds the last pooled count spent on each slab, of a count that found the
+    // samples up to date and of one that sampled the field first (see timeIndex).
+    std::vector<std::uint32_t> slabTimes_;
+    // The slabs of participant p in a pooled phase: [split_[p], split_[p + 1]).
+    std::vector<int> split_;
+    // One cell slice per participant of the pool, for the slice below a slab it classifies.
+    Kyen::PooledVector<float> belowSlices_;
 };
 
 } // namespace Kyed::Effect::MetaBalls

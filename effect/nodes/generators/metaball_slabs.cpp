@@ -287,8 +287,19 @@ template <bool Negative> bool noneInside(float bound, float iso) {
     return Negative ? bound >= iso && !(0.0f < iso) : bound <= iso && !(0.0f > iso);
 }
 
+// The cell slices a classification reads: the field's values, with the slice below the range
+// taken from below when that is given.
+struct SliceSource {
+    const float* values;
+    const float* below;
+
+    const float* slice(int k, SlabRange range, std::size_t size) const {
+        return k == range.start && below != nullptr ? below : values + std::size_t(k) * size;
+    }
+};
+
 template <bool Negative>
-std::uint32_t classifyRange(const float* values, const Classification& out, int nx, int ny,
+std::uint32_t classifyRange(const SliceSource& values, const Classification& out, int nx, int ny,
                             SlabRange range, float iso, const RowBounds& bounds) {
     const std::size_t slice = std::size_t(nx) * std::size_t(ny);
     std::uint8_t pairs[2][Field::maxGridPoints];
@@ -304,7 +315,8 @@ std::uint32_t classifyRange(const float* values, const Classification& out, int 
         const float* high = rowBounds[(z + 1) & 1];
         if (bounded)
             bounds.slice<Negative>(z + 1, ny, rowBounds[(z + 1) & 1]);
-        const float* sliceValues = values + std::size_t(z) * slice;
+        const float* lowSlice = values.slice(z, range, slice);
+        const float* highSlice = values.slice(z + 1, range, slice);
         // Whether pairs holds row y's inside bits (rows skipped by their bounds leave it stale).
         bool belowKnown = false;
         for (int y = 0; y < ny - 1; ++y) {
@@ -319,11 +331,11 @@ std::uint32_t classifyRange(const float* values, const Classification& out, int 
             std::uint8_t* below = pairs[y & 1];
             std::uint8_t* above = pairs[(y + 1) & 1];
             if (!belowKnown) {
-                const float* row = sliceValues + std::size_t(y) * std::size_t(nx);
-                insidePairs<Negative>(row, row + slice, nx, iso, below);
+                const std::size_t row = std::size_t(y) * std::size_t(nx);
+                insidePairs<Negative>(lowSlice + row, highSlice + row, nx, iso, below);
             }
-            const float* next = sliceValues + std::size_t(y + 1) * std::size_t(nx);
-            insidePairs<Negative>(next, next + slice, nx, iso, above);
+            const std::size_t next = std::size_t(y + 1) * std::size_t(nx);
+            insidePairs<Negative>(lowSlice + next, highSlice + next, nx, iso, above);
             belowKnown = true;
             unsigned any = 0;
             unsigned all = 15;
@@ -352,22 +364,32 @@ std::uint32_t classifyRange(const float* values, const Classification& out, int 
 
 } // namespace
 
-void Field::evaluateSlab(int slab, int slabCount) {
-    const SlabRange range = slabRange(slab, slabCount);
+void Field::sampleSlice(int z, float* cells) const {
     const RowSampler sampler = rowSamplers[knownMode(mode_)];
-    for (int z = range.start; z < range.end; ++z) {
-        for (int y = 0; y < ny_ - 1; ++y)
-            sampler(balls_, float(y), float(z), nx_ - 1, &values_[cellIndex(1, y + 1, z + 1)]);
+    std::fill(cells, cells + nx_, 0.0f);
+    for (int y = 0; y < ny_ - 1; ++y) {
+        float* row = cells + std::size_t(y + 1) * std::size_t(nx_);
+        row[0] = 0.0f;
+        sampler(balls_, float(y), float(z), nx_ - 1, row + 1);
     }
 }
 
-std::uint32_t Field::classifySlab(int slab, int slabCount, float iso, bool negative) {
+void Field::evaluateSlices(int start, int end) {
+    if (start == 0)
+        std::fill(&values_[0], &values_[cellIndex(0, 0, 1)], 0.0f);
+    for (int z = start; z < end; ++z)
+        sampleSlice(z, &values_[cellIndex(0, 0, z + 1)]);
+}
+
+std::uint32_t Field::classifySlab(int slab, int slabCount, float iso, bool negative,
+                                  const float* below) {
     const SlabRange range = slabRange(slab, slabCount);
     const Classification out = {cubeIndices_.data(), firstVertices_.data(), crossedRows_.data()};
+    const SliceSource values = {values_.data(), below};
     // The bounds hold for samples the balls gave, as they are now.
     const RowBounds bounds(balls_, mode_, samplesFromBalls_ && (dirty_ & samplesStale) == 0);
-    return negative ? classifyRange<true>(values_.data(), out, nx_, ny_, range, iso, bounds)
-                    : classifyRange<false>(values_.data(), out, nx_, ny_, range, iso, bounds);
+    return negative ? classifyRange<true>(values, out, nx_, ny_, range, iso, bounds)
+                    : classifyRange<false>(values, out, nx_, ny_, range, iso, bounds);
 }
 
 std::uint32_t Field::countIndices(int slab, int slabCount) const {

@@ -68,7 +68,10 @@ void Field::drawSurface(Surface& surface, std::uint8_t staleBit, bool negative, 
                         const std::shared_ptr<Ky::Program>& program) {
     if (balls_.empty())
         return;
-    prepareSamples();
+    // A stale surface is built below, sampling the field on its way when the samples are stale
+    // (a change that makes them stale makes both surfaces stale).
+    if (!hasCells())
+        allocateCells();
     // A build that could not write its buffers leaves the surface stale, to be tried again.
     if ((dirty_ & staleBit) != 0 || !surface.vertexBuffer || !surface.indexBuffer) {
         if (buildSurface(surface, negative, iso))

@@ -7,36 +7,10 @@
 
 namespace Kyed::Effect {
 
-namespace MetaBalls {
-
-JobResult runJob(Field& field, const Job& job) {
-    JobResult result;
-    result.slab = job.slab;
-    result.slabCount = job.slabCount;
-    switch (job.kind) {
-    case 1:
-        field.evaluateSlab(job.slab, job.slabCount);
-        break;
-    case 2:
-        result.vertexCount = field.classifySlab(job.slab, job.slabCount, job.iso, job.negative != 0);
-        result.indexCount = field.countIndices(job.slab, job.slabCount);
-        break;
-    case 3:
-        field.polygoniseSlab(job.slab, job.slabCount, job.negative != 0, job.previousBase,
-                             job.base, job.iso, job.vertexOut, job.indexOut);
-        break;
-    default:
-        break;
-    }
-    return result;
-}
-
-} // namespace MetaBalls
-
 namespace {
 
-constexpr std::uint64_t countBits = 0xffff;
-constexpr std::uint64_t quitCount = countBits;
+// The bit of the phase word that tells the workers to end.
+constexpr std::uint64_t quitBit = 1;
 
 // How long a thread watches for the next phase (or the end of one) before it sleeps: long enough
 // to span the gaps between the phases of one build, short against a frame.
@@ -75,10 +49,8 @@ int MetaBallsPool::onlineProcessors() {
     return int(std::thread::hardware_concurrency());
 }
 
-MetaBallsPool::MetaBallsPool(MetaBalls::Field& field, int workerCount)
-    : field_(field), workers_(std::size_t(workerCount)),
-      jobs_(std::size_t(slabsPerWorker * workerCount)),
-      bySlab_(std::size_t(slabsPerWorker * workerCount)) {}
+MetaBallsPool::MetaBallsPool(int workerCount)
+    : workers_(std::size_t(workerCount)), runs_(std::size_t(workerCount) + 1) {}
 
 MetaBallsPool::~MetaBallsPool() {
     stopWorkers();
@@ -87,7 +59,7 @@ MetaBallsPool::~MetaBallsPool() {
 void MetaBallsPool::acquire(MetaBalls::Field& field, int workerCount) {
     if (field.pool_ || workerCount < 2)
         return;
-    field.pool_.reset(new MetaBallsPool(field, workerCount));
+    field.pool_.reset(new MetaBallsPool(workerCount));
     MetaBallsPool& pool = *field.pool_;
     auto run = [](void* context) { static_cast<MetaBallsPool*>(context)->work(); };
     for (int i = 0; i < workerCount; ++i) {
@@ -104,22 +76,29 @@ void MetaBallsPool::shutdown(MetaBalls::Field& field) {
     field.pool_.reset();
 }
 
-void MetaBallsPool::runPhase(int count) {
+void MetaBallsPool::runPhase(const int* split, TaskFunction task, void* context) {
+    const int count = split[participants()];
     if (count <= 0)
         return;
-    const std::uint64_t number = (phase_.load(std::memory_order_relaxed) >> 16) + 1;
-    finished_.store(0, std::memory_order_relaxed);
-    next_.store(number << 16, std::memory_order_relaxed);
-    phase_.store(number << 16 | std::uint64_t(count), std::memory_order_release);
+    task_ = task;
+    context_ = context;
+    itemCount_ = count;
+    const std::uint32_t number = ++number_;
+    finished_.value.store(0, std::memory_order_relaxed);
+    for (int p = 0; p < participants(); ++p) {
+        const std::uint64_t word = std::uint64_t(number) << 32 | std::uint64_t(split[p]) << 16 |
+                                   std::uint64_t(split[p + 1]);
+        runs_[std::size_t(p)].word.store(word, std::memory_order_relaxed);
+    }
+    phase_.store(std::uint64_t(number) << 1, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (sleepingWorkers_ > 0)
             wake_.notify_all();
     }
-    // The render thread takes jobs too, so that a phase ends even while no worker gets a core.
-    runJobs(number, count);
+    runItems(0, number);
     const auto allDone = [this, count] {
-        return finished_.load(std::memory_order_acquire) == count;
+        return finished_.value.load(std::memory_order_acquire) == count;
     };
     if (watch(allDone))
         return;
@@ -129,24 +108,43 @@ void MetaBallsPool::runPhase(int count) {
     mainWaiting_ = false;
 }
 
-void MetaBallsPool::runJobs(std::uint64_t number, int count) {
-    std::uint64_t taken = next_.load(std::memory_order_acquire);
+bool MetaBallsPool::take(int owner, std::uint32_t number, bool fromTop, int& item) {
+    std::atomic<std::uint64_t>& run = runs_[std::size_t(owner)].word;
+    std::uint64_t word = run.load(std::memory_order_acquire);
     for (;;) {
-        // A thread late for its phase takes nothing from the next one.
-        if (taken >> 16 != number || int(taken & countBits) >= count)
-            return;
-        if (!next_.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel,
-                                         std::memory_order_acquire))
-            continue;
-        const MetaBalls::Job& job = jobs_[std::size_t(taken & countBits)];
-        const MetaBalls::JobResult result = MetaBalls::runJob(field_, job);
-        bySlab_[std::size_t(result.slab)] = result;
-        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        const int next = int(word >> 16 & 0xffff);
+        const int end = int(word & 0xffff);
+        if (std::uint32_t(word >> 32) != number || next >= end)
+            return false;
+        const std::uint64_t taken = fromTop ? word - 1 : word + (1u << 16);
+        if (run.compare_exchange_weak(word, taken, std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+            item = fromTop ? end - 1 : next;
+            return true;
+        }
+    }
+}
+
+void MetaBallsPool::runItems(int participant, std::uint32_t number) {
+    int previous = -1;
+    const auto runItem = [this, participant, &previous](int item) {
+        task_(context_, participant, item, previous >= 0 && previous == item - 1);
+        previous = item;
+        // Read first: once the last item is counted, the render thread may start the next phase.
+        const int count = itemCount_;
+        if (finished_.value.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (mainWaiting_)
                 done_.notify_one();
         }
-        taken = next_.load(std::memory_order_acquire);
+    };
+    int item = 0;
+    while (take(participant, number, false, item))
+        runItem(item);
+    for (int i = 1; i < participants(); ++i) {
+        const int owner = (participant + i) % participants();
+        while (take(owner, number, true, item))
+            runItem(item);
     }
 }
 
@@ -166,20 +164,20 @@ std::uint64_t MetaBallsPool::awaitPhase(std::uint64_t seen) {
 }
 
 void MetaBallsPool::work() {
+    const int participant = nextParticipant_.fetch_add(1, std::memory_order_relaxed);
     std::uint64_t seen = 0;
     for (;;) {
         seen = awaitPhase(seen);
-        if ((seen & countBits) == quitCount)
+        if ((seen & quitBit) != 0)
             return;
-        runJobs(seen >> 16, int(seen & countBits));
+        runItems(participant, std::uint32_t(seen >> 1));
     }
 }
 
 void MetaBallsPool::stopWorkers() {
     if (startedWorkers_ == 0)
         return;
-    const std::uint64_t next = ((phase_.load(std::memory_order_relaxed) >> 16) + 1) << 16 | quitCount;
-    phase_.store(next, std::memory_order_release);
+    phase_.store((std::uint64_t(number_) + 1) << 1 | quitBit, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         wake_.notify_all();

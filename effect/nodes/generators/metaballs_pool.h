@@ -1,18 +1,20 @@
 #pragma once
-// Kyed::Effect::MetaBallsPool: the worker threads that run a metaball field's slab operations
-// (evaluate, classify and count, fill) while the render thread waits. A field owns at most one
-// pool, made when its node is activated and shut down when it is released; its threads are never
-// started per frame.
+// Kyed::Effect::MetaBallsPool: the worker threads that share a metaball field's slab work with the
+// render thread. A field owns at most one pool, made when its node is activated and shut down when
+// it is released; its threads are never started per frame.
 //
-// Only the render thread starts phases, makes pools and shuts them down. A phase writes its jobs,
-// then publishes them with one store of the phase word (a phase number and the job count); the
-// workers and the render thread itself then take the jobs one by one from a counter that carries
-// the same phase number, so no lock is taken per job, a thread late for a phase takes nothing
-// from the next one, and a phase ends even when the machine gives the workers no core. A thread
-// that has just run out of jobs watches the phase word (the render thread: the count of finished
-// jobs) for a short while before it sleeps on a condition variable, so the phases of one build
-// follow each other without a wake-up, while between frames the workers sleep. Each job writes
-// only its slab's data and the result of its slab number.
+// Only the render thread starts phases, makes pools and shuts them down. A phase runs a task on
+// items (slabs) cut into one run per participant (the render thread is participant 0, the workers
+// 1 .. workerCount()). Each participant runs the items of its own run in order, so that the data
+// it makes stays in its core's cache for what it does next, then takes the items still left at
+// the top of the other runs, so that a participant the machine gives no core holds the phase up
+// for one item at most. Each run is one word (the phase number, its next item and its end) that
+// its owner advances from the bottom and the others from the top, so no lock is taken per item
+// and a thread late for a phase takes nothing from the next one. A phase is published with one
+// store of the phase word. A thread that has run out of items watches the phase word (the render
+// thread: the count of finished items) for a short while before it sleeps on a condition
+// variable, so the phases of one build follow each other without a wake-up, while between frames
+// the workers sleep.
 
 #include "base/block_pool.h"
 #include "effect/nodes/generators/worker_thread.h"
@@ -20,40 +22,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 namespace Kyed::Effect {
 
 namespace MetaBalls {
-
 class Field;
-
-// One unit of work.
-struct Job {
-    // 1 evaluate a slab, 2 classify a slab and count its vertices and indices, 3 fill a slab's
-    // vertices and indices; any other kind does nothing but report.
-    std::int32_t kind = 0;
-    std::int16_t slab = 0;
-    std::int16_t slabCount = 0;
-    float iso = 0.0f;                  // kinds 2 and 3
-    std::uint8_t negative = 0;         // kinds 2 and 3: 1 for the negative surface
-    std::uint32_t previousBase = 0;    // kind 3: first vertex number of the slab below
-    std::uint32_t base = 0;            // kind 3: first vertex number of this slab
-    float* vertexOut = nullptr;        // kind 3: where this slab's first vertex goes
-    std::uint32_t* indexOut = nullptr; // kind 3: where this slab's first index goes
-};
-
-struct JobResult {
-    std::int16_t slab = 0;
-    std::int16_t slabCount = 0;
-    std::uint32_t vertexCount = 0; // kind 2 only
-    std::uint32_t indexCount = 0;  // kind 2 only
-};
-
-// Runs one job on the field.
-JobResult runJob(Field& field, const Job& job);
-
 } // namespace MetaBalls
 
 // Made at every activation of a metaballs node: the pool and its records come from the block
@@ -75,54 +49,73 @@ public:
     MetaBallsPool(const MetaBallsPool&) = delete;
     MetaBallsPool& operator=(const MetaBallsPool&) = delete;
 
-    // Slabs per worker: thinner slabs, taken one by one, even out the work of a surface that
-    // lies in a few of them.
-    static constexpr int slabsPerWorker = 4;
-
     int workerCount() const { return startedWorkers_; }
-    // The most jobs a phase may have.
-    int slabLimit() const { return slabsPerWorker * workerCount(); }
+    // The threads that run each phase: the workers and the calling thread.
+    int participants() const { return startedWorkers_ + 1; }
+    // The most items a phase may have.
+    static constexpr int itemLimit = 0xffff;
 
-    // One phase: the workers (and the calling thread) run makeJob(i) for i = 0 .. count - 1
-    // (count at most slabLimit()); returns when all count jobs are done, their results kept by
-    // slab number (result).
-    template <class MakeJob> void run(int count, MakeJob&& makeJob) {
-        for (int i = 0; i < count; ++i)
-            jobs_[std::size_t(i)] = makeJob(i);
-        runPhase(count);
+    // One phase over split[participants()] items: participant p's run is [split[p], split[p +
+    // 1]). Each item runs once, as task(participant, item, following) on the participant's
+    // thread; following tells whether that participant's previous item of the phase was item - 1.
+    // Returns when every item has run.
+    template <class Task> void run(const int* split, Task& task) {
+        runPhase(
+            split,
+            [](void* context, int participant, int item, bool following) {
+                (*static_cast<Task*>(context))(participant, item, following);
+            },
+            &task);
     }
 
-    // The result of slab i of the last phase.
-    const MetaBalls::JobResult& result(int slab) const { return bySlab_[std::size_t(slab)]; }
-
 private:
-    explicit MetaBallsPool(MetaBalls::Field& field, int workerCount);
-    void runPhase(int count);
+    using TaskFunction = void (*)(void* context, int participant, int item, bool following);
+    // The run of one participant, alone in its cache line so that the owners advancing their own
+    // runs do not disturb each other: the phase number (bits 32 to 63), the next item from the
+    // bottom (16 to 31) and the end (0 to 15).
+    struct Run {
+        std::atomic<std::uint64_t> word{0};
+        char padding[64 - sizeof(std::atomic<std::uint64_t>)];
+    };
+
+    explicit MetaBallsPool(int workerCount);
+    void runPhase(const int* split, TaskFunction task, void* context);
     // The body of a worker.
     void work();
-    // Takes and runs the jobs of phase number (of count jobs) until none is left.
-    void runJobs(std::uint64_t number, int count);
+    // Runs the items of phase number that participant can take: its own run, then the others'.
+    void runItems(int participant, std::uint32_t number);
+    // Takes the bottom item (fromTop: the top item) of run owner in phase number into item; false
+    // when the run is empty or belongs to another phase.
+    bool take(int owner, std::uint32_t number, bool fromTop, int& item);
     // Waits for a phase word other than seen and returns it.
     std::uint64_t awaitPhase(std::uint64_t seen);
     void stopWorkers();
 
-    MetaBalls::Field& field_;
     // One thread per worker; the threads from 0 to startedWorkers_ - 1 run.
     Kyen::PooledVector<WorkerThread> workers_;
     int startedWorkers_ = 0;
-    Kyen::PooledVector<MetaBalls::Job> jobs_;
-    Kyen::PooledVector<MetaBalls::JobResult> bySlab_;
-    // The phase number (high bits) and its job count (low 16 bits); a count of 0xffff tells the
-    // workers to end.
+    // The participant number the next worker to start running takes.
+    std::atomic<int> nextParticipant_{1};
+    // The current phase: its task and item count, written before the phase is published and read
+    // only by a thread that has taken one of its items.
+    TaskFunction task_ = nullptr;
+    void* context_ = nullptr;
+    int itemCount_ = 0;
+    std::uint32_t number_ = 0;
+    // The phase number times 2, plus 1 when the workers are to end.
     std::atomic<std::uint64_t> phase_{0};
-    // The phase number (high bits) and the next job to take (low 16 bits).
-    std::atomic<std::uint64_t> next_{0};
-    std::atomic<int> finished_{0};
+    // The items of the current phase that have run. Written at every item, so kept out of the
+    // cache line of the phase word and task, which waiting workers read.
+    struct FinishedCount {
+        char padding[64];
+        std::atomic<int> value{0};
+    } finished_;
+    Kyen::PooledVector<Run> runs_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    int sleepingWorkers_ = 0;   // under mutex_
-    bool mainWaiting_ = false;  // under mutex_
+    int sleepingWorkers_ = 0;  // under mutex_
+    bool mainWaiting_ = false; // under mutex_
 };
 
 } // namespace Kyed::Effect

@@ -40,9 +40,9 @@ inline Kyed::Effect::MetaBalls::Ball ballAt(float x, float y, float z, float mag
     return ball;
 }
 
-// Brings the samples up to date and builds one surface with the field's threshold as iso.
+// Builds one surface with the field's threshold as iso, as a draw does: the count samples the
+// field first when the samples are stale.
 inline Mesh buildMesh(Kyed::Effect::MetaBalls::Field& field, bool negative) {
-    field.prepareSamples();
     const float iso = negative ? field.negativeThreshold() : field.positiveThreshold();
     const Kyed::Effect::MetaBalls::SurfaceCounts counts = field.countSurface(negative, iso);
     Mesh mesh;

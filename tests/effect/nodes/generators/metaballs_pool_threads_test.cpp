@@ -1,9 +1,10 @@
 // The metaballs worker pool against the render thread: any number of workers builds the same
-// bytes as none, over many builds of moving balls; results are matched to slabs by number;
-// phases of any job count follow each other; a moving ball allocates nothing after the first
-// build, nor a field activated again; and the pool's life: acquiring twice, shutting down idle or
-// absent pools, reactivation, release and destruction of a field whose workers wait. Also run
-// under ThreadSanitizer.
+// bytes as none, over many builds of moving balls, with the samples taken in the count's phase or
+// in one of their own; every participant runs every phase once under its own number, phase after
+// phase; ready marks hand data from one participant to another within a phase; a moving ball
+// allocates nothing after the first build, nor a field activated again; and the pool's life:
+// acquiring twice, shutting down idle or absent pools, reactivation, release and destruction of a
+// field whose workers wait. Also run under ThreadSanitizer.
 
 #include "base/allocation.h"
 #include "effect/nodes/generators/metaball_field.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,7 +25,6 @@ namespace {
 using Kyed::Effect::MetaBallsPool;
 using Kyed::Effect::MetaBalls::Ball;
 using Kyed::Effect::MetaBalls::Field;
-using Kyed::Effect::MetaBalls::Job;
 using namespace MetaBallTest;
 
 // Four balls, one of them negative, moved by step; with mode 3 every term of the field counts.
@@ -72,7 +76,7 @@ TEST(MetaBallsPoolThreads, EveryWorkerCountBuildsTheSameBytes) {
             SCOPED_TRACE(::testing::Message() << workers << " workers, nz " << resolutionZ + 1);
             auto field = makeField(workers, resolutionZ);
             EXPECT_EQ(field->pool() != nullptr, workers >= 2);
-            const int slabs = std::min(MetaBallsPool::slabsPerWorker * workers, resolutionZ);
+            const int slabs = std::min(Field::slabsPerParticipant * (workers + 1), resolutionZ);
             EXPECT_EQ(field->slabCount(), workers >= 2 ? slabs : 1);
             placeBalls(*field, 0);
             EXPECT_EQ(bothSurfaces(*field), expected);
@@ -90,6 +94,9 @@ TEST(MetaBallsPoolThreads, RepeatedBuildsOfMovingBallsMatchTheSingleThread) {
         const std::vector<std::uint8_t> expected = bothSurfaces(*alone);
         for (const std::unique_ptr<Field>& field : pooled) {
             placeBalls(*field, step);
+            // Every other step samples in a phase of its own, as drawing the samples does.
+            if (step % 2 == 1)
+                field->prepareSamples();
             EXPECT_EQ(bothSurfaces(*field), expected)
                 << field->pool()->workerCount() << " workers, step " << step;
         }
@@ -169,43 +176,74 @@ TEST(MetaBallsPoolThreads, AFieldReleasedAndActivatedAgainAllocatesNothing) {
     }
 }
 
-TEST(MetaBallsPoolThreads, ResultsAreKeptBySlabNumberWhateverTheirOrder) {
+// Phases of changing item counts and runs (some of them empty) straight after each other, as
+// the workers still watch the last one: every item runs once in its phase (an item run twice would
+// also race on its count), none runs late into the next phase, and an item said to follow its
+// participant's previous one does.
+TEST(MetaBallsPoolThreads, EveryItemRunsOnceInItsPhase) {
     Field field;
     MetaBallsPool::acquire(field, 8);
-    ASSERT_EQ(field.pool()->workerCount(), 8);
-    for (int round = 0; round < 20; ++round) {
-        // Jobs the workers do nothing with, queued from the last slab to the first.
-        field.pool()->run(8, [](int i) {
-            Job job;
-            job.kind = 99;
-            job.slab = std::int16_t(7 - i);
-            job.slabCount = 8;
-            return job;
-        });
-        for (int slab = 0; slab < 8; ++slab) {
-            EXPECT_EQ(field.pool()->result(slab).slab, slab);
-            EXPECT_EQ(field.pool()->result(slab).slabCount, 8);
+    MetaBallsPool& pool = *field.pool();
+    ASSERT_EQ(pool.participants(), 9);
+    std::vector<int> runs(40, 0);
+    std::vector<int> ranBy(40, -1);
+    std::vector<char> followed(40, 0);
+    for (int round = 0; round < 400; ++round) {
+        const int count = 1 + round * 7 % 40;
+        // Runs from 0 to count items long, in turn.
+        int split[10] = {};
+        for (int p = 1; p <= 9; ++p)
+            split[p] = std::min(count, split[p - 1] + (round + p) % 6);
+        split[9] = count;
+        auto task = [&](int participant, int item, bool following) {
+            ++runs[std::size_t(item)];
+            ranBy[std::size_t(item)] = participant;
+            followed[std::size_t(item)] = following ? 1 : 0;
+        };
+        pool.run(split, task);
+        for (int item = 0; item < count; ++item) {
+            ASSERT_EQ(runs[std::size_t(item)], 1) << "round " << round << " item " << item;
+            runs[std::size_t(item)] = 0;
+            if (followed[std::size_t(item)] != 0) {
+                ASSERT_GT(item, 0);
+                EXPECT_EQ(ranBy[std::size_t(item) - 1], ranBy[std::size_t(item)]) << item;
+            }
         }
+        for (int item = count; item < 40; ++item)
+            ASSERT_EQ(runs[std::size_t(item)], 0) << "round " << round << " item " << item;
     }
 }
 
-// Phases of changing job counts straight after each other, as the workers still watch the last
-// one: every job of a phase runs in it, and no thread late for a phase runs a job of the next.
-TEST(MetaBallsPoolThreads, PhasesOfEveryJobCountFollowEachOther) {
+// A participant stuck in an item (as one the machine gives no core) keeps nobody from the rest of
+// its run: the first item waits until another has run, which only another thread can take.
+TEST(MetaBallsPoolThreads, OthersTakeTheRunOfAStuckParticipant) {
     Field field;
-    MetaBallsPool::acquire(field, 8);
-    ASSERT_GE(field.pool()->slabLimit(), 16);
-    for (int round = 0; round < 400; ++round) {
-        const int count = 1 + round * 7 % 16;
-        field.pool()->run(count, [count](int i) {
-            Job job;
-            job.kind = 99;
-            job.slab = std::int16_t(i);
-            job.slabCount = std::int16_t(count);
-            return job;
-        });
-        for (int slab = 0; slab < count; ++slab)
-            ASSERT_EQ(field.pool()->result(slab).slabCount, count) << "round " << round;
+    MetaBallsPool::acquire(field, 4);
+    MetaBallsPool& pool = *field.pool();
+    ASSERT_EQ(pool.participants(), 5);
+    for (int owner = 0; owner < 5; ++owner) {
+        int split[6] = {};
+        for (int p = owner + 1; p <= 5; ++p)
+            split[p] = 6;
+        std::atomic<int> othersRun{0};
+        bool waitedInVain = false;
+        auto task = [&](int, int item, bool) {
+            if (item != 0) {
+                othersRun.fetch_add(1);
+                return;
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (othersRun.load() == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    waitedInVain = true;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        };
+        pool.run(split, task);
+        EXPECT_FALSE(waitedInVain) << "run of participant " << owner;
+        EXPECT_EQ(othersRun.load(), 5);
     }
 }
 
