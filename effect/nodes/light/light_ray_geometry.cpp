@@ -103,8 +103,10 @@ Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reac
     const Kyen::Vec3 d = light.spotDirection();
     const double length = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
     const double cosine = double(light.spotCosCutoff()) / length;
-    if (std::isfinite(cosine) && cosine > 0 && cosine <= 1 && std::isfinite(p.x) &&
-        std::isfinite(p.y) && std::isfinite(p.z)) {
+    const bool finitePlace = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (!finitePlace)
+        return bounds;
+    if (std::isfinite(cosine) && cosine > 0 && cosine <= 1) {
         const double halfAngle = std::acos(cosine) + coneMargin;
         if (halfAngle < widestHalfAngle) {
             const double axis[3] = {-d.x / length, -d.y / length, -d.z / length};

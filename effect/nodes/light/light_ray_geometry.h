@@ -53,7 +53,7 @@ bool lightFrustumCorners(const SceneSource::LightState& light, float nearDistanc
 // each side; and, when fadesOut (the falloff reaches 0 at the distance reach and every other term
 // of the colour is finite), within the sphere of that radius and a thousandth more round the
 // light. The shader discards the points outside the cone and gives the points beyond reach the
-// colour 0, which adds nothing. Empty bounds for other lights.
+// colour 0, which adds nothing. Empty bounds for other lights and for a place that is not finite.
 Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reach, bool fadesOut);
 
 } // namespace Kyed::Effect

@@ -25,6 +25,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -464,6 +465,11 @@ TEST(LightRayGeometry, SpotBoundsHoldTheConeWithinReachAndCutWhatLiesOutside) {
     EXPECT_EQ(none.radius, 0);
     spot.setSpotCosCutoff(0.01f);
     EXPECT_EQ(spotRayBounds(spot, 4, true).planeCount, 0);
+    spot.setSpotCosCutoff(0.9f);
+    spot.setPosition({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+    const Util::SliceBounds nowhere = spotRayBounds(spot, 4, true);
+    EXPECT_EQ(nowhere.planeCount, 0);
+    EXPECT_EQ(nowhere.radius, 0);
 }
 
 TEST(LightRayGeometry, ProjectorCornersFollowFieldOfViewAndAspect) {
