@@ -19,7 +19,7 @@ uniform float energy;
 uniform sampler2D lt_projector_image;
 #endif
 #if !defined(RAY_SPOT) || defined(RAY_DEPTH_SHADOW) || defined(RAY_VARIANCE_SHADOW)
-uniform mat4 lt_shadow_pre;
+varying vec4 v_shadow_clip;
 #endif
 #ifdef RAY_DEPTH_SHADOW
 uniform sampler2DShadow lt_shadow_map;
@@ -42,7 +42,7 @@ void main() {
     strength *= pow(max(c, 0.0), lt_spot_exponent);
 #endif
 #if !defined(RAY_SPOT) || defined(RAY_DEPTH_SHADOW) || defined(RAY_VARIANCE_SHADOW)
-    vec4 clip = lt_shadow_pre * vec4(v_eye_pos, 1.0);
+    vec4 clip = v_shadow_clip;
     if (clip.w <= 0.0)
         discard;
     vec3 coord = clip.xyz / clip.w * 0.5 + 0.5;

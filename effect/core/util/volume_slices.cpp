@@ -5,6 +5,7 @@
 #include "gfx/gl_state_savers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Kyed::Effect::Util {
 
@@ -81,7 +82,81 @@ int sliceHexahedron(const float corners[24], float z, float out[36]) {
     return count;
 }
 
-void drawVolumeSlices(const float corners[24], int count) {
+int clipPolygonToPlane(const float* points, int count, const float plane[4], float* out) {
+    const auto side = [plane](const float* p) {
+        return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
+    };
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const float* p = points + 3 * i;
+        const float* q = points + 3 * ((i + 1) % count);
+        const float dp = side(p);
+        const float dq = side(q);
+        if (dp <= 0) {
+            std::copy(p, p + 3, out + 3 * kept);
+            ++kept;
+        }
+        if ((dp <= 0) != (dq <= 0)) {
+            const float s = dp / (dp - dq);
+            for (int axis = 0; axis < 3; ++axis)
+                out[3 * kept + axis] = p[axis] + s * (q[axis] - p[axis]);
+            ++kept;
+        }
+    }
+    return kept;
+}
+
+namespace {
+
+constexpr int circleSides = 16;
+// Room for a hexahedron's cut and one more point per bounding plane and side of the circle.
+constexpr int mostSlicePoints = 12 + SliceBounds::maxPlanes + circleSides;
+
+// Unit directions to the sides of the polygon round the sphere's circle.
+struct CircleSides {
+    float direction[circleSides][2];
+    CircleSides() {
+        for (int k = 0; k < circleSides; ++k) {
+            const double angle = 6.283185307179586 * k / circleSides;
+            direction[k][0] = float(std::cos(angle));
+            direction[k][1] = float(std::sin(angle));
+        }
+    }
+};
+
+// The slice's points cut down to the bounds, from points into spare and back (the result in
+// points); returns their count.
+int boundSlice(const SliceBounds& bounds, float z, float* points, int count, float* spare) {
+    static const CircleSides sides;
+    const auto clip = [&](const float plane[4]) {
+        // A polygon that rounding has bent may gain more than one point a cut; one that could
+        // outgrow the room stays as it is, which draws more fragments but the same picture.
+        if (2 * count > mostSlicePoints)
+            return;
+        count = clipPolygonToPlane(points, count, plane, spare);
+        std::copy(spare, spare + 3 * count, points);
+    };
+    for (int i = 0; i < bounds.planeCount && count > 0; ++i)
+        clip(bounds.planes[i]);
+    if (bounds.radius > 0 && count > 0) {
+        const float depth = z - bounds.centre[2];
+        const float squared = bounds.radius * bounds.radius - depth * depth;
+        if (!(squared > 0))
+            return 0;
+        const float reach = std::sqrt(squared);
+        for (int k = 0; k < circleSides && count > 0; ++k) {
+            const float* u = sides.direction[k];
+            const float plane[4] = {u[0], u[1], 0,
+                                    -(u[0] * bounds.centre[0] + u[1] * bounds.centre[1]) - reach};
+            clip(plane);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+void drawVolumeSlices(const float corners[24], int count, const SliceBounds* bounds) {
     if (count < 1)
         return;
     float zmin = corners[2];
@@ -91,14 +166,17 @@ void drawVolumeSlices(const float corners[24], int count) {
         zmax = std::max(zmax, corners[3 * i + 2]);
     }
     const float step = (zmax - zmin) / float(count + 1.0);
-    float points[36];
+    float points[3 * mostSlicePoints];
+    float spare[3 * mostSlicePoints];
     BufferBindingGuard clientMemory(GL_ARRAY_BUFFER, 0);
     ScopedClientArray vertices(GlStateCache::ClientArray::VertexArray, true);
     glVertexPointer(3, GL_FLOAT, 12, points);
     float z = zmin;
     for (int k = 1; k <= count; ++k) {
         z += step;
-        const int found = sliceHexahedron(corners, z, points);
+        int found = sliceHexahedron(corners, z, points);
+        if (bounds != nullptr && found >= 3)
+            found = boundSlice(*bounds, z, points, found, spare);
         if (found >= 3)
             glDrawArrays(GL_TRIANGLE_FAN, 0, found);
     }

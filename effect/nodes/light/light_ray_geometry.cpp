@@ -90,4 +90,68 @@ bool lightFrustumCorners(const SceneSource::LightState& light, float nearDistanc
     return true;
 }
 
+Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reach, bool fadesOut) {
+    constexpr float coneMargin = 0.002f;
+    constexpr float widestHalfAngle = 1.5f;
+    constexpr float reachMargin = 1.001f;
+    Util::SliceBounds bounds;
+    if (light.lightType() != 2)
+        return bounds;
+    const Kyen::Vec3 p = light.position();
+    // The shader compares the cosine to the beam (the reversed spot direction, as long as it is)
+    // with the cut-off: the cone's half angle about the unit axis follows.
+    const Kyen::Vec3 d = light.spotDirection();
+    const double length = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+    const double cosine = double(light.spotCosCutoff()) / length;
+    const bool finitePlace = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (!finitePlace)
+        return bounds;
+    if (std::isfinite(cosine) && cosine > 0 && cosine <= 1) {
+        const double halfAngle = std::acos(cosine) + coneMargin;
+        if (halfAngle < widestHalfAngle) {
+            const double axis[3] = {-d.x / length, -d.y / length, -d.z / length};
+            // Two unit vectors across the axis: the axis crossed with the coordinate axis it is
+            // least along, then the axis crossed with that.
+            double other[3] = {0, 0, 0};
+            const double ax = std::fabs(axis[0]), ay = std::fabs(axis[1]), az = std::fabs(axis[2]);
+            other[ax <= ay && ax <= az ? 0 : (ay <= az ? 1 : 2)] = 1;
+            double e1[3] = {axis[1] * other[2] - axis[2] * other[1],
+                            axis[2] * other[0] - axis[0] * other[2],
+                            axis[0] * other[1] - axis[1] * other[0]};
+            const double e1Length = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+            for (double& value : e1)
+                value /= e1Length;
+            const double e2[3] = {axis[1] * e1[2] - axis[2] * e1[1],
+                                  axis[2] * e1[0] - axis[0] * e1[2],
+                                  axis[0] * e1[1] - axis[1] * e1[0]};
+            const double c = std::cos(halfAngle);
+            const double s = std::sin(halfAngle);
+            // The plane touching the cone along the line at angle phi round the axis has the
+            // outward normal cos(half angle) (e1 cos phi + e2 sin phi) - sin(half angle) axis.
+            for (int k = 0; k < Util::SliceBounds::maxPlanes; ++k) {
+                const double phi = 6.283185307179586 * k / Util::SliceBounds::maxPlanes;
+                double n[3];
+                for (int i = 0; i < 3; ++i)
+                    n[i] = c * (e1[i] * std::cos(phi) + e2[i] * std::sin(phi)) - s * axis[i];
+                float* plane = bounds.planes[k];
+                plane[0] = float(n[0]);
+                plane[1] = float(n[1]);
+                plane[2] = float(n[2]);
+                // Moved out by a little more than the rounding of the place's coordinates, for
+                // the points right at the light.
+                const double slack = 1e-4 * (1 + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
+                plane[3] = float(-(n[0] * p.x + n[1] * p.y + n[2] * p.z) - slack);
+            }
+            bounds.planeCount = Util::SliceBounds::maxPlanes;
+        }
+    }
+    if (fadesOut && reach > 0 && std::isfinite(reach * reachMargin)) {
+        bounds.centre[0] = p.x;
+        bounds.centre[1] = p.y;
+        bounds.centre[2] = p.z;
+        bounds.radius = reach * reachMargin;
+    }
+    return bounds;
+}
+
 } // namespace Kyed::Effect

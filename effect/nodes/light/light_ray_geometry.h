@@ -5,6 +5,7 @@
 
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/scene_source.h"
+#include "effect/core/util/volume_slices.h"
 
 #include <cstdint>
 
@@ -45,5 +46,14 @@ void unitFanVertices(std::int32_t segments, float* out);
 // cone without bound).
 bool lightFrustumCorners(const SceneSource::LightState& light, float nearDistance,
                          float farDistance, float out[24]);
+
+// Where a spot's rays (lightType 2) can add anything, for their slices to be cut down to: inside
+// its cone, within a margin of 0.002 radians, as the sixteen planes through the light's position
+// that touch the widened cone round its axis, when the cone is narrower than 86 degrees across
+// each side; and, when fadesOut (the falloff reaches 0 at the distance reach and every other term
+// of the colour is finite), within the sphere of that radius and a thousandth more round the
+// light. The shader discards the points outside the cone and gives the points beyond reach the
+// colour 0, which adds nothing. Empty bounds for other lights and for a place that is not finite.
+Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reach, bool fadesOut);
 
 } // namespace Kyed::Effect

@@ -139,6 +139,18 @@ std::uint32_t nameOf(const std::shared_ptr<Ky::Texture>& texture) {
     return texture ? texture->id() : 0;
 }
 
+// Whether a spot's rays have the colour 0 at the far distance and beyond: the falloff reaches 0
+// there (a power above 0 for the falloff of that power), the cone's factor (the cosine to the
+// power of the spot exponent) is at most 1 and the energy times the light's colour is finite.
+bool fadesOut(const SceneSource::LightState& light, float energy, std::int32_t falloff,
+              float power) {
+    constexpr std::int32_t falloffOfPower = 5;
+    const Kyen::Rgba c = light.color();
+    const bool finite = std::isfinite(energy * c.r) && std::isfinite(energy * c.g) &&
+                        std::isfinite(energy * c.b) && std::isfinite(energy * c.a);
+    return finite && light.spotExponent() >= 0 && (falloff != falloffOfPower || power > 0);
+}
+
 void setUniform(std::int32_t location, float value) {
     if (location >= 0)
         glUniform1f(location, value);
@@ -441,8 +453,11 @@ void SpotProjectorRayNode::draw(const SceneSource::LightState& light, SceneState
     } else {
         setUniform(locations_.energy, v);
     }
-    setUniform(locations_.power, typedDynamicProp<Spot::power>()->value());
-    Util::drawVolumeSlices(corners, slices);
+    const float power = typedDynamicProp<Spot::power>()->value();
+    setUniform(locations_.power, power);
+    const Util::SliceBounds bounds =
+        spotRayBounds(light, f, fadesOut(light, v, builtFor_.falloff, power));
+    Util::drawVolumeSlices(corners, slices, &bounds);
 }
 
 void registerVariancePointRayNode(NodeRegistry& registry) {

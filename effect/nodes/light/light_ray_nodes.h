@@ -7,8 +7,10 @@
 //   "ray.proj2" fills the frustum of a spot or projector light with a depth or variance map
 //               between the distances `near` and `far` with `slices` slices of constant eye
 //               depth, each point looked up in the light's map (`shadowed`) and, for a
-//               projector, its image; `showFrustum` also outlines the frustum with whatever
-//               program and colour are current.
+//               projector, its image; a spot's slices are cut down to its cone and, where the
+//               falloff ends there, to the sphere of `far` round it (spotRayBounds), leaving out
+//               only fragments the program would discard or add 0 with; `showFrustum` also
+//               outlines the frustum with whatever program and colour are current.
 // Each picks its light by `lightIndex` among the candidates of the eight slots
 // (light_ray_geometry.h) and draws nothing without one, for a volume outside the view (before
 // any GL state changes), for a zero or non-finite radius, near not below far or an unbounded cone.

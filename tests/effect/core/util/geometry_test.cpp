@@ -165,4 +165,23 @@ TEST(VolumeSlices, APlaneThroughAFaceTakesTheMiddlesOfItsEdges) {
     EXPECT_EQ(sliceHexahedron(box, nan, points), 0);
 }
 
+TEST(VolumeSlices, ClippingKeepsTheInsideInOrderAndCutsTheCrossingEdges) {
+    // The unit square at z 3, counter-clockwise, cut by x <= 0.25 (x - 0.25 <= 0).
+    const float square[12] = {0, 0, 3, 1, 0, 3, 1, 1, 3, 0, 1, 3};
+    const float cut[4] = {1, 0, 0, -0.25f};
+    float out[24];
+    ASSERT_EQ(clipPolygonToPlane(square, 4, cut, out), 4);
+    const float expected[4][3] = {{0, 0, 3}, {0.25f, 0, 3}, {0.25f, 1, 3}, {0, 1, 3}};
+    for (int i = 0; i < 4; ++i) {
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_FLOAT_EQ(out[3 * i + axis], expected[i][axis]) << i << " " << axis;
+    }
+    // A plane that keeps all of it, and one that keeps none.
+    const float around[4] = {0, 0, 1, -5};
+    EXPECT_EQ(clipPolygonToPlane(square, 4, around, out), 4);
+    EXPECT_TRUE(std::equal(square, square + 12, out));
+    const float beyond[4] = {0, 0, 1, -2};
+    EXPECT_EQ(clipPolygonToPlane(square, 4, beyond, out), 0);
+}
+
 } // namespace

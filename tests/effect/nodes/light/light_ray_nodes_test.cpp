@@ -25,6 +25,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -401,6 +402,74 @@ TEST(LightRayGeometry, SpotCornersFollowTheCone) {
     // A spot that tells no frame.
     const ShadowMapLightState<SpotLightState> frameless;
     EXPECT_FALSE(lightFrustumCorners(frameless, 1, 3, corners));
+}
+
+// Whether the point lies on the inner side of every plane and within the sphere of the bounds.
+bool withinBounds(const Util::SliceBounds& bounds, const double p[3]) {
+    for (int i = 0; i < bounds.planeCount; ++i) {
+        const float* plane = bounds.planes[i];
+        if (plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3] > 0)
+            return false;
+    }
+    if (bounds.radius <= 0)
+        return true;
+    const double d[3] = {p[0] - bounds.centre[0], p[1] - bounds.centre[1], p[2] - bounds.centre[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) <= bounds.radius;
+}
+
+TEST(LightRayGeometry, SpotBoundsHoldTheConeWithinReachAndCutWhatLiesOutside) {
+    // A 20 degree spot at (1, 2, -3) whose beam runs along (0, -0.6, -0.8), the reversed
+    // direction stored twice as long as a unit: the bounds follow the cosine the shader compares.
+    SpotLightState spot;
+    spot.setPosition({1, 2, -3});
+    spot.setSpotDirection({0, 1.2f, 1.6f});
+    const double halfAngle = 20 * 3.14159265358979 / 180;
+    spot.setSpotCosCutoff(float(2 * std::cos(halfAngle)));
+    const Util::SliceBounds bounds = spotRayBounds(spot, 4, true);
+    ASSERT_EQ(bounds.planeCount, Util::SliceBounds::maxPlanes);
+    EXPECT_FLOAT_EQ(bounds.radius, 4 * 1.001f);
+    const double axis[3] = {0, -0.6, -0.8};
+    const double across[2][3] = {{1, 0, 0}, {0, 0.8, -0.6}};
+    for (int turn = 0; turn < 360; turn += 5) {
+        const double phi = turn * 3.14159265358979 / 180;
+        const auto pointAt = [&](double angle, double distance, double out[3]) {
+            for (int i = 0; i < 3; ++i) {
+                const double side = std::cos(phi) * across[0][i] + std::sin(phi) * across[1][i];
+                out[i] = distance * (std::cos(angle) * axis[i] + std::sin(angle) * side);
+            }
+            out[0] += 1;
+            out[1] += 2;
+            out[2] -= 3;
+        };
+        double p[3];
+        for (double distance : {0.0, 1e-5, 0.5, 3.999}) {
+            for (double angle : {0.0, halfAngle / 2, halfAngle}) {
+                pointAt(angle, distance, p);
+                EXPECT_TRUE(withinBounds(bounds, p)) << turn << " " << angle << " " << distance;
+            }
+        }
+        // Out of the cone, beyond the reach, behind the light.
+        pointAt(halfAngle + 0.05, 2, p);
+        EXPECT_FALSE(withinBounds(bounds, p)) << turn;
+        pointAt(0, 4.1, p);
+        EXPECT_FALSE(withinBounds(bounds, p)) << turn;
+        pointAt(3.14159265358979, 1, p);
+        EXPECT_FALSE(withinBounds(bounds, p)) << turn;
+    }
+    // No sphere where the colour does not fade out, no bounds for anything but a spot or for a
+    // cone too wide.
+    EXPECT_EQ(spotRayBounds(spot, 4, false).radius, 0);
+    const ShadowMapLightState<ProjectorLightState> projector;
+    const Util::SliceBounds none = spotRayBounds(projector, 4, true);
+    EXPECT_EQ(none.planeCount, 0);
+    EXPECT_EQ(none.radius, 0);
+    spot.setSpotCosCutoff(0.01f);
+    EXPECT_EQ(spotRayBounds(spot, 4, true).planeCount, 0);
+    spot.setSpotCosCutoff(0.9f);
+    spot.setPosition({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+    const Util::SliceBounds nowhere = spotRayBounds(spot, 4, true);
+    EXPECT_EQ(nowhere.planeCount, 0);
+    EXPECT_EQ(nowhere.radius, 0);
 }
 
 TEST(LightRayGeometry, ProjectorCornersFollowFieldOfViewAndAspect) {

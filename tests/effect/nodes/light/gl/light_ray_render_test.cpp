@@ -1,10 +1,11 @@
 // The light-ray nodes on a GL context. "ray.proj2" inside "lt.spot.shadow", seen from the side
 // with the spot shining down: only pixels in the cone brighten; an occluder in the light's input
 // darkens the shafts behind it unless `shadowed` is off; the maps reach units 0 and 1 whatever
-// unit is active, and everything is as found afterwards. "ray.pt2" over a variance cube stub is
-// brightest at its centre. Client arrays draw the same with buffers bound at entry. Volumes
-// outside the view and the cases that draw nothing make no GL call; the spot rays' program
-// follows the configuration in any pass; the point rays' program and fan follow their
+// unit is active, and everything is as found afterwards. Spot slices cut to the bounds of what
+// the rays can light draw the same picture from fewer fragments. "ray.pt2" over a variance cube
+// stub is brightest at its centre. Client arrays draw the same with buffers bound at entry.
+// Volumes outside the view and the cases that draw nothing make no GL call; the spot rays'
+// program follows the configuration in any pass; the point rays' program and fan follow their
 // properties.
 
 #include "tests/effect/nodes/light/light_test_support.h"
@@ -14,6 +15,9 @@
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/scene/shadow_map_light_state.h"
+#include "effect/core/util/scoped_gl_state.h"
+#include "effect/core/util/volume_slices.h"
+#include "effect/nodes/light/light_ray_geometry.h"
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "gfx/gl_api.h"
@@ -21,6 +25,7 @@
 #include "gfx/gl_state_savers.h"
 #include "gfx/hw_buffer.h"
 #include "gfx/program.h"
+#include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_render_test.h"
@@ -30,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -157,6 +165,125 @@ TEST_F(LightRayRender, SpotRaysBrightenOnlyTheCone) {
          picture([&](SceneState& state) { rays.drawScene(state); }, inside))
         EXPECT_EQ(p, (KyTest::Rgba8{0, 0, 0, 0}));
     light->setActive(false);
+}
+
+// The spot rays' colour where the ray shader gives one: inside the cone, fading to 0 at the reach
+// (with the linear falloff squared); discarded outside the cone.
+const char* const fadingConeShaders[2] = {
+    "#version 120\n"
+    "varying vec3 eye;\n"
+    "void main() { eye = gl_Vertex.xyz; gl_Position = gl_ProjectionMatrix * gl_Vertex; }\n",
+    "#version 120\n"
+    "uniform vec3 place;\n"
+    "uniform vec3 beam;\n"
+    "uniform float cutoff;\n"
+    "uniform float reach;\n"
+    "varying vec3 eye;\n"
+    "void main() {\n"
+    "    vec3 fromLight = eye - place;\n"
+    "    float dist = length(fromLight);\n"
+    "    if (dot(fromLight / max(dist, 1.0e-6), beam) < cutoff) discard;\n"
+    "    float s = max(1.0 - dist / reach, 0.0);\n"
+    "    gl_FragColor = vec4(0.5, 0.25, 1.0, 0.5) * (s * s);\n"
+    "}\n"};
+
+// The frame at the place whose -z runs along the unit beam.
+Matrix4 lookAlong(const Kyen::Vec3& place, const Kyen::Vec3& beam) {
+    const float z[3] = {-beam.x, -beam.y, -beam.z};
+    // x: (0, 0, 1) crossed with z, made a unit; y: z crossed with x.
+    float x[3] = {-z[1], z[0], 0};
+    const float length = std::sqrt(x[0] * x[0] + x[1] * x[1]);
+    x[0] /= length;
+    x[1] /= length;
+    const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                        z[0] * x[1] - z[1] * x[0]};
+    return {x[0], x[1], x[2], 0, y[0],    y[1],    y[2],    0,
+            z[0], z[1], z[2], 0, place.x, place.y, place.z, 1};
+}
+
+std::shared_ptr<Ky::Program> fadingConeProgram() {
+    auto program = Ky::Program::create();
+    const std::uint32_t types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int i = 0; i < 2; ++i) {
+        auto shader = Ky::Shader::create(types[i]);
+        shader->setSource(fadingConeShaders[i]);
+        shader->compile();
+        program->addShader(shader);
+    }
+    program->link();
+    return program;
+}
+
+TEST_F(LightRayRender, SpotSlicesCutToTheirBoundsDrawTheSamePixelsFromFewerFragments) {
+    // A 25 degree spot at (0.1, 0.7, -2) whose beam leans towards the eye, its rays reaching 1.6,
+    // seen through a perspective; the slices cover the fading cone's frustum from 0.05 to 1.6.
+    RayLightState<ShadowMapLightState<SpotLightState>> spot;
+    spot.setPosition({0.1f, 0.7f, -2});
+    const Kyen::Vec3 beam = {0.2f, -0.9f, 0.3873f};
+    spot.setSpotDirection({-beam.x, -beam.y, -beam.z});
+    const float cutoff = std::cos(25 * 3.14159265f / 180);
+    spot.setSpotCosCutoff(cutoff);
+    spot.setLightToEye(lookAlong({0.1f, 0.7f, -2}, beam));
+    constexpr float reach = 1.6f;
+    float corners[24];
+    ASSERT_TRUE(lightFrustumCorners(spot, 0.05f, reach, corners));
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glFrustum(-0.6, 0.6, -0.6, 0.6, 1, 10);
+    glStateCache.setMatrixMode(GL_MODELVIEW);
+    const Util::ScopedCapability additive(GlStateCache::Capability::Blend, true);
+    const Util::ScopedCapability noDepthTest(GlStateCache::Capability::DepthTest, false);
+
+    auto program = fadingConeProgram();
+    {
+        const Util::ScopedProgram current(program->id());
+        glUniform3f(program->uniformLocation("place", true), 0.1f, 0.7f, -2);
+        glUniform3f(program->uniformLocation("beam", true), beam.x, beam.y, beam.z);
+        glUniform1f(program->uniformLocation("cutoff", true), cutoff);
+        glUniform1f(program->uniformLocation("reach", true), reach);
+    }
+    const Util::SliceBounds bounds = spotRayBounds(spot, reach, true);
+    // The picture of 48 slices, and how many fragments the rasteriser made for them.
+    const auto draw = [&](const Util::SliceBounds* cut, std::uint64_t& fragments) {
+        const KyTest::TextureTarget target(side, side, true);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        {
+            const Util::ScopedProgram current(program->id());
+            Util::drawVolumeSlices(corners, 48, cut);
+        }
+        std::vector<std::uint8_t> pixels(side * side * 4);
+        glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // The same slices unshaded, counted.
+        std::uint32_t query = 0;
+        glGenQueries(1, &query);
+        glBeginQuery(GL_SAMPLES_PASSED, query);
+        Util::drawVolumeSlices(corners, 48, cut);
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint counted = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &counted);
+        glDeleteQueries(1, &query);
+        fragments = counted;
+        return pixels;
+    };
+    std::uint64_t whole = 0;
+    std::uint64_t cut = 0;
+    const std::vector<std::uint8_t> uncut = draw(nullptr, whole);
+    const std::vector<std::uint8_t> bounded = draw(&bounds, cut);
+    // The cut moves the ends of the edges it shortens, and with them where the rasteriser puts
+    // those edges by a fraction of its sub-pixel grid: a pixel on such an edge may gain or lose a
+    // fragment whose colour is next to nothing, all the rest is alike.
+    int differing = 0;
+    for (std::size_t i = 0; i < uncut.size(); ++i) {
+        EXPECT_LE(std::abs(int(bounded[i]) - int(uncut[i])), 1) << "byte " << i;
+        differing += bounded[i] != uncut[i] ? 1 : 0;
+    }
+    EXPECT_LE(differing, side * side / 200);
+    EXPECT_GT(std::count_if(uncut.begin(), uncut.end(), [](std::uint8_t v) { return v > 0; }),
+              side * side / 8);
+    EXPECT_LT(5 * cut, 4 * whole) << cut << " of " << whole;
+    glStateCache.setMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glStateCache.setMatrixMode(GL_MODELVIEW);
 }
 
 TEST_F(LightRayRender, AnOccluderDarkensTheShaftsBehindItUnlessUnshadowed) {
