@@ -30,7 +30,12 @@ cmake --build "$release_build" --target player_program_tests
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+# LeakSanitizer is kept from tracking dynamic TLS blocks through __tls_get_addr: after the GL
+# driver's libraries (which hold such blocks) come and go, its record of the main thread's blocks
+# can hold a stale entry, and its exit-time scan then crashes in its own thread tracer ("Tracer
+# caught signal 11") after every test of the program has passed. The blocks are still scanned as
+# the heap blocks they are, reached from the thread's own TLS.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # A GL test that cannot make a context fails here instead of skipping (it skips in runs by hand),
 # and SDL opens the virtual X display or nothing: it would otherwise fall back to another video
