@@ -46,10 +46,12 @@ TEST(CrossFadeBytes, MixesEveryPairWithinHalfAStepOfTheExactValue) {
         for (std::size_t i = 0; i < a.size(); ++i) {
             const double exact = a[i] + (b[i] - a[i]) * t;
             ASSERT_LE(std::abs(out[i] - exact), 0.52) << int(a[i]) << " " << int(b[i]) << " " << t;
-            if (t == 0)
+            if (t == 0) {
                 ASSERT_EQ(out[i], a[i]);
-            if (t == 1)
+            }
+            if (t == 1) {
                 ASSERT_EQ(out[i], b[i]);
+            }
         }
     }
 }
