@@ -50,13 +50,19 @@ TargetViewport::~TargetViewport() {
     glStateCache.setViewport(viewport_);
 }
 
+void blitColour(const Ky::FrameBuffer& from, std::int32_t width, std::int32_t height,
+                std::int32_t x, std::int32_t y) {
+    const std::uint32_t read = glStateCache.readFramebuffer;
+    glStateCache.bindReadFramebuffer(from.id());
+    glBlitFramebufferEXT(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    glStateCache.bindReadFramebuffer(read);
+}
+
 void resolveColour(const Ky::FrameBuffer& from, const Ky::FrameBuffer& into, std::int32_t width,
                    std::int32_t height) {
     glStateCache.bindFramebuffer(into.id());
-    const std::uint32_t read = glStateCache.readFramebuffer;
-    glStateCache.bindReadFramebuffer(from.id());
-    glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glStateCache.bindReadFramebuffer(read);
+    blitColour(from, width, height);
 }
 
 bool refreshesMipmaps(std::uint32_t minFilter) {

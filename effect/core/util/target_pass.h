@@ -77,9 +77,15 @@ private:
     TargetOutput output_;
 };
 
-// Copies colour from the multisampled frame buffer into the single-sampled one with one
-// glBlitFramebufferEXT of {0, 0, width, height} (nearest filtering). Leaves `into` bound through
-// glStateCache (the caller's TargetOutput binds back); the read binding comes back.
+// Copies colour {0, 0, width, height} of the frame buffer `from` to {x, y, width, height} of the
+// bound draw frame buffer with one glBlitFramebufferEXT (nearest filtering); the read binding
+// comes back.
+void blitColour(const Ky::FrameBuffer& from, std::int32_t width, std::int32_t height,
+                std::int32_t x = 0, std::int32_t y = 0);
+
+// Copies colour from the multisampled frame buffer into the single-sampled one with blitColour of
+// {0, 0, width, height}. Leaves `into` bound through glStateCache (the caller's TargetOutput binds
+// back).
 void resolveColour(const Ky::FrameBuffer& from, const Ky::FrameBuffer& into, std::int32_t width,
                    std::int32_t height);
 

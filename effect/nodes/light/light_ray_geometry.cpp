@@ -124,6 +124,9 @@ Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reac
             const double e2[3] = {axis[1] * e1[2] - axis[2] * e1[1],
                                   axis[2] * e1[0] - axis[0] * e1[2],
                                   axis[0] * e1[1] - axis[1] * e1[0]};
+            // Planes moved out by a little more than the rounding of the place's coordinates,
+            // for the points right at the light.
+            const double slack = 1e-4 * (1 + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
             const double c = std::cos(halfAngle);
             const double s = std::sin(halfAngle);
             // The plane touching the cone along the line at angle phi round the axis has the
@@ -137,9 +140,6 @@ Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reac
                 plane[0] = float(n[0]);
                 plane[1] = float(n[1]);
                 plane[2] = float(n[2]);
-                // Moved out by a little more than the rounding of the place's coordinates, for
-                // the points right at the light.
-                const double slack = 1e-4 * (1 + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
                 plane[3] = float(-(n[0] * p.x + n[1] * p.y + n[2] * p.z) - slack);
             }
             bounds.planeCount = Util::SliceBounds::maxPlanes;

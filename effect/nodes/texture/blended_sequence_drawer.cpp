@@ -2,6 +2,7 @@
 
 #include "base/data_bank.h"
 #include "effect/core/util/scoped_gl_state.h"
+#include "effect/core/util/target_pass.h"
 #include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/frame_texture_params.h"
 #include "effect/nodes/texture/picture_rect.h"
@@ -304,12 +305,7 @@ void BlendedSequenceDrawer::copyPicture(const std::shared_ptr<Ky::Texture>& pict
         return;
     pictureSource_->attachColorTexture(0, picture, 0, 0);
     ScopedCapability srgbWrites(Capability::FramebufferSrgb, false);
-    const std::uint32_t read = glStateCache.readFramebuffer;
-    glStateCache.bindReadFramebuffer(pictureSource_->id());
-    const std::int32_t w = picture->width();
-    const std::int32_t h = picture->height();
-    glBlitFramebufferEXT(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glStateCache.bindReadFramebuffer(read);
+    blitColour(*pictureSource_, picture->width(), picture->height(), x, y);
 }
 
 } // namespace Kyed::Effect

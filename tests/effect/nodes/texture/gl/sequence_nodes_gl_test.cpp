@@ -100,7 +100,8 @@ std::vector<Rgba8> cpuFrame(const ClipFile& clip, int k) {
     dynamic_cast<BoolPropBase*>(plain.staticProp(TheoraNodeSlots::srgb))->setValue(false);
     plain.init();
     plain.createResources();
-    dynamic_cast<FloatPropBase*>(plain.dynamicProp(0))->setValue(float(k) / clip.clip.frames);
+    dynamic_cast<FloatPropBase*>(plain.dynamicProp(TheoraNodeSlots::framePosition))
+        ->setValue(float(k) / clip.clip.frames);
     KyTest::TextureTarget target(clip.clip.width, clip.clip.height);
     const auto texture = plain.texture();
     EXPECT_TRUE(texture);
