@@ -2,6 +2,7 @@
 
 #include "base/colour_space.h"
 #include "gfx/image.h"
+#include "gfx/theora_rgb_avx512.h"
 
 #include <algorithm>
 #include <array>
@@ -123,17 +124,72 @@ void ycbcr16(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_
 }
 #endif
 
-// Pixels whose chroma samples sit at the same index as their luma: sixteen at a time where the
-// instructions are there, then one by one.
+// The linear value of each encoded byte (255 stays 255, so an opaque alpha may pass through).
+using ByteTable = std::array<std::uint8_t, 256>;
+
+const ByteTable& linearBytes() {
+    static const ByteTable table = [] {
+        ByteTable single{};
+        for (int i = 0; i < 256; ++i)
+            single[std::size_t(i)] =
+                std::uint8_t(std::lround(srgbToLinear(float(i) / 255.0f) * 255.0f));
+        return single;
+    }();
+    return table;
+}
+
+// The linear values of every pair of encoded bytes, indexed and stored in memory order (read and
+// written through memcpy, so the same on any byte order): 128 KiB, built on first use. Two bytes
+// a look-up halve the look-ups of a byte table.
+using PairTable = std::array<std::uint16_t, 65536>;
+
+const PairTable& linearPairs() {
+    static const PairTable table = [] {
+        const ByteTable& single = linearBytes();
+        PairTable pairs{};
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            const auto pair = std::uint16_t(v);
+            std::uint8_t bytes[2];
+            std::memcpy(bytes, &pair, 2);
+            const std::uint8_t linear[2] = {single[bytes[0]], single[bytes[1]]};
+            std::memcpy(&pairs[v], linear, 2);
+        }
+        return pairs;
+    }();
+    return table;
+}
+
+// The R, G, B of count pixels of four bytes made linear in place; the fourth byte, an opaque
+// alpha, maps to itself.
+void makeLinear(std::uint8_t* pixels, std::int64_t count, const PairTable& pairs) {
+    for (std::int64_t i = 0; i < 2 * count; ++i) {
+        std::uint16_t pair;
+        std::memcpy(&pair, pixels + 2 * i, 2);
+        std::memcpy(pixels + 2 * i, &pairs[pair], 2);
+    }
+}
+
+// Pixels whose chroma samples sit at the same index as their luma, made linear with Linear: 64
+// at a time where the processor has AVX-512 (made linear in its registers), then sixteen where
+// SSE2 is there, then one by one, the pixels of the narrower steps made linear afterwards while
+// they are in the nearest cache.
+template <bool Linear>
 void rgbSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
              std::int64_t count, std::uint8_t* out) {
     std::int64_t i = 0;
+#if KY_X86_AVX512_DISPATCH
+    if (Kyen::hasAvx512Vbmi())
+        i = rgbSpanAvx512(luma, cb, cr, count, out, Linear ? linearBytes().data() : nullptr);
+#endif
+    const std::int64_t narrow = i;
 #if defined(__SSE2__)
     for (; i + 16 <= count; i += 16)
         rgb16(luma + i, cb + i, cr + i, out + 4 * i);
 #endif
     for (; i < count; ++i)
         rgbPixel(luma[i], cb[i], cr[i], out + 4 * i);
+    if (Linear)
+        makeLinear(out + 4 * narrow, count - narrow, linearPairs());
 }
 
 void ycbcrSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
@@ -195,39 +251,6 @@ void convertRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uin
     }
 }
 
-// The linear values of every pair of encoded bytes, indexed and stored in memory order (read and
-// written through memcpy, so the same on any byte order): 128 KiB, built on first use. Two bytes
-// a look-up halve the look-ups of a byte table.
-using PairTable = std::array<std::uint16_t, 65536>;
-
-const PairTable& linearPairs() {
-    static const PairTable table = [] {
-        std::uint8_t single[256];
-        for (int i = 0; i < 256; ++i)
-            single[i] = std::uint8_t(std::lround(srgbToLinear(float(i) / 255.0f) * 255.0f));
-        PairTable pairs{};
-        for (std::uint32_t v = 0; v < 65536; ++v) {
-            const auto pair = std::uint16_t(v);
-            std::uint8_t bytes[2];
-            std::memcpy(bytes, &pair, 2);
-            const std::uint8_t linear[2] = {single[bytes[0]], single[bytes[1]]};
-            std::memcpy(&pairs[v], linear, 2);
-        }
-        return pairs;
-    }();
-    return table;
-}
-
-// The R, G, B of count pixels of four bytes made linear in place; the fourth byte, an opaque
-// alpha, maps to itself.
-void makeLinear(std::uint8_t* pixels, std::int64_t count, const PairTable& pairs) {
-    for (std::int64_t i = 0; i < 2 * count; ++i) {
-        std::uint16_t pair;
-        std::memcpy(&pair, pixels + 2 * i, 2);
-        std::memcpy(pixels + 2 * i, &pairs[pair], 2);
-    }
-}
-
 using RowConverter = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
                               std::int64_t, std::int64_t, std::uint8_t*);
 
@@ -257,10 +280,13 @@ bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool 
     RowConverter rowConverter;
     if (ycbcrOutput)
         rowConverter = chromaColumnShift != 0 ? convertRow<1, ycbcrSpan> : convertRow<0, ycbcrSpan>;
+    else if (linearOutput)
+        rowConverter =
+            chromaColumnShift != 0 ? convertRow<1, rgbSpan<true>> : convertRow<0, rgbSpan<true>>;
     else
-        rowConverter = chromaColumnShift != 0 ? convertRow<1, rgbSpan> : convertRow<0, rgbSpan>;
+        rowConverter =
+            chromaColumnShift != 0 ? convertRow<1, rgbSpan<false>> : convertRow<0, rgbSpan<false>>;
     const std::size_t rowBytes = std::size_t(width) * 4;
-    const PairTable* linear = linearOutput && !ycbcrOutput ? &linearPairs() : nullptr;
     for (std::int64_t row = 0; row < height; ++row) {
         const std::int64_t y = y0 + row;
         const std::int64_t chromaRow = y >> chromaRowShift;
@@ -268,9 +294,6 @@ bool convertTheoraFrame(const th_ycbcr_buffer planes, const th_info& info, bool 
         rowConverter(planes[0].data + y * planes[0].stride,
                      planes[1].data + chromaRow * planes[1].stride,
                      planes[2].data + chromaRow * planes[2].stride, x0, width, rowOut);
-        // While the row is still in the nearest cache.
-        if (linear != nullptr)
-            makeLinear(rowOut, width, *linear);
     }
     image.unmap(false);
     return true;

@@ -35,31 +35,30 @@ __m128i mixHalf(__m128i pairs, __m128i weights, __m128i round) {
 #endif
 
 #if KY_X86_DISPATCH
-// The same with 32 bytes a step. Unpacking and packing work within each 128-bit half, so the
-// bytes come out in order.
-__attribute__((target("avx2"))) __m256i mixHalfAvx2(__m256i pairs, __m256i weights,
-                                                    __m256i round) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), weights);
-    const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), weights);
-    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, round), weightBits),
-                              _mm256_srai_epi32(_mm256_add_epi32(high, round), weightBits));
-}
-
-// The bytes in whole steps of 32, mixed; how many that is.
+// The same with 32 bytes a step as a + (b - a) weight: the rounded high product of d = b - a and
+// 2 weight is (d weight + 8192) >> 14, and a 16384 added before the shift passes it unchanged, so
+// the bytes are exactly those of the sum above (for weights below 16384). Unpacking and packing
+// work within each 128-bit half, so the bytes come out in order; how many were mixed.
 __attribute__((target("avx2"))) std::size_t crossFadeAvx2(const std::uint8_t* a,
                                                           const std::uint8_t* b, std::size_t count,
                                                           std::int32_t weight, std::uint8_t* out) {
-    const __m256i weights = _mm256_set1_epi32(
-        std::int32_t(std::uint32_t(weight) << 16 | std::uint32_t(fullWeight - weight)));
-    const __m256i round = _mm256_set1_epi32(fullWeight / 2);
+    const __m256i doubled = _mm256_set1_epi16(std::int16_t(2 * weight));
+    const __m256i zero = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        const __m256i low = mixHalfAvx2(_mm256_unpacklo_epi8(first, second), weights, round);
-        const __m256i high = mixHalfAvx2(_mm256_unpackhi_epi8(first, second), weights, round);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+        const __m256i firstLow = _mm256_unpacklo_epi8(first, zero);
+        const __m256i firstHigh = _mm256_unpackhi_epi8(first, zero);
+        const __m256i stepLow =
+            _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(second, zero), firstLow),
+                                doubled);
+        const __m256i stepHigh =
+            _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(second, zero), firstHigh),
+                                doubled);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_add_epi16(firstLow, stepLow),
+                                                _mm256_add_epi16(firstHigh, stepHigh)));
     }
     return i;
 }
@@ -79,7 +78,8 @@ void crossFadeBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t co
                     std::int32_t weight, std::uint8_t* out) {
     std::size_t i = 0;
 #if KY_X86_DISPATCH
-    if (Kyen::hasAvx2())
+    // The full weight is b itself, and 2 x 16384 would not fit the wide path's 16-bit factor.
+    if (Kyen::hasAvx2() && weight < fullWeight)
         i = crossFadeAvx2(a, b, count, weight, out);
 #endif
 #if defined(__SSE2__)

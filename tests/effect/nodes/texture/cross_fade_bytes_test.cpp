@@ -25,10 +25,10 @@ TEST(CrossFadeBytes, WeightsOfFactors) {
 }
 
 // Every pair of values in calls of 53, 37 and 21 bytes (so that the wide, the narrow and the
-// byte-by-byte steps all take part), for several factors: within half a step and a little of the
-// exact mix, a itself at 0 and b at 1.
+// byte-by-byte steps all take part), for several factors: the bytes of the stated sum in every
+// step, within half a step and a little of the exact mix, a itself at 0 and b at 1.
 TEST(CrossFadeBytes, MixesEveryPairWithinHalfAStepOfTheExactValue) {
-    for (double t : {0.0, 0.001, 0.25, 0.5, 0.6875, 0.999, 1.0}) {
+    for (double t : {0.0, 0.001, 0.25, 0.5, 0.6875, 0.999, 0.99997, 1.0}) {
         const std::int32_t weight = crossFadeWeight(t);
         std::vector<std::uint8_t> a, b;
         for (int x = 0; x < 256; ++x) {
@@ -44,6 +44,9 @@ TEST(CrossFadeBytes, MixesEveryPairWithinHalfAStepOfTheExactValue) {
             crossFadeBytes(&a[i], &b[i], count, weight, &out[i]);
         }
         for (std::size_t i = 0; i < a.size(); ++i) {
+            // Every step gives the bytes of the stated sum, whatever its width.
+            ASSERT_EQ(out[i], (a[i] * (16384 - weight) + b[i] * weight + 8192) >> 14)
+                << int(a[i]) << " " << int(b[i]) << " " << t;
             const double exact = a[i] + (b[i] - a[i]) * t;
             ASSERT_LE(std::abs(out[i] - exact), 0.52) << int(a[i]) << " " << int(b[i]) << " " << t;
             if (t == 0) {
