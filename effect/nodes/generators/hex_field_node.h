@@ -9,6 +9,11 @@
 // in the large-hexagon layout a flat frame can surround the field, drawn by the plain bank
 // program.
 //
+// The spring runs on the wall clock the renderer hands each frame (RenderStatics), not on the
+// project time: the same project times drawn at another pace show other heights, and a picture
+// that must come out alike (a test, a comparison of two builds) gives its frames a wall clock of
+// its own.
+//
 // Props by position: static 0 the layout (0 staggered rectangle, 1 large hexagon), 1 the frame
 // width; dynamic 0 and 1 the column shape in colour passes and in depth and variance passes (0
 // bevelled, 1 flat-topped, 2 crossed quads with a cap, 3 crossed quads), 2-4 the hexagon's side

@@ -1,7 +1,9 @@
 // The sample production played frame by frame through the player's renderer on a GL context (no
 // window of the player's own, no music): once the production has been played through, drawing a
 // frame allocates nothing. A node that allocates in its frames fails this test, named by the
-// effect shown at that time.
+// effect shown at that time. And a frame's picture follows from the project times and the
+// wall-clock times passed to the frames so far, nothing else: a player of a project loaded afresh,
+// given the same times, draws the same pixels again, however long its frames really take.
 //
 // Two passes come before the one checked. Some objects outlive the frame that made them (a
 // texture stored by name, what a cache keeps after its scene), and the block pools grow a chunk at
@@ -23,12 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,18 +56,32 @@ std::string effectsAt(const Kyed::Project& project, std::uint64_t t) {
     return names;
 }
 
-TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
-    Kyed::Effect::installAllNodes();
-    auto data = std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE);
-    const std::shared_ptr<Kyen::FileSystem> previous = Kyen::globalFileSystem();
-    Kyen::setGlobalFileSystem(data);
-    struct RestoreFileSystem {
-        std::shared_ptr<Kyen::FileSystem> previous;
-        ~RestoreFileSystem() { Kyen::setGlobalFileSystem(previous); }
-    } restore{previous};
+// The sample production loaded afresh from the built archive, which serves as the process-wide
+// file system while the object lives (the one before it comes back after).
+class LoadedSample {
+public:
+    LoadedSample()
+        : data_(std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE)),
+          previous_(Kyen::globalFileSystem()) {
+        Kyed::Effect::installAllNodes();
+        Kyen::setGlobalFileSystem(data_);
+        Kyed::Project::load(project_, "demo.demo", false, *data_, {});
+    }
+    ~LoadedSample() { Kyen::setGlobalFileSystem(previous_); }
+    LoadedSample(const LoadedSample&) = delete;
+    LoadedSample& operator=(const LoadedSample&) = delete;
 
-    Kyed::Project project;
-    Kyed::Project::load(project, "demo.demo", false, *data, {});
+    Kyed::Project& project() { return project_; }
+
+private:
+    std::shared_ptr<Kyar::Archive> data_;
+    std::shared_ptr<Kyen::FileSystem> previous_;
+    Kyed::Project project_;
+};
+
+TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
+    LoadedSample sample;
+    Kyed::Project& project = sample.project();
     Player player(project, nullptr);
     const int width = window().width();
     const int height = width * 9 / 16;
@@ -91,6 +110,44 @@ TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
         report << countAndFirst.first << " allocations in the frames of " << effects
                << ", the first at " << countAndFirst.second << " ms\n";
     EXPECT_TRUE(allocationsAndFirstTime.empty()) << report.str();
+}
+
+// The lights scene drawn by a player of the sample loaded afresh: frames from 109.96 s to 110 s,
+// each given a wall clock 20 ms on from the one before (the spot's depth map, the variance maps
+// and the hex field's height state are made at the first frame and drawn again in each; the
+// field's heights follow that wall clock), really paused for `pause` before each. The pixels of
+// the last, and the effects it shows.
+std::pair<std::vector<KyTest::Rgba8>, std::string>
+lastLightsFrame(int width, int height, std::chrono::milliseconds pause) {
+    LoadedSample sample;
+    std::uint64_t wallClock = 0;
+    Player player(sample.project(), nullptr, [&wallClock] { return wallClock; });
+    glStateCache.bindFramebuffer(0);
+    glStateCache.setViewport(0, 0, width, height);
+    constexpr std::uint64_t last = 110000;
+    for (std::uint64_t t = last - 2 * frameMs; t <= last; t += frameMs) {
+        std::this_thread::sleep_for(pause);
+        player.seek(t);
+        player.render();
+        wallClock += frameMs;
+    }
+    glStateCache.bindFramebuffer(0);
+    return {KyTest::readBackBufferPixels(0, 0, width, height), effectsAt(sample.project(), last)};
+}
+
+TEST_F(SampleProductionFrames, FreshPlayersGivenTheSameTimesDrawTheLightsSceneAlike) {
+    const int width = window().width();
+    const int height = width * 9 / 16;
+    const auto [first, shown] = lastLightsFrame(width, height, std::chrono::milliseconds(0));
+    ASSERT_EQ("scenes: lights, overlay: song progress", shown);
+    const auto second = lastLightsFrame(width, height, std::chrono::milliseconds(30)).first;
+    ASSERT_EQ(first.size(), second.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += first[i] != second[i] ? 1 : 0;
+    EXPECT_EQ(0u, differing) << "of " << first.size()
+                             << " pixels differ: the picture depends on more than the times given "
+                                "(a target read before it was drawn, a clock of its own, a race)";
 }
 
 } // namespace
