@@ -2,8 +2,9 @@
 // with the spot shining down: only pixels in the cone brighten; an occluder in the light's input
 // darkens the shafts behind it unless `shadowed` is off; the maps reach units 0 and 1 whatever
 // unit is active, and everything is as found afterwards. Spot slices cut to the bounds of what
-// the rays can light draw the same picture from fewer fragments. "ray.pt2" over a variance cube
-// stub is brightest at its centre. Client arrays draw the same with buffers bound at entry.
+// the rays can light draw the same picture from fewer fragments; the spot rays' program adds
+// nothing outside the cone. "ray.pt2" over a variance cube stub is brightest at its centre.
+// Client arrays draw the same with buffers bound at entry.
 // Volumes outside the view and the cases that draw nothing make no GL call; the spot rays'
 // program follows the configuration in any pass; the point rays' program and fan follow their
 // properties.
@@ -341,6 +342,67 @@ struct SpotStub {
     }
     RayLightState<ShadowMapLightState<SpotLightState>> light;
 };
+
+TEST_F(LightRayRender, TheSpotRaysProgramAddsNothingOutsideTheCone) {
+    // The node's program for unshadowed spot rays without falloff, drawn additively over uncut
+    // slices of a 30 degree spot at (0, 0, 0.9) shining away from the eye, on a grey background:
+    // the cone brightens, and the corners of the slices outside it keep the background exactly.
+    SpotProjectorRayNode rays;
+    setBool(*rays.dynamicProp(Spot::shadowed), false);
+    setStaticInt(rays, Spot::falloff, 0);
+    SpotStub stub;
+    SceneState building;
+    building.mode = SceneState::InitPass;
+    building.lights[0] = &stub.light;
+    rays.drawScene(building);
+    ASSERT_NE(rays.program(), nullptr);
+
+    RayLightState<ShadowMapLightState<SpotLightState>> spot;
+    const Kyen::Vec3 place = {0, 0, 0.9f};
+    const Kyen::Vec3 beam = {0.05f, 0, -0.99875f};
+    spot.setPosition(place);
+    spot.setSpotDirection({-beam.x, -beam.y, -beam.z});
+    const float cutoff = std::cos(30 * 3.14159265f / 180);
+    spot.setSpotCosCutoff(cutoff);
+    spot.setLightToEye(lookAlong(place, beam));
+    float corners[24];
+    ASSERT_TRUE(lightFrustumCorners(spot, 0.05f, 1.2f, corners));
+    Ky::Program& program = *rays.program();
+    {
+        const Util::ScopedProgram current(program.id());
+        glUniform3f(program.uniformLocation("lt_position", true), place.x, place.y, place.z);
+        glUniform3f(program.uniformLocation("lt_spot_direction", true), beam.x, beam.y, beam.z);
+        glUniform1f(program.uniformLocation("lt_spot_cos_cutoff", true), cutoff);
+        glUniform1f(program.uniformLocation("lt_spot_exponent", true), 0);
+        glUniform1f(program.uniformLocation("inv_radius", true), 1 / 1.2f);
+        glUniform4f(program.uniformLocation("energy", true), 0.01f, 0.01f, 0.01f, 0.01f);
+    }
+    // The slices' far corners reach 0.69 from the axis on either side; the cone's rim 0.69 from
+    // it: the points near the corners lie in the slices outside the cone.
+    const std::vector<std::array<float, 2>> inside = {{0.05f, 0}, {0.3f, 0.2f}};
+    const std::vector<std::array<float, 2>> outside = {
+        {0.6f, 0.55f}, {-0.5f, 0.55f}, {-0.5f, -0.55f}, {0.6f, -0.55f}};
+    const auto grey = [] {
+        glClearColor(0.25f, 0.5f, 0.75f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    const auto background = picture([&](SceneState&) { grey(); }, {{0, 0}})[0];
+    const Util::ScopedCapability additive(GlStateCache::Capability::Blend, true);
+    const Util::ScopedCapability noDepthTest(GlStateCache::Capability::DepthTest, false);
+    const auto drawn = [&](const std::vector<std::array<float, 2>>& at) {
+        return picture(
+            [&](SceneState&) {
+                grey();
+                const Util::ScopedProgram current(program.id());
+                Util::drawVolumeSlices(corners, 64);
+            },
+            at);
+    };
+    for (const KyTest::Rgba8& p : drawn(inside))
+        EXPECT_GT(brightness(p), brightness(background) + 3 * 60) << p;
+    for (const KyTest::Rgba8& p : drawn(outside))
+        EXPECT_EQ(p, background);
+}
 
 TEST_F(LightRayRender, ClientArraysDrawTheSameWithBuffersBoundAtEntry) {
     SpotProjectorRayNode rays;
