@@ -10,6 +10,8 @@
 #include "gfx/texture.h"
 #include "gfx/texture_formats.h"
 
+#include <optional>
+
 namespace Kyed::Effect::Util::BlurDrawing {
 
 namespace {
@@ -184,6 +186,70 @@ Span rowsOf(const BlurRect& rect, double y0, double y1) {
     return {(y0 - rect.y) / rect.height, (y1 - rect.y) / rect.height};
 }
 
+// Whether the 2D texture bound on the active unit lies texel for pixel under rect, its level 0 of
+// rect's size, filtered linearly both ways and with its edges clamped: then reading its whole
+// texels gives what its linear filtering gives.
+bool liesTexelForPixel(const BlurRect& rect) {
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (width != rect.width || height != rect.height)
+        return false;
+    for (const GLenum name :
+         {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER), GLenum(GL_TEXTURE_WRAP_S),
+          GLenum(GL_TEXTURE_WRAP_T)}) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        const bool filter = name == GL_TEXTURE_MIN_FILTER || name == GL_TEXTURE_MAG_FILTER;
+        if (value != (filter ? GL_LINEAR : GL_CLAMP_TO_EDGE))
+            return false;
+    }
+    return true;
+}
+
+// The texel pass for the kernel when the source (bound on the active unit) lies texel for pixel
+// under rect and the pass program exists, with its texels and weights set (it is left current);
+// else null.
+Ky::Program* texelPassFor(const Setup& setup, const BlurRect& rect, const BlurKernel& kernel,
+                          float interval) {
+    const TexelKernel texels = texelKernel(kernel, interval);
+    if (texels.count == 0 || !liesTexelForPixel(rect))
+        return nullptr;
+    Ky::Program* program = setup.shaders.texelProgram(texels.count);
+    if (program == nullptr)
+        return nullptr;
+    float offsets[maxBlurTexels];
+    for (int i = 0; i < texels.count; ++i)
+        offsets[i] = float(texels.offsets[i]);
+    glStateCache.useProgram(program->id());
+    glUniform1fv(program->uniformLocation("offsets", true), texels.count, offsets);
+    glUniform1fv(program->uniformLocation("weights", true), texels.count, texels.weights);
+    glUniform1f(program->uniformLocation("step", true), 1.0f / float(rect.width));
+    return program;
+}
+
+// While alive the source, a linearly filtered texture lying texel for pixel, is sampled nearest:
+// read at texel centres it gives the same texels, and nearest sampling is the cheaper. Its
+// filtering is linear again afterwards. Uses unit 0 to reach the texture.
+class NearestSampling {
+public:
+    explicit NearestSampling(std::uint32_t source) : source_(source) { filter(GL_NEAREST); }
+    ~NearestSampling() { filter(GL_LINEAR); }
+    NearestSampling(const NearestSampling&) = delete;
+    NearestSampling& operator=(const NearestSampling&) = delete;
+
+private:
+    void filter(GLint mode) const {
+        glStateCache.setActiveTexture(0);
+        glStateCache.bindTexture2d(source_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
+    }
+
+    std::uint32_t source_;
+};
+
 } // namespace
 
 BlurRect drawingRegion(const BlurRect& rect) {
@@ -235,6 +301,13 @@ void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect, cons
     ScopedActiveTexture unit(0);
     ScopedProgram program(pass.id());
     PushedMatrices matrices;
+    glStateCache.bindTexture2dAtUnit(0, source);
+    // Where the source lies texel for pixel, the horizontal pass reads each texel once.
+    Ky::Program* texelPass = texelPassFor(setup, rect, kernel, interval);
+    std::optional<NearestSampling> nearest;
+    if (texelPass != nullptr)
+        nearest.emplace(source);
+    glStateCache.useProgram(pass.id());
     if (mixer != nullptr) {
         // The source stays on unit 0 for both passes, the work texture on unit 1 for the mixing.
         setInterval(pass, horizontalStep, 0);
@@ -254,11 +327,15 @@ void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect, cons
         region, rect.x, rect.y, setup.size, setup.size - 2 * margin, [&](const BlurRect& tile) {
             const double right = double(tile.x) + tile.width;
             const double top = double(tile.y) + tile.height;
-            glStateCache.useProgram(pass.id());
-            if (mixer == nullptr) {
-                setInterval(pass, horizontalStep, 0);
-                glStateCache.bindTexture2dAtUnit(0, source);
+            if (texelPass != nullptr) {
+                glStateCache.useProgram(texelPass->id());
+            } else {
+                glStateCache.useProgram(pass.id());
+                if (mixer == nullptr)
+                    setInterval(pass, horizontalStep, 0);
             }
+            if (mixer == nullptr)
+                glStateCache.bindTexture2dAtUnit(0, source);
             {
                 WorkPassTarget target(setup);
                 drawQuad(0, 0, tile.width, tile.height + 2.0 * margin,
@@ -274,6 +351,7 @@ void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect, cons
                 drawQuadTwoSets(tile.x, tile.y, right, top, workColumns, workRows,
                                 columnsOf(rect, tile.x, right), rowsOf(rect, tile.y, top));
             } else {
+                glStateCache.useProgram(pass.id());
                 setInterval(pass, 0, interval / size);
                 glStateCache.bindTexture2dAtUnit(0, work);
                 drawQuad(tile.x, tile.y, right, top, workColumns, workRows);

@@ -54,7 +54,10 @@ void uploadWeights(BlurShaders& shaders, const BlurKernel& kernel);
 void copy(const Setup& setup, std::uint32_t source, const BlurRect& rect);
 
 // The tiled two-pass blur of the source mapped onto rect, drawing the region (not empty, within
-// rect); interval in pixels.
+// rect); interval in pixels. Where the source lies texel for pixel under rect, filtered linearly
+// with edges clamped, and the interval is at most 1, the horizontal passes read the whole texels
+// of texelKernel through the set's texel program, the source sampled nearest meanwhile and
+// filtered linearly again afterwards.
 void blur2d(const Setup& setup, std::uint32_t source, const BlurRect& rect, const BlurRect& region,
             const BlurKernel& kernel, float interval, const Mixing& mixing);
 

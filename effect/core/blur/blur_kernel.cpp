@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace Kyed::Effect::Util {
 
@@ -58,6 +60,38 @@ std::string blurDefineText(int taps) {
         text += " BLEND_GREATER(" + std::to_string(j) + ");";
     text += "\n";
     return text;
+}
+
+TexelKernel texelKernel(const BlurKernel& kernel, float interval) {
+    TexelKernel texels;
+    if (kernel.taps < 1 || !(interval > 0.0f) || interval > 1.0f)
+        return texels;
+    // Index maxTexelReach + n holds texel n, from -maxTexelReach to maxTexelReach - 1 ... + 1.
+    double sums[2 * maxTexelReach + 1] = {};
+    for (int j = -kernel.taps; j <= kernel.taps; ++j) {
+        const double position = double(j) * double(interval);
+        const double whole = std::floor(position);
+        const double fraction = position - whole;
+        const int index = maxTexelReach + int(whole);
+        const double weight = kernel.weights[std::abs(j)];
+        sums[index] += weight * (1.0 - fraction);
+        if (fraction > 0.0)
+            sums[index + 1] += weight * fraction;
+    }
+    for (int index = 0; index <= 2 * maxTexelReach; ++index) {
+        if (sums[index] == 0.0)
+            continue;
+        if (texels.count == maxBlurTexels)
+            return TexelKernel{};
+        texels.offsets[texels.count] = index - maxTexelReach;
+        texels.weights[texels.count] = float(sums[index]);
+        ++texels.count;
+    }
+    return texels;
+}
+
+std::string texelDefineText(int count) {
+    return "#define TEXELS " + std::to_string(count) + "\n";
 }
 
 float blurTapInterval(float interval, std::int32_t viewportHeight) {

@@ -37,9 +37,32 @@ struct BlurKernel {
 // the centre tap alone.
 BlurKernel blurKernel(const BlurWeightFunction& weight, float radius);
 
+ // Whole texels on each side that a kernel of linearly filtered taps at most one texel apart
+// reads, and the texels of such a kernel at most.
+constexpr int maxTexelReach = maxBlurTaps + 1;
+constexpr int maxBlurTexels = 2 * maxTexelReach;
+
+// A blur kernel over whole texels: texel i (of count) lies offsets[i] texels from the centre, in
+// increasing order, and weighs weights[i].
+struct TexelKernel {
+    int count = 0;
+    int offsets[maxBlurTexels] = {};
+    float weights[maxBlurTexels] = {};
+};
+
+// The kernel's taps spaced `interval` texels apart read through linear filtering of a texture
+// whose texels lie under the pixels, as whole texels: tap j at j x interval = n + f (n whole, f
+// in [0, 1)) gives its weight times 1 - f to texel n and times f to texel n + 1. Texels of
+// weight 0 are left out. Empty (count 0) for an empty kernel and for an interval not in (0, 1],
+// whose taps reach beyond maxTexelReach texels or would need more texels than taps.
+TexelKernel texelKernel(const BlurKernel& kernel, float interval);
+
 // "#define BLENDS1" + " BLEND_LESS(j);" for j = taps down to 1, "\n#define BLENDS2" +
 // " BLEND_GREATER(j);" for j = 1 up to taps, "\n".
 std::string blurDefineText(int taps);
+
+// "#define TEXELS " + count + "\n": the number of texels of a texel kernel's pass program.
+std::string texelDefineText(int count);
 
 // The distance between taps in pixels: interval, or viewportHeight x (-interval / 2) for a
 // negative interval.

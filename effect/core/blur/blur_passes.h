@@ -7,6 +7,11 @@
 // one-pass directional, and cube faces. The programs come from the process-wide shader sets of
 // blur/blur_shaders.h, chosen by the alpha, cube and focal flags.
 //
+// A source that lies texel for pixel under the blurred rectangle (its size, filtered linearly,
+// edges clamped) is read across by whole texels at their centres with the source sampled nearest
+// meanwhile (BlurShaders::texelProgram): the same blur as its linear filtering gives for taps at
+// most a pixel apart, with fewer and cheaper reads.
+//
 // Every GL state a blur changes goes through glStateCache and is restored, matrices included, also
 // when a call throws, except the blend function of the output blending (see blur). Main thread
 // only, with the context current.

@@ -8,6 +8,7 @@
 #include "gfx/shader.h"
 #include "gfx/shader_patch.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace Kyed::Effect::Util {
@@ -33,12 +34,40 @@ void assignSamplers(Ky::Program& program) {
 
 } // namespace
 
+Ky::Program* BlurShaders::texelProgram(int) {
+    return nullptr;
+}
+
 void BlurShaders::destroy() {
     for (auto& program : programs)
         program.reset();
     for (auto& program : secondPrograms)
         program.reset();
+    for (auto& program : texelPrograms)
+        program.reset();
     directProgram.reset();
+}
+
+Ky::Program* BuiltInBlurShaders::texelProgram(int count) {
+    if (files_.texelFragment == nullptr || count < 1 || count > maxBlurTexels)
+        return nullptr;
+    std::shared_ptr<Ky::Program>& entry = texelPrograms[std::size_t(count - 1)];
+    if (entry)
+        return entry.get();
+    DataBank plainBank(nullptr, 0);
+    const std::string defines = texelDefineText(count);
+    DataBank definesBank(defines.c_str(), long(defines.size()));
+    std::shared_ptr<Ky::Program> program = Ky::Program::create();
+    if (!program)
+        throw std::runtime_error(std::string(files_.texelFragment) +
+                                 ": failed to create program object");
+    program->addShader(Ky::Shader::load(GL_VERTEX_SHADER, files_.vertex, true, plainBank));
+    program->addShader(
+        Ky::Shader::load(GL_FRAGMENT_SHADER, files_.texelFragment, false, definesBank));
+    program->link();
+    assignSamplers(*program);
+    entry = std::move(program);
+    return entry.get();
 }
 
 void BuiltInBlurShaders::create() {
@@ -86,23 +115,23 @@ void buildBlurProgram(const char* vertexFile, const char* fragmentFile,
 
 NoAlphaBlurShaders::NoAlphaBlurShaders()
     : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-f.glsl", "post-v.glsl",
-                          "blur-f.glsl", colourMixPatches}) {}
+                          "blur-f.glsl", colourMixPatches, "blur-texel-f.glsl"}) {}
 
 AlphaBlurShaders::AlphaBlurShaders()
     : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-alpha-f.glsl", "post-v.glsl",
-                          "blur-alpha-f.glsl", colourMixPatches}) {}
+                          "blur-alpha-f.glsl", colourMixPatches, "blur-texel-alpha-f.glsl"}) {}
 
 NoAlphaFocalBlurShaders::NoAlphaFocalBlurShaders()
     : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-f.glsl", "post-v.glsl",
-                          "blur-f.glsl", focusMixPatches}) {}
+                          "blur-f.glsl", focusMixPatches, "blur-texel-f.glsl"}) {}
 
 AlphaFocalBlurShaders::AlphaFocalBlurShaders()
     : BuiltInBlurShaders({"post-direct.mf", "post-v.glsl", "blur-alpha-f.glsl", "post-v.glsl",
-                          "blur-alpha-f.glsl", focusMixPatches}) {}
+                          "blur-alpha-f.glsl", focusMixPatches, "blur-texel-alpha-f.glsl"}) {}
 
 CubeBlurShaders::CubeBlurShaders()
     : BuiltInBlurShaders({"post-cube-direct.mf", "post-v.glsl", "blur-f.glsl", "post-cube-v.glsl",
-                          "blur-cube-f.glsl", nullptr}) {}
+                          "blur-cube-f.glsl", nullptr, nullptr}) {}
 
 // The sets are never deleted: their programs are dropped by the last release, while a context is
 // current, and no GL object may outlive it in a destructor run at exit.

@@ -19,6 +19,7 @@ class Program;
 namespace Kyed::Effect::Util {
 
 using BlurPrograms = std::array<std::shared_ptr<Ky::Program>, maxBlurTaps>;
+using TexelBlurPrograms = std::array<std::shared_ptr<Ky::Program>, maxBlurTexels>;
 
 class BlurShaders : public StaticData {
 public:
@@ -29,12 +30,20 @@ public:
     // Copies the source unchanged (used when the radius is 0).
     std::shared_ptr<Ky::Program> directProgram;
 
+    // The horizontal pass over whole texels for a texel kernel of `count` texels (1 to
+    // maxBlurTexels), built on its first use and kept with the set's other programs; null when
+    // the set has none (cube maps). Building errors propagate.
+    virtual Ky::Program* texelProgram(int count);
+
 protected:
     BlurShaders() = default;
     ~BlurShaders() = default;
 
     // Drops every program.
     void destroy() override;
+
+    // Entry n-1: the texel pass for n texels, once built.
+    TexelBlurPrograms texelPrograms;
 };
 
 // The files of a shader set in the data bank.
@@ -46,6 +55,8 @@ struct BlurShaderFiles {
     const char* secondFragment;
     // Patch files applied to the second programs in order, null-ended; null for none.
     const char* const* secondPatches;
+    // The fragment stage of the texel passes (with the vertex stage); null for none.
+    const char* texelFragment;
 };
 
 // A set built from files of the data bank.
@@ -56,13 +67,14 @@ protected:
 
     // Builds the three kinds of programs; on failure the set keeps none.
     void create() override;
+    Ky::Program* texelProgram(int count) override;
 
 private:
     BlurShaderFiles files_;
 };
 
 // Opaque images: "post-direct.mf"; "post-v.glsl" + "blur-f.glsl"; the same patched with
-// "blur-mix.glsl" and "blur-mix-color.glsl".
+// "blur-mix.glsl" and "blur-mix-color.glsl"; texel passes of "blur-texel-f.glsl".
 class NoAlphaBlurShaders : public BuiltInBlurShaders {
 public:
     static NoAlphaBlurShaders& instance();
@@ -71,7 +83,8 @@ private:
     NoAlphaBlurShaders();
 };
 
-// Images with alpha: as NoAlphaBlurShaders with "blur-alpha-f.glsl".
+// Images with alpha: as NoAlphaBlurShaders with "blur-alpha-f.glsl" and
+// "blur-texel-alpha-f.glsl".
 class AlphaBlurShaders : public BuiltInBlurShaders {
 public:
     static AlphaBlurShaders& instance();

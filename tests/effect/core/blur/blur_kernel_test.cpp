@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -60,6 +61,56 @@ TEST(BlurDefineText, UnrollsTheTapsOnBothSides) {
                                  "#define BLENDS2 BLEND_GREATER(1); BLEND_GREATER(2);\n");
     EXPECT_EQ(blurDefineText(1), "#define BLENDS1 BLEND_LESS(1);\n"
                                  "#define BLENDS2 BLEND_GREATER(1);\n");
+}
+
+TEST(TexelKernel, WholeIntervalsKeepTheTapsAndHalvesShareThemBetweenNeighbours) {
+    const BlurKernel kernel = blurKernel(gaussianWeight, 2);
+    const TexelKernel whole = texelKernel(kernel, 1);
+    ASSERT_EQ(whole.count, 5);
+    for (int i = 0; i < whole.count; ++i) {
+        EXPECT_EQ(whole.offsets[i], i - 2);
+        EXPECT_FLOAT_EQ(whole.weights[i], kernel.weights[std::abs(i - 2)]);
+    }
+    // Taps at -1, -0.5, 0, 0.5, 1: a half tap gives half its weight to each neighbour.
+    const TexelKernel halves = texelKernel(kernel, 0.5f);
+    ASSERT_EQ(halves.count, 3);
+    EXPECT_EQ(halves.offsets[0], -1);
+    EXPECT_EQ(halves.offsets[1], 0);
+    EXPECT_EQ(halves.offsets[2], 1);
+    EXPECT_FLOAT_EQ(halves.weights[0], kernel.weights[2] + 0.5f * kernel.weights[1]);
+    EXPECT_FLOAT_EQ(halves.weights[1], kernel.weights[0] + kernel.weights[1]);
+    EXPECT_FLOAT_EQ(halves.weights[2], halves.weights[0]);
+}
+
+TEST(TexelKernel, KeepsTheWeightAndTheCentreOfEveryKernel) {
+    // Linear filtering moves no weight and no centre of mass: the texels add up to 1 around 0.
+    for (const float radius : {0.4f, 1.0f, 2.5f, 7.3f, 10.0f, 16.0f}) {
+        for (const float interval : {0.01f, 0.37f, 0.5f, 2.0f / 3.0f, 0.999f, 1.0f}) {
+            const TexelKernel texels = texelKernel(blurKernel(gaussianWeight, radius), interval);
+            ASSERT_GT(texels.count, 0);
+            ASSERT_LE(texels.count, maxBlurTexels);
+            double total = 0;
+            double moment = 0;
+            for (int i = 0; i < texels.count; ++i) {
+                if (i > 0)
+                    EXPECT_GT(texels.offsets[i], texels.offsets[i - 1]);
+                EXPECT_GT(texels.weights[i], 0.0f);
+                total += texels.weights[i];
+                moment += double(texels.offsets[i]) * texels.weights[i];
+            }
+            EXPECT_NEAR(total, 1.0, 1e-5) << radius << " " << interval;
+            EXPECT_NEAR(moment, 0.0, 1e-5) << radius << " " << interval;
+        }
+    }
+}
+
+TEST(TexelKernel, EmptyBeyondOneTexelAndForNoBlur) {
+    const BlurKernel kernel = blurKernel(boxWeight, 4);
+    for (const float interval : {0.0f, -0.5f, 1.001f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(texelKernel(kernel, interval).count, 0) << interval;
+    EXPECT_EQ(texelKernel(blurKernel(boxWeight, 0), 1).count, 0);
+    EXPECT_EQ(texelDefineText(12), "#define TEXELS 12\n");
 }
 
 TEST(BlurSizes, WorkSizeMarginAndInterval) {

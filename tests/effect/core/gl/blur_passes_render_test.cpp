@@ -97,6 +97,42 @@ Image blurred(const Image& source, const BlurKernel& kernel, int interval) {
     return result;
 }
 
+// The separable blur of a linearly filtered source with taps `interval` (below 1) pixels apart:
+// across, each tap interpolated between its two texels; down, through the nearest-filtered work
+// texture, each tap the texel it falls in. Edges clamped.
+Image blurredLinear(const Image& source, const BlurKernel& kernel, float interval) {
+    Image across(source.width, source.height);
+    Image result(source.width, source.height);
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < source.width; ++x) {
+            std::array<float, 4> sumAcross = {};
+            for (int j = -kernel.taps; j <= kernel.taps; ++j) {
+                const float weight = kernel.weights[std::abs(j)];
+                const float position = float(j) * interval;
+                const int left = int(std::floor(position));
+                const float fraction = position - float(left);
+                const auto& a = source.clamped(x + left, y);
+                const auto& b = source.clamped(x + left + 1, y);
+                for (int c = 0; c < 4; ++c)
+                    sumAcross[c] += weight * (a[c] + fraction * (b[c] - a[c]));
+            }
+            across.at(x, y) = sumAcross;
+        }
+    }
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < source.width; ++x) {
+            std::array<float, 4> sum = {};
+            for (int j = -kernel.taps; j <= kernel.taps; ++j) {
+                const auto& tap = across.clamped(x, y + int(std::floor(0.5f + float(j) * interval)));
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += tap[c] * kernel.weights[std::abs(j)];
+            }
+            result.at(x, y) = sum;
+        }
+    }
+    return result;
+}
+
 // Every pixel of the window rectangle against the image (rows from the bottom), within
 // `tolerance` steps of 255 per channel; `only` limits the check to a part of the image.
 void expectPixels(const Image& expected, int x0, int y0, int tolerance,
@@ -172,6 +208,35 @@ TEST_F(BlurPassesRender, MixedBlurAddsTheSourceByItsOpacity) {
             expected.pixels[i][c] = 0.75f * expected.pixels[i][c] + 0.25f * source.pixels[i][c];
     }
     expectPixels(expected, inside.x, inside.y, 2);
+}
+
+TEST_F(BlurPassesRender, ALinearlyFilteredSourceUnderItsPixelsBlursAsThroughItsFilter) {
+    // Such a source is read texel by texel across: the same blur as its filter gives, plain and
+    // mixed, over several tiles and with rows clamped at the edges.
+    const Image source = pattern(inside.width, inside.height, 4);
+    const std::vector<Rgba8> bytes = toBytes(source);
+    Ky::TextureParams linear = KyTest::nearestTextureParams();
+    linear.minFilter = linear.magFilter = GL_LINEAR;
+    auto texture = Ky::Texture::fromDesc(Ky::TextureDesc::create2d(
+        bytes.data(), GL_RGBA8, source.width, source.height, GL_RGBA, GL_UNSIGNED_BYTE, linear));
+    const float interval = 2.0f / 3.0f;
+    for (const float radius : {2.5f, 10.0f, 16.0f}) {
+        for (const float opacity : {0.0f, 0.25f}) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << " opacity " << opacity);
+            Target target(80, 60);
+            BlurPasses blur(gaussianWeight, 32, GL_RGBA8, false, false, false);
+            blur.setSourceOpacity(opacity);
+            blur.blur(texture->id(), inside, radius, interval);
+            Image expected = blurredLinear(source, blurKernel(gaussianWeight, radius), interval);
+            for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+                for (int c = 0; c < 4; ++c) {
+                    expected.pixels[i][c] = (1 - opacity) * expected.pixels[i][c] +
+                                            opacity * source.pixels[i][c];
+                }
+            }
+            expectPixels(expected, inside.x, inside.y, 2);
+        }
+    }
 }
 
 TEST_F(BlurPassesRender, FocalBlurIsSharpAroundTheFocusPoint) {
