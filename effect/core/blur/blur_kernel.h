@@ -37,7 +37,7 @@ struct BlurKernel {
 // the centre tap alone.
 BlurKernel blurKernel(const BlurWeightFunction& weight, float radius);
 
- // Whole texels on each side that a kernel of linearly filtered taps at most one texel apart
+// Whole texels on each side that a kernel of linearly filtered taps at most one texel apart
 // reads, and the texels of such a kernel at most.
 constexpr int maxTexelReach = maxBlurTaps + 1;
 constexpr int maxBlurTexels = 2 * maxTexelReach;
