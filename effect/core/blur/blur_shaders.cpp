@@ -32,6 +32,33 @@ void assignSamplers(Ky::Program& program) {
     }
 }
 
+// The program of the vertex and fragment files, the fragment shader reading defines as its
+// "DEFINES" file, both patched when patch is not empty; linked, its samplers assigned.
+std::shared_ptr<Ky::Program> linkedBlurProgram(const char* vertexFile, const char* fragmentFile,
+                                               const Ky::ShaderPatch& patch,
+                                               const std::string& defines) {
+    DataBank plainBank(nullptr, 0);
+    DataBank definesBank(defines.c_str(), long(defines.size()));
+    std::shared_ptr<Ky::Shader> vertex;
+    std::shared_ptr<Ky::Shader> fragment;
+    if (patch.empty()) {
+        vertex = Ky::Shader::load(GL_VERTEX_SHADER, vertexFile, true, plainBank);
+        fragment = Ky::Shader::load(GL_FRAGMENT_SHADER, fragmentFile, false, definesBank);
+    } else {
+        vertex = Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
+        fragment =
+            Ky::Shader::loadPatched(GL_FRAGMENT_SHADER, fragmentFile, patch, false, definesBank);
+    }
+    std::shared_ptr<Ky::Program> program = Ky::Program::create();
+    if (!program)
+        throw std::runtime_error(std::string(fragmentFile) + ": failed to create program object");
+    program->addShader(vertex);
+    program->addShader(fragment);
+    program->link();
+    assignSamplers(*program);
+    return program;
+}
+
 } // namespace
 
 Ky::Program* BlurShaders::texelProgram(int) {
@@ -52,21 +79,9 @@ Ky::Program* BuiltInBlurShaders::texelProgram(int count) {
     if (files_.texelFragment == nullptr || count < 1 || count > maxBlurTexels)
         return nullptr;
     std::shared_ptr<Ky::Program>& entry = texelPrograms[std::size_t(count - 1)];
-    if (entry)
-        return entry.get();
-    DataBank plainBank(nullptr, 0);
-    const std::string defines = texelDefineText(count);
-    DataBank definesBank(defines.c_str(), long(defines.size()));
-    std::shared_ptr<Ky::Program> program = Ky::Program::create();
-    if (!program)
-        throw std::runtime_error(std::string(files_.texelFragment) +
-                                 ": failed to create program object");
-    program->addShader(Ky::Shader::load(GL_VERTEX_SHADER, files_.vertex, true, plainBank));
-    program->addShader(
-        Ky::Shader::load(GL_FRAGMENT_SHADER, files_.texelFragment, false, definesBank));
-    program->link();
-    assignSamplers(*program);
-    entry = std::move(program);
+    if (!entry)
+        entry = linkedBlurProgram(files_.vertex, files_.texelFragment, Ky::ShaderPatch(),
+                                  texelDefineText(count));
     return entry.get();
 }
 
@@ -87,30 +102,8 @@ void buildBlurProgram(const char* vertexFile, const char* fragmentFile,
     Ky::ShaderPatch patch;
     for (const char* const* file = patchFiles; file != nullptr && *file != nullptr; ++file)
         patch.load(*file, plainBank);
-    for (int taps = 1; taps <= maxBlurTaps; ++taps) {
-        const std::string defines = blurDefineText(taps);
-        DataBank definesBank(defines.c_str(), long(defines.size()));
-        std::shared_ptr<Ky::Shader> vertex;
-        std::shared_ptr<Ky::Shader> fragment;
-        if (patch.empty()) {
-            vertex = Ky::Shader::load(GL_VERTEX_SHADER, vertexFile, true, plainBank);
-            fragment = Ky::Shader::load(GL_FRAGMENT_SHADER, fragmentFile, false, definesBank);
-        } else {
-            vertex = Ky::Shader::loadPatched(GL_VERTEX_SHADER, vertexFile, patch, false, plainBank);
-            fragment = Ky::Shader::loadPatched(GL_FRAGMENT_SHADER, fragmentFile, patch, false,
-                                               definesBank);
-        }
-        std::shared_ptr<Ky::Program> program = Ky::Program::create();
-        if (!program) {
-            throw std::runtime_error(std::string(fragmentFile) +
-                                     ": failed to create program object");
-        }
-        program->addShader(vertex);
-        program->addShader(fragment);
-        program->link();
-        assignSamplers(*program);
-        out[taps - 1] = std::move(program);
-    }
+    for (int taps = 1; taps <= maxBlurTaps; ++taps)
+        out[taps - 1] = linkedBlurProgram(vertexFile, fragmentFile, patch, blurDefineText(taps));
 }
 
 NoAlphaBlurShaders::NoAlphaBlurShaders()

@@ -123,7 +123,8 @@ Image blurredLinear(const Image& source, const BlurKernel& kernel, float interva
         for (int x = 0; x < source.width; ++x) {
             std::array<float, 4> sum = {};
             for (int j = -kernel.taps; j <= kernel.taps; ++j) {
-                const auto& tap = across.clamped(x, y + int(std::floor(0.5f + float(j) * interval)));
+                const auto& tap =
+                    across.clamped(x, y + int(std::floor(0.5f + float(j) * interval)));
                 for (int c = 0; c < 4; ++c)
                     sum[c] += tap[c] * kernel.weights[std::abs(j)];
             }
@@ -230,11 +231,19 @@ TEST_F(BlurPassesRender, ALinearlyFilteredSourceUnderItsPixelsBlursAsThroughItsF
             Image expected = blurredLinear(source, blurKernel(gaussianWeight, radius), interval);
             for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
                 for (int c = 0; c < 4; ++c) {
-                    expected.pixels[i][c] = (1 - opacity) * expected.pixels[i][c] +
-                                            opacity * source.pixels[i][c];
+                    expected.pixels[i][c] =
+                        (1 - opacity) * expected.pixels[i][c] + opacity * source.pixels[i][c];
                 }
             }
             expectPixels(expected, inside.x, inside.y, 2);
+            // Sampled nearest only during the passes: filtered linearly again afterwards.
+            glStateCache.bindTexture2d(texture->id());
+            for (const GLenum filter :
+                 {GLenum(GL_TEXTURE_MIN_FILTER), GLenum(GL_TEXTURE_MAG_FILTER)}) {
+                GLint mode = 0;
+                glGetTexParameteriv(GL_TEXTURE_2D, filter, &mode);
+                EXPECT_EQ(mode, GL_LINEAR);
+            }
         }
     }
 }
