@@ -90,11 +90,11 @@ endfunction()
 
 # ky_test(name [DIR dir] DEPS ... [SUBFOLDERS ...] [LABELS ...]): one GoogleTest program per
 # subsystem from the test sources of its folder (dir, relative to the source root; the current
-# folder by default) and of the given subfolders (no program when they have none); each test case becomes its own CTest test, carrying the given labels
-# ("gl" for tests that need an OpenGL context). Sources named *_threads_test.cpp form a second
-# program, name_threads, labelled "threads": the test command also builds and runs those under
-# ThreadSanitizer. Out-of-memory paths are tested, so the sanitizer's allocator returns null
-# instead of aborting on an impossible size.
+# folder by default) and of the given subfolders (no program when they have none); each test suite
+# becomes a CTest test of its own, carrying the given labels ("gl" for tests that need an OpenGL
+# context). Sources named *_threads_test.cpp form a second program, name_threads, labelled
+# "threads": the test command also builds and runs those under ThreadSanitizer. Out-of-memory paths
+# are tested, so the sanitizer's allocator returns null instead of aborting on an impossible size.
 function(ky_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;SUBFOLDERS;LABELS" ${ARGN})
   if(ARG_DIR)
@@ -118,20 +118,36 @@ function(ky_test name)
   endif()
 endfunction()
 
+# ky_test_code(target): compiles the target's own sources as test code: file by file (test files
+# keep their helpers' short names private to each file), with GoogleTest's header, most of what a
+# test file parses, precompiled once for the target, and at KY_TEST_OPTIMISATION (the flag comes
+# after the configuration's own, so it wins) in every configuration but Debug.
+function(ky_test_code target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the times of the files it was made from, a precompiled header that ccache restores
+    # into a later build (whose generated header is newer) is still taken.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
+endfunction()
+
 function(ky_test_program name sources deps labels binary_dir)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
+  ky_test_code(${name})
   target_link_libraries(${name} PRIVATE ${deps} ky_allocation GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${binary_dir}
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1")
-  # The labels go on the discovered tests from a file that CTest reads after the discovery's: a
-  # list of labels ("threads;gl") does not survive gtest_discover_tests' PROPERTIES whole.
-  if(labels)
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${label_file} "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-  endif()
+  # One CTest test per test suite, found when CTest runs (cmake/KyTestSuites.cmake).
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${suites_file} CONTENT
+    "set(ky_program \"$<TARGET_FILE:${name}>\")
+set(ky_directory \"${binary_dir}\")
+set(ky_labels \"${labels}\")
+set(ky_environment \"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/KyTestSuites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})
 endfunction()
 
 # ky_fuzz_target(name SOURCE file DEPS ... SECONDS n SEEDS dir): a libFuzzer target, built only with

@@ -12,20 +12,39 @@ scripts/install-deps.sh
 build=${KY_TEST_BUILD_DIR:-build/test}
 tsan_build=${KY_TSAN_BUILD_DIR:-build/tsan}
 release_build=${KY_RELEASE_TEST_BUILD_DIR:-build/release-test}
-configure() {
+# ccache keys objects by paths below the clone's root and not by the folder a compiler ran in, so
+# that another clone of the same code (CI takes a fresh one each time) finds them again.
+# The test programs' precompiled GoogleTest header is cached too: a warm build restores the same
+# header, so the files that use it are found again.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# The sanitized configurations: line tables are all the debug information a sanitizer's report
+# needs, and lld links the test programs in a fraction of the time; the test programs' own code is
+# compiled unoptimised (the libraries they test keep -O2).
+configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE="$2"
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE="$2" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DKY_TEST_OPTIMISATION=-O0
 }
 
 start=$SECONDS
-configure "$build" address,undefined
+stage_start=$SECONDS
+stage() { echo "== $1 (at $((SECONDS - start)) s; the last stage took $((SECONDS - stage_start)) s)"; stage_start=$SECONDS; }
+stage "AddressSanitizer and UndefinedBehaviorSanitizer: build"
+configure_sanitized "$build" address,undefined
 cmake --build "$build"
-configure "$tsan_build" thread
+stage "ThreadSanitizer: build of the threaded tests"
+configure_sanitized "$tsan_build" thread
 cmake --build "$tsan_build" --target threads_tests
-# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with the
-# tests on: only the program tests and what they run are built.
-cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$release_build" --target player_program_tests
+# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with every
+# target: GCC's warnings fail the build in tests, tools and benchmarks too.
+stage "Release (GCC): build of every target, the benchmarks too"
+cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+cmake --build "$release_build"
+cmake --build "$release_build" --target benchmarks
 
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -50,17 +69,18 @@ run_ctest() {
     ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 900 "${@:2}" </dev/null
 }
 
-echo "== ThreadSanitizer: threaded tests"
+stage "ThreadSanitizer: threaded tests"
 LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest "$tsan_build" -L threads
 # llvmpipe rasterises in the calling thread (LP_NUM_THREADS=0): with its driver threads winding
 # down at exit, LeakSanitizer's exit-time check could crash in its own thread tracer after every
-# test of the program had passed.
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all tests"
-LP_NUM_THREADS=0 run_ctest "$build"
-echo "== Release: the player program's tests"
-run_ctest "$release_build" -L program
+# test of the program had passed. The tests labelled "optimised" play the whole sample production
+# frame by frame: they run against the optimised build alone.
+stage "AddressSanitizer and UndefinedBehaviorSanitizer: all tests but the optimised build's"
+LP_NUM_THREADS=0 run_ctest "$build" -LE optimised
+stage "Release: the player program's tests and the whole-sample passes"
+run_ctest "$release_build" -L "program|optimised"
 # Last, and on every machine: the Windows cross build with its tests under Wine. A stage run only
 # where the cross toolchain happens to be installed would be skipped on every fresh machine.
-echo "== Windows: cross builds (mingw-w64) and their tests under Wine"
+stage "Windows: cross builds (mingw-w64) and their tests under Wine"
 KY_WINDOWS_HOST_BUILD_DIR="$release_build" scripts/build-windows.sh
-echo "== all stages passed in $((SECONDS - start)) s"
+stage "all stages passed in $((SECONDS - start)) s"

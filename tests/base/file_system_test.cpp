@@ -2,6 +2,8 @@
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 
+#include "tests/support/read_all.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -78,10 +80,6 @@ private:
     std::string contents_;
     std::size_t reportedSize_;
 };
-
-std::string readAll(std::istream& stream) {
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 // A stack of [host, archive], archive on top, with a null member between them.
 struct LayeredStack {

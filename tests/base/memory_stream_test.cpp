@@ -1,5 +1,7 @@
 #include "base/memory_stream.h"
 
+#include "tests/support/read_all.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string readAll(std::istream& stream) {
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 TEST(BufferSource, ReadDeliversWhatRemainsThenReportsTheEnd) {
     const std::string bytes = "abcdefgh";

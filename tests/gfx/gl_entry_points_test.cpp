@@ -5,6 +5,8 @@
 #include "gfx/gl_entry_points.h"
 #include "gfx/gl_features.h"
 
+#include "tests/gfx/driver_strings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,14 +63,6 @@ template <typename Pointer> Ky::GlProc asProc(Pointer pointer) {
 }
 std::set<std::string> FakeResolver::missing;
 
-Ky::GlStrings context(const char* version, const char* extensions) {
-    Ky::GlStrings strings;
-    strings.version = version;
-    strings.vendor = "Vendor";
-    strings.extensions = extensions;
-    return strings;
-}
-
 TEST(GlEntryPoints, ListHas476DistinctNames) {
     EXPECT_EQ(Ky::glLoadedEntryPointCount, 476u);
     std::set<std::string> names;
@@ -107,7 +101,7 @@ TEST(GlEntryPoints, GroupsHaveTheirSizes) {
 TEST(GlEntryPoints, EveryPointerTakesWhatTheResolverGivesForItsName) {
     EntryPointSnapshot keep;
     FakeResolver::missing = {"glCreateShader", "glTextureImage2DEXT"};
-    Ky::GlFeatureOverride pose(context("4.5", ""));
+    Ky::GlFeatureOverride pose(driver("4.5", ""));
     Ky::loadGlEntryPoints(FakeResolver::resolve);
     FakeResolver::missing.clear();
     EXPECT_EQ(asProc(glBindBuffer), FakeResolver::of("glBindBuffer"));
@@ -121,7 +115,7 @@ TEST(GlEntryPoints, EveryPointerTakesWhatTheResolverGivesForItsName) {
 
 TEST(GlEntryPoints, OldContextWithArbBuffersUsesTheArbFunctions) {
     EntryPointSnapshot keep;
-    Ky::GlFeatureOverride pose(context("1.4 (2.1 Mesa 7.0.4)", "GL_ARB_vertex_buffer_object"));
+    Ky::GlFeatureOverride pose(driver("1.4 (2.1 Mesa 7.0.4)", "GL_ARB_vertex_buffer_object"));
     Ky::loadGlEntryPoints(FakeResolver::resolve);
     EXPECT_EQ(asProc(glBindBuffer), FakeResolver::of("glBindBufferARB"));
     EXPECT_EQ(asProc(glDeleteBuffers), FakeResolver::of("glDeleteBuffersARB"));
@@ -147,7 +141,7 @@ TEST(GlEntryPoints, CoreBufferFunctionsStayWhenArbFallbackDoesNotApply) {
         {"2.1 Mesa 9.0.3", "GL_ARB_vertex_buffer_object"},
     };
     for (const auto& [version, extensions] : contexts) {
-        Ky::GlFeatureOverride pose(context(version, extensions));
+        Ky::GlFeatureOverride pose(driver(version, extensions));
         Ky::loadGlEntryPoints(FakeResolver::resolve);
         EXPECT_EQ(asProc(glBindBuffer), FakeResolver::of("glBindBuffer")) << version;
         EXPECT_EQ(asProc(glGetBufferPointerv), FakeResolver::of("glGetBufferPointerv")) << version;

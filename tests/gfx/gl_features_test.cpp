@@ -1,5 +1,7 @@
 #include "gfx/gl_features.h"
 
+#include "tests/gfx/driver_strings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,16 +153,6 @@ TEST(GlDriverQuirk, MesaFirstThenIntel) {
 }
 
 // ---- The process-wide queries, answered by an override ----
-
-GlStrings driver(const char* version, const char* extensions, const char* vendor = "Vendor",
-                 const char* glsl = "1.20") {
-    GlStrings strings;
-    strings.version = version;
-    strings.vendor = vendor;
-    strings.shadingLanguageVersion = glsl;
-    strings.extensions = extensions;
-    return strings;
-}
 
 const char* const srgbExtensions =
     "GL_EXT_texture_sRGB GL_ARB_framebuffer_sRGB GL_EXT_framebuffer_sRGB GL_EXT_framebuffer_object";

@@ -2,6 +2,8 @@
 #include "gfx/gl_features.h"
 #include "gfx/reference_driver.h"
 
+#include "tests/gfx/driver_strings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,14 +37,6 @@ struct FakeDriver {
     }
 };
 
-Ky::GlStrings context(const char* version, const char* extensions) {
-    Ky::GlStrings strings;
-    strings.version = version;
-    strings.vendor = "Vendor";
-    strings.extensions = extensions;
-    return strings;
-}
-
 TEST(GlLimits, TextureUnitsAreTheLargerQueryCappedAtEight) {
     struct Case {
         GLint coordinateSets;
@@ -50,7 +44,7 @@ TEST(GlLimits, TextureUnitsAreTheLargerQueryCappedAtEight) {
         unsigned expected;
     };
     const Case cases[] = {{16, 32, 8}, {4, 16, 8}, {2, 0, 2}, {8, 8, 8}, {0, 0, 0}, {-1, 4, 8}};
-    GlFeatureOverride pose(context("2.1", ""));
+    GlFeatureOverride pose(driver("2.1", ""));
     for (const Case& c : cases) {
         FakeDriver driver;
         driver.integers[GL_MAX_TEXTURE_COORDS] = c.coordinateSets;
@@ -68,7 +62,7 @@ TEST(GlLimits, LightsAndAttributesAreCapped) {
         unsigned attributes;
     };
     const Case cases[] = {{8, 8, 8}, {16, 8, 16}, {64, 8, 32}, {32, 8, 32}, {2, 2, 2}};
-    GlFeatureOverride pose(context("2.0", ""));
+    GlFeatureOverride pose(driver("2.0", ""));
     for (const Case& c : cases) {
         FakeDriver driver;
         driver.integers[GL_MAX_LIGHTS] = c.reported;
@@ -107,7 +101,7 @@ FakeDriver fullDriver() {
 }
 
 TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
-    GlFeatureOverride pose(context("4.5", "GL_EXT_framebuffer_object GL_ARB_multisample "
+    GlFeatureOverride pose(driver("4.5", "GL_EXT_framebuffer_object GL_ARB_multisample "
                                           "GL_EXT_texture_filter_anisotropic"));
     FakeDriver driver = fullDriver();
     const GlLimits limits = driver.read();
@@ -155,7 +149,7 @@ TEST(GlLimits, FullContextReadsEveryLimitInOrder) {
 }
 
 TEST(GlLimits, OldContextAsksOnlyWhatItHas) {
-    GlFeatureOverride pose(context("1.3", ""));
+    GlFeatureOverride pose(driver("1.3", ""));
     FakeDriver driver = fullDriver();
     const GlLimits limits = driver.read(6);
     EXPECT_EQ(limits.vertexAttribCount, 0u);
@@ -181,7 +175,7 @@ TEST(GlLimits, OldContextAsksOnlyWhatItHas) {
 }
 
 TEST(GlLimits, SampleCountOnlyFromAMultisampledFrameBuffer) {
-    GlFeatureOverride pose(context("2.1", "GL_ARB_multisample"));
+    GlFeatureOverride pose(driver("2.1", "GL_ARB_multisample"));
     FakeDriver driver = fullDriver();
     driver.integers[GL_SAMPLE_BUFFERS] = 0;
     EXPECT_EQ(driver.read(3).sampleCount, 3);

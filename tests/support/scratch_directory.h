@@ -2,6 +2,8 @@
 // Test support: a fresh directory under the system's temporary directory, removed with everything
 // in it, and a helper that drains a stream.
 
+#include "tests/support/read_all.h"
+
 #ifdef _WIN32
 #include <sys/utime.h>
 #include <random>
@@ -69,6 +71,3 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string readAll(std::istream& stream) {
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}

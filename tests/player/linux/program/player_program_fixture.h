@@ -125,16 +125,21 @@ protected:
                << ", last seen " << seen << "; " << programState();
     }
 
-    // Presses keys (X key names) in the player's window: the one keyWindow_ names when a test
-    // follows it, else the one with the title.
+    // Presses keys (X key names) in the player's window: the one keyWindow_ names, else the one
+    // with the title once it shows, which the test follows from then on.
     void press(const std::string& keys) {
-        if (keyWindow_.empty() ? pressKeys(display_, *player_, title, keys)
-                               : pressKeysIn(display_, *player_, keyWindow_, keys))
-            return;
-        // A key that ends the program can take the window away while xdotool still uses it.
-        if (!player_->running() && keys == "Escape")
+        if (keyWindow_.empty())
+            keyWindow_ = awaitWindow(display_, *player_, title, startTimeout);
+        if (!keyWindow_.empty() && pressKeysIn(display_, *player_, keyWindow_, keys))
             return;
         FAIL() << "could not press " << keys << "; " << programState();
+    }
+
+    // Esc, pressed until the program has ended (see quitWithEscape): its exit code.
+    int quit() {
+        if (keyWindow_.empty())
+            keyWindow_ = awaitWindow(display_, *player_, title, startTimeout);
+        return quitWithEscape(display_, *player_, keyWindow_, stepTimeout);
     }
 
     // Whether the program still runs, and its standard error, for failure messages.

@@ -66,8 +66,7 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
     expectColour(red);
     press("space"); // running again: green from 3000 on
     expectColour(green);
-    press("Escape");
-    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+    EXPECT_EQ(quit(), 0) << player_->standardError();
 }
 
 TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {

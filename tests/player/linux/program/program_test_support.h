@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,32 @@ inline std::vector<unsigned char> commandOutput(const std::string& command, std:
     bytes.resize(std::fread(bytes.data(), 1, size, pipe));
     ::pclose(pipe);
     return bytes;
+}
+
+// What a command line writes, as text (up to 64 KiB).
+inline std::string commandText(const std::string& command) {
+    const std::vector<unsigned char> bytes = commandOutput(command, 65536);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Polls condition until it holds (true) or the time runs out (false).
+template <typename Condition> bool eventually(Condition condition, milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+}
+
+// The id of the window titled exactly title, as the X tools take it; empty while there is none.
+inline std::string findWindow(const VirtualDisplay& display, const std::string& title) {
+    std::string found = commandText(
+        display.command("xdotool search --name " + quoted("^" + title + "$") + " 2>/dev/null"));
+    found = found.substr(0, found.find('\n'));
+    return found;
 }
 
 // An 8-bit RGB area of the screen read with ImageMagick's import: width x height pixels from
@@ -348,18 +375,6 @@ inline bool sendKeysWhileRunning(const VirtualDisplay& display, PlayerProcess& p
     return false;
 }
 
-// Presses keys (X key names separated by spaces) in the player's window, found by its title, while
-// the program runs; true once they were sent. Each attempt is bounded: a search that never finds
-// the window fails rather than hangs.
-inline bool pressKeys(const VirtualDisplay& display, PlayerProcess& player,
-                      const std::string& title, const std::string& keys) {
-    return sendKeysWhileRunning(
-        display, player,
-        display.command("timeout 15 xdotool search --sync --name " + quoted("^" + title + "$") +
-                        " key --window %1 --delay 30 " + keys),
-        keys);
-}
-
 // Presses keys in the window with the X id window (as xdotool and xwininfo write it), while the
 // program runs; true once they were sent. A test that follows one window through changes of its
 // state sends its keys there, not to whatever window carries the title at the moment.
@@ -368,6 +383,33 @@ inline bool pressKeysIn(const VirtualDisplay& display, PlayerProcess& player,
     return sendKeysWhileRunning(
         display, player,
         display.command("timeout 15 xdotool key --window " + window + " --delay 30 " + keys), keys);
+}
+
+// The X id of the player's window, titled exactly title, once it shows (within timeout); empty
+// when it never does. A test follows that window from then on: keys go to it, whatever else may
+// carry the title meanwhile.
+inline std::string awaitWindow(const VirtualDisplay& display, PlayerProcess& player,
+                               const std::string& title, milliseconds timeout) {
+    std::string window;
+    eventually([&] { return !(window = findWindow(display, title)).empty() || !player.running(); },
+               timeout);
+    return window;
+}
+
+// Ends the program with Escape in the window with the X id window, pressed again each time the
+// program still runs a while later: the end of the program is what counts, not when one key press
+// arrives on a loaded machine (Escape pressed twice quits once). Its exit code once it has ended by
+// itself within timeout; -1 when it was ended for taking too long, -2 when a signal ended it.
+inline int quitWithEscape(const VirtualDisplay& display, PlayerProcess& player,
+                          const std::string& window, milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (player.running() && Clock::now() < deadline) {
+        pressKeysIn(display, player, window, "Escape");
+        eventually([&] { return !player.running(); },
+                   std::min(milliseconds(5000), std::chrono::duration_cast<milliseconds>(
+                                                    deadline - Clock::now())));
+    }
+    return player.exitCode(milliseconds(0));
 }
 
 } // namespace FrontEndTest

@@ -480,8 +480,11 @@ protected:
             playerEnvironment(display_));
     }
 
+    // Presses keys in the player's window, followed from its first showing on.
     void press(const std::string& keys) {
-        if (!keys.empty() && !pressKeys(display_, *player_, title_, keys))
+        if (window_.empty())
+            window_ = awaitWindow(display_, *player_, title_, startTimeout);
+        if (!keys.empty() && !pressKeysIn(display_, *player_, window_, keys))
             FAIL() << "could not press" << keys << "; stderr:\n" << player_->standardError();
     }
 
@@ -531,6 +534,8 @@ protected:
     VirtualDisplay display_{frameWidth, frameHeight};
     std::string title_;
     std::optional<PlayerProcess> player_;
+    // The X id of the player's window, which keys go to.
+    std::string window_;
 };
 
 TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
@@ -561,9 +566,8 @@ TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
         ASSERT_TRUE(holds(due, stepTimeout));
     }
 
-    // Escape can take the window away while xdotool still uses it: the exit status tells.
-    pressKeys(display_, *player_, title_, "Escape");
-    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+    EXPECT_EQ(quitWithEscape(display_, *player_, window_, stepTimeout), 0)
+        << player_->standardError();
 }
 
 } // namespace

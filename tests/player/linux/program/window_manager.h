@@ -16,24 +16,6 @@
 
 namespace FrontEndTest {
 
-// What a command line writes, as text (up to 64 KiB).
-inline std::string commandText(const std::string& command) {
-    const std::vector<unsigned char> bytes = commandOutput(command, 65536);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Polls condition until it holds (true) or the time runs out (false).
-template <typename Condition> bool eventually(Condition condition, milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (condition())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-}
-
 // Openbox managing the display's screen from construction (it has then announced itself on the
 // root window) until destruction, with its default settings whatever the user's own are.
 class WindowManager {
@@ -55,14 +37,6 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-// The id of the window titled exactly title, as the X tools take it; empty while there is none.
-inline std::string findWindow(const VirtualDisplay& display, const std::string& title) {
-    std::string found = commandText(
-        display.command("xdotool search --name " + quoted("^" + title + "$") + " 2>/dev/null"));
-    found = found.substr(0, found.find('\n'));
-    return found;
-}
 
 // The window's area of the screen (inside its frame); nothing when it cannot be read.
 inline std::optional<Box> windowBox(const VirtualDisplay& display, const std::string& window) {

@@ -39,12 +39,10 @@ protected:
     // The player's window, once it has its title; the test follows it from then on: keys go to
     // it, whatever else may carry the title meanwhile.
     std::string playerWindow() {
-        std::string window;
-        if (!eventually([&] { return !(window = findWindow(display_, title)).empty(); },
-                        startTimeout))
+        keyWindow_ = awaitWindow(display_, *player_, title, startTimeout);
+        if (keyWindow_.empty())
             ADD_FAILURE() << "the player's window did not show; " << programState();
-        keyWindow_ = window;
-        return window;
+        return keyWindow_;
     }
 
     // Waits until the window manager keeps the window at box (any place when onlySize is set),
@@ -90,9 +88,8 @@ protected:
     }
 
     // Esc ends the program with status 0 and nothing on standard error.
-    void quit() {
-        press("Escape");
-        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+    void expectQuitByEscape() {
+        EXPECT_EQ(quit(), 0) << player_->standardError();
         EXPECT_EQ(player_->standardError(), "");
     }
 
@@ -132,7 +129,7 @@ TEST_F(PlayerUnderWindowManager, TheFKeyTogglesFullScreenAndBack) {
     for (const Box& outside : around(screen, *windowed, 2))
         rows.push_back(lacks(0, "outside the window", outside, green));
     expectScreen(rows);
-    quit();
+    expectQuitByEscape();
 }
 
 // A red frame with a white outline one frame pixel thick: a box of half size (1.2, 0.5) around
@@ -231,7 +228,7 @@ TEST_F(PlayerUnderWindowManager, FullScreenAtASizeDrawsAtThatSizeScaledToTheScre
             press("f");
             expectWindow(window, {0, 0, c.windowedWidth, c.windowedHeight}, false, true);
         }
-        quit();
+        expectQuitByEscape();
     }
 }
 
@@ -261,7 +258,7 @@ TEST_F(PlayerUnderWindowManager, AResizedWindowLetterboxesThePicture) {
                           c.picture.height};
         expectScreen(pictureIn(*area, picture, green));
     }
-    quit();
+    expectQuitByEscape();
 }
 
 TEST_F(PlayerUnderWindowManager, ClosingTheWindowWhileLoadingEndsTheProgramQuietly) {

@@ -1,0 +1,34 @@
+# Read by CTest before it runs a GoogleTest program's tests (see ky_test_program, which sets the
+# variables below): lists the program's tests and adds one CTest test per test suite, which runs
+# that suite's tests in one process. A GL suite then makes its context, window and programs once,
+# not once per test: on llvmpipe under the sanitizers that start-up costs more than most tests.
+#
+#   ky_program      the test program
+#   ky_directory    the folder it runs in
+#   ky_labels       its CTest labels
+#   ky_environment  its environment (a list of NAME=value)
+execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${ky_directory}"
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
+                TIMEOUT 300)
+get_filename_component(ky_name "${ky_program}" NAME)
+if(NOT status EQUAL 0)
+  # A program that cannot list its tests fails as a test of its own, with what it said.
+  add_test("${ky_name}.listing" "${ky_program}" --gtest_list_tests)
+  set_tests_properties("${ky_name}.listing" PROPERTIES LABELS "${ky_labels}"
+                       WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}")
+  return()
+endif()
+
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # A suite's line is its name and a dot ("Suite.", "Instance/Suite.  # TypeParam = ..."); its
+  # tests follow indented. Disabled suites are left out, as GoogleTest leaves them out.
+  if(line MATCHES "^([^ #]+)\\.( +#.*)?$" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+    set(suite "${CMAKE_MATCH_1}")
+    add_test("${suite}" "${ky_program}" "--gtest_filter=${suite}.*")
+    # A suite all of whose tests skipped (GL tests run by hand without a display) is skipped.
+    set_tests_properties("${suite}" PROPERTIES LABELS "${ky_labels}"
+                         WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
+                         SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+  endif()
+endforeach()
