@@ -13,6 +13,7 @@
 #include "base/demo_writer.h"
 #include "effect/core/blocks/time_block.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/math/matrix4.h"
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/int_property.h"
@@ -415,6 +416,45 @@ bool withinBounds(const Util::SliceBounds& bounds, const double p[3]) {
         return true;
     const double d[3] = {p[0] - bounds.centre[0], p[1] - bounds.centre[1], p[2] - bounds.centre[2]};
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) <= bounds.radius;
+}
+
+TEST(LightRayGeometry, AFrameHoldsTheConeWhenItIsThePyramidRoundIt) {
+    // A spot at (1, 2, -3) shining down -y; its frame looks down its own -z axis.
+    const Matrix4 down = {-1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 2, -3, 1};
+    const float c = std::cos(0.3f);
+    const float s = std::sin(0.3f);
+    const Matrix4 roll = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        Matrix4 frame;
+        Kyen::Vec3 direction;
+        bool holds;
+    } cases[] = {
+        {"its own frame", down, {0, 1, 0}, true},
+        {"rolled about its axis", product(down, roll), {0, 1, 0}, true},
+        {"scaled alike", product(down, scaleMatrix(2, 2, 2)), {0, 1, 0}, true},
+        {"leaning 0.01 away", down, {0.01f, 0.99995f, 0}, false},
+        {"its place moved", product(translationMatrix(0, 0, 0.01f), down), {0, 1, 0}, false},
+        {"scaled across", product(down, scaleMatrix(1, 1.5f, 1)), {0, 1, 0}, false},
+        {"sheared", product(down, {1, 0, 0, 0, 0.2f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+         {0, 1, 0},
+         false},
+        {"a direction twice as long", down, {0, 2, 0}, false},
+        {"a frame not a number", product(down, scaleMatrix(nan, 1, 1)), {0, 1, 0}, false},
+    };
+    for (const auto& k : cases) {
+        RayLightState<ShadowMapLightState<SpotLightState>> spot;
+        spot.setPosition({1, 2, -3});
+        spot.setSpotDirection(k.direction);
+        spot.setLightToEye(k.frame);
+        EXPECT_EQ(frameHoldsCone(spot), k.holds) << k.what;
+    }
+    // No frame, or not a spot.
+    SpotLightState plain;
+    EXPECT_FALSE(frameHoldsCone(plain));
+    ShadowMapLightState<ProjectorLightState> projector;
+    EXPECT_FALSE(frameHoldsCone(projector));
 }
 
 TEST(LightRayGeometry, SpotBoundsHoldTheConeWithinReachAndCutWhatLiesOutside) {
