@@ -6,6 +6,7 @@
 // each configuration.
 
 #include "tests/effect/core/node_test_support.h"
+#include "tests/effect/nodes/light/light_record_support.h"
 #include "tests/effect/nodes/light/light_test_support.h"
 #include "tests/effect/nodes/light/ray_light_stubs.h"
 
@@ -269,24 +270,31 @@ TEST(LightRayNodes, CutVersionZeroRecordsFailWithAStreamError) {
     }
 }
 
+// Blocks are mapped to the properties they were stored for: the stored index as it stands would
+// give the spot rays' blocks to another property, the first to `shadowed`, a bool. The point
+// rays' version 0 properties are the current ones' start, so their blocks keep their index (and
+// one beyond them reaches `slices`).
 TEST(LightRayNodes, BlocksOfVersionZeroRecordsReachTheirProperties) {
-    const std::vector<std::pair<const char*, std::vector<std::uint32_t>>> stored = {
-        {"ray.pt2", {Point::intensity, Point::radius, Point::power}},
-        {"ray.proj2", {Spot::intensity, Spot::nearDistance, Spot::farDistance, Spot::power}},
+    const struct {
+        const char* key;
+        std::vector<std::uint32_t> dynamics;
+        bool beyondRefused;
+        UnmappedBlocks unmapped;
+    } cases[] = {
+        {"ray.pt2", {Point::intensity, Point::radius, Point::power}, false, {0, 0}},
+        {"ray.proj2",
+         {Spot::intensity, Spot::nearDistance, Spot::farDistance, Spot::power},
+         true,
+         {4, 1}},
     };
-    for (const auto& [key, dynamics] : stored) {
-        SCOPED_TRACE(key);
-        const auto node = make(key);
-        for (std::uint32_t index = 0; index < dynamics.size(); ++index) {
-            std::unique_ptr<TimeBlock> block;
-            EXPECT_EQ(node->createBlock(index, 0, block), std::int32_t(dynamics[index]));
-            ASSERT_NE(block, nullptr);
-            EXPECT_TRUE(node->dynamicProp(dynamics[index])->acceptsBlock(block.get()));
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto node = make(c.key);
+        const UnmappedBlocks unmapped =
+            expectBlocksReachTheirProperties(*node, 0, c.dynamics, c.beyondRefused);
+        EXPECT_EQ(unmapped.elsewhere, c.unmapped.elsewhere);
+        EXPECT_EQ(unmapped.otherKind, c.unmapped.otherKind);
     }
-    const auto spot = make("ray.proj2");
-    std::unique_ptr<TimeBlock> block;
-    EXPECT_THROW(spot->createBlock(4, 0, block), std::runtime_error);
 }
 
 // ---- Light selection ----
