@@ -108,8 +108,9 @@ PortAudioOutput::PortAudioOutput(Kyed::VorbisDecoder decoder, AudioDeviceList& d
     : state_(std::make_unique<State>(std::move(decoder))), devices_(&devices) {}
 
 PortAudioOutput::~PortAudioOutput() {
-    if (state_->stream != nullptr)
-        devices_->api().closeStream(state_->stream);
+    // Also without a stream: the library refuses a null stream (paBadStreamPtr, or
+    // paNotInitialized once stopped) without touching anything, and the result is ignored.
+    devices_->api().closeStream(state_->stream);
 }
 
 void PortAudioOutput::openDevice() {

@@ -36,7 +36,7 @@ public:
 
     PortAudioOutput(const PortAudioOutput&) = delete;
     PortAudioOutput& operator=(const PortAudioOutput&) = delete;
-    // Closes the stream (its error ignored) before the decoder goes.
+    // Closes the stream, also when none was opened (the error ignored), before the decoder goes.
     ~PortAudioOutput() override;
 
     // Opens the stream when it is not open and lets the callback decode. Throws

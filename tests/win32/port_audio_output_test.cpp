@@ -69,6 +69,7 @@ TEST_F(PortAudioOutputTest, OpensTheSelectedDeviceOnFirstUse) {
         const int closes = api.closes;
         output.reset();
         EXPECT_EQ(api.closes, closes + 1) << "destruction closes the stream";
+        EXPECT_NE(api.lastClosed, nullptr);
         api.opens = api.starts = 0;
     }
 }
@@ -93,7 +94,8 @@ TEST_F(PortAudioOutputTest, WithoutAnOutputDeviceNothingOpens) {
     EXPECT_EQ(errorText([&] { output->seek(1500); }), "<no error>");
     EXPECT_EQ(output->position(), 1500u);
     output.reset();
-    EXPECT_EQ(api.closes, 0) << "no stream to close";
+    EXPECT_EQ(api.closes, 1) << "destruction closes the null stream, its refusal ignored";
+    EXPECT_EQ(api.lastClosed, nullptr);
 }
 
 TEST_F(PortAudioOutputTest, AFailedOpenIsTriedAgain) {

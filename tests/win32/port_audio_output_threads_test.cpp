@@ -201,6 +201,7 @@ private:
 };
 
 TEST_F(PortAudioOnAlsa, PlaysSeeksAndStopsOnTheNullDevice) {
+    EXPECT_EQ(portAudioLibrary().closeStream(nullptr), paNotInitialized);
     startWith("pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
     ASSERT_GE(audioDeviceCount(), 1);
     char name[64];
@@ -211,6 +212,9 @@ TEST_F(PortAudioOnAlsa, PlaysSeeksAndStopsOnTheNullDevice) {
     selectAudioDevice(0);
 
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    // An output that never opened closes the null stream, which the library refuses harmlessly.
+    EXPECT_EQ(portAudioLibrary().closeStream(nullptr), paBadStreamPtr);
+    PortAudioOutput::create(ogg.c_str(), false, files).reset();
     auto output = PortAudioOutput::create(ogg.c_str(), false, files);
     const std::chrono::seconds second(1);
     EXPECT_LT(timed([&] { output->play(); }), second);

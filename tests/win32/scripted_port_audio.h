@@ -46,6 +46,7 @@ public:
     int opens = 0;
     int starts = 0;
     int closes = 0;
+    PaStream* lastClosed = nullptr; // the stream of the last closeStream
     int deviceCounts = 0;
     std::optional<PaStreamParameters> outputParameters;
     bool hadInput = false;
@@ -136,8 +137,11 @@ public:
         ++starts;
         return next(startResults);
     }
-    PaError closeStream(PaStream*) override {
+    PaError closeStream(PaStream* stream) override {
         ++closes;
+        lastClosed = stream;
+        if (stream == nullptr)
+            return paBadStreamPtr; // as the library answers
         callback_ = nullptr;
         userData_ = nullptr;
         return paNoError;

@@ -90,6 +90,49 @@ bool lightFrustumCorners(const SceneSource::LightState& light, float nearDistanc
     return true;
 }
 
+bool frameHoldsCone(const SceneSource::LightState& light) {
+    constexpr double tolerance = 1e-4;
+    const float* m = light.projectorMatrix3();
+    if (light.lightType() != 2 || m == nullptr)
+        return false;
+    double axes[3][3];
+    double lengths[3];
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 3; ++i)
+            axes[c][i] = m[4 * c + i];
+        lengths[c] = std::sqrt(axes[c][0] * axes[c][0] + axes[c][1] * axes[c][1] +
+                               axes[c][2] * axes[c][2]);
+    }
+    const double unit = lengths[2];
+    if (!(unit > 0) || !std::isfinite(unit))
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        const int other = (c + 1) % 3;
+        const double dot = axes[c][0] * axes[other][0] + axes[c][1] * axes[other][1] +
+                           axes[c][2] * axes[other][2];
+        // Written so that a NaN fails too.
+        if (!(std::fabs(lengths[c] - unit) <= tolerance * unit) ||
+            !(std::fabs(dot) <= tolerance * unit * unit))
+            return false;
+    }
+    const Kyen::Vec3 d = light.spotDirection();
+    const double direction[3] = {d.x, d.y, d.z};
+    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                     direction[2] * direction[2]);
+    if (!(std::fabs(length - 1) <= tolerance))
+        return false;
+    const Kyen::Vec3 p = light.position();
+    const double place[3] = {p.x, p.y, p.z};
+    const double slack = tolerance * (1 + std::fabs(place[0]) + std::fabs(place[1]) +
+                                      std::fabs(place[2]));
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(axes[2][i] / unit - direction[i]) <= tolerance) ||
+            !(std::fabs(double(m[12 + i]) - place[i]) <= slack))
+            return false;
+    }
+    return true;
+}
+
 Util::SliceBounds spotRayBounds(const SceneSource::LightState& light, float reach, bool fadesOut) {
     constexpr float coneMargin = 0.002f;
     constexpr float widestHalfAngle = 1.5f;

@@ -47,6 +47,15 @@ void unitFanVertices(std::int32_t segments, float* out);
 bool lightFrustumCorners(const SceneSource::LightState& light, float nearDistance,
                          float farDistance, float out[24]);
 
+// Whether a spot's (lightType 2) frustum is the pyramid round the cone its rays light: its
+// light-to-eye matrix has its origin at the light's place, its z axis along the spot direction
+// (of unit length, so that the cone's cut-off is the frustum's), and axes at right angles and of
+// one length (a roll about the axis and a uniform scale keep the pyramid), each within 1e-4. A
+// frame that lies apart from the place or direction (one kept from another view, a model lamp's,
+// or one set apart) lets the cone reach through the frustum's sides, where the sections' edges
+// then run through lit points.
+bool frameHoldsCone(const SceneSource::LightState& light);
+
 // Where a spot's rays (lightType 2) can add anything, for their slices to be cut down to: inside
 // its cone, within a margin of 0.002 radians, as the sixteen planes through the light's position
 // that touch the widened cone round its axis, when the cone is narrower than 86 degrees across

@@ -455,9 +455,13 @@ void SpotProjectorRayNode::draw(const SceneSource::LightState& light, SceneState
     }
     const float power = typedDynamicProp<Spot::power>()->value();
     setUniform(locations_.power, power);
+    // Cut only where the frustum is the pyramid round the cone: elsewhere the cut would move the
+    // edges of lit sections.
+    const bool cut = cutSlices_ && frameHoldsCone(light);
     const Util::SliceBounds bounds =
-        spotRayBounds(light, f, fadesOut(light, v, builtFor_.falloff, power));
-    Util::drawVolumeSlices(corners, slices, &bounds);
+        cut ? spotRayBounds(light, f, fadesOut(light, v, builtFor_.falloff, power))
+            : Util::SliceBounds{};
+    Util::drawVolumeSlices(corners, slices, cut ? &bounds : nullptr);
 }
 
 void registerVariancePointRayNode(NodeRegistry& registry) {

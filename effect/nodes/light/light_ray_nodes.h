@@ -9,7 +9,8 @@
 //               depth, each point looked up in the light's map (`shadowed`) and, for a
 //               projector, its image; a spot's slices are cut down to its cone and, where the
 //               falloff ends there, to the sphere of `far` round it (spotRayBounds), leaving out
-//               only fragments the program would discard or add 0 with; `showFrustum` also
+//               only fragments the program would discard or add 0 with, when its frustum is the
+//               pyramid round that cone (frameHoldsCone; else whole); `showFrustum` also
 //               outlines the frustum with whatever program and colour are current.
 // Each picks its light by `lightIndex` among the candidates of the eight slots
 // (light_ray_geometry.h) and draws nothing without one, for a volume outside the view (before
@@ -188,6 +189,10 @@ public:
     // The program and the configuration it was built for (empty before the first light).
     const std::shared_ptr<Ky::Program>& program() const { return program_; }
     const Configuration& builtFor() const { return builtFor_; }
+    // A spot's slices are cut down to what its rays can light where its frame holds its cone
+    // (frameHoldsCone, spotRayBounds), on by default; off, every section is drawn whole, the
+    // same picture from more fragments.
+    void setCutSlices(bool cut) { cutSlices_ = cut; }
 
 private:
     void buildProgram(const Configuration& configuration);
@@ -195,6 +200,7 @@ private:
 
     std::shared_ptr<Ky::Program> program_;
     Configuration builtFor_;
+    bool cutSlices_ = true;
     struct Locations {
         std::int32_t energy = -1, position = -1, shadowPre = -1, minPMax = -1, minVariance = -1,
                      spotDirection = -1, spotCosCutoff = -1, spotExponent = -1, power = -1,

@@ -6,6 +6,7 @@
 // each configuration.
 
 #include "tests/effect/core/node_test_support.h"
+#include "tests/effect/nodes/light/light_record_support.h"
 #include "tests/effect/nodes/light/light_test_support.h"
 #include "tests/effect/nodes/light/ray_light_stubs.h"
 
@@ -13,6 +14,7 @@
 #include "base/demo_writer.h"
 #include "effect/core/blocks/time_block.h"
 #include "effect/core/graph/node_registry.h"
+#include "effect/core/math/matrix4.h"
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/int_property.h"
@@ -268,24 +270,31 @@ TEST(LightRayNodes, CutVersionZeroRecordsFailWithAStreamError) {
     }
 }
 
+// Blocks are mapped to the properties they were stored for: the stored index as it stands would
+// give the spot rays' blocks to another property, the first to `shadowed`, a bool. The point
+// rays' version 0 properties are the current ones' start, so their blocks keep their index (and
+// one beyond them reaches `slices`).
 TEST(LightRayNodes, BlocksOfVersionZeroRecordsReachTheirProperties) {
-    const std::vector<std::pair<const char*, std::vector<std::uint32_t>>> stored = {
-        {"ray.pt2", {Point::intensity, Point::radius, Point::power}},
-        {"ray.proj2", {Spot::intensity, Spot::nearDistance, Spot::farDistance, Spot::power}},
+    const struct {
+        const char* key;
+        std::vector<std::uint32_t> dynamics;
+        bool beyondRefused;
+        UnmappedBlocks unmapped;
+    } cases[] = {
+        {"ray.pt2", {Point::intensity, Point::radius, Point::power}, false, {0, 0}},
+        {"ray.proj2",
+         {Spot::intensity, Spot::nearDistance, Spot::farDistance, Spot::power},
+         true,
+         {4, 1}},
     };
-    for (const auto& [key, dynamics] : stored) {
-        SCOPED_TRACE(key);
-        const auto node = make(key);
-        for (std::uint32_t index = 0; index < dynamics.size(); ++index) {
-            std::unique_ptr<TimeBlock> block;
-            EXPECT_EQ(node->createBlock(index, 0, block), std::int32_t(dynamics[index]));
-            ASSERT_NE(block, nullptr);
-            EXPECT_TRUE(node->dynamicProp(dynamics[index])->acceptsBlock(block.get()));
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto node = make(c.key);
+        const UnmappedBlocks unmapped =
+            expectBlocksReachTheirProperties(*node, 0, c.dynamics, c.beyondRefused);
+        EXPECT_EQ(unmapped.elsewhere, c.unmapped.elsewhere);
+        EXPECT_EQ(unmapped.otherKind, c.unmapped.otherKind);
     }
-    const auto spot = make("ray.proj2");
-    std::unique_ptr<TimeBlock> block;
-    EXPECT_THROW(spot->createBlock(4, 0, block), std::runtime_error);
 }
 
 // ---- Light selection ----
@@ -415,6 +424,45 @@ bool withinBounds(const Util::SliceBounds& bounds, const double p[3]) {
         return true;
     const double d[3] = {p[0] - bounds.centre[0], p[1] - bounds.centre[1], p[2] - bounds.centre[2]};
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) <= bounds.radius;
+}
+
+TEST(LightRayGeometry, AFrameHoldsTheConeWhenItIsThePyramidRoundIt) {
+    // A spot at (1, 2, -3) shining down -y; its frame looks down its own -z axis.
+    const Matrix4 down = {-1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 2, -3, 1};
+    const float c = std::cos(0.3f);
+    const float s = std::sin(0.3f);
+    const Matrix4 roll = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        Matrix4 frame;
+        Kyen::Vec3 direction;
+        bool holds;
+    } cases[] = {
+        {"its own frame", down, {0, 1, 0}, true},
+        {"rolled about its axis", product(down, roll), {0, 1, 0}, true},
+        {"scaled alike", product(down, scaleMatrix(2, 2, 2)), {0, 1, 0}, true},
+        {"leaning 0.01 away", down, {0.01f, 0.99995f, 0}, false},
+        {"its place moved", product(translationMatrix(0, 0, 0.01f), down), {0, 1, 0}, false},
+        {"scaled across", product(down, scaleMatrix(1, 1.5f, 1)), {0, 1, 0}, false},
+        {"sheared", product(down, {1, 0, 0, 0, 0.2f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+         {0, 1, 0},
+         false},
+        {"a direction twice as long", down, {0, 2, 0}, false},
+        {"a frame not a number", product(down, scaleMatrix(nan, 1, 1)), {0, 1, 0}, false},
+    };
+    for (const auto& k : cases) {
+        RayLightState<ShadowMapLightState<SpotLightState>> spot;
+        spot.setPosition({1, 2, -3});
+        spot.setSpotDirection(k.direction);
+        spot.setLightToEye(k.frame);
+        EXPECT_EQ(frameHoldsCone(spot), k.holds) << k.what;
+    }
+    // No frame, or not a spot.
+    SpotLightState plain;
+    EXPECT_FALSE(frameHoldsCone(plain));
+    ShadowMapLightState<ProjectorLightState> projector;
+    EXPECT_FALSE(frameHoldsCone(projector));
 }
 
 TEST(LightRayGeometry, SpotBoundsHoldTheConeWithinReachAndCutWhatLiesOutside) {

@@ -4,6 +4,7 @@
 // blocks of older records reach the property they were stored for; cut records fail.
 
 #include "tests/effect/core/node_test_support.h"
+#include "tests/effect/nodes/light/light_record_support.h"
 #include "tests/effect/nodes/light/light_test_support.h"
 
 #include "base/demo_reader.h"
@@ -224,37 +225,33 @@ struct BlockCase {
     const char* key;
     std::uint16_t version;
     std::vector<std::uint32_t> currentIndices; // per stored index
+    UnmappedBlocks unmapped;                   // were the stored index taken as it stands
 };
 
+// Blocks are mapped to the properties they were stored for: the stored index as it stands would
+// give them to another property, often of another kind.
 TEST(LightRecords, BlocksOfOlderRecordsReachTheirProperties) {
     const BlockCase cases[] = {
-        {"lt.spot", 0, {1, 2, 3, 4, 5, 7, 8}},
-        {"lt.spot", 1, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"lt.spot", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-        {"lt.spot", 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-        {"lt.dir", 0, {1}},
-        {"lt.dir", 1, {1, 2}},
-        {"lt.dir", 2, {0, 1, 2}},
-        {"lt.pt", 0, {1, 2, 4, 5}},
-        {"lt.pt", 1, {1, 2, 3, 4, 5}},
-        {"lt.pt", 2, {0, 1, 2, 3, 4, 5}},
-        {"lt.ambient", 1, {0, 1}},
-        {"fog", 0, {0, 1, 2, 3}},
+        {"lt.spot", 0, {1, 2, 3, 4, 5, 7, 8}, {7, 2}},
+        {"lt.spot", 1, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 2}},
+        {"lt.spot", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0}},
+        {"lt.spot", 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0}},
+        {"lt.dir", 0, {1}, {1, 1}},
+        {"lt.dir", 1, {1, 2}, {2, 2}},
+        {"lt.dir", 2, {0, 1, 2}, {0, 0}},
+        {"lt.pt", 0, {1, 2, 4, 5}, {4, 2}},
+        {"lt.pt", 1, {1, 2, 3, 4, 5}, {5, 2}},
+        {"lt.pt", 2, {0, 1, 2, 3, 4, 5}, {0, 0}},
+        {"lt.ambient", 1, {0, 1}, {0, 0}},
+        {"fog", 0, {0, 1, 2, 3}, {0, 0}},
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " version " + std::to_string(c.version));
         const auto node = make(c.key);
-        for (std::uint32_t stored = 0; stored < c.currentIndices.size(); ++stored) {
-            std::unique_ptr<TimeBlock> block;
-            EXPECT_EQ(node->createBlock(stored, c.version, block),
-                      std::int32_t(c.currentIndices[stored]));
-            ASSERT_NE(block, nullptr);
-            EXPECT_TRUE(node->dynamicProp(c.currentIndices[stored])->acceptsBlock(block.get()));
-        }
-        // One beyond the layout is damage.
-        std::unique_ptr<TimeBlock> block;
-        EXPECT_THROW(node->createBlock(std::uint32_t(c.currentIndices.size()), c.version, block),
-                     std::runtime_error);
+        const UnmappedBlocks unmapped =
+            expectBlocksReachTheirProperties(*node, c.version, c.currentIndices);
+        EXPECT_EQ(unmapped.elsewhere, c.unmapped.elsewhere);
+        EXPECT_EQ(unmapped.otherKind, c.unmapped.otherKind);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -346,7 +347,12 @@ TEST(ShadowLightRecords, CutRecordsFailWithAStreamError) {
     }
 }
 
+// Blocks are mapped to the properties they were stored for: for every light, the stored index as
+// it stands would give some of them to another property (the projector's version 0 linear
+// attenuation to its distance), and for the directional and spot lights some to one of another
+// kind.
 TEST(ShadowLightRecords, BlocksOfOlderRecordsReachTheirProperties) {
+    std::map<std::string, UnmappedBlocks> unmappedOf;
     for (const Layout& layout : layouts()) {
         SCOPED_TRACE(std::string(layout.key) + " version " + std::to_string(layout.version));
         std::vector<std::uint32_t> dynamics;
@@ -355,17 +361,15 @@ TEST(ShadowLightRecords, BlocksOfOlderRecordsReachTheirProperties) {
                 dynamics.push_back(std::uint32_t(field));
         }
         const auto node = make(layout.key);
-        for (std::uint32_t stored = 0; stored < dynamics.size(); ++stored) {
-            std::unique_ptr<TimeBlock> block;
-            EXPECT_EQ(node->createBlock(stored, layout.version, block),
-                      std::int32_t(dynamics[stored]));
-            ASSERT_NE(block, nullptr);
-            EXPECT_TRUE(node->dynamicProp(dynamics[stored])->acceptsBlock(block.get()));
-        }
-        std::unique_ptr<TimeBlock> block;
-        EXPECT_THROW(node->createBlock(std::uint32_t(dynamics.size()), layout.version, block),
-                     std::runtime_error);
+        const UnmappedBlocks unmapped =
+            expectBlocksReachTheirProperties(*node, layout.version, dynamics);
+        unmappedOf[layout.key].elsewhere += unmapped.elsewhere;
+        unmappedOf[layout.key].otherKind += unmapped.otherKind;
     }
+    for (const char* key : {"lt.dir.shadow", "lt.spot.shadow", "lt.proj.shadow"})
+        EXPECT_GT(unmappedOf[key].elsewhere, 0) << key;
+    for (const char* key : {"lt.dir.shadow", "lt.spot.shadow"})
+        EXPECT_GT(unmappedOf[key].otherKind, 0) << key;
 }
 
 } // namespace

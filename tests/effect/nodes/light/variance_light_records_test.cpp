@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -408,7 +409,11 @@ TEST(VarianceLightRecords, CutRecordsFailWithAStreamError) {
     }
 }
 
+// Blocks are mapped to the properties they were stored for: for every light but the projector
+// (whose one older layout is the start of the current one), the stored index as it stands would
+// give some of them to another property, some to one of another kind.
 TEST(VarianceLightRecords, BlocksOfOlderRecordsReachTheirProperties) {
+    std::map<std::string, UnmappedBlocks> unmappedOf;
     for (const Layout& layout : layouts()) {
         SCOPED_TRACE(std::string(layout.key) + " version " + std::to_string(layout.version));
         // The dynamic properties a block can animate: those stored among the dynamic ones.
@@ -420,16 +425,14 @@ TEST(VarianceLightRecords, BlocksOfOlderRecordsReachTheirProperties) {
                 dynamics.push_back(std::uint32_t(field));
         }
         const auto node = make(layout.key);
-        for (std::uint32_t stored = 0; stored < dynamics.size(); ++stored) {
-            std::unique_ptr<TimeBlock> block;
-            EXPECT_EQ(node->createBlock(stored, layout.version, block),
-                      std::int32_t(dynamics[stored]));
-            ASSERT_NE(block, nullptr);
-            EXPECT_TRUE(node->dynamicProp(dynamics[stored])->acceptsBlock(block.get()));
-        }
-        std::unique_ptr<TimeBlock> block;
-        EXPECT_THROW(node->createBlock(std::uint32_t(dynamics.size()), layout.version, block),
-                     std::runtime_error);
+        const UnmappedBlocks unmapped =
+            expectBlocksReachTheirProperties(*node, layout.version, dynamics);
+        unmappedOf[layout.key].elsewhere += unmapped.elsewhere;
+        unmappedOf[layout.key].otherKind += unmapped.otherKind;
+    }
+    for (const char* key : {"lt.dir.variance", "lt.spot.variance", "lt.pt.variance"}) {
+        EXPECT_GT(unmappedOf[key].elsewhere, 0) << key;
+        EXPECT_GT(unmappedOf[key].otherKind, 0) << key;
     }
 }
 

@@ -4,7 +4,8 @@
 // unit is active, and everything is as found afterwards. Spot slices cut to the bounds of what
 // the rays can light draw the same picture from fewer fragments; the spot rays' program adds
 // nothing outside the cone. "ray.pt2" over a variance cube stub is brightest at its centre.
-// Client arrays draw the same with buffers bound at entry.
+// Whole and cut slices draw the same picture for every light the spot rays take, also when its
+// frame and its direction part. Client arrays draw the same with buffers bound at entry.
 // Volumes outside the view and the cases that draw nothing make no GL call; the spot rays'
 // program follows the configuration in any pass; the point rays' program and fan follow their
 // properties.
@@ -17,10 +18,13 @@
 #include "effect/core/properties/int_property.h"
 #include "effect/core/scene/shadow_map_light_state.h"
 #include "effect/core/util/scoped_gl_state.h"
+#include "effect/core/math/object_matrix.h"
 #include "effect/core/util/volume_slices.h"
+#include "effect/kym/kym_light_states.h"
 #include "effect/nodes/light/light_ray_geometry.h"
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 #include "gfx/gl_state_savers.h"
@@ -285,6 +289,165 @@ TEST_F(LightRayRender, SpotSlicesCutToTheirBoundsDrawTheSamePixelsFromFewerFragm
     glStateCache.setMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glStateCache.setMatrixMode(GL_MODELVIEW);
+}
+
+// v turned by the rotation block of m.
+Kyen::Vec3 turned(const Matrix4& m, const Kyen::Vec3& v) {
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
+            m[2] * v.x + m[6] * v.y + m[10] * v.z};
+}
+
+// The spot rays' picture is the same whether they draw every section of the frustum whole or cut
+// down to the cone and the sphere their falloff ends at (the program discards outside that cone
+// and adds 0 beyond that sphere), for each light the rays take: the shadow-map and variance spots
+// in their first colour pass, and in a second one under another view, whose direction and place
+// follow the view while the frame stays that of the map pass; a spot state whose frame is rolled
+// about its axis, or leans away from its direction; a model lamp (no frame: nothing drawn); a
+// rolled projector (never cut). Where the frame does not hold the cone, the cone reaches through
+// the sections' sides, and a cut, moving the ends of their edges, moves which lit pixels those
+// edges cover by a step of the rasteriser's grid: there the sections are drawn whole.
+TEST_F(LightRayRender, WholeAndCutSlicesDrawTheSamePictureForEveryLightTheRaysTake) {
+    SpotProjectorRayNode rays;
+    aimRays(rays);
+    setStaticInt(rays, Spot::slices, 40);
+    RaysAndOccluder scene(rays);
+    scene.withOccluder = true;
+    auto depthSpot = spotLight();
+    feed(*depthSpot, scene);
+    auto varianceSpot = std::make_unique<VarianceSpotLightNode>();
+    {
+        using V = VarianceSpotLightNodeSlots;
+        setVector(*varianceSpot, V::position, {0, 0.8f, 0});
+        setVector(*varianceSpot, V::direction, {0, -1, 0});
+        setFloat(*varianceSpot, V::cutoffAngle, 30);
+        setFloat(*varianceSpot, V::nearPlane, 0.05f);
+        setFloat(*varianceSpot, V::farPlane, 2);
+        setStaticInt(*varianceSpot, VarianceLightSlots::mapSize, 64);
+    }
+    feed(*varianceSpot, scene);
+    for (Node* light :
+         {static_cast<Node*>(depthSpot.get()), static_cast<Node*>(varianceSpot.get())}) {
+        light->init();
+        light->setActive(true);
+    }
+    // Views turned about the origin: one for a frame's only colour pass, another for a second
+    // colour pass of the same frame after one under the identity.
+    const Matrix4 turnedView = eulerRotationMatrix({4, 25, 0});
+    const Matrix4 otherView = eulerRotationMatrix({12, 0, 8});
+    const auto twoViews = [&](SceneSource& light, SceneState& state) {
+        dynamic_cast<Node&>(light).setEvaluated(false);
+        light.drawScene(state);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        std::copy(otherView.begin(), otherView.end(), state.modelview);
+        light.drawScene(state);
+    };
+    const auto firstView = [&](SceneSource& light, SceneState& state) {
+        dynamic_cast<Node&>(light).setEvaluated(false);
+        std::copy(turnedView.begin(), turnedView.end(), state.modelview);
+        light.drawScene(state);
+    };
+
+    // The states: a 30 degree spot at (0, 0.8, 0) whose beam leans 16 degrees off the frame's
+    // axis when apart, the frame looking down, rolled 35 degrees about its axis when rolled.
+    const Kyen::Vec3 place = {0, 0.8f, 0};
+    const Kyen::Vec3 down = {0, -1, 0};
+    const Kyen::Vec3 leaning = turned(eulerRotationMatrix({10, 0, 12.5f}), down);
+    const Matrix4 roll = eulerRotationMatrix({0, 0, 35});
+    const auto spotState = [&](const Kyen::Vec3& beam, const Matrix4& frame) {
+        auto state = std::make_unique<RayLightState<ShadowMapLightState<SpotLightState>>>();
+        state->setPosition(place);
+        state->setSpotDirection({-beam.x, -beam.y, -beam.z});
+        state->setSpotCosCutoff(std::cos(30 * 3.14159265f / 180));
+        state->setSpotExponent(1);
+        state->setLightToEye(frame);
+        return state;
+    };
+    const auto aligned = spotState(down, lookAlong(place, down));
+    const auto rolled = spotState(down, product(lookAlong(place, down), roll));
+    const auto apart = spotState(leaning, lookAlong(place, down));
+    const auto apartRolled = spotState(leaning, product(lookAlong(place, down), roll));
+    KymShadowMapLightState lamp;
+    lamp.setPosition(place);
+    lamp.setSpotDirection({0, 1, 0});
+    lamp.setSpotCosCutoff(std::cos(30 * 3.14159265f / 180));
+    ShadowMapLightState<ProjectorLightState> projector;
+    projector.setPosition(place);
+    projector.setDirection({0, 1, 0});
+    projector.setFieldOfView(1);
+    projector.setLightToEye(product(lookAlong(place, down), roll));
+    const auto inSlot = [&](const SceneSource::LightState& light) {
+        return [&light, &rays](SceneState& state) {
+            state.lights[3] = &light;
+            rays.drawScene(state);
+        };
+    };
+
+    const SceneSource::LightState& depthState = depthSpot->lightState();
+    const SceneSource::LightState& varianceState = varianceSpot->lightState();
+    const struct {
+        const char* what;
+        std::function<void(SceneState&)> draw;
+        const SceneSource::LightState* light; // what the rays take, after the draw
+        bool shadowed;
+        std::int32_t falloff;
+        bool cuts; // the frame holds the cone
+        bool shows;
+    } cases[] = {
+        {"depth spot", [&](SceneState& st) { firstView(*depthSpot, st); }, &depthState, true, 2,
+         true, true},
+        {"depth spot, second view", [&](SceneState& st) { twoViews(*depthSpot, st); },
+         &depthState, true, 0, false, true},
+        {"variance spot", [&](SceneState& st) { firstView(*varianceSpot, st); }, &varianceState,
+         true, 1, true, true},
+        {"variance spot, second view", [&](SceneState& st) { twoViews(*varianceSpot, st); },
+         &varianceState, true, 5, false, true},
+        {"unshadowed spot", [&](SceneState& st) { firstView(*depthSpot, st); }, &depthState,
+         false, 2, true, true},
+        {"spot state", inSlot(*aligned), aligned.get(), false, 0, true, true},
+        {"spot state, rolled", inSlot(*rolled), rolled.get(), false, 3, true, true},
+        {"spot state, apart", inSlot(*apart), apart.get(), false, 0, false, true},
+        {"spot state, apart and rolled", inSlot(*apartRolled), apartRolled.get(), false, 2,
+         false, true},
+        {"model lamp", inSlot(lamp), &lamp, false, 0, false, false},
+        {"projector, rolled", inSlot(projector), &projector, false, 2, false, true},
+    };
+    const auto frame = [&](const std::function<void(SceneState&)>& draw) {
+        const KyTest::TextureTarget target(side, side, true);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SceneState state;
+        draw(state);
+        std::vector<std::uint8_t> pixels(side * side * 4);
+        glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setBool(*rays.dynamicProp(Spot::shadowed), c.shadowed);
+        setStaticInt(rays, Spot::falloff, c.falloff);
+        setFloat(rays, Spot::intensity, 0);
+        const std::vector<std::uint8_t> none = frame(c.draw);
+        setFloat(rays, Spot::intensity, 0.7f);
+        rays.setCutSlices(false);
+        const std::vector<std::uint8_t> whole = frame(c.draw);
+        rays.setCutSlices(true);
+        const std::vector<std::uint8_t> cut = frame(c.draw);
+        EXPECT_EQ(frameHoldsCone(*c.light), c.cuts);
+        EXPECT_TRUE(cut == whole);
+        int rayPixels = 0;
+        for (std::size_t i = 0; i < whole.size(); i += 4) {
+            bool lit = false;
+            for (std::size_t k = i; k < i + 4; ++k)
+                lit = lit || std::abs(int(whole[k]) - int(none[k])) > 8;
+            rayPixels += lit ? 1 : 0;
+        }
+        if (c.shows)
+            EXPECT_GT(rayPixels, side * side / 64);
+        else
+            EXPECT_EQ(rayPixels, 0);
+    }
+    depthSpot->setActive(false);
+    varianceSpot->setActive(false);
 }
 
 TEST_F(LightRayRender, AnOccluderDarkensTheShaftsBehindItUnlessUnshadowed) {
