@@ -5,8 +5,9 @@
 namespace Kyed {
 
 // The sink of diagnostic texts (exceptions that nodes catch while they load resources, the
-// shader bank's messages). The player keeps no log, so the text is dropped unless a LogSink is
-// installed; only tests install one, to check what was reported.
+// shader bank's messages). The text is dropped unless a LogSink is installed: the Linux player
+// installs one that writes each distinct text once to standard error (DistinctLogSink), the
+// Windows player, which has no console, none; tests install their own to check what was reported.
 void logMessage(const std::string& text);
 
 // A receiver of the texts given to logMessage.

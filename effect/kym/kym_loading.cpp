@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "effect/kym/load_kym.h"
 
 #include <exception>
@@ -17,7 +18,8 @@ ScenePtr loadKymLogged(const std::string& path) {
             return loadKym(path.c_str(), *fs);
         logMessage(path + ": no file system");
     } catch (const std::exception& error) {
-        logMessage(error.what());
+        // The reading errors name the function that failed, not the file.
+        logMessage(printableName(path) + ": " + error.what());
     } catch (...) {
     }
     return nullptr;

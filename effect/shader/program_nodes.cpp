@@ -101,7 +101,7 @@ void ShaderMakeNode::staticPropChanged(StaticProperty*) {
     try {
         program_ = loadMakeFile(makeFile().path(), patchFile().path());
     } catch (const std::exception& error) {
-        logMessage(error.what());
+        logMessage(loadFailureText(error));
         program_.reset();
     }
 }

@@ -43,7 +43,7 @@ template <class SourceType> void ShaderStageNode<SourceType>::staticPropChanged(
     try {
         stage_ = loadStageFile(type_, stageFile().path(), patchFile().path());
     } catch (const std::exception& error) {
-        logMessage(error.what());
+        logMessage(loadFailureText(error));
         stage_.reset();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "base/data_bank.h"
 #include "base/global_file_system.h"
+#include "base/text.h"
 #include "gfx/program.h"
 #include "gfx/shader.h"
 #include "gfx/shader_patch.h"
@@ -46,6 +47,12 @@ std::shared_ptr<Ky::Program> loadMakeFile(const std::string& makeFile,
         return Ky::Program::load(fileName.c_str(), true, true, *fs);
     const Ky::ShaderPatch patch = loadNamedPatch(patchFile, *global);
     return Ky::Program::loadPatched(fileName.c_str(), patch, true, true, *fs);
+}
+
+std::string loadFailureText(const std::exception& error) {
+    if (const auto* compile = dynamic_cast<const Ky::Shader::CompileError*>(&error))
+        return printableName(compile->fileName()) + ": " + compile->what();
+    return error.what();
 }
 
 } // namespace Kyed::Effect

@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -33,5 +34,10 @@ std::shared_ptr<Ky::Shader> loadStageFile(std::uint32_t type, const std::string&
 // the process-wide file system. Throws as Ky::Program::load.
 std::shared_ptr<Ky::Program> loadMakeFile(const std::string& makeFile,
                                           const std::string& patchFile);
+
+// The text a shader node logs for a stage or program that failed to load: a compile error's driver
+// log after the name of the file it was compiled from (the log itself names none), any other
+// error's own text, which names its file.
+std::string loadFailureText(const std::exception& error);
 
 } // namespace Kyed::Effect

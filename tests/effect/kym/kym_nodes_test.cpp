@@ -462,7 +462,7 @@ TEST_F(KymNodeFiles, TheCameraIndexWrapsOverTheCamerasOnTheLayers) {
     EXPECT_EQ(node.camera().camera(), nullptr) << "no camera on the layers";
 }
 
-TEST_F(KymNodeFiles, ABrokenFileLogsItsTextAndLeavesTheNodesEmpty) {
+TEST_F(KymNodeFiles, ABrokenFileLogsItsNameAndTextAndLeavesTheNodesEmpty) {
     write("broken.kym", [](KymWriter& w) { w.word("bogus"); });
     const ScopedLogCapture capture;
     KymCameraNode camera;
@@ -476,7 +476,12 @@ TEST_F(KymNodeFiles, ABrokenFileLogsItsTextAndLeavesTheNodesEmpty) {
     EXPECT_TRUE(s.instances().empty());
     const std::vector<std::string> logged = capture.messages();
     ASSERT_EQ(logged.size(), 2u);
-    EXPECT_NE(logged[0].find("unknown command 'bogus'"), std::string::npos) << logged[0];
+    for (const std::string& text : logged) {
+        // The file first: the reading error itself names the function that failed.
+        const std::string file = folder_.file("broken.kym") + ": ";
+        EXPECT_EQ(text.compare(0, file.size(), file), 0) << text;
+        EXPECT_NE(text.find("unknown command 'bogus'"), std::string::npos) << text;
+    }
 }
 
 TEST_F(KymNodeFiles, TheSceneKeepsOneInstancePerMeshOnItsLayers) {

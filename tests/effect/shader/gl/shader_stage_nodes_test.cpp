@@ -46,7 +46,7 @@ TEST_F(ShaderNodeTest, UnpatchedStagesAreSharedAndAPatchMakesAnotherStage) {
     EXPECT_NE(first.shader(), patched.shader());
 }
 
-TEST_F(ShaderNodeTest, AFailedLoadIsLoggedAndLeavesNoStageUntilAFileChanges) {
+TEST_F(ShaderNodeTest, AFailedLoadIsLoggedWithItsFileAndLeavesNoStageUntilAFileChanges) {
     struct Case {
         const char* stage;
         const char* patch;
@@ -61,7 +61,11 @@ TEST_F(ShaderNodeTest, AFailedLoadIsLoggedAndLeavesNoStageUntilAFileChanges) {
         ScopedLogCapture log;
         setFiles(node, c.stage, c.patch);
         EXPECT_EQ(node.shader(), nullptr) << c.stage;
-        EXPECT_EQ(log.messages().size(), 1u) << c.stage;
+        ASSERT_EQ(log.messages().size(), 1u) << c.stage;
+        // The text names the file that failed: the driver's log names none.
+        const std::string failed = *c.patch != '\0' ? c.patch : c.stage;
+        EXPECT_EQ(log.messages()[0].compare(0, failed.size() + 2, failed + ": "), 0)
+            << log.messages()[0];
         node.stageFile().setPath("/p/colour-f.glsl");
         node.patchFile().setPath("");
         node.notifyStaticPropChanged(&node.stageFile());

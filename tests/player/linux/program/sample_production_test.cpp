@@ -9,10 +9,14 @@
 // also checks the overlay's song progress bar, filled up to that time and no further, so a row is
 // only ever passed on the frame of its own time, never on one shown on the way there. A failed
 // time saves its last screenshot as a PPM image in the working directory.
+//
+// A second test plays the sample packed again with a damaged model and a damaged shader stage:
+// each is reported once on standard error, and the rest plays on to the end.
 
 #include "player/front_end/player_keys.h"
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/player/linux/program/screen_rows.h"
+#include "tests/player/linux/program/window_manager.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/make_sample/sample_projects.h"
 
@@ -24,6 +28,7 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -468,11 +473,13 @@ constexpr milliseconds holdTime{400};
 class SampleProductionProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy_file(KY_SAMPLE_DATA_DIR "/data.ky", dir_.file("data.ky"));
-        {
-            std::ifstream titleFile(KY_SAMPLE_DATA_DIR "/sample/title.txt");
-            std::getline(titleFile, title_);
-        } // closed before the player starts, which would inherit it
+        // Read and closed before the player starts, which would inherit the file.
+        std::ifstream titleFile(KY_SAMPLE_DATA_DIR "/sample/title.txt");
+        std::getline(titleFile, title_);
+    }
+
+    // Runs the player on the data.ky in the scratch folder.
+    void start() {
         player_.emplace(
             dir_.path().string(),
             std::vector<std::string>{
@@ -539,6 +546,8 @@ protected:
 };
 
 TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
+    std::filesystem::copy_file(KY_SAMPLE_DATA_DIR "/data.ky", dir_.file("data.ky"));
+    start();
     std::set<std::uint64_t> times = {0};
     for (const Row& row : rows) {
         ASSERT_EQ(row.ms % arrowStepMs, 0u) << row << ": not a multiple of the seek step";
@@ -568,6 +577,83 @@ TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
 
     EXPECT_EQ(quitWithEscape(display_, *player_, window_, stepTimeout), 0)
         << player_->standardError();
+}
+
+// The lines of text that begin with prefix.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+// data.ky in dir packed by kyar-pack from the sample's own files (the music's work files left
+// out), copied to src/ with the model file cut to half its length and the fragment stage made
+// something that is not GLSL.
+void packDamagedSample(const ScratchDirectory& dir, const std::string& model,
+                       const std::string& stage) {
+    const std::filesystem::path sample = KY_SAMPLE_DATA_DIR "/sample";
+    std::vector<std::string> entries;
+    for (auto it = std::filesystem::recursive_directory_iterator(sample);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(sample).generic_string();
+        if (it->is_directory() && name == "music") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file())
+            continue;
+        const std::filesystem::path copy = dir.file("src/" + name);
+        std::filesystem::create_directories(copy.parent_path());
+        std::filesystem::copy_file(it->path(), copy);
+        entries.push_back(name);
+    }
+    const std::string modelBytes = PlayerProcess::fileText(dir.file("src/" + model));
+    ASSERT_GT(modelBytes.size(), 2u) << model;
+    dir.write("src/" + model, modelBytes.substr(0, modelBytes.size() / 2));
+    ASSERT_FALSE(PlayerProcess::fileText(dir.file("src/" + stage)).empty()) << stage;
+    dir.write("src/" + stage, "void main() { gl_FragColor = not glsl; }\n");
+    pack(dir.file("data.ky"), dir.file("src"), entries);
+}
+
+// A damaged model and a damaged shader stage in the archive: each is reported once on standard
+// error after the program's name, however many nodes use the file and however often; the rest of
+// the production plays on to its end. The end is reached by seeking the paused player to its last
+// seconds, not by playing the whole production.
+TEST_F(SampleProductionProgram, DamagedAssetsAreReportedOnceEachAndTheRestPlaysToTheEnd) {
+    const std::string model = "models/creature.kym";
+    const std::string stage = "shaders/night-sky-f.glsl";
+    ASSERT_NO_FATAL_FAILURE(packDamagedSample(dir_, model, stage));
+    start();
+    ASSERT_TRUE(holds({framed(0, "overlay: the song bar", songBar, songLine)}, startTimeout));
+
+    // Paused and back to 0, then four page steps and one of ten seconds forward: 130 s, the last
+    // time the player can seek to before the end (132 s).
+    std::string keys = " space";
+    for (std::uint64_t back = 0; back < sampleLengthMs; back += pageStepMs)
+        keys += " Next";
+    ASSERT_NO_FATAL_FAILURE(press(keys));
+    const auto last = static_cast<std::uint64_t>(4 * pageStepMs + upDownStepMs);
+    ASSERT_LT(last, sampleLengthMs);
+    ASSERT_NO_FATAL_FAILURE(press(" Prior Prior Prior Prior Up"));
+    std::vector<Row> due = songBarRows(last);
+    for (const Row& row : rows) {
+        if (row.ms == last)
+            due.push_back(row);
+    }
+    ASSERT_TRUE(holds(due, stepTimeout));
+    // Running again, the player reaches the end and the program ends by itself.
+    ASSERT_NO_FATAL_FAILURE(press("space"));
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+
+    const std::string errors = player_->standardError();
+    // Two lines and nothing else: the model's and the stage's, each after the program's name.
+    EXPECT_EQ(linesStartingWith(errors, "").size(), 2u) << errors;
+    EXPECT_EQ(linesStartingWith(errors, "player: " + model + ": ").size(), 1u) << errors;
+    EXPECT_EQ(linesStartingWith(errors, "player: " + stage + ": ").size(), 1u) << errors;
 }
 
 } // namespace
