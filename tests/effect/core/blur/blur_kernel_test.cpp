@@ -92,8 +92,9 @@ TEST(TexelKernel, KeepsTheWeightAndTheCentreOfEveryKernel) {
             double total = 0;
             double moment = 0;
             for (int i = 0; i < texels.count; ++i) {
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_GT(texels.offsets[i], texels.offsets[i - 1]);
+                }
                 EXPECT_GT(texels.weights[i], 0.0f);
                 total += texels.weights[i];
                 moment += double(texels.offsets[i]) * texels.weights[i];
