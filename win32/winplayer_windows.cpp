@@ -128,7 +128,8 @@ bool pumpMessages() {
 }
 
 // The loading screen while the demo loads: the queue is pumped at every call of the loader, and
-// at most once per 32 ms the loading player moves to the progress and the window is repainted.
+// when LoadingProgress finds a drawing due the loading player moves to the progress and the window
+// is repainted.
 LoadingProgress drawProgress(Player& loadingPlayer) {
     return LoadingProgress(loadingPlayer, pumpMessages, [] {
         invalidate();

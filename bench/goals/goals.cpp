@@ -49,6 +49,9 @@ const std::vector<Goal>& goals() {
         {"sample production: allocations per frame",
          {"BM_SampleProductionFrame/process_time/real_time", "allocations_per_frame"}, {},
          atMost, 0},
+        // player/player_start_bench.cpp
+        {"player start: loading screen drawn / drawing nothing",
+         {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},
         // player/project_load_bench.cpp
         {"project load binary: 100k / 10k nodes", {"ProjectLoad/100000/0/min_time:1.000", "cpu"},
          {"ProjectLoad/10000/0/min_time:1.000", "cpu"}, atMost, 12},

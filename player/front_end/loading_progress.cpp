@@ -20,15 +20,28 @@ LoadingProgress::LoadingProgress(Player& loadingPlayer, PumpEvents pumpEvents, S
     : loadingPlayer_(&loadingPlayer), pumpEvents_(std::move(pumpEvents)),
       showFrame_(std::move(showFrame)), clock_(std::move(clock)), stopwatch_(clock_()) {}
 
+bool LoadingProgress::drawingDue(float fraction) {
+    if (beforeFirstDrawing_)
+        return true;
+    if (fraction >= 1.0f && !wholeProgressShown_)
+        return true;
+    stopwatch_.measure(clock_());
+    return stopwatch_.delta() >=
+           std::max(loadingRedrawIntervalMs, loadingWorkPerDrawing * lastDrawingMs_);
+}
+
 bool LoadingProgress::operator()(const char*, float fraction) {
     if (!pumpEvents_())
         return false;
-    const std::uint64_t now = clock_();
-    stopwatch_.measure(now);
-    if (!beforeFirstDrawing_ && stopwatch_.delta() < loadingRedrawIntervalMs)
+    if (!drawingDue(fraction))
         return true;
     beforeFirstDrawing_ = false;
-    stopwatch_.setStart(now);
+    wholeProgressShown_ = fraction >= 1.0f;
+    const std::uint64_t start = clock_();
     loadingPlayer_->seekTo(loadingScreenTime(loadingPlayer_->project().lengthMs(), fraction));
-    return showFrame_();
+    const bool goOn = showFrame_();
+    const std::uint64_t end = clock_();
+    lastDrawingMs_ = Stopwatch::elapsed(end, start);
+    stopwatch_.setStart(end);
+    return goOn;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ protected:
             },
             [this] {
                 log.push_back("frame@" + std::to_string(project.currentTimeMs()));
+                drawnAtWork.push_back(workMs);
+                now += drawingMs;
                 return !quitInShow;
             },
             [this] { return now; });
@@ -65,6 +68,11 @@ protected:
     std::uint64_t now = 5000;
     Player player{project, nullptr, [this] { return now; }};
     std::vector<std::string> log;
+    // The loading work reported so far, and where in it each drawing happened; a drawing moves
+    // the clock by drawingMs.
+    std::uint64_t workMs = 0;
+    std::vector<std::uint64_t> drawnAtWork;
+    std::uint64_t drawingMs = 0;
     bool quitInPump = false;
     bool quitInShow = false;
 };
@@ -89,6 +97,44 @@ TEST_F(LoadingProgressTest, RedrawsAtMostOncePer32Ms) {
         now += step.advance;
         EXPECT_TRUE(callback("node", step.fraction));
         EXPECT_EQ(take(), step.log) << step.advance << " " << step.fraction;
+    }
+}
+
+// A load as the reader reports it: a report per millisecond of work with the fraction rising to
+// 1 over 3 s, then the two closing reports at 1, with drawings of several costs.
+TEST_F(LoadingProgressTest, SlowDrawingsTakeABoundedShareOfTheLoad) {
+    const std::uint64_t drawingCosts[] = {0, 3, 10, 100, 700};
+    constexpr std::uint64_t reports = 3000;
+    for (const std::uint64_t cost : drawingCosts) {
+        SCOPED_TRACE("drawing takes " + std::to_string(cost) + " ms");
+        drawingMs = cost;
+        workMs = 0;
+        drawnAtWork.clear();
+        log.clear();
+        Kyed::Project::Progress callback = progress();
+        for (std::uint64_t i = 0; i <= reports + 2; ++i) {
+            const float fraction =
+                i >= reports ? 1.0f : static_cast<float>(i) / static_cast<float>(reports);
+            ASSERT_TRUE(callback("node", fraction));
+            ++now;
+            ++workMs;
+        }
+        ASSERT_GE(drawnAtWork.size(), 2u);
+        EXPECT_EQ(drawnAtWork.front(), 0u) << "the first report draws at once";
+        EXPECT_EQ(drawnAtWork.back(), reports) << "the first report of the whole progress draws";
+        const auto lastFrame = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
+            return e.rfind("frame@", 0) == 0;
+        });
+        ASSERT_NE(lastFrame, log.rend());
+        EXPECT_EQ(*lastFrame, "frame@39999") << "the last picture is the full bar";
+        // Between the drawings in the middle: at least 32 ms of work, and at least
+        // loadingWorkPerDrawing times what a drawing takes.
+        const std::uint64_t least = std::max(loadingRedrawIntervalMs, loadingWorkPerDrawing * cost);
+        for (std::size_t d = 1; d + 1 < drawnAtWork.size(); ++d)
+            EXPECT_GE(drawnAtWork[d] - drawnAtWork[d - 1], least) << "drawing " << d;
+        const std::uint64_t drawingTime = drawnAtWork.size() * cost;
+        EXPECT_LE(drawingTime, 3 * cost + reports / loadingWorkPerDrawing)
+            << drawnAtWork.size() << " drawings";
     }
 }
 

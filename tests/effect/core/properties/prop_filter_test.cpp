@@ -6,9 +6,9 @@
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/prop_filter.h"
 #include "effect/core/util/floor_power_of_two.h"
-#include "gfx/gl_context.h"
 #include "tests/effect/core/property_record_support.h"
 #include "tests/effect/core/property_test_blocks.h"
+#include "tests/support/window_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +27,8 @@ template <int N> using U = Kyen::Unique<N, Tag>;
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
 
-// Restores the window's sample count after a test has posed another.
-class SampleCountScope {
-public:
-    explicit SampleCountScope(std::int32_t count) : saved_(Ky::glLimits().sampleCount) {
-        setGlSampleCount(count);
-    }
-    ~SampleCountScope() { setGlSampleCount(saved_); }
-
-private:
-    std::int32_t saved_;
-};
-
 TEST(PropFilter, IntegerFilters) {
-    SampleCountScope samples(8);
+    KyTest::WindowSamples samples(8);
     struct Case {
         const char* filter;
         std::int32_t (*apply)(std::int32_t);
@@ -119,7 +107,7 @@ TEST(PropFilter, OnlyTheValueReadByTheNodeChanges) {
     size.init("", 0, 4096, 1000);
     EXPECT_EQ(size.value(), 512);
 
-    SampleCountScope samples(4);
+    KyTest::WindowSamples samples(4);
     PropFilter<BoundedIntPropImpl<U<3>>, Filter::Samples> sampleCount;
     sampleCount.init("", -1, 32, -1);
     EXPECT_EQ(sampleCount.value(), 4);

@@ -14,6 +14,7 @@
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
+#include "tests/support/window_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -31,21 +32,8 @@ namespace {
 using Kyed::SrgbFramebuffer;
 using KyTest::GlCallCounter;
 using KyTest::Rgba8;
+using KyTest::WindowSamples;
 namespace Ext = Ky::GlExtension;
-
-// The window's sample count as the stage sees it, for the scope.
-class WindowSamples {
-public:
-    explicit WindowSamples(std::int32_t count) : saved_(Ky::glLimits().sampleCount) {
-        setGlSampleCount(count);
-    }
-    ~WindowSamples() { setGlSampleCount(saved_); }
-    WindowSamples(const WindowSamples&) = delete;
-    WindowSamples& operator=(const WindowSamples&) = delete;
-
-private:
-    std::int32_t saved_;
-};
 
 void drainGlErrors() {
     while (glGetError() != GL_NO_ERROR) {
