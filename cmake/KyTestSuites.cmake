@@ -1,7 +1,8 @@
 # Read by CTest before it runs a GoogleTest program's tests (see ky_test_program, which sets the
-# variables below): lists the program's tests and adds one CTest test per test suite, which runs
-# that suite's tests in one process. A GL suite then makes its context, window and programs once,
-# not once per test: on llvmpipe under the sanitizers that start-up costs more than most tests.
+# variables below): lists the program's tests and adds one CTest test per test suite, named
+# <program>.<suite>, which runs that suite's tests in one process. A GL suite then makes its
+# context, window and programs once, not once per test: on llvmpipe under the sanitizers that
+# start-up costs more than most tests.
 #
 #   ky_program      the test program
 #   ky_directory    the folder it runs in
@@ -19,15 +20,25 @@ if(NOT status EQUAL 0)
   return()
 endif()
 
+# Brackets and semicolons (in parameter values) would keep CMake from splitting the lines apart.
+string(REPLACE "[" " " listing "${listing}")
+string(REPLACE "]" " " listing "${listing}")
+string(REPLACE ";" " " listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # A suite's line is its name and a dot ("Suite.", "Instance/Suite.  # TypeParam = ..."); its
   # tests follow indented. Disabled suites are left out, as GoogleTest leaves them out.
-  if(line MATCHES "^([^ #]+)\\.( +#.*)?$" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
-    set(suite "${CMAKE_MATCH_1}")
-    add_test("${suite}" "${ky_program}" "--gtest_filter=${suite}.*")
+  if(NOT line MATCHES "^([^ #]+)\\.( +#.*)?$")
+    continue()
+  endif()
+  set(suite "${CMAKE_MATCH_1}")
+  if(NOT suite MATCHES "^DISABLED_")
+    # Named after the program and the suite: two programs (a family's plain and GL tests, a
+    # subsystem's and its threaded ones) may hold suites of one name.
+    set(test "${ky_name}.${suite}")
+    add_test("${test}" "${ky_program}" "--gtest_filter=${suite}.*")
     # A suite all of whose tests skipped (GL tests run by hand without a display) is skipped.
-    set_tests_properties("${suite}" PROPERTIES LABELS "${ky_labels}"
+    set_tests_properties("${test}" PROPERTIES LABELS "${ky_labels}"
                          WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
                          SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
   endif()

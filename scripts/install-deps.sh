@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config ccache clang lld libclang-rt-14-dev
   # libraries
   libboost-dev libboost-iostreams-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbisidec-dev libtheora-dev

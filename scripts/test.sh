@@ -19,14 +19,13 @@ release_build=${KY_RELEASE_TEST_BUILD_DIR:-build/release-test}
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # The sanitized configurations: line tables are all the debug information a sanitizer's report
-# needs, and lld links the test programs in a fraction of the time; the test programs' own code is
-# compiled unoptimised (the libraries they test keep -O2).
+# needs, and lld links the test programs in a fraction of the time.
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE="$2" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DKY_TEST_OPTIMISATION=-O0
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 }
 
 start=$SECONDS
