@@ -18,11 +18,11 @@
 
 #include "base/allocation.h"
 #include "bench/player/bench_gl_window.h"
-#include "effect/kym/kym_camera_node.h"
-#include "effect/kym/kym_light_node.h"
-#include "effect/kym/kym_material_modifier_nodes.h"
-#include "effect/kym/kym_scene_node.h"
-#include "effect/kym/kym_shadow_map_light_node.h"
+#include "effect/kym/nodes/kym_camera_node.h"
+#include "effect/kym/nodes/kym_light_node.h"
+#include "effect/kym/nodes/kym_material_modifier_nodes.h"
+#include "effect/kym/nodes/kym_scene_node.h"
+#include "effect/kym/nodes/kym_shadow_map_light_node.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
 

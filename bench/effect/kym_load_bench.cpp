@@ -9,9 +9,9 @@
 
 #include "base/allocation.h"
 #include "base/demo_reader.h"
-#include "effect/kym/kym_writer.h"
-#include "effect/kym/load_graphics.h"
-#include "effect/kym/load_kym.h"
+#include "effect/kym/file/kym_writer.h"
+#include "effect/kym/file/load_graphics.h"
+#include "effect/kym/file/load_kym.h"
 #include "tests/support/one_file_system.h"
 
 #include <benchmark/benchmark.h>

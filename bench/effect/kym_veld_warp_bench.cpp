@@ -12,12 +12,12 @@
 // Run them alone: "ky_benchmarks --benchmark_filter=KymVeld".
 
 #include "base/allocation.h"
-#include "effect/kym/curve_path.h"
-#include "effect/kym/kym_writer.h"
-#include "effect/kym/load_graphics.h"
-#include "effect/kym/load_kym.h"
-#include "effect/kym/warp_records.h"
-#include "tests/effect/kym/kym_veld_fixtures.h"
+#include "effect/kym/draw/warp_records.h"
+#include "effect/kym/file/kym_writer.h"
+#include "effect/kym/file/load_graphics.h"
+#include "effect/kym/file/load_kym.h"
+#include "effect/kym/scene/curve_path.h"
+#include "tests/effect/kym/nodes/kym_veld_fixtures.h"
 #include "tests/support/one_file_system.h"
 
 #include <benchmark/benchmark.h>

@@ -9,12 +9,12 @@
 // corpus directory is empty, writer-made scenes in both encodings are put there first.
 
 #include "base/global_file_system.h"
-#include "effect/kym/load_graphics.h"
-#include "effect/kym/load_kym.h"
-#include "effect/kym/mesh_attrib_provider.h"
-#include "effect/kym/mesh_instance.h"
-#include "effect/kym/object_ref.h"
-#include "effect/kym/scene.h"
+#include "effect/kym/draw/mesh_attrib_provider.h"
+#include "effect/kym/file/load_graphics.h"
+#include "effect/kym/file/load_kym.h"
+#include "effect/kym/file/scene.h"
+#include "effect/kym/scene/mesh_instance.h"
+#include "effect/kym/scene/object_ref.h"
 #include "gfx/gl_features.h"
 #include "gfx/reference_driver.h"
 #include "tests/effect/kym/kym_fixtures.h"

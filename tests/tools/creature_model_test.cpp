@@ -2,8 +2,8 @@
 // encodings, and packed into data.ky.
 
 #include "base/archive.h"
+#include "tests/effect/kym/file/scene_comparison.h"
 #include "tests/effect/kym/kym_test_support.h"
-#include "tests/effect/kym/scene_comparison.h"
 #include "tools/make_sample/creature_model.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // encodings, it keeps the cloud of sparks at the origin in the middle of the view from its first
 // frame to its last while the camera moves round, up and in.
 
-#include "effect/kym/camera_view.h"
+#include "effect/kym/scene/camera_view.h"
 #include "tests/effect/kym/kym_test_support.h"
 #include "tools/make_sample/night_flight.h"
 

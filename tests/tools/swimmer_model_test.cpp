@@ -3,8 +3,8 @@
 
 #include "base/archive.h"
 #include "effect/core/math/object_matrix.h"
+#include "tests/effect/kym/file/scene_comparison.h"
 #include "tests/effect/kym/kym_test_support.h"
-#include "tests/effect/kym/scene_comparison.h"
 #include "tools/make_sample/swimmer_model.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // markers and a closed path curve around it. Written by make-sample-production into the sample
 // archive; the model scene draws it (model_scene.cpp).
 
-#include "effect/kym/kym_writer.h"
+#include "effect/kym/file/kym_writer.h"
 
 #include <cstdint>
 #include <string>

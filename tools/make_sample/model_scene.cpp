@@ -17,12 +17,12 @@
 #include "tools/make_sample/rgb_clear.h"
 
 #include "effect/core/streams/scene_filter_node.h"
-#include "effect/kym/kym_camera_node.h"
-#include "effect/kym/kym_light_node.h"
-#include "effect/kym/kym_material_modifier_nodes.h"
-#include "effect/kym/kym_reflect_node.h"
-#include "effect/kym/kym_scene_node.h"
-#include "effect/kym/kym_shadow_map_light_node.h"
+#include "effect/kym/nodes/kym_camera_node.h"
+#include "effect/kym/nodes/kym_light_node.h"
+#include "effect/kym/nodes/kym_material_modifier_nodes.h"
+#include "effect/kym/nodes/kym_reflect_node.h"
+#include "effect/kym/nodes/kym_scene_node.h"
+#include "effect/kym/nodes/kym_shadow_map_light_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/seq_nodes.h"
 

@@ -4,7 +4,7 @@
 // rises, closes in and looks down at it, over 180 frames at 30 frames a second. Written by
 // make-sample-production beside the creature; the night scene looks through it.
 
-#include "effect/kym/kym_writer.h"
+#include "effect/kym/file/kym_writer.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 #include "tools/make_sample/night_flight.h"
 #include "tools/make_sample/project_builder.h"
 
-#include "effect/kym/kym_matrix_nodes.h"
+#include "effect/kym/nodes/kym_matrix_nodes.h"
 #include "effect/nodes/flow/aux_nodes.h"
 #include "effect/nodes/flow/manual_reflect_nodes.h"
 #include "effect/nodes/flow/note_node.h"

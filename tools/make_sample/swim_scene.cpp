@@ -17,8 +17,8 @@
 #include "tools/make_sample/turning_view.h"
 
 #include "effect/core/streams/scene_filter_node.h"
-#include "effect/kym/kym_veld_bones_node.h"
-#include "effect/kym/kym_veld_warp_node.h"
+#include "effect/kym/nodes/kym_veld_bones_node.h"
+#include "effect/kym/nodes/kym_veld_warp_node.h"
 #include "effect/nodes/flow/matrix_apply_node.h"
 #include "effect/nodes/flow/note_node.h"
 #include "effect/nodes/flow/rotation_nodes.h"

@@ -7,7 +7,7 @@
 // Written by make-sample-production into the sample archive; the swim scene draws it
 // (swim_scene.cpp).
 
-#include "effect/kym/kym_writer.h"
+#include "effect/kym/file/kym_writer.h"
 
 #include <string>
 

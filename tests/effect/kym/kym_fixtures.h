@@ -1,7 +1,7 @@
 #pragma once
 // Test support: writer-made scene bodies shared by the reader tests and the fuzz target's seeds.
 
-#include "effect/kym/kym_writer.h"
+#include "effect/kym/file/kym_writer.h"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // was asked, poses of the sRGB texture feature, and loading of writer-made files in both
 // encodings from memory.
 
-#include "effect/kym/kym_writer.h"
-#include "effect/kym/load_graphics.h"
-#include "effect/kym/load_kym.h"
+#include "effect/kym/file/kym_writer.h"
+#include "effect/kym/file/load_graphics.h"
+#include "effect/kym/file/load_kym.h"
 #include "gfx/gl_features.h"
 #include "tests/support/memory_file_system.h"
 

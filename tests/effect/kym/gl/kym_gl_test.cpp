@@ -3,9 +3,9 @@
 // compiling and linking.
 
 #include "base/global_file_system.h"
-#include "effect/kym/kym_writer.h"
-#include "effect/kym/load_kym.h"
-#include "effect/kym/material.h"
+#include "effect/kym/file/kym_writer.h"
+#include "effect/kym/file/load_kym.h"
+#include "effect/kym/file/material.h"
 #include "gfx/gl_api.h"
 #include "gfx/program.h"
 #include "gfx/shader.h"
