@@ -20,7 +20,7 @@
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/math/object_matrix.h"
 #include "effect/core/util/volume_slices.h"
-#include "effect/kym/kym_light_states.h"
+#include "effect/kym/draw/kym_light_states.h"
 #include "effect/nodes/light/light_ray_geometry.h"
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
