@@ -18,6 +18,9 @@ release_build=${KY_RELEASE_TEST_BUILD_DIR:-build/release-test}
 # header, so the files that use it are found again.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# A file not in the cache is compiled once: its dependencies come from the compiler's own list, with
+# no second pass of the preprocessor.
+export CCACHE_DEPEND=true
 # The sanitized configurations: line tables are all the debug information a sanitizer's report
 # needs, and lld links the test programs in a fraction of the time.
 configure_sanitized() {
