@@ -5,9 +5,11 @@
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
+#include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_choice.h"
 #include "effect/core/properties/enum_property.h"
+#include "effect/core/properties/float_property.h"
 #include "effect/core/properties/int_property.h"
 #include "effect/core/properties/layers_property.h"
 #include "effect/core/streams/draw_source.h"
@@ -17,6 +19,8 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "effect/nodes/light/shadow_map_light_nodes.h"
+#include "effect/nodes/light/variance_light_nodes.h"
 #include "gfx/reference_driver.h"
 #include "player/project/project.h"
 #include "tests/tools/project_walk.h"
@@ -193,6 +197,35 @@ TEST(ProjectBuilderStatics, SetsStaticIntsFlagsAndLayersAndRefusesOtherKinds) {
     EXPECT_THROW(build.setLayers(model, Kyed::Effect::KymSceneNodeSlots::cull, 1),
                  std::runtime_error);
     EXPECT_THROW(build.setLayers(line, 0, 1), std::runtime_error);
+}
+
+TEST(ProjectBuilderStatics, SetsStaticFloatsOfBothKindsAndRefusesOtherKinds) {
+    Kyed::Effect::installAllNodes();
+    // The variance light asks the driver for its largest anisotropy when it is made.
+    const Ky::ReferenceDriverPose referenceDriver;
+    Kyed::Project project;
+    ProjectBuilder build(project);
+    Node* spot = build.node("lt.spot.shadow", "spot");
+    build.setStaticFloat(spot, Kyed::Effect::ShadowMapSpotLightNodeSlots::polygonOffsetFactor,
+                         2.5f);
+    EXPECT_EQ(dynamic_cast<Kyed::Effect::FloatPropBase&>(
+                  *spot->staticProp(Kyed::Effect::ShadowMapSpotLightNodeSlots::polygonOffsetFactor))
+                  .value(),
+              2.5f);
+    Node* soft = build.node("lt.spot.variance", "soft");
+    auto anisotropy = [&] {
+        return dynamic_cast<Kyed::Effect::BoundedFloatPropBase&>(
+                   *soft->staticProp(Kyed::Effect::VarianceSpotLightNodeSlots::anisotropy))
+            .value();
+    };
+    build.setStaticFloat(soft, Kyed::Effect::VarianceSpotLightNodeSlots::anisotropy, 2);
+    EXPECT_EQ(anisotropy(), 2.0f);
+    build.setStaticFloat(soft, Kyed::Effect::VarianceSpotLightNodeSlots::anisotropy, 0); // clamped
+    EXPECT_EQ(anisotropy(), 1.0f);
+
+    EXPECT_THROW(build.setStaticFloat(soft, Kyed::Effect::VarianceSpotLightNodeSlots::mapSize, 1),
+                 std::runtime_error);
+    EXPECT_THROW(build.setStaticFloat(soft, 1000, 1), std::runtime_error);
 }
 
 } // namespace

@@ -5,16 +5,20 @@
 // dark; an "lt.spot.shadow" (a cone of 22 degrees from 1.8 units above the field's middle, with a
 // depth map of 512 texels) sweeps over it, leaning to one side at the start, to the other at the
 // second chord and back at the end, amber on the first chord and cyan on the second. Inside the
-// spot two lights with variance maps (soft shadows from blurred float maps) join it: an
-// "lt.pt.variance" hovering in the air 0.8 units up beside the field's right edge (a rose light
-// with a cube map of 128 texels a face), and inside that an "lt.spot.variance" over the field's
-// front left (a violet cone of 16 degrees from 1.2 units up, with a map of 256 texels blurred over
-// two taps). Inside them an "sg-seq" draws the field; a "ray.proj2" that fills the first spot's
-// cone with shafts of light (128 slices from 0.1 to 3.5 units along the beam, cut off where the
-// columns shadow them); a second one like it over the last light candidate, the variance spot; a
-// "ray.pt2" glowing as a sphere round the point light (32 slices of discs fading linearly from
-// the centre), which swells on every beat and shrinks back before the next; then an "lt.off" over
-// a third "ray.proj2", which finds no light there and stays dark.
+// spot two lights with variance maps (soft shadows from blurred float maps, read without
+// anisotropic filtering) join it: an "lt.pt.variance" hovering in the air 0.8 units up beside the
+// field's right edge (a rose light with a cube map of 128 texels a face), and inside that an
+// "lt.spot.variance" over the field's front left (a violet cone of 16 degrees from 1.2 units up,
+// with a map of 256 texels blurred over two taps). Inside them an "sg-seq" draws the field; a
+// "ray.proj2" that fills the first spot's cone with shafts of light (32 slices from 0.1 to 3.5
+// units along the beam, cut off where the columns shadow them); a second one over the last light
+// candidate, the variance spot (24 slices); a "ray.pt2" glowing as a sphere round the point
+// light (32 slices of discs fading linearly from the centre), which swells on every beat and
+// shrinks back before the next; then an "lt.off" over a third "ray.proj2", which finds no light
+// there and stays dark. The slice counts and the plain filtering of the variance maps keep the
+// scene within a frame budget on a software renderer: every slice is a fragment pass over the
+// beam's part of the frame, and the spot's variance map is looked up once per fragment of every
+// slice.
 
 #include "tools/make_sample/lights_scene.h"
 
@@ -68,12 +72,17 @@ const std::vector<float> softSpotPlace = {-0.8f, -0.5f, 1.2f};
 const std::vector<float> softSpotBeam = {0.15f, 0.1f, -1};
 const std::vector<float> softSpotColour = {0.78f, 0.5f, 1};
 
-// A "ray.proj2" over the light candidate of the index: 128 slices of shafts from 0.1 to 3.5 units
-// along the beam, shadowed by the light's map.
-Node* rays(ProjectBuilder& build, const std::string& name, std::int32_t lightIndex = 0) {
+// How many slices the shafts of the shadow-casting spot and of the variance spot are drawn with.
+constexpr std::int32_t spotSlices = 32;
+constexpr std::int32_t softSpotSlices = 24;
+
+// A "ray.proj2" over the light candidate of the index: the slices of shafts from 0.1 to 3.5
+// units along the beam, shadowed by the light's map.
+Node* rays(ProjectBuilder& build, const std::string& name, std::int32_t slices,
+           std::int32_t lightIndex = 0) {
     Node* made = build.node("ray.proj2", name);
     build.setStaticInt(made, SpotProjectorRayNodeSlots::lightIndex, lightIndex);
-    build.setStaticInt(made, SpotProjectorRayNodeSlots::slices, 128);
+    build.setStaticInt(made, SpotProjectorRayNodeSlots::slices, slices);
     build.setBool(made, SpotProjectorRayNodeSlots::shadowed, true);
     build.setFloat(made, SpotProjectorRayNodeSlots::intensity, 0.6f);
     build.setFloat(made, SpotProjectorRayNodeSlots::nearDistance, 0.1f);
@@ -93,6 +102,7 @@ Node* glowLight(ProjectBuilder& build) {
     using Slots = VariancePointLightNodeSlots;
     Node* made = build.node("lt.pt.variance", "lights glow");
     build.setStaticInt(made, Slots::mapSize, 128);
+    build.setStaticFloat(made, Slots::anisotropy, 1);
     build.setHsv(made, Slots::color, glowColour);
     build.setVector(made, Slots::position, glowPlace);
     setFloats(build, made,
@@ -108,6 +118,7 @@ Node* softSpot(ProjectBuilder& build) {
     using Slots = VarianceSpotLightNodeSlots;
     Node* made = build.node("lt.spot.variance", "lights soft spot");
     build.setStaticInt(made, Slots::mapSize, 256);
+    build.setStaticFloat(made, Slots::anisotropy, 1);
     build.setHsv(made, Slots::color, softSpotColour);
     build.setVector(made, Slots::position, softSpotPlace);
     build.setVector(made, Slots::direction, softSpotBeam);
@@ -167,12 +178,13 @@ void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
 
     const PlasmaHexField field = plasmaHexField(build, "lights");
     build.connect(objects, SeqNodeSlots::sequence, field.field);
-    build.connect(objects, SeqNodeSlots::sequence, rays(build, "lights rays"));
-    build.connect(objects, SeqNodeSlots::sequence, rays(build, "lights soft rays", -1));
+    build.connect(objects, SeqNodeSlots::sequence, rays(build, "lights rays", spotSlices));
+    build.connect(objects, SeqNodeSlots::sequence,
+                  rays(build, "lights soft rays", softSpotSlices, -1));
     Node* sphere = glowSphere(build);
     build.connect(objects, SeqNodeSlots::sequence, sphere);
     Node* dark = build.node("lt.off", "lights dark");
-    build.connect(dark, SceneFilterNodeSlots::scene, rays(build, "lights dark rays"));
+    build.connect(dark, SceneFilterNodeSlots::scene, rays(build, "lights dark rays", spotSlices));
     build.connect(objects, SeqNodeSlots::sequence, dark);
 
     Node* note = build.node("note");

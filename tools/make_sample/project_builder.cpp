@@ -56,6 +56,17 @@ std::string describe(std::uint32_t index) {
     return "property " + std::to_string(index);
 }
 
+// Sets a float or bounded float property (the bounded kind clamps); false when it is neither.
+bool setAnyFloat(Kyed::Effect::StaticProperty* property, float value) {
+    if (auto* free = dynamic_cast<Kyed::Effect::FloatPropBase*>(property))
+        free->setValue(value);
+    else if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedFloatPropBase*>(property))
+        bounded->setValue(value);
+    else
+        return false;
+    return true;
+}
+
 // A simple curve over the span with the range of the curve it replaces, holding the keys' values
 // of one component.
 std::unique_ptr<SimpleFloatBlock> makeCurve(const Node* node, std::uint32_t index, Span span,
@@ -141,12 +152,7 @@ DynamicProperty& ProjectBuilder::dynamicProp(Node* node, std::uint32_t index) co
 }
 
 void ProjectBuilder::setFloat(Node* node, std::uint32_t index, float value) {
-    DynamicProperty& prop = dynamicProp(node, index);
-    if (auto* free = dynamic_cast<Kyed::Effect::FloatPropBase*>(&prop))
-        free->setValue(value);
-    else if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedFloatPropBase*>(&prop))
-        bounded->setValue(value);
-    else
+    if (!setAnyFloat(&dynamicProp(node, index), value))
         fail(node, describe(index) + " is not a float");
 }
 
@@ -206,7 +212,9 @@ void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::in
 }
 
 void ProjectBuilder::setStaticFloat(Node* node, std::uint32_t staticIndex, float value) {
-    staticAs<Kyed::Effect::FloatPropBase>(node, staticIndex, "a float").setValue(value);
+    if (staticIndex >= node->staticPropCount() ||
+        !setAnyFloat(node->staticProp(staticIndex), value))
+        fail(node, "static property " + std::to_string(staticIndex) + " is not a float");
 }
 
 void ProjectBuilder::setStaticBool(Node* node, std::uint32_t staticIndex, bool value) {

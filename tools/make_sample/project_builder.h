@@ -85,7 +85,7 @@ public:
     // property.
     void setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value);
     void setStaticBool(Node* node, std::uint32_t staticIndex, bool value);
-    // A static float property.
+    // A static float or bounded float property (the bounded kind clamps).
     void setStaticFloat(Node* node, std::uint32_t staticIndex, float value);
     // A static layers property: the mask of the model layers it selects.
     void setLayers(Node* node, std::uint32_t staticIndex, std::uint32_t mask);

@@ -143,7 +143,7 @@ const Box lightsCorner{0, 0, 80, 60};
 const Box lightsConeLeft{260, 50, 8, 8};
 const Box lightsConeRight{345, 50, 8, 8};
 const Colour lightsAmberCone{88, 78, 71};
-const Colour lightsCyanCone{67, 85, 87};
+const Colour lightsCyanCone{69, 89, 97};
 // The variance point light's sphere, right of the field, at its largest on the beat: a box on its
 // centre and one between the centre and the rim, at each time; beyond the rim at 112 s.
 const Box lightsSphereCentre[3] = {{505, 143, 6, 6}, {508, 125, 6, 6}, {493, 78, 6, 6}};
