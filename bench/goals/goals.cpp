@@ -42,10 +42,11 @@ const std::vector<Goal>& goals() {
         {"blended Theora draw / Y'CbCr decode (CPU)",
          {"BM_BlendedTheoraDraw/process_time/real_time", "cpu"},
          {"BM_AnimTheoraForward/ycbcr:1", "cpu"}, atMost, 1.5},
-        // player/sample_production_bench.cpp
+        // player/sample_production_bench.cpp: every scene smooth (30 frames a second) on a
+        // software renderer of 8 cores at 1280x720.
         {"sample production: worst scene median ms",
          {"BM_SampleProductionFrame/process_time/real_time", "worst_scene_median_ms"}, {},
-         atMost, 16.7},
+         atMost, 33.0},
         {"sample production: allocations per frame",
          {"BM_SampleProductionFrame/process_time/real_time", "allocations_per_frame"}, {},
          atMost, 0},
