@@ -119,18 +119,19 @@ function(ky_test name)
 endfunction()
 
 # ky_test_code(target): compiles the target's own sources as test code: file by file (test files
-# keep their helpers' short names private to each file), with GoogleTest's header, most of what a
-# test file parses, precompiled once for the target, and at KY_TEST_OPTIMISATION (the flag comes
-# after the configuration's own, so it wins) in every configuration but Debug.
+# keep their helpers' short names private to each file), at KY_TEST_OPTIMISATION (the flag comes
+# after the configuration's own, so it wins) in every configuration but Debug, and with clang over
+# GoogleTest's header precompiled once for the target: most of what a test file parses. (GCC takes
+# about as long to load its precompiled form as to parse the header.)
 function(ky_test_code target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
     # Without the times of the files it was made from, a precompiled header that ccache restores
     # into a later build (whose generated header is newer) is still taken.
     target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   endif()
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
 endfunction()
 
 function(ky_test_program name sources deps labels binary_dir)

@@ -22,13 +22,14 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # no second pass of the preprocessor.
 export CCACHE_DEPEND=true
 # The sanitized configurations: line tables are all the debug information a sanitizer's report
-# needs, and lld links the test programs in a fraction of the time.
+# needs, lld links the test programs in a fraction of the time, and the test programs' own code,
+# instrumented like the rest, is not optimised: that halves its build (the libraries keep -O2).
 configure_sanitized() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKY_SANITIZE="$2" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DKY_TEST_OPTIMISATION=-O0
 }
 
 start=$SECONDS
