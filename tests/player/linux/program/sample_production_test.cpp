@@ -500,7 +500,8 @@ protected:
     // last screenshot and saves it.
     bool holds(const std::vector<Row>& due, milliseconds timeout) {
         const auto deadline = Clock::now() + timeout;
-        std::optional<Clock::time_point> passedAt;
+        // When the rows began to hold on every screenshot since; the epoch while they do not.
+        Clock::time_point passedAt{};
         for (;;) {
             const auto taking = Clock::now();
             const Screenshot shot(display_);
@@ -508,10 +509,10 @@ protected:
             for (const Row& row : due)
                 passed = passed && mismatch(row, shot).empty();
             if (!passed)
-                passedAt.reset();
-            else if (!passedAt)
+                passedAt = {};
+            else if (passedAt == Clock::time_point{})
                 passedAt = Clock::now();
-            else if (taking - *passedAt >= holdTime)
+            else if (taking - passedAt >= holdTime)
                 return true;
             if (Clock::now() >= deadline || !player_->running()) {
                 report(due, shot);
