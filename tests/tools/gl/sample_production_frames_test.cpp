@@ -83,7 +83,9 @@ TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
     LoadedSample sample;
     Kyed::Project& project = sample.project();
     Player player(project, nullptr);
-    const int width = window().width();
+    // A small frame: what a frame allocates does not hang on its size, and the three passes draw
+    // some 20,000 frames.
+    const int width = 64;
     const int height = width * 9 / 16;
     glStateCache.bindFramebuffer(0);
     glStateCache.setViewport(0, 0, width, height);
