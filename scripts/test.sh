@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang, so that the fuzz
-# targets get libFuzzer) and runs them under a virtual X server with SDL's dummy audio driver; builds
-# the threaded test programs again with ThreadSanitizer and runs them; and runs the tests that drive
-# the player program against the optimised build that scripts/play.sh makes (GCC, Release), where
-# faults of optimisation and timing show that the sanitized build hides; last, builds the Windows
-# form of the libraries for i686 and x86-64 and runs its tests under Wine (scripts/build-windows.sh).
+# The test command, in four stages: every test built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, so that the fuzz targets get libFuzzer) and run under a virtual
+# X server with SDL's dummy audio driver; the threaded tests built again with ThreadSanitizer and
+# run; every target built optimised with GCC (the build scripts/play.sh makes, with the tests,
+# tools and benchmarks), against which the tests that drive the player program run again (faults of
+# optimisation and timing show there that the sanitized build hides) and those that play the whole
+# sample production frame by frame run; last, the Windows form of the libraries built for i686 and
+# x86-64 and its tests run under Wine (scripts/build-windows.sh). Each stage's heading says when it
+# began.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -33,8 +36,7 @@ configure_sanitized() {
 }
 
 start=$SECONDS
-stage_start=$SECONDS
-stage() { echo "== $1 (at $((SECONDS - start)) s; the last stage took $((SECONDS - stage_start)) s)"; stage_start=$SECONDS; }
+stage() { echo "== $1 (at $((SECONDS - start)) s)"; }
 stage "AddressSanitizer and UndefinedBehaviorSanitizer: build"
 configure_sanitized "$build" address,undefined
 cmake --build "$build"
@@ -86,4 +88,4 @@ run_ctest "$release_build" -L "program|optimised"
 # where the cross toolchain happens to be installed would be skipped on every fresh machine.
 stage "Windows: cross builds (mingw-w64) and their tests under Wine"
 KY_WINDOWS_HOST_BUILD_DIR="$release_build" scripts/build-windows.sh
-stage "all stages passed in $((SECONDS - start)) s"
+echo "== all stages passed in $((SECONDS - start)) s"
