@@ -128,18 +128,20 @@ protected:
     // Presses keys (X key names) in the player's window: the one keyWindow_ names, else the one
     // with the title once it shows, which the test follows from then on.
     void press(const std::string& keys) {
-        if (keyWindow_.empty())
-            keyWindow_ = awaitWindow(display_, *player_, title, startTimeout);
-        if (!keyWindow_.empty() && pressKeysIn(display_, *player_, keyWindow_, keys))
+        if (!followedWindow().empty() && pressKeysIn(display_, *player_, keyWindow_, keys))
             return;
         FAIL() << "could not press " << keys << "; " << programState();
     }
 
     // Esc, pressed until the program has ended (see quitWithEscape): its exit code.
-    int quit() {
+    int quit() { return quitWithEscape(display_, *player_, followedWindow(), stepTimeout); }
+
+    // The window keys go to: keyWindow_, found by the title once it shows when it is empty;
+    // empty when the window never showed.
+    const std::string& followedWindow() {
         if (keyWindow_.empty())
             keyWindow_ = awaitWindow(display_, *player_, title, startTimeout);
-        return quitWithEscape(display_, *player_, keyWindow_, stepTimeout);
+        return keyWindow_;
     }
 
     // Whether the program still runs, and its standard error, for failure messages.

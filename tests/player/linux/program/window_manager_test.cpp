@@ -39,8 +39,7 @@ protected:
     // The player's window, once it has its title; the test follows it from then on: keys go to
     // it, whatever else may carry the title meanwhile.
     std::string playerWindow() {
-        keyWindow_ = awaitWindow(display_, *player_, title, startTimeout);
-        if (keyWindow_.empty())
+        if (followedWindow().empty())
             ADD_FAILURE() << "the player's window did not show; " << programState();
         return keyWindow_;
     }
