@@ -118,20 +118,17 @@ function(ky_test name)
   endif()
 endfunction()
 
-# ky_test_code(target): compiles the target's own sources as test code: file by file (test files
-# keep their helpers' short names private to each file), at KY_TEST_OPTIMISATION (the flag comes
-# after the configuration's own, so it wins) in every configuration but Debug, and with clang over
-# GoogleTest's header precompiled once for the target: most of what a test file parses. (GCC takes
-# about as long to load its precompiled form as to parse the header.)
+# ky_test_code(target): compiles the target's own sources as test code: in batches of
+# KY_TEST_UNITY_BATCH files (most of a test file's compile is parsing GoogleTest and the headers it
+# tests, which a batch parses once; each test file keeps its code in a namespace named after the
+# file, so its helpers' short names stay its own), and at KY_TEST_OPTIMISATION (the flag comes after
+# the configuration's own, so it wins) in every configuration but Debug.
 function(ky_test_code target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-    # Without the times of the files it was made from, a precompiled header that ccache restores
-    # into a later build (whose generated header is newer) is still taken.
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  if(KY_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${KY_TEST_UNITY_BATCH})
   endif()
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
 endfunction()
 
 function(ky_test_program name sources deps labels binary_dir)

@@ -17,10 +17,8 @@ tsan_build=${KY_TSAN_BUILD_DIR:-build/tsan}
 release_build=${KY_RELEASE_TEST_BUILD_DIR:-build/release-test}
 # ccache keys objects by paths below the clone's root and not by the folder a compiler ran in, so
 # that another clone of the same code (CI takes a fresh one each time) finds them again.
-# The test programs' precompiled GoogleTest header is cached too: a warm build restores the same
-# header, so the files that use it are found again.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 # A file not in the cache is compiled once: its dependencies come from the compiler's own list, with
 # no second pass of the preprocessor.
 export CCACHE_DEPEND=true

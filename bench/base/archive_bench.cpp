@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_bench {
+
 namespace {
 
 constexpr std::size_t entrySize = 32u << 20;
@@ -173,3 +175,5 @@ BENCHMARK(BM_StoredEntry_OpenRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredEntry_PlainIfstream)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace archive_bench

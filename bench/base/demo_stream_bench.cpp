@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+namespace demo_stream_bench {
+
 namespace {
 
 constexpr int recordCount = 20000;
@@ -72,3 +74,5 @@ BENCHMARK_CAPTURE(readStream, binary, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readStream, text, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace demo_stream_bench

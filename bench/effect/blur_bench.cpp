@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+namespace blur_bench {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -179,3 +181,5 @@ void BM_BlurShaderSetSecondUser(benchmark::State& state) {
 BENCHMARK(BM_BlurShaderSetSecondUser)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace blur_bench

@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+namespace blur_nodes_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -102,3 +104,5 @@ BENCHMARK_TEMPLATE(BM_BlurNode, CubeGaussianBlurNode)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace blur_nodes_bench

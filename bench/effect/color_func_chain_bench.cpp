@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace color_func_chain_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -74,3 +76,5 @@ void BM_ColorFuncChainApply(benchmark::State& state) {
 BENCHMARK(BM_ColorFuncChainApply);
 
 } // namespace
+
+} // namespace color_func_chain_bench

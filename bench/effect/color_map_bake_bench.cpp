@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace color_map_bake_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -108,3 +110,5 @@ void BM_ColorMapPlainEvaluations64(benchmark::State& state) {
 BENCHMARK(BM_ColorMapPlainEvaluations64)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace color_map_bake_bench

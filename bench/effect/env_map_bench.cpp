@@ -16,6 +16,8 @@
 
 #include <array>
 
+namespace env_map_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -69,3 +71,5 @@ void BM_EnvMapSixFboTargetsInstead(benchmark::State& state) {
 BENCHMARK(BM_EnvMapSixFboTargetsInstead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+} // namespace env_map_bench

@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace fbo_target_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -90,3 +92,5 @@ BENCHMARK(BM_FboTargetPlainClearIntoABoundFrameBuffer)
     ->UseRealTime();
 
 } // namespace
+
+} // namespace fbo_target_bench

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace hdr_bloom_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -90,3 +92,5 @@ void BM_HdrBloomAgainstFullBlur(benchmark::State& state) {
 BENCHMARK(BM_HdrBloomAgainstFullBlur)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace hdr_bloom_bench

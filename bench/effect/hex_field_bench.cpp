@@ -21,6 +21,8 @@
 
 #include <vector>
 
+namespace hex_field_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -98,3 +100,5 @@ void BM_HexFieldFramesOfTwoPasses(benchmark::State& state) {
 BENCHMARK(BM_HexFieldFramesOfTwoPasses)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+} // namespace hex_field_bench

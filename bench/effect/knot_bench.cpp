@@ -18,6 +18,8 @@
 #include <cmath>
 #include <vector>
 
+namespace knot_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -88,3 +90,5 @@ void BM_KnotFramesOfThreePasses(benchmark::State& state) {
 BENCHMARK(BM_KnotFramesOfThreePasses)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+} // namespace knot_bench

@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kym_lamps_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -122,3 +124,5 @@ void BM_KymLampsShadowAgainstPlain(benchmark::State& state) {
 BENCHMARK(BM_KymLampsShadowAgainstPlain)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace kym_lamps_bench

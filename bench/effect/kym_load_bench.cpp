@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_load_bench {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -173,3 +175,5 @@ void BM_KymCacheHit(benchmark::State& state) {
 BENCHMARK(BM_KymCacheHit);
 
 } // namespace
+
+} // namespace kym_load_bench

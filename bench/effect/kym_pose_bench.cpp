@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_pose_bench {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -186,3 +188,5 @@ void BM_KymBindAttributes(benchmark::State& state) {
 BENCHMARK(BM_KymBindAttributes);
 
 } // namespace
+
+} // namespace kym_pose_bench

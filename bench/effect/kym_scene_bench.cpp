@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kym_scene_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -140,3 +142,5 @@ void BM_KymSceneAgainstBareDraws(benchmark::State& benchState) {
 BENCHMARK(BM_KymSceneAgainstBareDraws);
 
 } // namespace
+
+} // namespace kym_scene_bench

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kym_veld_warp_bench {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -158,3 +160,5 @@ void BM_KymVeldWarpPass(benchmark::State& state) {
 BENCHMARK(BM_KymVeldWarpPass);
 
 } // namespace
+
+} // namespace kym_veld_warp_bench

@@ -35,6 +35,8 @@
 #include <cstdint>
 #include <string>
 
+namespace light_rays_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -128,3 +130,5 @@ void BM_LightRaysAgainstPlainFrame(benchmark::State& state) {
 BENCHMARK(BM_LightRaysAgainstPlainFrame)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace light_rays_bench

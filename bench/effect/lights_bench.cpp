@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+namespace lights_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -83,3 +85,5 @@ BENCHMARK_TEMPLATE(BM_LightsTraversal, AmbientLightNode);
 BENCHMARK_TEMPLATE(BM_LightsTraversal, FogNode);
 
 } // namespace
+
+} // namespace lights_bench

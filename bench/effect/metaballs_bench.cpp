@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace metaballs_bench {
+
 namespace {
 
 using Kyed::Effect::MetaBallsPool;
@@ -120,3 +122,5 @@ BENCHMARK(BM_MetaBallsRebuild)
     ->UseRealTime();
 
 } // namespace
+
+} // namespace metaballs_bench

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace metaballs_node_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -105,3 +107,5 @@ void BM_MetaBallsNodeFrame(benchmark::State& state) {
 BENCHMARK(BM_MetaBallsNodeFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+} // namespace metaballs_node_bench

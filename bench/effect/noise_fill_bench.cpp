@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace noise_fill_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -68,3 +70,5 @@ void BM_NoisePlainPasses(benchmark::State& state) {
 BENCHMARK(BM_NoisePlainPasses);
 
 } // namespace
+
+} // namespace noise_fill_bench

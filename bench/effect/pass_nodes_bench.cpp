@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+namespace pass_nodes_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -122,3 +124,5 @@ BENCHMARK_TEMPLATE(BM_PassNode, SpinBlur2Node)->Iterations(100)->Unit(benchmark:
 BENCHMARK_TEMPLATE(BM_PassNode, StaticNode)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace pass_nodes_bench

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+namespace shader_bank_bench {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -88,3 +90,5 @@ void BM_ShaderBankCacheLookupAlone(benchmark::State& state) {
 BENCHMARK(BM_ShaderBankCacheLookupAlone);
 
 } // namespace
+
+} // namespace shader_bank_bench

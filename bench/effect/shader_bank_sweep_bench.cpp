@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_bank_sweep_bench {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -96,3 +98,5 @@ void BM_ShaderBankSweepCompile(benchmark::State& state) {
 BENCHMARK(BM_ShaderBankSweepCompile)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace
+
+} // namespace shader_bank_sweep_bench

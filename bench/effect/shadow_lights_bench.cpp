@@ -26,6 +26,8 @@
 
 #include <cstdint>
 
+namespace shadow_lights_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -67,3 +69,5 @@ void BM_ShadowLightsAgainstPlainSpot(benchmark::State& state) {
 BENCHMARK(BM_ShadowLightsAgainstPlainSpot)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace shadow_lights_bench

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+namespace theora_blend_bench {
+
 namespace {
 
 using Kyed::Effect::BlendedTheoraNode;
@@ -87,3 +89,5 @@ BENCHMARK(BM_BlendedTheoraDraw)
     ->UseRealTime();
 
 } // namespace
+
+} // namespace theora_blend_bench

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace twist_shiny_bench {
+
 namespace {
 
 using namespace Kyed::Effect::TwistShiny;
@@ -79,3 +81,5 @@ void BM_TwistWithCosf(benchmark::State& state) {
 BENCHMARK(BM_TwistWithCosf);
 
 } // namespace
+
+} // namespace twist_shiny_bench

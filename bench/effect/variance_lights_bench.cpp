@@ -38,6 +38,8 @@
 
 #include <cstdint>
 
+namespace variance_lights_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -123,3 +125,5 @@ void BM_VariancePointFrozenFaces(benchmark::State& state) {
 BENCHMARK(BM_VariancePointFrozenFaces)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace variance_lights_bench

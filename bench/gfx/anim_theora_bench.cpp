@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace anim_theora_bench {
+
 namespace {
 
 using TheoraBench::clip;
@@ -167,3 +169,5 @@ BENCHMARK(BM_AnimTheoraForwardUploaded)
     ->UseRealTime();
 
 } // namespace
+
+} // namespace anim_theora_bench

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace gl_state_cache_bench {
+
 namespace {
 
 // GL enum values of the by-target forms, spelled out so that the benchmark needs no GL header.
@@ -113,3 +115,5 @@ void BM_RedundantBlendColor(benchmark::State& state) {
 BENCHMARK(BM_RedundantBlendColor);
 
 } // namespace
+
+} // namespace gl_state_cache_bench

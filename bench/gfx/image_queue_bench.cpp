@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace image_queue_bench {
+
 namespace {
 
 constexpr int filesPerFormat = 64;
@@ -109,3 +111,5 @@ void BM_DecodeThroughTheQueue(benchmark::State& state) {
 BENCHMARK(BM_DecodeThroughTheQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+} // namespace image_queue_bench

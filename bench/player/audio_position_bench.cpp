@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+namespace audio_position_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -232,3 +234,5 @@ void BM_AudioPositionAccuracy(benchmark::State& state) {
 BENCHMARK(BM_AudioPositionAccuracy)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
+
+} // namespace audio_position_bench

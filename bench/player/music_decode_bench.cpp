@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace music_decode_bench {
+
 namespace {
 
 constexpr int chunkBytes = 32768; // one device buffer of stereo 16-bit samples
@@ -140,3 +142,5 @@ void BM_DecodeCostRatio(benchmark::State& state) {
 BENCHMARK(BM_DecodeCostRatio)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
+
+} // namespace music_decode_bench

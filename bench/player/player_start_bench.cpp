@@ -50,6 +50,8 @@
 #include <utility>
 #include <vector>
 
+namespace player_start_bench {
+
 namespace {
 
 constexpr std::int32_t width = 1280;
@@ -304,3 +306,5 @@ void BM_PlayerStart(benchmark::State& state) {
 BENCHMARK(BM_PlayerStart)->Iterations(7)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace player_start_bench

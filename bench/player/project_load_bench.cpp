@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace project_load_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -94,3 +96,5 @@ BENCHMARK(ProjectLoad)
     ->MinTime(1.0);
 
 } // namespace
+
+} // namespace project_load_bench

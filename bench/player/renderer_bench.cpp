@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace renderer_bench {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -119,3 +121,5 @@ BENCHMARK(BM_RendererFrame)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace renderer_bench

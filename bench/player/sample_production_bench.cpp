@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace sample_production_bench {
+
 namespace {
 
 constexpr std::uint64_t frameMs = 16;
@@ -110,3 +112,5 @@ BENCHMARK(BM_SampleProductionFrame)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+} // namespace sample_production_bench

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+namespace allocation_test {
+
 namespace {
 
 bool aligned16(const void* p) {
@@ -59,3 +61,5 @@ TEST(Allocation, ImpossibleSizeThrowsOrReturnsNull) {
 }
 
 } // namespace
+
+} // namespace allocation_test

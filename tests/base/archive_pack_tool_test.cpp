@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_pack_tool_test {
+
 namespace {
 
 using namespace ArchiveTest;
@@ -138,3 +140,5 @@ TEST(ArchivePackTool, BadRequestsFailWithoutAnArchive) {
 }
 
 } // namespace
+
+} // namespace archive_pack_tool_test

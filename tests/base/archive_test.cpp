@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace archive_test {
+
 namespace {
 
 using namespace ArchiveTest;
@@ -538,3 +540,5 @@ TEST(ArchiveWriter, RejectsNamesTheReaderWouldRefuse) {
 }
 
 } // namespace
+
+} // namespace archive_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace archive_threads_test {
+
 namespace {
 
 using namespace ArchiveTest;
@@ -67,3 +69,5 @@ TEST(ArchiveThreads, DataBankFirstUseFromSeveralThreads) {
 }
 
 } // namespace
+
+} // namespace archive_threads_test

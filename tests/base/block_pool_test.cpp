@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace block_pool_test {
+
 namespace {
 
 TEST(BlockPool, BlocksAreAlignedAndReusedBySize) {
@@ -43,3 +45,5 @@ TEST(BlockPool, ObjectsAndTheirSharedOwnersAreTakenAgainWithoutTheHeap) {
 }
 
 } // namespace
+
+} // namespace block_pool_test

@@ -13,6 +13,8 @@
 // Expected bit patterns below were worked out by hand (step by step in single precision, with the
 // exact float constants); the colour math promises identical bits on every platform.
 
+namespace colour_space_test {
+
 namespace {
 
 uint32_t bitsOf(float x) {
@@ -325,3 +327,5 @@ TEST(ColourSpace, RoundTripsOverAGrid) {
         }
     }
 }
+
+} // namespace colour_space_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace constant_tables_test {
+
 namespace {
 
 TEST(ConstantTables, TurnTablesCoverOneTurnWithBothEnds) {
@@ -40,3 +42,5 @@ TEST(ConstantTables, SignMaskHoldsOnlySignBits) {
 }
 
 } // namespace
+
+} // namespace constant_tables_test

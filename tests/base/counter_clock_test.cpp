@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace counter_clock_test {
+
 namespace {
 
 // A counter the test sets by hand.
@@ -127,3 +129,5 @@ TEST(CounterClock, ASecondInitKeepsTheCount) {
 }
 
 } // namespace
+
+} // namespace counter_clock_test

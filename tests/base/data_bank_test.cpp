@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace data_bank_test {
+
 namespace {
 
 std::string sourceFile(const std::string& name) {
@@ -163,3 +165,5 @@ TEST(DataBank, BuiltInArchiveHoldsEveryDataBankFileWithAPackedDirectory) {
 }
 
 } // namespace
+
+} // namespace data_bank_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace demo_stream_test {
+
 namespace {
 
 using Kyed::DemoReader;
@@ -577,3 +579,5 @@ TEST(DemoStream, VersionAndFileNames) {
 }
 
 } // namespace
+
+} // namespace demo_stream_test

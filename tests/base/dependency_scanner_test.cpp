@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace dependency_scanner_test {
+
 namespace {
 
 // Files held in memory by exact name; records every name it was asked to open.
@@ -263,3 +265,5 @@ const ScanCase kProgramCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramScan, testing::ValuesIn(kProgramCases), caseName);
 
 } // namespace
+
+} // namespace dependency_scanner_test

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace direct_file_system_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,3 +115,5 @@ TEST(DirectFileSystem, ModifiedTimeIsZeroWhenAbsentAndFollowsChanges) {
 }
 
 } // namespace
+
+} // namespace direct_file_system_test

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+namespace distinct_log_sink_test {
+
 namespace {
 
 using Kyed::DistinctLogSink;
@@ -90,3 +92,5 @@ TEST(DistinctLogSink, ProgramNameIsTheLastComponentOfTheCommand) {
 }
 
 } // namespace
+
+} // namespace distinct_log_sink_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace distinct_log_sink_threads_test {
+
 namespace {
 
 // Threads report the same texts at once: each text is written once, as one whole line.
@@ -41,3 +43,5 @@ TEST(DistinctLogSinkThreads, TextsReportedByEveryThreadAreWrittenOnce) {
 }
 
 } // namespace
+
+} // namespace distinct_log_sink_threads_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace file_system_test {
+
 namespace {
 
 // An in-memory file system: each file has contents and a time; records every prefetch hint.
@@ -247,3 +249,5 @@ TEST(GlobalFileSystem, StartsAsHostFilesAndReplacementKeepsHeldReferencesAlive) 
 }
 
 } // namespace
+
+} // namespace file_system_test

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace file_system_threads_test {
+
 namespace {
 
 std::string contentsOf(Kyen::FileSystem& files, const std::string& name) {
@@ -73,3 +75,5 @@ TEST(PrefetchFileSystem, PrefetchRunsWhileOtherThreadsRead) {
 }
 
 } // namespace
+
+} // namespace file_system_threads_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace include_directive_test {
+
 namespace {
 
 struct Found {
@@ -82,3 +84,5 @@ TEST(IncludeDirective, StartsTheSearchWhereTheCallerSays) {
 }
 
 } // namespace
+
+} // namespace include_directive_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace log_test {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -40,3 +42,5 @@ TEST(LogCapture, CapturesNestAndRestoreTheOuterOne) {
 }
 
 } // namespace
+
+} // namespace log_test

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace log_threads_test {
+
 namespace {
 
 // Workers log while the capture stays in place: every text arrives once, and each thread's texts
@@ -41,3 +43,5 @@ TEST(LogCaptureThreads, TextsFromSeveralThreadsAllArrive) {
 }
 
 } // namespace
+
+} // namespace log_threads_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace memory_stream_test {
+
 namespace {
 
 TEST(BufferSource, ReadDeliversWhatRemainsThenReportsTheEnd) {
@@ -141,3 +143,5 @@ TEST(SharedMemoryStream, KeepsItsBytesAliveAfterTheOwnerLetsGo) {
 }
 
 } // namespace
+
+} // namespace memory_stream_test

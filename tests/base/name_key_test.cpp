@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace name_key_test {
+
 namespace {
 
 TEST(NameKey, BorrowingAndOwningKeysAgree) {
@@ -46,3 +48,5 @@ TEST(NameKey, LooksUpStoredKeysWithABorrowedText) {
 }
 
 } // namespace
+
+} // namespace name_key_test

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace paths_test {
+
 namespace {
 
 struct PathCase {
@@ -61,3 +63,5 @@ TEST(Paths, ParentPathAndMakeAbsolute) {
 }
 
 } // namespace
+
+} // namespace paths_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace prefetch_file_system_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,3 +112,5 @@ TEST(PrefetchFileSystem, DoesNotCacheWhatCannotBeOpened) {
 }
 
 } // namespace
+
+} // namespace prefetch_file_system_test

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace program_file_test {
+
 namespace {
 
 using Ky::parseProgramFile;
@@ -93,3 +95,5 @@ TEST(ProgramFile, AppendsToWhatTheVectorHolds) {
 }
 
 } // namespace
+
+} // namespace program_file_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace rolling_swizzle_filter_test {
+
 namespace {
 
 using Kyar::Swizzle::baseFor;
@@ -126,3 +128,5 @@ TEST(RollingSwizzleFilter, SeeksRestartTheCountAtTheNewPosition) {
 }
 
 } // namespace
+
+} // namespace rolling_swizzle_filter_test

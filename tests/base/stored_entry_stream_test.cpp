@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace stored_entry_stream_test {
+
 namespace {
 
 using namespace ArchiveTest;
@@ -203,3 +205,5 @@ TEST(StoredEntryStream, DescramblesFromAnyOffsetOfTheArchive) {
 }
 
 } // namespace
+
+} // namespace stored_entry_stream_test

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+namespace sub_file_source_test {
+
 namespace {
 
 // A source over "456789" of "0123456789abcdef".
@@ -70,3 +72,5 @@ TEST(SubFileSource, FailedStreamEndsTheRange) {
 }
 
 } // namespace
+
+} // namespace sub_file_source_test

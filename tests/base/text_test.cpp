@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace text_test {
+
 namespace {
 
 TEST(TimeText, FormatTimestamp) {
@@ -91,3 +93,5 @@ TEST(Text, PrintableNameEscapesBytesOutsidePrintableAscii) {
 }
 
 } // namespace
+
+} // namespace text_test

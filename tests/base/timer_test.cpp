@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+namespace timer_test {
+
 namespace {
 
 TEST(Timer, FirstReadingIsBelowOneSecondAndNeverRunsBack) {
@@ -63,3 +65,5 @@ TEST(Stopwatch, Operations) {
 }
 
 } // namespace
+
+} // namespace timer_test

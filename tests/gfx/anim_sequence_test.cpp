@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace anim_sequence_test {
+
 namespace {
 
 struct PatternCase {
@@ -144,3 +146,5 @@ TEST(AnimSequenceFailures, AFailedFrameIsDecodedAgainOnlyWhenItsFileChanges) {
 }
 
 } // namespace
+
+} // namespace anim_sequence_test

@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace anim_theora_convert_test {
+
 namespace {
 
 std::uint8_t clampByte(int value) {
@@ -146,3 +148,5 @@ TEST(AnimTheoraConvert, EveryWidthAndOffsetOfEveryFormatConvertsAsThePixelTransf
 }
 
 } // namespace
+
+} // namespace anim_theora_convert_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace anim_theora_test {
+
 namespace {
 
 using TheoraTest::Clip;
@@ -243,3 +245,5 @@ TEST_F(AnimTheoraTest, AnOddPictureOffsetConvertsInsideThePlanes) {
 }
 
 } // namespace
+
+} // namespace anim_theora_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace frame_buffer_status_text_test {
+
 namespace {
 
 using Ky::FrameBuffer;
@@ -35,3 +37,5 @@ TEST(FrameBufferStatusText, GivesTheFixedMessages) {
 }
 
 } // namespace
+
+} // namespace frame_buffer_status_text_test

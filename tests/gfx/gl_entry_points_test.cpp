@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+namespace gl_entry_points_test {
+
 namespace {
 
 // Keeps every loaded pointer and puts them back, so that a test may load fakes without breaking
@@ -149,3 +151,5 @@ TEST(GlEntryPoints, CoreBufferFunctionsStayWhenArbFallbackDoesNotApply) {
 }
 
 } // namespace
+
+} // namespace gl_entry_points_test

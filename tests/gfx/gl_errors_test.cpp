@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+namespace gl_errors_test {
+
 namespace {
 
 TEST(GlErrorName, NamesEveryKnownCode) {
@@ -38,3 +40,5 @@ TEST(CheckGlError, ReportsNoError) {
 }
 
 } // namespace
+
+} // namespace gl_errors_test

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+namespace gl_features_test {
+
 namespace {
 
 using Ky::GlFeatureOverride;
@@ -305,3 +307,5 @@ TEST(GlFeaturePredicates, GlslFromOverrideBelowTwoUsesTheExtension) {
 }
 
 } // namespace
+
+} // namespace gl_features_test

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+namespace gl_limits_test {
+
 namespace {
 
 using Ky::GlFeatureOverride;
@@ -209,3 +211,5 @@ TEST(GlLimits, ExchangeAndStoreWriteTheProcessWideLimits) {
 }
 
 } // namespace
+
+} // namespace gl_limits_test

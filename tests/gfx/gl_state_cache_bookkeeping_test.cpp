@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace KyTest {
+namespace KyTest::gl_state_cache_bookkeeping_test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -107,4 +107,4 @@ TEST(GlStateCacheForget, NameZeroAndOtherNamesAreLeftAlone) {
 }
 
 } // namespace
-} // namespace KyTest
+} // namespace KyTest::gl_state_cache_bookkeeping_test

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace gl_version_test {
+
 namespace {
 
 using Ky::GlVersionNumber;
@@ -78,3 +80,5 @@ TEST(GlVersionNumber, PrintsReleaseOnlyWhenNotZero) {
 }
 
 } // namespace
+
+} // namespace gl_version_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace image_decoding_test {
+
 namespace {
 
 using namespace ImageFixtures;
@@ -441,3 +443,5 @@ TEST_F(ImageDecoding, HeaderSidesAreReportedModulo65536) {
 }
 
 } // namespace
+
+} // namespace image_decoding_test

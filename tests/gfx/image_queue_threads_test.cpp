@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace image_queue_threads_test {
+
 namespace {
 
 using namespace ImageFixtures;
@@ -178,3 +180,5 @@ TEST_F(QueueThreads, TextureRequestsWithoutBuffersDecodeIntoMemory) {
 }
 
 } // namespace
+
+} // namespace image_queue_threads_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reference_driver_test {
+
 namespace {
 
 using KyTest::expectSameLimits;
@@ -80,3 +82,5 @@ TEST(ReferenceDriverPose, NestsAndRestoresFeaturesAndLimits) {
 }
 
 } // namespace
+
+} // namespace reference_driver_test

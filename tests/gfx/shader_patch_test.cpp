@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace shader_patch_test {
+
 namespace {
 
 using Ky::ShaderPatch;
@@ -183,3 +185,5 @@ TEST(ShaderPatch, CacheKey) {
 }
 
 } // namespace
+
+} // namespace shader_patch_test

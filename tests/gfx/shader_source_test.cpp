@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_source_test {
+
 namespace {
 
 using Ky::SourcePieces;
@@ -248,3 +250,5 @@ TEST(ShaderSource, NewestSourceTimeIsTheLatestOfTheFileAndItsIncludes) {
 }
 
 } // namespace
+
+} // namespace shader_source_test

@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string>
 
+namespace texture_formats_test {
+
 namespace {
 
 using KyTest::colourFormats;
@@ -187,3 +189,5 @@ TEST(TextureFormats, TheStoragePixelFormatChainEndsInAnUnsizedLinearBase) {
 }
 
 } // namespace
+
+} // namespace texture_formats_test

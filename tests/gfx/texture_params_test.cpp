@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace texture_params_test {
+
 namespace {
 
 TEST(TextureParams, DefaultsAndEquality) {
@@ -33,3 +35,5 @@ TEST(TextureParams, DefaultsAndEquality) {
 }
 
 } // namespace
+
+} // namespace texture_params_test

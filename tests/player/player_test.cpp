@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace player_test {
+
 namespace {
 
 // A music output that logs play, stop and seek, plays or fails as told, and reports the decoder
@@ -466,3 +468,5 @@ TEST(Letterbox, LargestSizeOfTheAspectThatFits) {
 }
 
 } // namespace
+
+} // namespace player_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace creature_model_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -87,3 +89,5 @@ TEST(CreatureModel, IsPackedIntoTheSampleArchive) {
 }
 
 } // namespace
+
+} // namespace creature_model_test

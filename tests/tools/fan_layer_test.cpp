@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace fan_layer_test {
+
 namespace {
 
 using namespace SampleProduction;
@@ -55,3 +57,5 @@ TEST(FanLayer, ASpinningFanOverAPlasma) {
 }
 
 } // namespace
+
+} // namespace fan_layer_test

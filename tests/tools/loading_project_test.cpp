@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace loading_project_test {
+
 namespace {
 
 using namespace ShippedProjects;
@@ -84,3 +86,5 @@ TEST(LoadingProject, IsSixtySecondsOfAFillingBarWithoutOutroOrMusic) {
 }
 
 } // namespace
+
+} // namespace loading_project_test

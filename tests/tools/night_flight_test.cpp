@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace night_flight_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -46,3 +48,5 @@ TEST(NightFlight, CirclesUpAndInWhileLookingAtTheOrigin) {
 }
 
 } // namespace
+
+} // namespace night_flight_test

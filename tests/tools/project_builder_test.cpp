@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+namespace project_builder_test {
+
 namespace {
 
 using namespace SampleProduction;
@@ -229,3 +231,5 @@ TEST(ProjectBuilderStatics, SetsStaticFloatsOfBothKindsAndRefusesOtherKinds) {
 }
 
 } // namespace
+
+} // namespace project_builder_test

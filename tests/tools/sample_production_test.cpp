@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+namespace sample_production_test {
+
 namespace {
 
 using namespace ShippedProjects;
@@ -263,3 +265,5 @@ TEST_F(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
 }
 
 } // namespace
+
+} // namespace sample_production_test

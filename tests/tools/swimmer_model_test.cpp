@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace swimmer_model_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -112,3 +114,5 @@ TEST(SwimmerModel, IsPackedIntoTheSampleArchive) {
 }
 
 } // namespace
+
+} // namespace swimmer_model_test

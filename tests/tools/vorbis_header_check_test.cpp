@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace vorbis_header_check_test {
+
 namespace {
 
 // Only a file that begins an Ogg Vorbis stream passes; the check reads no further than the first
@@ -30,3 +32,5 @@ TEST(VorbisHeaderCheck, PassesOnlyFilesThatBeginAnOggVorbisStream) {
 }
 
 } // namespace
+
+} // namespace vorbis_header_check_test

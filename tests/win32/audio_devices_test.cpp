@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace audio_devices_test {
+
 namespace {
 
 ScriptedPortAudio::Device device(const std::string& name, int hostApi = 0, int outputs = 2) {
@@ -123,3 +125,5 @@ TEST(ThrowIfPaError, NamesTheLibrarysText) {
 }
 
 } // namespace
+
+} // namespace audio_devices_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher_choices_test {
+
 namespace {
 
 std::vector<std::string> texts(const std::vector<VideoMode>& modes) {
@@ -213,3 +215,5 @@ TEST(SettingsOnRun, MessagesKeepTheDialogOpen) {
 }
 
 } // namespace
+
+} // namespace launcher_choices_test

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace port_audio_output_test {
+
 namespace {
 
 using MusicTest::Pcm;
@@ -213,3 +215,5 @@ TEST(PortAudioSampleFormat, DecoderNumbersToPortAudioFormats) {
 }
 
 } // namespace
+
+} // namespace port_audio_output_test

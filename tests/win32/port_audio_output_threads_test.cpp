@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+namespace port_audio_output_threads_test {
+
 namespace {
 
 using MusicTest::Pcm;
@@ -251,3 +253,5 @@ TEST_F(PortAudioOnAlsa, WithoutADeviceThePlayerRunsOnItsClock) {
 }
 
 } // namespace
+
+} // namespace port_audio_output_threads_test

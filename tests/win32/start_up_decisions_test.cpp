@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace start_up_decisions_test {
+
 namespace {
 
 TEST(VirtualKeys, ThePlayersKeys) {
@@ -59,3 +61,5 @@ TEST(StartupTexts, StageAndException) {
 }
 
 } // namespace
+
+} // namespace start_up_decisions_test

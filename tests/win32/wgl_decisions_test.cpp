@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace wgl_decisions_test {
+
 namespace {
 
 WglEntryPoints allResolved() {
@@ -241,3 +243,5 @@ TEST(DisplayChange, FailureTexts) {
 }
 
 } // namespace
+
+} // namespace wgl_decisions_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace archive_reads_test {
+
 namespace {
 
 using namespace ArchiveTest;
@@ -65,3 +67,5 @@ TEST(WindowsArchive, OnlyRegularFilesOpen) {
 }
 
 } // namespace
+
+} // namespace archive_reads_test

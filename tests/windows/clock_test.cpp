@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <thread>
 
+namespace clock_test {
+
 namespace {
 
 TEST(WindowsClock, CountsTheMillisecondsThatPass) {
@@ -41,3 +43,5 @@ TEST(WindowsClock, StopwatchMeasuresAgainstIt) {
 }
 
 } // namespace
+
+} // namespace clock_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace direct_file_system_test {
+
 namespace {
 
 TEST(WindowsFiles, RegularFilesReadWithTheirSize) {
@@ -52,3 +54,5 @@ TEST(WindowsFiles, ModificationTimesCountFromTheUnixEpoch) {
 }
 
 } // namespace
+
+} // namespace direct_file_system_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace gl_loader_test {
+
 namespace {
 
 // The loaded list as data: each entry point's group, name and whether the loader filled it. One
@@ -136,3 +138,5 @@ TEST_F(WindowsGl, OpenGl12And13CallsReachTheDriver) {
 }
 
 } // namespace
+
+} // namespace gl_loader_test

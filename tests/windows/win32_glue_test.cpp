@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace win32_glue_test {
+
 namespace {
 
 // The windows made on this thread while it lives, by class name (from a computer-based-training
@@ -216,3 +218,5 @@ TEST(WindowsGlue, ProgramCarriesItsLauncherDialogAndIcon) {
 }
 
 } // namespace
+
+} // namespace win32_glue_test

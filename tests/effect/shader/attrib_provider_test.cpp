@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace attrib_provider_test {
+
 namespace {
 
 using Kyed::Effect::ShaderBank::AttribProvider;
@@ -96,3 +98,5 @@ TEST(MaxAttribProvider, RemembersTheLastLocationSetUp) {
 }
 
 } // namespace
+
+} // namespace attrib_provider_test

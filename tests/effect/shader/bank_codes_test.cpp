@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace bank_codes_test {
+
 namespace {
 
 using Kyed::Effect::ShaderBank::classifyVariable;
@@ -138,3 +140,5 @@ TEST(BankCodes, ProblemsGiveTheirMessageAndNoCode) {
 }
 
 } // namespace
+
+} // namespace bank_codes_test

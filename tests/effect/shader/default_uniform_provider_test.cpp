@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace default_uniform_provider_test {
+
 namespace {
 
 using Kyed::Effect::ShaderBank::DefaultUniformProvider;
@@ -43,3 +45,5 @@ TEST(DefaultUniformProvider, BackValuesAndTintsForwardToTheOverriddenFrontValues
 }
 
 } // namespace
+
+} // namespace default_uniform_provider_test

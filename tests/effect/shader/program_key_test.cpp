@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace program_key_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -84,3 +86,5 @@ TEST(ProgramKey, RecognisesAWholeKeyAtTheStartOfAText) {
 }
 
 } // namespace
+
+} // namespace program_key_test

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+namespace prologue_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -294,3 +296,5 @@ TEST(LightLists, EmptyListsWriteNothing) {
 }
 
 } // namespace
+
+} // namespace prologue_test

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace scene_matrices_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -35,3 +37,5 @@ TEST(SceneMatrices, NormalTransformUndoesScaleAndKeepsRotation) {
 }
 
 } // namespace
+
+} // namespace scene_matrices_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_shader_node_records_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -201,3 +203,5 @@ TEST(SceneShaderNodeRegistration, KeysAndTheirOpenGlRequirements) {
 }
 
 } // namespace
+
+} // namespace scene_shader_node_records_test

@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace scene_shader_switch_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -103,3 +105,5 @@ TEST_F(SceneShaderSwitchTest, TheInputKeepsItsLastSinkAndMovesFlagsWithTheirSink
 }
 
 } // namespace
+
+} // namespace scene_shader_switch_test

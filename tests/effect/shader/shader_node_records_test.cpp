@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_node_records_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -122,3 +124,5 @@ TEST(ShaderNodeRegistration, KeysThenOlderKeysEachNeedingOpenGl21) {
 }
 
 } // namespace
+
+} // namespace shader_node_records_test

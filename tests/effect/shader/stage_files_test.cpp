@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace stage_files_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -43,3 +45,5 @@ TEST(StageFiles, ModelAndTwoSidedChooseTheFiles) {
 }
 
 } // namespace
+
+} // namespace stage_files_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace anim_sequence_texture_test {
+
 namespace {
 
 using TextureTests::Rgba;
@@ -114,3 +116,5 @@ TEST_F(AnimSequenceTexture, FramesReadTheirFilesAndDoubleBuffersAlternate) {
 }
 
 } // namespace
+
+} // namespace anim_sequence_texture_test

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace anim_theora_texture_test {
+
 namespace {
 
 using TextureTests::Rgba;
@@ -59,3 +61,5 @@ TEST_F(AnimTheoraTexture, FramesUploadIntoOneTextureThatReadsBackTheFrame) {
 }
 
 } // namespace
+
+} // namespace anim_theora_texture_test

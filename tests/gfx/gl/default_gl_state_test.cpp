@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace KyTest {
+namespace KyTest::default_gl_state_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -251,4 +251,4 @@ TEST_F(DefaultGlStateTest, ASnapshotWithUnitThreeActiveEndsWithUnitZero) {
 }
 
 } // namespace
-} // namespace KyTest
+} // namespace KyTest::default_gl_state_test

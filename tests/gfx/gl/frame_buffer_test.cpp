@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+namespace frame_buffer_test {
+
 namespace {
 
 using Ky::FrameBuffer;
@@ -364,3 +366,5 @@ TEST_P(FrameBufferTest, RenderBuffersAreMultisampledWhenTheDriverAllows) {
 }
 
 } // namespace
+
+} // namespace frame_buffer_test

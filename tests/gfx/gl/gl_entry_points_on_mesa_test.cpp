@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gl_entry_points_on_mesa_test {
+
 namespace {
 
 using GlEntryPointsOnMesa = KyTest::GlTest;
@@ -52,3 +54,5 @@ TEST_F(GlEntryPointsOnMesa, LoadedFunctionsWork) {
 }
 
 } // namespace
+
+} // namespace gl_entry_points_on_mesa_test

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace KyTest {
+namespace KyTest::gl_state_cache_calls_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -640,4 +640,4 @@ TEST_F(GlStateCacheCallsTest, ClientArraysAreNeverQueried) {
 }
 
 } // namespace
-} // namespace KyTest
+} // namespace KyTest::gl_state_cache_calls_test

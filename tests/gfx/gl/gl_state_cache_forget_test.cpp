@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace KyTest {
+namespace KyTest::gl_state_cache_forget_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -111,4 +111,4 @@ TEST_F(GlStateTest, ForgettingTheCurrentProgramUnbindsIt) {
 }
 
 } // namespace
-} // namespace KyTest
+} // namespace KyTest::gl_state_cache_forget_test

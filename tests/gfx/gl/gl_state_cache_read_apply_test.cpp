@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace KyTest {
+namespace KyTest::gl_state_cache_read_apply_test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -341,4 +341,4 @@ TEST_P(ApplyDiffTest, ApplyDiffRestoresTheFrameBufferBindings) {
 INSTANTIATE_TEST_SUITE_P(DirectStateAccess, ApplyDiffTest, ::testing::Bool());
 
 } // namespace
-} // namespace KyTest
+} // namespace KyTest::gl_state_cache_read_apply_test

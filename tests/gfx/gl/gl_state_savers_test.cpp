@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-namespace KyTest {
+namespace KyTest::gl_state_savers_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -281,4 +281,4 @@ TEST_F(GlStateSaverBindingTest, BufferBindingGuardBindsAndRestores) {
 }
 
 } // namespace
-} // namespace KyTest
+} // namespace KyTest::gl_state_savers_test

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace graphics_test {
+
 namespace {
 
 using GraphicsOnMesa = KyTest::GlTest;
@@ -213,3 +215,5 @@ TEST_F(GraphicsOnMesa, BackBufferReadIgnoresABoundFrameBufferAndPackBuffer) {
 }
 
 } // namespace
+
+} // namespace graphics_test

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+namespace hw_buffer_test {
+
 namespace {
 
 using Ky::BufferMapping;
@@ -222,3 +224,5 @@ TEST_P(HwBufferTest, DeletionClearsCachedBindingsOfItsName) {
 }
 
 } // namespace
+
+} // namespace hw_buffer_test

@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+namespace image_buffer_test {
+
 namespace {
 
 using ::testing::IsEmpty;
@@ -182,3 +184,5 @@ TEST_F(ImageStorage, DecodersWriteStraightIntoTheMappedBuffer) {
 }
 
 } // namespace
+
+} // namespace image_buffer_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace image_queue_gl_threads_test {
+
 namespace {
 
 using namespace ImageFixtures;
@@ -52,3 +54,5 @@ TEST_F(QueueThreadsWithGl, TexturesFromManyWorkers) {
 }
 
 } // namespace
+
+} // namespace image_queue_gl_threads_test

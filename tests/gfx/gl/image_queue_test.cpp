@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+namespace image_queue_test {
+
 namespace {
 
 using namespace ImageFixtures;
@@ -421,3 +423,5 @@ TEST_F(QueueFiles, ClearReleasesWhatWasNeverTaken) {
 }
 
 } // namespace
+
+} // namespace image_queue_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace program_test {
+
 namespace {
 
 using Ky::Program;
@@ -439,3 +441,5 @@ TEST_F(ProgramTest, DeletionUnbindsACurrentProgram) {
 }
 
 } // namespace
+
+} // namespace program_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace reference_driver_on_mesa_test {
+
 namespace {
 
 using KyTest::expectSameLimits;
@@ -35,3 +37,5 @@ TEST_F(ReferenceDriverOnMesa, PoseMatchesTheContextOfThisMachine) {
 }
 
 } // namespace
+
+} // namespace reference_driver_on_mesa_test

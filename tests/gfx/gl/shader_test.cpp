@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_test {
+
 namespace {
 
 using Ky::Shader;
@@ -247,3 +249,5 @@ TEST_F(ShaderTest, ClearShaderCachesEmptiesAllThree) {
 }
 
 } // namespace
+
+} // namespace shader_test

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace texture_formats_on_driver_test {
+
 namespace {
 
 using KyTest::colourFormats;
@@ -186,3 +188,5 @@ TEST_F(TextureFormatsOnDriver, AlphaAndLuminanceCounterpartsChangeOnlyTheirChann
 }
 
 } // namespace
+
+} // namespace texture_formats_on_driver_test

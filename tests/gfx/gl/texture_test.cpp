@@ -26,6 +26,8 @@
 #include <tuple>
 #include <vector>
 
+namespace texture_test {
+
 namespace {
 
 using namespace ImageFixtures;
@@ -455,3 +457,5 @@ TEST_F(TextureFiles, DestroyingATextureClearsItsCachedBindings) {
 }
 
 } // namespace
+
+} // namespace texture_test

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace old_driver_test {
+
 namespace {
 
 // A context of the posed driver, without the graphics layer started.
@@ -139,3 +141,5 @@ TEST_F(OpenGl21Bare, GraphicsStartWithoutFrameBufferObjects) {
 }
 
 } // namespace
+
+} // namespace old_driver_test

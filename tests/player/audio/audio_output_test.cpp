@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace audio_output_test {
+
 namespace {
 
 TEST(AudioOutput, CreateTakesTheLengthAndLeavesTheDeviceClosed) {
@@ -100,3 +102,5 @@ TEST(AudioOutput, NamesDevicesWithinTheGivenCapacity) {
 }
 
 } // namespace
+
+} // namespace audio_output_test

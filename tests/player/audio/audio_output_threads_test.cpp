@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace audio_output_threads_test {
+
 namespace {
 
 using MusicTest::Pcm;
@@ -338,3 +340,5 @@ TEST_F(CaptureTest, ControlsRaceTheCallbackSafely) {
 }
 
 } // namespace
+
+} // namespace audio_output_threads_test

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace audio_sample_format_test {
+
 namespace {
 
 TEST(AudioSampleFormat, MapsDecoderFormatsToSdlFormats) {
@@ -26,3 +28,5 @@ TEST(AudioSampleFormat, RefusesFormatsWithoutAnSdlFormat) {
 }
 
 } // namespace
+
+} // namespace audio_sample_format_test

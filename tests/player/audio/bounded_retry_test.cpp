@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace bounded_retry_test {
+
 namespace {
 
 // Replays a list of results, then keeps failing.
@@ -49,3 +51,5 @@ TEST(FirstNonNegative, GivesUpAfterTheLimit) {
 }
 
 } // namespace
+
+} // namespace bounded_retry_test

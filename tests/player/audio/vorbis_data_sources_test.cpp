@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace vorbis_data_sources_test {
+
 namespace {
 
 using namespace Kyed::VorbisSources;
@@ -159,3 +161,5 @@ TEST(StreamSource, CloseDeletesTheStream) {
 }
 
 } // namespace
+
+} // namespace vorbis_data_sources_test

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace vorbis_decoder_test {
+
 namespace {
 
 using MusicTest::Pcm;
@@ -340,3 +342,5 @@ TEST(VorbisDecoder, AStreamThatKeepsFailingEndsTheMusic) {
 }
 
 } // namespace
+
+} // namespace vorbis_decoder_test

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace vorbis_error_test {
+
 namespace {
 
 TEST(VorbisError, EachCodeHasItsText) {
@@ -37,3 +39,5 @@ TEST(VorbisError, ZeroIsNoError) {
 }
 
 } // namespace
+
+} // namespace vorbis_error_test

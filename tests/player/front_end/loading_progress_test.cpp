@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace loading_progress_test {
+
 namespace {
 
 TEST(LoadingScreenTime, SpreadsTheProgressOverTheFirstMinute) {
@@ -151,3 +153,5 @@ TEST_F(LoadingProgressTest, AQuitStopsTheLoad) {
 }
 
 } // namespace
+
+} // namespace loading_progress_test

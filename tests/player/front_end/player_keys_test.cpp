@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace player_keys_test {
+
 namespace {
 
 TEST(PlayerKeys, SeekSteps) {
@@ -48,3 +50,5 @@ TEST(PlayerKeys, ActOnThePlayer) {
 }
 
 } // namespace
+
+} // namespace player_keys_test

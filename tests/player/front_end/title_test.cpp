@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace title_test {
+
 namespace {
 
 TEST(TitleFromFile, TakesTheFirstLine) {
@@ -61,3 +63,5 @@ TEST(ReadTitle, ReadsThroughTheProcessWideFileSystem) {
 }
 
 } // namespace
+
+} // namespace title_test

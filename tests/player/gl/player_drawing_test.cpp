@@ -17,6 +17,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace player_drawing_test {
+
 namespace {
 
 // Clears what it draws into to green.
@@ -149,3 +151,5 @@ TEST_F(PlayerDrawing, AViewportWithoutRoomForTheBoxDrawsNothing) {
 }
 
 } // namespace
+
+} // namespace player_drawing_test

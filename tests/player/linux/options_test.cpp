@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace options_test {
+
 namespace {
 
 struct OptionCase {
@@ -183,3 +185,5 @@ TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
 }
 
 } // namespace
+
+} // namespace options_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace effect_group_test {
+
 namespace {
 
 using namespace TimelineTest;
@@ -326,3 +328,5 @@ INSTANTIATE_TEST_SUITE_P(Encodings, EffectRecord, testing::Values(Encoding::Text
                          [](const auto& info) { return encodingName(info.param); });
 
 } // namespace
+
+} // namespace effect_group_test

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+namespace main_channel_test {
+
 namespace {
 
 using namespace TimelineTest;
@@ -171,3 +173,5 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ChannelRecord,
                          [](const auto& info) { return encodingName(info.param); });
 
 } // namespace
+
+} // namespace main_channel_test

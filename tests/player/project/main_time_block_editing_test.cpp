@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 
+namespace main_time_block_editing_test {
+
 namespace {
 
 using namespace TimelineTest;
@@ -339,3 +341,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace main_time_block_editing_test

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+namespace main_time_block_record_test {
+
 namespace {
 
 using namespace TimelineTest;
@@ -296,3 +298,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+} // namespace main_time_block_record_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace project_load_features_test {
+
 namespace {
 
 using namespace ProjectTest;
@@ -27,3 +29,5 @@ TEST(ProjectLoadFeatures, EnvironmentMapsDoNotLoadWithoutFrameBufferObjects) {
 }
 
 } // namespace
+
+} // namespace project_load_features_test

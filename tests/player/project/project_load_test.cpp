@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace project_load_test {
+
 namespace {
 
 using namespace ProjectTest;
@@ -500,3 +502,5 @@ TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
 }
 
 } // namespace
+
+} // namespace project_load_test

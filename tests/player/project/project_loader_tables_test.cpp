@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace project_loader_tables_test {
+
 namespace {
 
 using Kyed::PositionTable;
@@ -214,3 +216,5 @@ TEST_P(ProjectLoaderTables, RootsOfEffectsAfterTheFirstAreChecked) {
 }
 
 } // namespace
+
+} // namespace project_loader_tables_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace project_save_test {
+
 namespace {
 
 using namespace ProjectTest;
@@ -359,3 +361,5 @@ TEST(ProjectEditing, SetMusicKeepsTheOldMusicWhenTheNewOneFails) {
 }
 
 } // namespace
+
+} // namespace project_save_test

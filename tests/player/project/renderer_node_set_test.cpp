@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace renderer_node_set_test {
+
 namespace {
 
 Kyed::Effect::Node* fakeNode(std::uintptr_t i) {
@@ -39,3 +41,5 @@ TEST(NodeSet, RefillingAnEmptiedSetTakesNothingFromTheHeap) {
 }
 
 } // namespace
+
+} // namespace renderer_node_set_test

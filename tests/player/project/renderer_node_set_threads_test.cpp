@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace renderer_node_set_threads_test {
+
 namespace {
 
 TEST(NodeSetThreads, SetsOnSeveralThreadsShareThePools) {
@@ -33,3 +35,5 @@ TEST(NodeSetThreads, SetsOnSeveralThreadsShareThePools) {
 }
 
 } // namespace
+
+} // namespace renderer_node_set_threads_test

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace track_test {
+
 namespace {
 
 using namespace TimelineTest;
@@ -208,3 +210,5 @@ TEST(Track, IteratesInStartOrderWithUnsignedComparison) {
 }
 
 } // namespace
+
+} // namespace track_test

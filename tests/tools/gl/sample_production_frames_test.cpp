@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+namespace sample_production_frames_test {
+
 namespace {
 
 // 50 frames a second: the step of a smooth play, fine enough that every block of every scene is
@@ -153,3 +155,5 @@ TEST_F(SampleProductionFrames, FreshPlayersGivenTheSameTimesDrawTheLightsSceneAl
 }
 
 } // namespace
+
+} // namespace sample_production_frames_test

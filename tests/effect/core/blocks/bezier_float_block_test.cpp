@@ -24,6 +24,8 @@ std::ostream& operator<<(std::ostream& out, const BezierKey& key) {
 
 } // namespace Kyed::Effect
 
+namespace bezier_float_block_test {
+
 namespace {
 
 using Kyed::Effect::BezierFloatBlock;
@@ -277,3 +279,5 @@ TEST(BezierFloatBlock, MovesEdgesByKeyTimesAlone) {
 }
 
 } // namespace
+
+} // namespace bezier_float_block_test

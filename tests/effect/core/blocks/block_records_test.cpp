@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace block_records_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -441,3 +443,5 @@ TEST(BlockRecords, IntBlockReadKeepsOrReplacesItsInnerBlock) {
 }
 
 } // namespace
+
+} // namespace block_records_test

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace event_block_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -211,3 +213,5 @@ TEST(EventBlock, ShiftAndRemoveAt) {
 }
 
 } // namespace
+
+} // namespace event_block_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace int_block_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -171,3 +173,5 @@ TEST(IntBlock, ForwardsEditsToTheInnerBlock) {
 }
 
 } // namespace
+
+} // namespace int_block_test

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace simple_float_block_test {
+
 namespace {
 
 using Kyed::Effect::BezierFloatBlock;
@@ -302,3 +304,5 @@ TEST(SimpleFloatBlock, ConvertsFromABezierCurveDroppingHandles) {
 }
 
 } // namespace
+
+} // namespace simple_float_block_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace vector_block_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -160,3 +162,5 @@ TEST(VectorBlock, ShiftMovesEveryComponent) {
 }
 
 } // namespace
+
+} // namespace vector_block_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace blur_kernel_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -168,3 +170,5 @@ TEST(BlurTiles, EmptyRegionsAndStepsBelowOneVisitNothing) {
 }
 
 } // namespace
+
+} // namespace blur_kernel_test

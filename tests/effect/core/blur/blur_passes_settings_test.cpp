@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+namespace blur_passes_settings_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -82,3 +84,5 @@ TEST(BlurPassesSettings, MovesTakeTheRecord) {
 }
 
 } // namespace
+
+} // namespace blur_passes_settings_test

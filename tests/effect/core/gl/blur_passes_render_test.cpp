@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace blur_passes_render_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -523,3 +525,5 @@ TEST_F(BlurPassesRender, TargetsFollowTheSettings) {
 }
 
 } // namespace
+
+} // namespace blur_passes_render_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace effect_utilities_render_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -282,3 +284,5 @@ TEST_F(EffectUtilitiesRender, DepthPreviewShowsDepthWithTheComparisonSwitchedOff
 }
 
 } // namespace
+
+} // namespace effect_utilities_render_test

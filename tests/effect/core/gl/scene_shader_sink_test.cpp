@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scene_shader_sink_test {
+
 namespace {
 
 using namespace NodeTest;
@@ -51,3 +53,5 @@ TEST_F(SceneShaderSinkOnGl, TheStatesPassChoosesTheProgramMadeCurrent) {
 }
 
 } // namespace
+
+} // namespace scene_shader_sink_test

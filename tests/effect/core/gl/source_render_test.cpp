@@ -26,6 +26,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace source_render_test {
+
 using namespace NodeTest;
 using KyTest::Rgba8;
 
@@ -359,3 +361,5 @@ TEST_F(SourceRender, AProgramSetIsValidWithFourPrograms) {
 }
 
 } // namespace
+
+} // namespace source_render_test

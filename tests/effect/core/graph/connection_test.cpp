@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace connection_test {
+
 using namespace NodeTest;
 
 namespace {
@@ -235,3 +237,5 @@ TEST(Inputs, TrimInputsTrimsEveryInput) {
 }
 
 } // namespace
+
+} // namespace connection_test

@@ -9,6 +9,8 @@
 
 #include <map>
 
+namespace graph_walks_test {
+
 using namespace NodeTest;
 using Log = std::vector<std::string>;
 
@@ -336,3 +338,5 @@ TEST(DeleteGraph, DoesNotFollowLinks) {
 }
 
 } // namespace
+
+} // namespace graph_walks_test

@@ -19,6 +19,8 @@
 #include <cctype>
 #include <functional>
 
+namespace link_nodes_test {
+
 using namespace NodeTest;
 
 namespace {
@@ -374,3 +376,5 @@ TEST_F(Links, ConnectAsTheirSourceType) {
 }
 
 } // namespace
+
+} // namespace link_nodes_test

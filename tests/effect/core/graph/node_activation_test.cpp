@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace node_activation_test {
+
 using namespace NodeTest;
 using Log = std::vector<std::string>;
 
@@ -246,3 +248,5 @@ TEST(NodeImpl, CountsAndIndexOperationsFollowTheLists) {
 }
 
 } // namespace
+
+} // namespace node_activation_test

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace node_record_test {
+
 using namespace NodeTest;
 
 namespace {
@@ -284,3 +286,5 @@ TEST(NodeCreateBlock, MakesAnEmptyBlockOfTheProperty) {
 }
 
 } // namespace
+
+} // namespace node_record_test

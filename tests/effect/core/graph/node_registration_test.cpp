@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace node_registration_test {
+
 using namespace NodeTest;
 
 namespace {
@@ -118,3 +120,5 @@ TEST(NodeRegistration, AClassWithARequirementIsMadeByACheckingCreator) {
 }
 
 } // namespace
+
+} // namespace node_registration_test

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace node_registry_test {
+
 using namespace NodeTest;
 
 namespace {
@@ -289,3 +291,5 @@ TEST(SupportFactory, RegisteredCreatorsRefuseThroughCreate) {
 }
 
 } // namespace
+
+} // namespace node_registry_test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace look_at_matrix_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -45,3 +47,5 @@ TEST(LookAtMatrix, TheSideVectorKeepsTheSineOfTheAngleBetweenViewAndUp) {
 }
 
 } // namespace
+
+} // namespace look_at_matrix_test

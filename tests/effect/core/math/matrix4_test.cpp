@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace matrix4_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -57,3 +59,5 @@ TEST(Matrix4, AxisVectorsPlaceOneValue) {
 }
 
 } // namespace
+
+} // namespace matrix4_test

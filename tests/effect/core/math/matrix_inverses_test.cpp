@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace matrix_inverses_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -48,3 +50,5 @@ TEST(MatrixInverses, ASingularBlockGivesNonFiniteValues) {
 }
 
 } // namespace
+
+} // namespace matrix_inverses_test

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace object_matrix_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -53,3 +55,5 @@ TEST(ObjectMatrix, AffineProductEqualsTheFullProduct) {
 }
 
 } // namespace
+
+} // namespace object_matrix_test

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+namespace projection_matrices_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -45,3 +47,5 @@ TEST(ProjectionMatrices, DegenerateInputGivesInfiniteEntries) {
 }
 
 } // namespace
+
+} // namespace projection_matrices_test

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace rotation_matrix_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -92,3 +94,5 @@ TEST(RotationMatrix, UnitAxisKeepsTheDirectionOfAnyNonZeroFiniteAxis) {
 }
 
 } // namespace
+
+} // namespace rotation_matrix_test

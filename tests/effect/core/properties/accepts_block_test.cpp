@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace accepts_block_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -198,3 +200,5 @@ TEST(AcceptsBlock, PerObjectBoundedVectorUsesItsOwnRange) {
 }
 
 } // namespace
+
+} // namespace accepts_block_test

@@ -12,6 +12,8 @@
 
 #include <limits>
 
+namespace color_property_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -231,3 +233,5 @@ TEST(ColorProperty, PerObjectNames) {
 }
 
 } // namespace
+
+} // namespace color_property_test

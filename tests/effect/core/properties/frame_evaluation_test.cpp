@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace frame_evaluation_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -130,3 +132,5 @@ TEST(BlockPropertyIndex, IndicesFromFilesStayBelowTheCount) {
 }
 
 } // namespace
+
+} // namespace frame_evaluation_test

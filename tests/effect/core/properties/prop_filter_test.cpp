@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace prop_filter_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -127,3 +129,5 @@ TEST(FloorPowerOfTwo, Limits) {
 }
 
 } // namespace
+
+} // namespace prop_filter_test

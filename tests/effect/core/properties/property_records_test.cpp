@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace property_records_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -581,3 +583,5 @@ TEST(PropertyRecords, WriteValueWritesTheValueFieldsAlone) {
 }
 
 } // namespace
+
+} // namespace property_records_test

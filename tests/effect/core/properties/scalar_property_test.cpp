@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+namespace scalar_property_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -339,3 +341,5 @@ TEST(ScalarProperties, SaveRestoreAndUnchangedSinceSave) {
 }
 
 } // namespace
+
+} // namespace scalar_property_test

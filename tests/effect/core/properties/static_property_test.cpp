@@ -14,6 +14,8 @@
 #include <limits>
 #include <string>
 
+namespace static_property_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -185,3 +187,5 @@ TEST(ShaderOptionsProperty, WritesVersionOneAndOnlyModelAndFlags) {
 }
 
 } // namespace
+
+} // namespace static_property_test

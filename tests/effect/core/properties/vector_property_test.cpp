@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+namespace vector_property_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -128,3 +130,5 @@ TEST(VectorProperty, SaveRestoreAndNaN) {
 }
 
 } // namespace
+
+} // namespace vector_property_test

@@ -17,6 +17,8 @@
 #include <array>
 #include <cmath>
 
+namespace light_frames_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(ShadowMapLightStates, AFreshStateCastsAShadowWithoutAMapYet) {
 }
 
 } // namespace
+
+} // namespace light_frames_test

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace scene_state_test {
+
 using namespace Kyed::Effect;
 using LightState = SceneSource::LightState;
 
@@ -300,3 +302,5 @@ TEST(ScenePrograms, SelectByPass) {
 }
 
 } // namespace
+
+} // namespace scene_state_test

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace shader_bank_types_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -200,3 +202,5 @@ TEST(UniformProvider, EveryCodeReachesExactlyOneOperation) {
 }
 
 } // namespace
+
+} // namespace shader_bank_types_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mesh_data_test {
+
 using namespace Kyed::Effect;
 using AttribArray = MeshSource::AttribArray;
 using IndexArray = MeshSource::IndexArray;
@@ -156,3 +158,5 @@ TEST(MeshData, CopiesAreDeepAndKeepNullEntries) {
 }
 
 } // namespace
+
+} // namespace mesh_data_test

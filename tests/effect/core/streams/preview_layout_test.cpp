@@ -11,6 +11,8 @@ std::ostream& operator<<(std::ostream& out, const PreviewRect& r) {
 
 } // namespace Kyed::Effect
 
+namespace preview_layout_test {
+
 using Kyed::Effect::fitPreview;
 using Kyed::Effect::PreviewRect;
 
@@ -50,3 +52,5 @@ TEST(PreviewLayout, DegenerateSizesKeepTheViewport) {
 }
 
 } // namespace
+
+} // namespace preview_layout_test

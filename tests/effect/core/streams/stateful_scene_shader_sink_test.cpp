@@ -8,6 +8,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace stateful_scene_shader_sink_test {
+
 namespace {
 
 using namespace NodeTest;
@@ -158,3 +160,5 @@ TEST(StatefulSceneShaderSink, TheInputHoldsSinksOfTheSceneShaderStream) {
 }
 
 } // namespace
+
+} // namespace stateful_scene_shader_sink_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace curve_length_table_test {
+
 namespace {
 
 using Kyed::Effect::Util::CurveLengthTable;
@@ -97,3 +99,5 @@ TEST(CurveLengthTable, AFullTableHalvesNoMore) {
     EXPECT_EQ(table.samples.back().t, 1.0f);
     EXPECT_FLOAT_EQ(table.samples.back().length, 3.0f) << "the whole chord as it is";
 }
+
+} // namespace curve_length_table_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace geometry_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -185,3 +187,5 @@ TEST(VolumeSlices, ClippingKeepsTheInsideInOrderAndCutsTheCrossingEdges) {
 }
 
 } // namespace
+
+} // namespace geometry_test

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace gradient_noise_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -136,3 +138,5 @@ TEST(GradientNoise, NegativeCoordinatesTruncateTowardZero) {
 }
 
 } // namespace
+
+} // namespace gradient_noise_test

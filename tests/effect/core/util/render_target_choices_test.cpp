@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace render_target_choices_test {
+
 namespace {
 
 using namespace Kyed::Effect::Util;
@@ -109,3 +111,5 @@ TEST(ChooseTextureFormat, OfASizedOrCompressedFormatStartsFromItsBase) {
 }
 
 } // namespace
+
+} // namespace render_target_choices_test

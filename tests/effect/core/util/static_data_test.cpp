@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace static_data_test {
+
 namespace {
 
 using Kyed::Effect::Util::StaticData;
@@ -51,3 +53,5 @@ TEST(StaticData, AFailedCreationLeavesNoUser) {
 }
 
 } // namespace
+
+} // namespace static_data_test

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace mesh_vertex_layout_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -64,3 +66,5 @@ TEST(MeshVertexLayout, SlotsOfPlainAndSkinnedMeshes) {
 }
 
 } // namespace
+
+} // namespace mesh_vertex_layout_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ipo_curve_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -314,3 +316,5 @@ TEST(ChannelMap, ANaNCountsAsAChange) {
 }
 
 } // namespace
+
+} // namespace ipo_curve_test

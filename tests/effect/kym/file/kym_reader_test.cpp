@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_reader_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -446,3 +448,5 @@ TEST(KymReader, AnimatedObjectsTakeTheirFrameRanges) {
 }
 
 } // namespace
+
+} // namespace kym_reader_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace material_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -276,3 +278,5 @@ TEST(KymMaterial, SettersChangeTheSharedMaterial) {
 }
 
 } // namespace
+
+} // namespace material_test

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace mesh_texture_params_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -63,3 +65,5 @@ TEST(MeshTextureParams, ATrilinearLayerWithoutMipmapsSamplesLinearly) {
 }
 
 } // namespace
+
+} // namespace mesh_texture_params_test

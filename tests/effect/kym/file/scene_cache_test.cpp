@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace scene_cache_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -98,3 +100,5 @@ TEST(KymSceneCache, BasePathsOfModelFiles) {
 }
 
 } // namespace
+
+} // namespace scene_cache_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_queries_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -188,3 +190,5 @@ TEST(SceneQueries, FilesAreTheMeshTexturesThenTheMaterialFiles) {
 }
 
 } // namespace
+
+} // namespace scene_queries_test

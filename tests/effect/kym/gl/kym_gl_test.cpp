@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace kym_gl_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -134,3 +136,5 @@ TEST_F(KymOnGl, CompileAndLinkErrorsEndTheLoad) {
 }
 
 } // namespace
+
+} // namespace kym_gl_test

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_lamp_nodes_gl_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -409,3 +411,5 @@ TEST_F(KymLampsOnGl, TextureModifiersEmptyTheirFieldsOnReleaseAndTheSphereMapRet
 }
 
 } // namespace
+
+} // namespace kym_lamp_nodes_gl_test

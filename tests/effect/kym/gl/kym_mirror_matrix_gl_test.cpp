@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_mirror_matrix_gl_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -354,3 +356,5 @@ TEST_F(KymMatricesOnGl, TheObjectsCallsBuildTheMatrixItsTransformGives) {
 }
 
 } // namespace
+
+} // namespace kym_mirror_matrix_gl_test

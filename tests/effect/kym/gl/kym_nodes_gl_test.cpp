@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_nodes_gl_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -689,3 +691,5 @@ TEST_F(PathNodesOnGl, TheDebugPathHasElevenStripPointsAndTenTicksASegment) {
 }
 
 } // namespace
+
+} // namespace kym_nodes_gl_test

@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace mesh_runtime_gl_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -468,3 +470,5 @@ TEST_F(MeshRuntimeOnGl, ABoneWithoutASlotDrawsNothingButItsChildrenDo) {
 }
 
 } // namespace
+
+} // namespace mesh_runtime_gl_test

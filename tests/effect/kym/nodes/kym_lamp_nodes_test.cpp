@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_lamp_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -643,3 +645,5 @@ TEST_F(KymLampFiles, TheSlotComesBackWhenTheSceneThrows) {
 }
 
 } // namespace
+
+} // namespace kym_lamp_nodes_test

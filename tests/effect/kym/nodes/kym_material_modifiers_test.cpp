@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_material_modifiers_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -320,3 +322,5 @@ TEST_F(KymModifierFiles, TheProgramModifierWritesWhatItsSourceBindsAndNothingUnc
 }
 
 } // namespace
+
+} // namespace kym_material_modifiers_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_matrix_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -378,3 +380,5 @@ TEST_F(KymMatrixFiles, TheMirrorsTimeSpansTheTimelineAndItsPlaneFacesTheEye) {
 }
 
 } // namespace
+
+} // namespace kym_matrix_nodes_test

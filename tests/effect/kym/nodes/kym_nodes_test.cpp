@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -566,3 +568,5 @@ TEST(KymRangeSources, ExternalOptionsGainTheMaterialsSwitchesButLoseNothing) {
 }
 
 } // namespace
+
+} // namespace kym_nodes_test

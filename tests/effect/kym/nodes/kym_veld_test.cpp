@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace kym_veld_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -589,3 +591,5 @@ TEST(WarpRecords, TheWarpsBankProgramsLeaveTheAmbientLayerOff) {
 }
 
 } // namespace
+
+} // namespace kym_veld_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_instances_test {
+
 namespace {
 
 namespace Kym = Kyed::Effect::Kym;
@@ -259,3 +261,5 @@ TEST(MeshInstance, BindingByNameAndTexturesOutsideTheList) {
 }
 
 } // namespace
+
+} // namespace scene_instances_test

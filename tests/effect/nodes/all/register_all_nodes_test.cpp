@@ -90,6 +90,8 @@
 #include <utility>
 #include <vector>
 
+namespace register_all_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -475,3 +477,5 @@ TEST(RegisterAllNodes, InstallingFillsAProcessRegistryMadeBefore) {
 }
 
 } // namespace
+
+} // namespace register_all_nodes_test

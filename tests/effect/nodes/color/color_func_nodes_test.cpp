@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 
+namespace color_func_nodes_test {
+
 using namespace ColorFuncTest;
 
 namespace {
@@ -430,3 +432,5 @@ TEST(ColorFuncNodes, SinksTakeColourFunctionsOnlyAndOneEach) {
 }
 
 } // namespace
+
+} // namespace color_func_nodes_test

@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace color_func_records_test {
+
 using namespace ColorFuncTest;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -151,3 +153,5 @@ TEST(ColorFuncRecords, ACutRecordIsAStreamError) {
 }
 
 } // namespace
+
+} // namespace color_func_records_test

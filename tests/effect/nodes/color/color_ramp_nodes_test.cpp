@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace color_ramp_nodes_test {
+
 using namespace ColorFuncTest;
 
 namespace {
@@ -247,3 +249,5 @@ TEST(ColorRampNodes, ApplyAndItsSortingAllocateNothing) {
 }
 
 } // namespace
+
+} // namespace color_ramp_nodes_test

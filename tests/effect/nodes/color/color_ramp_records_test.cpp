@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace color_ramp_records_test {
+
 using namespace ColorFuncTest;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -209,3 +211,5 @@ TEST(ColorRampRecords, AMissingCountIsAStreamError) {
 }
 
 } // namespace
+
+} // namespace color_ramp_records_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace color_source_nodes_test {
+
 using namespace ColorTest;
 
 namespace {
@@ -145,3 +147,5 @@ TEST(ColorSourceNodes, AStoredNameReplacesTheLabel) {
 }
 
 } // namespace
+
+} // namespace color_source_nodes_test

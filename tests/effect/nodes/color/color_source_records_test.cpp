@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace color_source_records_test {
+
 using namespace ColorTest;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -162,3 +164,5 @@ TEST(ColorSourceRecords, ACutRecordIsAStreamError) {
 }
 
 } // namespace
+
+} // namespace color_source_records_test

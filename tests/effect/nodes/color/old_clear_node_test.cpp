@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace old_clear_node_test {
+
 using namespace ColorTest;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(OldClearNode, TheSwitchesLoadWhatTheySaved) {
 }
 
 } // namespace
+
+} // namespace old_clear_node_test

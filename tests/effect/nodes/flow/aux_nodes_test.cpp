@@ -19,6 +19,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace aux_nodes_test {
+
 using namespace FlowTest;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(AuxNodes, MatrixNodeMultipliesTheAuxiliaryMatrixAndHooksNothingItself) {
 }
 
 } // namespace
+
+} // namespace aux_nodes_test

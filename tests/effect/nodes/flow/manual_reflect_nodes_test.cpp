@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace manual_reflect_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(ManualReflectNodes, BlurRecordsOfBothVersionsLoad) {
 }
 
 } // namespace
+
+} // namespace manual_reflect_nodes_test

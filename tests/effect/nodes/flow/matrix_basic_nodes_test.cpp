@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+namespace matrix_basic_nodes_test {
+
 using namespace MatrixNodeTest;
 
 namespace {
@@ -153,3 +155,5 @@ TEST(MatrixBasicNodes, MatrixApplicationWithoutAMatrixDrawsTheSceneAsGiven) {
 }
 
 } // namespace
+
+} // namespace matrix_basic_nodes_test

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace matrix_node_shapes_test {
+
 using namespace MatrixNodeTest;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(MatrixNodeShapes, EveryKeyIsUnlistedAndOlderKeysMakeTheCurrentClass) {
 }
 
 } // namespace
+
+} // namespace matrix_node_shapes_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace progress_bar_geometry_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -69,3 +71,5 @@ TEST(ProgressBarGeometry, PlacesOutlineAndFill) {
 }
 
 } // namespace
+
+} // namespace progress_bar_geometry_test

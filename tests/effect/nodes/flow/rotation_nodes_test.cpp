@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace rotation_nodes_test {
+
 using namespace MatrixNodeTest;
 
 namespace {
@@ -150,3 +152,5 @@ TEST(RotationNodes, NonFiniteValuesAndZeroAxesLeaveTheMatrixAlone) {
 }
 
 } // namespace
+
+} // namespace rotation_nodes_test

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace scale_translate_nodes_test {
+
 using namespace MatrixNodeTest;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(ScaleTranslateNodes, NonFiniteValuesLeaveTheMatrixAlone) {
 }
 
 } // namespace
+
+} // namespace scale_translate_nodes_test

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace scene_nodes_test {
+
 using namespace MatrixNodeTest;
 using namespace FlowTest;
 
@@ -249,3 +251,5 @@ TEST(SceneNodes, NestedSetViewsRestoreTheOuterReferencesAlsoWhenTheSceneThrows) 
 }
 
 } // namespace
+
+} // namespace scene_nodes_test

@@ -16,6 +16,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace seq_nodes_test {
+
 using namespace FlowTest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(SeqNodes, TypedSequencesTakeOnlyTheirOwnStream) {
 }
 
 } // namespace
+
+} // namespace seq_nodes_test

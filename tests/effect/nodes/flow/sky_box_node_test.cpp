@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace sky_box_node_test {
+
 using namespace Kyed::Effect;
 using namespace MatrixTest;
 
@@ -85,3 +87,5 @@ TEST(SkyBoxNode, DrawsWithTheProjectionTimesTheRotationAlone) {
 }
 
 } // namespace
+
+} // namespace sky_box_node_test

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace small_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -103,3 +105,5 @@ TEST(SimpleProgressNode, HasTheDefaultBar) {
 }
 
 } // namespace
+
+} // namespace small_nodes_test

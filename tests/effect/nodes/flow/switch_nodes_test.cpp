@@ -18,6 +18,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace switch_nodes_test {
+
 using namespace FlowTest;
 
 namespace {
@@ -240,3 +242,5 @@ TEST(SwitchNodes, TypedSwitchesTakeOnlyTheirOwnStream) {
 }
 
 } // namespace
+
+} // namespace switch_nodes_test

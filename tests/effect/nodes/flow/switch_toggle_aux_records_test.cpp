@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace switch_toggle_aux_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -149,3 +151,5 @@ TEST(SwitchToggleAuxRecords, ACutPropertyIsAStreamError) {
 }
 
 } // namespace
+
+} // namespace switch_toggle_aux_records_test

@@ -15,6 +15,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace toggle_nodes_test {
+
 using namespace FlowTest;
 
 namespace {
@@ -142,3 +144,5 @@ TEST(ToggleNodes, SceneToggleDrawsWhileOffInTheInitialisationTraversalOnly) {
 }
 
 } // namespace
+
+} // namespace toggle_nodes_test

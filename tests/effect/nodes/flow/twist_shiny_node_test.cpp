@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace twist_shiny_node_test {
+
 using namespace Kyed::Effect;
 using Slots = TwistShinyNodeSlots;
 
@@ -87,3 +89,5 @@ TEST(TwistShinyNode, FilteredPropsTakeTheirBoundsAndAbsoluteValues) {
 }
 
 } // namespace
+
+} // namespace twist_shiny_node_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace twist_shiny_particles_test {
+
 using namespace Kyed::Effect::TwistShiny;
 
 namespace {
@@ -181,3 +183,5 @@ TEST(TwistShinyParticles, LevelsFollowTheDistanceFromTheFocus) {
 }
 
 } // namespace
+
+} // namespace twist_shiny_particles_test

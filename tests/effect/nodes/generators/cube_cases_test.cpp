@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace cube_cases_test {
+
 namespace {
 
 using namespace MetaBallTest;
@@ -159,3 +161,5 @@ TEST(CubeNumbering, OwnersOfEveryEdge) {
 }
 
 } // namespace
+
+} // namespace cube_cases_test

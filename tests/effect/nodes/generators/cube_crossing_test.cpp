@@ -11,6 +11,8 @@
 #include <cmath>
 #include <random>
 
+namespace cube_crossing_test {
+
 namespace {
 
 using namespace MetaBallTest;
@@ -115,3 +117,5 @@ TEST(CubeCrossings, TrianglesWindFromInsideToOutside) {
 }
 
 } // namespace
+
+} // namespace cube_crossing_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace generator_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -187,3 +189,5 @@ TEST(GeneratorRecords, OldAnimatedNoiseRecordsLackTheSrgbFlag) {
 }
 
 } // namespace
+
+} // namespace generator_records_test

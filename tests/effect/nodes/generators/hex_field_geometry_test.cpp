@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace hex_field_geometry_test {
+
 using namespace Kyed::Effect::HexField;
 
 namespace {
@@ -199,3 +201,5 @@ TEST(HexFieldGeometry, TheFrameRingRunsRoundTheCornerColumns) {
 }
 
 } // namespace
+
+} // namespace hex_field_geometry_test

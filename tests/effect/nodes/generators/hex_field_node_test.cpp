@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace hex_field_node_test {
+
 using namespace Kyed::Effect;
 using Slots = HexFieldNodeSlots;
 
@@ -214,3 +216,5 @@ TEST(HexFieldNode, TheCreatorNamesTheWholeRequirement) {
 }
 
 } // namespace
+
+} // namespace hex_field_node_test

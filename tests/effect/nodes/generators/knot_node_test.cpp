@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+namespace knot_node_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -93,3 +95,5 @@ TEST(KnotNode, LoadsWhatItSaved) {
 }
 
 } // namespace
+
+} // namespace knot_node_test

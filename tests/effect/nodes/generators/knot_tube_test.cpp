@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace knot_tube_test {
+
 using namespace Kyed::Effect;
 using namespace Kyed::Effect::Knot;
 
@@ -188,3 +190,5 @@ TEST(KnotTextures, ThePositionChoosesTwoSinksTheirBlendAndTheMirroredOne) {
 }
 
 } // namespace
+
+} // namespace knot_tube_test

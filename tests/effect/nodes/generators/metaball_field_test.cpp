@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace metaball_field_test {
+
 namespace {
 
 using Kyed::Effect::MetaBalls::Ball;
@@ -310,3 +312,5 @@ TEST(MetaBallField, BallChangesMarkTheirFieldStale) {
 }
 
 } // namespace
+
+} // namespace metaball_field_test

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace metaball_random_grid_test {
+
 namespace {
 
 using Kyed::Effect::MetaBalls::Field;
@@ -139,3 +141,5 @@ TEST(MetaBallRandomGrids, ClosedMeshesWithOneComponentPerBoundary) {
 }
 
 } // namespace
+
+} // namespace metaball_random_grid_test

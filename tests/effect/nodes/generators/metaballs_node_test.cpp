@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace metaballs_node_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -364,3 +366,5 @@ TEST(MetaBallsNodeField, AValueThatIsNotFiniteCountsAsItsDefault) {
 }
 
 } // namespace
+
+} // namespace metaballs_node_test

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace metaballs_pool_threads_test {
+
 namespace {
 
 using Kyed::Effect::MetaBallsPool;
@@ -315,3 +317,5 @@ TEST(MetaBallsPoolThreads, FewerThanTwoWorkersMakeNoPool) {
 }
 
 } // namespace
+
+} // namespace metaballs_pool_threads_test

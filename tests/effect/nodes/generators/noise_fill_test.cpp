@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+namespace noise_fill_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -135,3 +137,5 @@ TEST(WhiteNoise, WidthFollowsTheSizePropWithinTheDriversLimit) {
 }
 
 } // namespace
+
+} // namespace noise_fill_test

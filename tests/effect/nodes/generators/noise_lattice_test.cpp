@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace noise_lattice_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -82,3 +84,5 @@ TEST(NoiseLattice, NoTextureExceedsTwoToTheTwentyFourTexels) {
 }
 
 } // namespace
+
+} // namespace noise_lattice_test

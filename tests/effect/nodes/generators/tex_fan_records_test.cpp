@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace tex_fan_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -163,3 +165,5 @@ TEST(TexFanRecord, ATruncatedOlderRecordFailsAtTheStreamCheck) {
 }
 
 } // namespace
+
+} // namespace tex_fan_records_test

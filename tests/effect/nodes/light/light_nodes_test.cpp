@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace light_nodes_test {
+
 using namespace LightTest;
 
 namespace {
@@ -333,3 +335,5 @@ TEST(PlainLightNodes, AmbientLightSetsTheAmbientColourAndMaybeTheMapScale) {
 }
 
 } // namespace
+
+} // namespace light_nodes_test

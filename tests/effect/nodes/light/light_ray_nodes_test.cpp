@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace light_ray_nodes_test {
+
 using namespace LightTest;
 using NodeTest::nodeRecord;
 using NodeTest::propertyText;
@@ -549,3 +551,5 @@ TEST(LightRayGeometry, ProgramFilePerConfiguration) {
 }
 
 } // namespace
+
+} // namespace light_ray_nodes_test

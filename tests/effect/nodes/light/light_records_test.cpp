@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace light_records_test {
+
 using namespace LightTest;
 using NodeTest::nodeRecord;
 using NodeTest::propertyText;
@@ -256,3 +258,5 @@ TEST(LightRecords, BlocksOfOlderRecordsReachTheirProperties) {
 }
 
 } // namespace
+
+} // namespace light_records_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace light_states_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(LightSlotGuard, PlacesTheLightAndPutsTheSlotBackAlsoWhenDrawingThrows) {
 }
 
 } // namespace
+
+} // namespace light_states_test

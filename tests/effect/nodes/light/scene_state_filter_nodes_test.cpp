@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_state_filter_nodes_test {
+
 using namespace LightTest;
 
 namespace {
@@ -231,3 +233,5 @@ TEST(SceneStateFilterNodes, WithoutASceneNothingIsTouched) {
 }
 
 } // namespace
+
+} // namespace scene_state_filter_nodes_test

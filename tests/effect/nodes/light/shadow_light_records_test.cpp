@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace shadow_light_records_test {
+
 using namespace LightTest;
 using NodeTest::nodeRecord;
 using NodeTest::propertyText;
@@ -373,3 +375,5 @@ TEST(ShadowLightRecords, BlocksOfOlderRecordsReachTheirProperties) {
 }
 
 } // namespace
+
+} // namespace shadow_light_records_test

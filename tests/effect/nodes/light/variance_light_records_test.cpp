@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace variance_light_records_test {
+
 using namespace LightTest;
 using NodeTest::nodeRecord;
 using NodeTest::propertyText;
@@ -437,3 +439,5 @@ TEST(VarianceLightRecords, BlocksOfOlderRecordsReachTheirProperties) {
 }
 
 } // namespace
+
+} // namespace variance_light_records_test

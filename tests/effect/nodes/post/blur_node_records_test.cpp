@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace blur_node_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -212,3 +214,5 @@ TEST(BlurNodeRecords, ACutRecordIsAStreamError) {
 }
 
 } // namespace
+
+} // namespace blur_node_records_test

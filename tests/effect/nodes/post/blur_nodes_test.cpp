@@ -22,6 +22,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace blur_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -219,3 +221,5 @@ TEST(BlurGeometry, FocalSpotInWindowPixels) {
 }
 
 } // namespace
+
+} // namespace blur_nodes_test

@@ -27,6 +27,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace hdr_color_map_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -308,3 +310,5 @@ TEST(HdrSwitchNode, WithoutSceneTouchesNothingAndAThrowingSceneGetsTheFlagBack) 
 }
 
 } // namespace
+
+} // namespace hdr_color_map_nodes_test

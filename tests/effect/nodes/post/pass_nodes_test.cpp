@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace pass_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -328,3 +330,5 @@ TEST(StaticGeometry, NoiseCoordinatesKeepUnitsSquareAndOffsetsRunUpTheRows) {
 }
 
 } // namespace
+
+} // namespace pass_nodes_test

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace cross_fade_bytes_test {
+
 namespace {
 
 using Kyed::Effect::crossFadeBytes;
@@ -66,3 +68,5 @@ TEST(CrossFadeBytes, MixesInPlace) {
 }
 
 } // namespace
+
+} // namespace cross_fade_bytes_test

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace env_map_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -225,3 +227,5 @@ TEST(EnvMapNodes, EachKeyLoadsWhatItSaved) {
 }
 
 } // namespace
+
+} // namespace env_map_nodes_test

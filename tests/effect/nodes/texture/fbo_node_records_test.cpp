@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace fbo_node_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -270,3 +272,5 @@ TEST(FboNodeRecords, ACutRecordIsAStreamError) {
 }
 
 } // namespace
+
+} // namespace fbo_node_records_test

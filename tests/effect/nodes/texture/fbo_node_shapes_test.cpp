@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace fbo_node_shapes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -251,3 +253,5 @@ TEST(FboNodeShapes, TheSceneTargetScalesTheViewportByTheScalesSize) {
 }
 
 } // namespace
+
+} // namespace fbo_node_shapes_test

@@ -20,6 +20,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace load_store_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -191,3 +193,5 @@ TEST(LoadStoreRecords, ACutRecordFailsWithAStreamError) {
 }
 
 } // namespace
+
+} // namespace load_store_records_test

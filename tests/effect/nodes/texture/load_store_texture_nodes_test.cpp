@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace load_store_texture_nodes_test {
+
 using namespace LoadStoreTest;
 
 namespace {
@@ -356,3 +358,5 @@ TEST_F(LoadStoreNodes, FramesOfStoresAndLoadsAllocateNothing) {
 }
 
 } // namespace
+
+} // namespace load_store_texture_nodes_test

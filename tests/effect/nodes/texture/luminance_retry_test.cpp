@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace luminance_retry_test {
+
 namespace {
 
 using Kyed::Effect::makeWithLuminanceRetry;
@@ -62,3 +64,5 @@ TEST(LuminanceRetry, ALuminanceFormatIsTriedOnceMoreAsItsColourCounterpart) {
 }
 
 } // namespace
+
+} // namespace luminance_retry_test

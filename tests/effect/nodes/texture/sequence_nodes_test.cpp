@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace sequence_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -215,3 +217,5 @@ TEST_F(VideoNodes, LogAFileThatCannotBeOpenedAndKeepTheStreamBefore) {
 }
 
 } // namespace
+
+} // namespace sequence_nodes_test

@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+namespace texture_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -211,3 +213,5 @@ TEST(PixmapTextureNode, StartsAsDescribed) {
 }
 
 } // namespace
+
+} // namespace texture_nodes_test

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace texture_records_test {
+
 using namespace Kyed::Effect;
 using NodeTest::nodeRecord;
 using NodeTest::readNodeRecord;
@@ -168,3 +170,5 @@ TEST(TextureRecords, ACutOldRecordFailsTheStreamCheck) {
 }
 
 } // namespace
+
+} // namespace texture_records_test

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace bank_binding_test {
+
 namespace {
 
 using Kyed::Effect::ShaderBank::bindAttributes;
@@ -179,3 +181,5 @@ TEST_F(BankBindingTest, ProvidersWalkTheTablesInOrder) {
 }
 
 } // namespace
+
+} // namespace bank_binding_test

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace bank_library_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -126,3 +128,5 @@ TEST_F(BankLibraryTest, NamesTheBankLacksFailToLoad) {
 }
 
 } // namespace
+
+} // namespace bank_library_test

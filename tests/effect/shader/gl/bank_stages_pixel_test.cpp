@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace bank_stages_pixel_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -243,3 +245,5 @@ TEST_F(BankStagesPixelTest, DepthAndVariancePassesWriteTheirMeasures) {
 }
 
 } // namespace
+
+} // namespace bank_stages_pixel_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace bank_stages_sweep_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -75,3 +77,5 @@ TEST_F(BankStagesSweepTest, TheFallbackProgramLoadsAndLinks) {
 }
 
 } // namespace
+
+} // namespace bank_stages_sweep_test

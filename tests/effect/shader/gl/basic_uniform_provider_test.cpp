@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace basic_uniform_provider_test {
+
 namespace {
 
 using Kyed::Effect::SceneSource;
@@ -299,3 +301,5 @@ TEST_F(BasicUniformProviderTest, SamplersShareUnitsAndRunOutSilently) {
 }
 
 } // namespace
+
+} // namespace basic_uniform_provider_test

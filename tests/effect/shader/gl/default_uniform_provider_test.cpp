@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace default_uniform_provider_test {
+
 namespace {
 
 using Kyed::Effect::ShaderBank::DefaultUniformProvider;
@@ -109,3 +111,5 @@ TEST_F(DefaultUniformProviderTest, PreviousProgramIsCurrentAgainAfterwards) {
 }
 
 } // namespace
+
+} // namespace default_uniform_provider_test

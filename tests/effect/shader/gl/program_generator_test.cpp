@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace program_generator_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -250,3 +252,5 @@ TEST_F(ProgramGeneratorTest, ShutdownReleasesTheBanksProgramsAndStagesOnly) {
 }
 
 } // namespace
+
+} // namespace program_generator_test

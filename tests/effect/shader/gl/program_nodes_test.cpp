@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace program_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -178,3 +180,5 @@ void main() { gl_FragColor = textureCube(a, vec3(1)) + textureCube(b, vec3(1)) +
 }
 
 } // namespace
+
+} // namespace program_nodes_test

@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+namespace scene_shader_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -274,3 +276,5 @@ TEST_F(SceneShaderAdapterTest, ARebuiltProgramRaisesTheRevisionOnceAndIsBoundOnc
 }
 
 } // namespace
+
+} // namespace scene_shader_nodes_test

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace shader_stage_nodes_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -111,3 +113,5 @@ TEST_F(ShaderNodeTest, CollectsBothFilesWithTheirIncludes) {
 }
 
 } // namespace
+
+} // namespace shader_stage_nodes_test

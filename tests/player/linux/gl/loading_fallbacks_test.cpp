@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace loading_fallbacks_test {
+
 namespace {
 
 using FrontEndTest::pack;
@@ -156,3 +158,5 @@ TEST_F(LoadingFallbacks, TheProgramsOwnArchiveHoldsALoadingProject) {
 }
 
 } // namespace
+
+} // namespace loading_fallbacks_test

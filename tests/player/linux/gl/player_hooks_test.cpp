@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace player_hooks_test {
+
 namespace {
 
 using namespace Kyed::Effect::ShaderBank;
@@ -48,3 +50,5 @@ TEST_F(PlayerHooks, ShutdownEmptiesTheBankCachesWhileTheContextIsCurrent) {
 }
 
 } // namespace
+
+} // namespace player_hooks_test

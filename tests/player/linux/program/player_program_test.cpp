@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace player_program_test {
+
 namespace {
 
 using namespace FrontEndTest;
@@ -127,3 +129,5 @@ TEST_F(PlayerProgram, WithoutADisplayStartUpFailsUnlessOffScreenDrawingWasAsked)
 }
 
 } // namespace
+
+} // namespace player_program_test

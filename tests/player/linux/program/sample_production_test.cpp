@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+namespace sample_production_test {
+
 namespace {
 
 using namespace FrontEndTest;
@@ -658,3 +660,5 @@ TEST_F(SampleProductionProgram, DamagedAssetsAreReportedOnceEachAndTheRestPlaysT
 }
 
 } // namespace
+
+} // namespace sample_production_test

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace window_manager_test {
+
 namespace {
 
 using namespace FrontEndTest;
@@ -296,3 +298,5 @@ TEST_F(PlayerUnderWindowManager, ClosingTheWindowWhileLoadingEndsTheProgramQuiet
 }
 
 } // namespace
+
+} // namespace window_manager_test

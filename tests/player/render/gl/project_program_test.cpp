@@ -22,7 +22,7 @@
 
 #include <memory>
 
-namespace RendererTest {
+namespace RendererTest::project_program_test {
 namespace {
 
 using namespace Kyed::Effect;
@@ -137,4 +137,4 @@ TEST_F(RendererGlTest, TheQuadShowsTheProgramsAnimatedUniformColour) {
 }
 
 } // namespace
-} // namespace RendererTest
+} // namespace RendererTest::project_program_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace RendererTest {
+namespace RendererTest::renderer_activation_test {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -167,4 +167,4 @@ TEST_F(RendererGlTest, PathsThatShareNodesVisitEachNodeOncePerWalk) {
 }
 
 } // namespace
-} // namespace RendererTest
+} // namespace RendererTest::renderer_activation_test

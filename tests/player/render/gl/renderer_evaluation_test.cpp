@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace RendererTest {
+namespace RendererTest::renderer_evaluation_test {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -143,4 +143,4 @@ TEST_F(RendererGlTest, ANodeSharedByTwoEffectsIsEvaluatedOncePerFrameAndDrawnWit
 }
 
 } // namespace
-} // namespace RendererTest
+} // namespace RendererTest::renderer_evaluation_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace RendererTest {
+namespace RendererTest::renderer_frame_test {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -272,4 +272,4 @@ TEST_F(RendererGlTest, AFrameOfAnUnchangedProjectTakesNothingFromTheHeap) {
 }
 
 } // namespace
-} // namespace RendererTest
+} // namespace RendererTest::renderer_frame_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace srgb_framebuffer_test {
+
 namespace {
 
 using Kyed::SrgbFramebuffer;
@@ -606,3 +608,5 @@ INSTANTIATE_TEST_SUITE_P(WindowSamples, SrgbFramebufferStateTest, ::testing::Val
                          });
 
 } // namespace
+
+} // namespace srgb_framebuffer_test

@@ -15,6 +15,8 @@
 #include <array>
 #include <vector>
 
+namespace color_curve_render_test {
+
 using namespace ColorFuncTest;
 using KyTest::Rgba8;
 
@@ -120,3 +122,5 @@ TEST_F(ColorCurveRender, LeavesTheProjectionAndPutsTheRestBack) {
 }
 
 } // namespace
+
+} // namespace color_curve_render_test

@@ -18,6 +18,8 @@
 
 #include <array>
 
+namespace color_nodes_render_test {
+
 using namespace ColorTest;
 using KyTest::Rgba8;
 
@@ -215,3 +217,5 @@ TEST_F(ColorNodesRender, AnEmptySinkClearsToOpaqueBlack) {
 }
 
 } // namespace
+
+} // namespace color_nodes_render_test

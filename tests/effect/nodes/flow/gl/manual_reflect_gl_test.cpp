@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace manual_reflect_gl_test {
+
 using namespace FlowTest;
 using namespace MatrixTest;
 
@@ -185,3 +187,5 @@ TEST_F(ManualReflectGl, TheBlurAsksForATextureOnlyWithARadius) {
 }
 
 } // namespace
+
+} // namespace manual_reflect_gl_test

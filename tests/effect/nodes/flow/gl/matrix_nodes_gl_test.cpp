@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace matrix_nodes_gl_test {
+
 using namespace MatrixNodeTest;
 using KyTest::callText;
 
@@ -255,3 +257,5 @@ TEST_F(MatrixNodesGl, IdentityApplyResetsTheProjectionToo) {
 }
 
 } // namespace
+
+} // namespace matrix_nodes_gl_test

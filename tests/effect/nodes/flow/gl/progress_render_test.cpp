@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace progress_render_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 
@@ -232,3 +234,5 @@ TEST_F(ProgressRender, FlatDrawStateRestoresWhenLeftByAnException) {
 }
 
 } // namespace
+
+} // namespace progress_render_test

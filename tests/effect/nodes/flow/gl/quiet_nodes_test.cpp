@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quiet_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -55,3 +57,5 @@ TEST_F(QuietNodes, PlaceholdersAndTheNodesThatPassThemOnMakeNoGlCalls) {
 }
 
 } // namespace
+
+} // namespace quiet_nodes_test

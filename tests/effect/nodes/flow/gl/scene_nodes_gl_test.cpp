@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_nodes_gl_test {
+
 using namespace FlowTest;
 using namespace MatrixTest;
 
@@ -411,3 +413,5 @@ TEST_F(SceneNodesGl, ShadowWindingSwapsTheFrontFaceInDepthOnlyPasses) {
 }
 
 } // namespace
+
+} // namespace scene_nodes_gl_test

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace sky_box_gl_test {
+
 using namespace FlowTest;
 using KyTest::Rgba8;
 using NodeTest::SolidTexture;
@@ -188,3 +190,5 @@ TEST_F(SkyBoxGl, FacesWithoutTexturesAreSkippedAndTheStateStillComesBack) {
 }
 
 } // namespace
+
+} // namespace sky_box_gl_test

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace twist_shiny_gl_test {
+
 using namespace FlowTest;
 using KyTest::Rgba8;
 using Slots = TwistShinyNodeSlots;
@@ -198,3 +200,5 @@ TEST_F(TwistShinyGl, CachesAreDroppedByWhatTheyDependOn) {
 }
 
 } // namespace
+
+} // namespace twist_shiny_gl_test

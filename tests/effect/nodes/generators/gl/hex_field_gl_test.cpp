@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace hex_field_gl_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using Slots = HexFieldNodeSlots;
@@ -266,3 +268,5 @@ TEST_F(HexFieldGl, AColourImageUnderTwoTexelsDrawsNothing) {
 }
 
 } // namespace
+
+} // namespace hex_field_gl_test

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace knot_gl_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using Slots = KnotNodeSlots;
@@ -230,3 +232,5 @@ TEST_F(KnotGl, ThePreparePassDrawsAndBuildsNothing) {
 }
 
 } // namespace
+
+} // namespace knot_gl_test

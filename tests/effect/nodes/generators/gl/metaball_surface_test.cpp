@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace metaball_surface_test {
+
 namespace {
 
 using Kyed::Effect::MetaBallsPool;
@@ -223,3 +225,5 @@ TEST_F(MetaBallSurfaceGl, BuffersOnlyGrow) {
 }
 
 } // namespace
+
+} // namespace metaball_surface_test

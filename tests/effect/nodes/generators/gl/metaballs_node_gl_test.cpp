@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace metaballs_node_gl_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using Slots = MetaBallsNodeSlots;
@@ -398,3 +400,5 @@ TEST_F(MetaBallsNodeGl, WorkersStopOnDeactivationAndDestructionAndGlNamesBalance
 }
 
 } // namespace
+
+} // namespace metaballs_node_gl_test

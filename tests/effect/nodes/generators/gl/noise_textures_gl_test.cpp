@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace noise_textures_gl_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -336,3 +338,5 @@ TEST_F(NoiseTexturesGl, WhiteNoiseIsTheSameOnEveryActivation) {
 }
 
 } // namespace
+
+} // namespace noise_textures_gl_test

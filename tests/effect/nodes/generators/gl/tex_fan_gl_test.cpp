@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace tex_fan_gl_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using PostTest::expectNear;
@@ -258,3 +260,5 @@ TEST_F(TexFanRender, TheStateIsLeftAsFoundButTheBlendFunctionAndMatrixMode) {
 }
 
 } // namespace
+
+} // namespace tex_fan_gl_test

@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+namespace light_ray_render_test {
+
 using namespace LightTest;
 
 namespace {
@@ -796,3 +798,5 @@ TEST_F(LightRayRender, ThePointRaysProgramAndFanFollowTheirProperties) {
 }
 
 } // namespace
+
+} // namespace light_ray_render_test

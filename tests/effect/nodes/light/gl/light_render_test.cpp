@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace light_render_test {
+
 using namespace LightTest;
 
 namespace {
@@ -164,3 +166,5 @@ TEST_F(LightRender, AMaskedChannelKeepsWhatWasThere) {
 }
 
 } // namespace
+
+} // namespace light_render_test

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace shadow_light_render_test {
+
 using namespace LightTest;
 
 namespace {
@@ -575,3 +577,5 @@ TEST_F(ShadowLightRender, GlObjectsAreMadeAndDeletedInPairsOver100Activations) {
 }
 
 } // namespace
+
+} // namespace shadow_light_render_test

@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+namespace variance_light_render_test {
+
 using namespace LightTest;
 
 namespace {
@@ -682,3 +684,5 @@ TEST_F(VarianceLightRender, PointRaysOverAVariancePointLightAreBrightestAtTheCen
 }
 
 } // namespace
+
+} // namespace variance_light_render_test

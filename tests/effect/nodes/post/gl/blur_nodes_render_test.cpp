@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace blur_nodes_render_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using namespace PostTest;
@@ -411,3 +413,5 @@ TEST_F(BlurNodesRender, EveryNodeLeavesTheStateAsFoundButTheBlendFunction) {
 }
 
 } // namespace
+
+} // namespace blur_nodes_render_test

@@ -26,6 +26,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace hdr_color_map_render_test {
+
 using namespace Kyed::Effect;
 using namespace PostTest;
 using KyTest::Rgba8;
@@ -337,3 +339,5 @@ TEST_F(ColorMapRender, AnUnconnectedImageDrawsNothingAndChangesNoState) {
 }
 
 } // namespace
+
+} // namespace hdr_color_map_render_test

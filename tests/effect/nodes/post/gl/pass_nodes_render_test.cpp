@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+namespace pass_nodes_render_test {
+
 using namespace Kyed::Effect;
 using KyTest::Rgba8;
 using PostTest::image2d;
@@ -413,3 +415,5 @@ TEST_F(PassNodesRender, EveryNodeLeavesTheStateAsFoundButBlendFunctionAndProject
 }
 
 } // namespace
+
+} // namespace pass_nodes_render_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace blended_sequence_drawer_test {
+
 namespace {
 
 using Kyed::Effect::BlendedSequenceDrawer;
@@ -190,3 +192,5 @@ TEST_F(BlendedSequenceDrawerTest, MaskOnUnitTwoScalesThePicture) {
 }
 
 } // namespace
+
+} // namespace blended_sequence_drawer_test

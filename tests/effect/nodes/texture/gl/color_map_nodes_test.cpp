@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace color_map_nodes_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(ColorMapNodes, TheCubeSamplesRedGreenAndBlueInOrder) {
 }
 
 } // namespace
+
+} // namespace color_map_nodes_test

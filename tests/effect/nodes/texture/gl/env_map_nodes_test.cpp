@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace env_map_nodes_test {
+
 using namespace TargetTest;
 
 namespace {
@@ -403,3 +405,5 @@ TEST_F(EnvMapNodes, InitDrawsTheSceneOnceInTheInitialisationPass) {
 }
 
 } // namespace
+
+} // namespace env_map_nodes_test

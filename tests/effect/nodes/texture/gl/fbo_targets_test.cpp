@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace fbo_targets_test {
+
 using namespace TargetTest;
 
 namespace {
@@ -413,3 +415,5 @@ TEST_F(FboTargets, ADepthBufferThatLeavesTheTargetIncompleteIsLoggedAndGivenBack
 }
 
 } // namespace
+
+} // namespace fbo_targets_test

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace file_texture_nodes_test {
+
 using namespace Kyed::Effect;
 using namespace ImageFixtures;
 using namespace TextureTests;
@@ -210,3 +212,5 @@ TEST_F(FileTextureNodes, EqualNodesShareATextureUnlessUncached) {
 }
 
 } // namespace
+
+} // namespace file_texture_nodes_test

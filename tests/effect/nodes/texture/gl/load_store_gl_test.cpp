@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace load_store_gl_test {
+
 using namespace TargetTest;
 
 namespace {
@@ -86,3 +88,5 @@ TEST_F(LoadStoreGl, AStoredRedFboReadsBackRedThroughALoadOfAnotherEffect) {
 }
 
 } // namespace
+
+} // namespace load_store_gl_test

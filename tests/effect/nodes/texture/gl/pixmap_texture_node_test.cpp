@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace pixmap_texture_node_test {
+
 using namespace Kyed::Effect;
 
 namespace {
@@ -154,3 +156,5 @@ TEST_F(PixmapTextureNodeTest, MipmapFiltersGenerateMipmapsAfterEveryUpload) {
 }
 
 } // namespace
+
+} // namespace pixmap_texture_node_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace scene_fbo_test {
+
 using namespace TargetTest;
 
 namespace {
@@ -209,3 +211,5 @@ TEST_F(SceneFbo, TheWrapNodeOverAMultisampledOrMissingNodeHandsOutNothing) {
 }
 
 } // namespace
+
+} // namespace scene_fbo_test

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+namespace sequence_nodes_gl_test {
+
 namespace {
 
 using namespace Kyed::Effect;
@@ -473,3 +475,5 @@ TEST_F(SequenceNodesGl, AVorbisOnlyVideoLoadsLogsAndDrawsNothing) {
 }
 
 } // namespace
+
+} // namespace sequence_nodes_gl_test
