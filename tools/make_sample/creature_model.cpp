@@ -1,5 +1,7 @@
 #include "tools/make_sample/creature_model.h"
 
+#include "tools/make_sample/pi.h"
+
 #include <array>
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,6 @@ using Kym::KymCurve;
 using Kym::KymKey;
 using Kym::KymWriter;
 
-constexpr float pi = 3.14159265f;
 constexpr float bodyLength = 6.0f;
 constexpr float boneLength = bodyLength / creatureSpineBones;
 // Position, normal, one uv layer, then the bone bytes and four weights.

@@ -9,6 +9,7 @@
 
 #include "tools/make_sample/envmap_scene.h"
 
+#include "tools/make_sample/music_timing.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/rgb_clear.h"
 
@@ -32,8 +33,7 @@ using namespace Kyed::Effect;
 
 namespace {
 
-constexpr std::uint64_t beatMs = 500;
-constexpr std::uint64_t barMs = 2000;
+constexpr std::uint64_t barMs = beatMs * beatsPerBar;
 
 struct FaceColour {
     const char* name;

@@ -15,6 +15,7 @@
 
 #include "tools/make_sample/hexfield_scene.h"
 
+#include "tools/make_sample/music_timing.h"
 #include "tools/make_sample/project_builder.h"
 #include "tools/make_sample/rgb_clear.h"
 #include "tools/make_sample/turning_view.h"
@@ -98,7 +99,6 @@ PlasmaHexField plasmaHexField(ProjectBuilder& build, const std::string& scene) {
 
 namespace {
 
-constexpr std::uint32_t beatsPerBar = 4;
 // The noise's phase at each beat of a bar, in texels.
 constexpr float barPhases[beatsPerBar] = {0, 5, 10, 5};
 

@@ -70,6 +70,7 @@
 #include "tools/make_sample/lights_scene.h"
 #include "tools/make_sample/metaballs_scene.h"
 #include "tools/make_sample/model_scene.h"
+#include "tools/make_sample/music_timing.h"
 #include "tools/make_sample/night_scene.h"
 #include "tools/make_sample/noise_scene.h"
 #include "tools/make_sample/passes_scene.h"
@@ -103,8 +104,6 @@ using namespace Kyed::Effect;
 namespace {
 
 constexpr std::uint64_t sceneMs = 6000;
-constexpr std::uint64_t beatMs = 500;
-constexpr std::uint64_t chordMs = 3000;
 constexpr std::uint32_t beatsPerScene = sceneMs / beatMs;
 
 constexpr std::uint64_t dawnStart = 0;
@@ -130,7 +129,6 @@ constexpr std::uint64_t lightsStart = 108000;
 constexpr std::uint64_t modelStart = 114000;
 constexpr std::uint64_t swimStart = 120000;
 constexpr std::uint64_t duskStart = 126000;
-constexpr std::uint32_t beatsPerBar = 4;
 
 constexpr Span scene(std::uint64_t start) {
     return {start, sceneMs};

@@ -1,5 +1,7 @@
 #include "tools/make_sample/swimmer_model.h"
 
+#include "tools/make_sample/pi.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +16,6 @@ using Kym::KymBone;
 using Kym::KymWriter;
 using Triangles = std::vector<std::array<std::uint32_t, 3>>;
 
-constexpr float pi = 3.14159265f;
 // The body is flattened a little from top to bottom.
 constexpr float bodyHeight = 0.75f;
 // The curve bones' heads: the first one this far along z, each next one a step further.
@@ -26,11 +27,11 @@ constexpr float frondLength = 1.4f;
 constexpr float frondHalfWidth = 0.22f;
 
 // Body radius along z (0 at the tail, 1 at the head): a thin tail, fuller behind the head.
-float radiusAt(float along) {
+float swimmerRadiusAt(float along) {
     return 0.12f + 0.5f * std::sin(pi * (0.08f + 0.82f * along));
 }
 
-void writeMaterials(KymWriter& w) {
+void writeSwimmerMaterials(KymWriter& w) {
     w.materials(3, [](KymWriter& m, std::uint32_t i) {
         if (i == 0) {
             m.word("scales").word("dif").floats({0.2f, 0.7f, 0.75f}).word("spec").floats({1, 1, 1});
@@ -47,11 +48,11 @@ void writeMaterials(KymWriter& w) {
 
 // The body: rings about the z axis from the tail at z 0 to the head at the swimmer's length; the
 // quads of the lower third of every ring are drawn with the belly material.
-void writeBody(KymWriter& w) {
+void writeSwimmerBody(KymWriter& w) {
     std::vector<float> slots;
     for (int ring = 0; ring < swimmerRings; ++ring) {
         const float along = static_cast<float>(ring) / (swimmerRings - 1);
-        const float radius = radiusAt(along);
+        const float radius = swimmerRadiusAt(along);
         for (int k = 0; k < swimmerRingVertices; ++k) {
             const float angle = 2 * pi * static_cast<float>(k) / swimmerRingVertices;
             const float nx = std::cos(angle);
@@ -121,7 +122,7 @@ KymBone curveChain(int bone) {
     const float z = curveBoneZ(bone);
     KymBone made = restBone("curve." + std::to_string(bone), bone, unturned,
                             {0, 0, bone == 0 ? z : curveBoneStep}, {0, 0, z});
-    const float flank = radiusAt(z / swimmerLength);
+    const float flank = swimmerRadiusAt(z / swimmerLength);
     for (int side = 0; side < 2; ++side) {
         const float x = side == 0 ? -flank : flank;
         made.children.push_back(
@@ -143,7 +144,7 @@ void writeFronds(KymWriter& w) {
     Triangles faces;
     for (int bone = 0; bone < swimmerCurveBones; ++bone) {
         const float z = curveBoneZ(bone);
-        const float flank = radiusAt(z / swimmerLength);
+        const float flank = swimmerRadiusAt(z / swimmerLength);
         for (int side = 0; side < 2; ++side) {
             const float outward = side == 0 ? -1.0f : 1.0f;
             const auto first = static_cast<std::uint32_t>(slots.size() / 6);
@@ -173,7 +174,7 @@ void writeFronds(KymWriter& w) {
 
 // The closed path: points of weight 1 on a circle, pushed out so that the B-spline through them
 // runs at the radius at their angles.
-void writePath(KymWriter& w) {
+void writeSwimmerPath(KymWriter& w) {
     const float step = 2 * pi / swimmerPathPoints;
     const float outer = swimmerPathRadius * 3 / (2 + std::cos(step));
     w.beginObject("curve", "Path").word("points").u32(swimmerPathPoints);
@@ -189,10 +190,10 @@ void writePath(KymWriter& w) {
 std::string buildSwimmerModel(Kym::KymEncoding encoding) {
     KymWriter w(encoding);
     w.magic().beginScene("swimmer");
-    writeMaterials(w);
-    writeBody(w);
+    writeSwimmerMaterials(w);
+    writeSwimmerBody(w);
     writeFronds(w);
-    writePath(w);
+    writeSwimmerPath(w);
     w.end();
     return w.bytes();
 }
