@@ -11,10 +11,10 @@
 #      (apt-get source over a deb-src list of its own, made from the machine's deb entries; /etc/apt
 #      stays untouched) into a cache outside the clone, keyed by this script, the toolchain files
 #      and the packages' versions, so a second run finds them built;
-#   4. builds both architectures through ccache (the program winplayer.exe among them), checks
-#      that the programs need no DLL but the system's, and runs the x86-64 tests with CTest under
-#      Wine on a virtual X server: the test program, then winplayer.exe's runs, driven by xdotool
-#      and judged by their screenshots and window texts.
+#   4. builds both architectures through ccache (winplayer.exe for i686; it and the test programs
+#      for x86-64), checks that the programs need no DLL but the system's, and runs the x86-64
+#      tests with CTest under Wine on a virtual X server: the test program, then winplayer.exe's
+#      runs, driven by xdotool and judged by their screenshots and window texts.
 #
 # Environment: KY_WINDOWS_CACHE (the cache; ~/.cache/kyplayer-windows by default),
 # KY_WINDOWS_BUILD_DIR (build/windows), KY_WINDOWS_HOST_BUILD_DIR (the native build that makes the
@@ -202,12 +202,17 @@ fi
 build_root=${KY_WINDOWS_BUILD_DIR:-build/windows}
 for arch in "${architectures[@]}"; do
   emulator=()
-  [ "$arch" = x86-64 ] && emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)")
+  # The i686 build makes the player alone: its test programs could never run here.
+  targets=(--target winplayer)
+  if [ "$arch" = x86-64 ]; then
+    emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)")
+    targets=()
+  fi
   cmake -S . -B "$build_root/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
     -DKY_WINDOWS_PREFIX="$deps/$arch" -DKY_HOST_BUILD_DIR="$host_build" \
     "${emulator[@]}" >/dev/null
-  cmake --build "$build_root/$arch"
+  cmake --build "$build_root/$arch" "${targets[@]}"
 done
 
 # A program that needs a DLL the system lacks would not start on a Windows machine: every one it

@@ -6,9 +6,11 @@
 
 #include "base/colour_space.h"
 #include "gfx/image.h"
+#include "tests/gfx/theora_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -18,34 +20,31 @@ namespace anim_theora_convert_test {
 
 namespace {
 
-std::uint8_t clampByte(int value) {
-    return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
 enum class Output { rgb, linearRgb, ycbcr };
 
 const char* outputName(Output output) {
     return output == Output::rgb ? "RGB" : output == Output::linearRgb ? "linear RGB" : "Y'CbCr";
 }
 
+// The linear form of each sRGB byte, made once: the reference runs over millions of pixels.
 std::uint8_t linear(std::uint8_t v) {
-    return std::uint8_t(std::lround(::srgbToLinear(float(v) / 255.0f) * 255.0f));
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> bytes{};
+        for (int i = 0; i < 256; ++i)
+            bytes[std::size_t(i)] =
+                std::uint8_t(std::lround(::srgbToLinear(float(i) / 255.0f) * 255.0f));
+        return bytes;
+    }();
+    return table[v];
 }
 
-// The pixel as the BT.601 video-range transform in 16.16 fixed point gives it, made linear for
-// linear RGB.
-void expectedPixel(int y, int cb, int cr, Output output, std::vector<std::uint8_t>& out) {
-    if (output == Output::ycbcr) {
-        out.insert(out.end(), {std::uint8_t(y), std::uint8_t(cb), std::uint8_t(cr), 255});
-        return;
+// The pixel as the animation gives it, made linear for linear RGB.
+void expectedPixel(int y, int cb, int cr, Output output, std::uint8_t* out) {
+    TheoraTest::expectedPixel(y, cb, cr, output == Output::ycbcr, out);
+    if (output == Output::linearRgb) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = linear(out[c]);
     }
-    const int luma = 76284 * (y - 16);
-    std::uint8_t rgb[3] = {clampByte((luma + 104595 * (cr - 128)) >> 16),
-                           clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16),
-                           clampByte((luma + 132186 * (cb - 128)) >> 16)};
-    for (std::uint8_t v : rgb)
-        out.push_back(output == Output::linearRgb ? linear(v) : v);
-    out.push_back(255);
 }
 
 // Three planes of a frame of the given size and pixel format.
@@ -87,12 +86,13 @@ th_info pictureInfo(const Planes& planes, int x0, int y0, int width, int height)
 std::vector<std::uint8_t> expectedImage(Planes& planes, const th_info& info, Output output) {
     const int columnShift = info.pixel_fmt == TH_PF_444 ? 0 : 1;
     const int rowShift = info.pixel_fmt == TH_PF_420 ? 1 : 0;
-    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> image(std::size_t(info.pic_width) * info.pic_height * 4);
+    std::uint8_t* out = image.data();
     for (int row = int(info.pic_height) - 1; row >= 0; --row) {
         const int y = int(info.pic_y) + row;
-        for (int x = int(info.pic_x); x < int(info.pic_x + info.pic_width); ++x)
+        for (int x = int(info.pic_x); x < int(info.pic_x + info.pic_width); ++x, out += 4)
             expectedPixel(planes.at(0, x, y), planes.at(1, x >> columnShift, y >> rowShift),
-                          planes.at(2, x >> columnShift, y >> rowShift), output, image);
+                          planes.at(2, x >> columnShift, y >> rowShift), output, out);
     }
     return image;
 }

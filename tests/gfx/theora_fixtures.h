@@ -108,28 +108,33 @@ inline std::uint8_t clampByte(int value) {
     return std::uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// The image the animation should give for a frame: rows bottom-up, bytes Y', Cb, Cr, 255 or
-// R, G, B by the BT.601 video-range transform in 16.16 fixed point, then 255.
+// One pixel as the animation should give it, written to the four bytes at out: Y', Cb, Cr, 255
+// as they are, or R, G, B by the BT.601 video-range transform in 16.16 fixed point, then 255.
+inline void expectedPixel(int y, int cb, int cr, bool ycbcr, std::uint8_t* out) {
+    if (ycbcr) {
+        out[0] = std::uint8_t(y);
+        out[1] = std::uint8_t(cb);
+        out[2] = std::uint8_t(cr);
+    } else {
+        const int luma = 76284 * (y - 16);
+        out[0] = clampByte((luma + 104595 * (cr - 128)) >> 16);
+        out[1] = clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16);
+        out[2] = clampByte((luma + 132186 * (cb - 128)) >> 16);
+    }
+    out[3] = 255;
+}
+
+// The image the animation should give for a frame: rows bottom-up, pixels as expectedPixel.
 inline std::vector<std::uint8_t> expectedImage(const Planes& planes, int frame, bool ycbcr) {
-    std::vector<std::uint8_t> image;
+    std::vector<std::uint8_t> image(std::size_t(planes.width) * std::size_t(planes.height) * 4);
+    std::uint8_t* out = image.data();
     const int columnShift = planes.chromaWidth == planes.width ? 0 : 1;
     const int rowShift = planes.chromaHeight == planes.height ? 0 : 1;
     for (int row = planes.height - 1; row >= 0; --row) {
-        for (int x = 0; x < planes.width; ++x) {
-            const int y = planes.at(frame, 0, x, row);
-            const int cb = planes.at(frame, 1, x >> columnShift, row >> rowShift);
-            const int cr = planes.at(frame, 2, x >> columnShift, row >> rowShift);
-            if (ycbcr) {
-                image.insert(image.end(),
-                             {std::uint8_t(y), std::uint8_t(cb), std::uint8_t(cr), 255});
-                continue;
-            }
-            const int luma = 76284 * (y - 16);
-            image.push_back(clampByte((luma + 104595 * (cr - 128)) >> 16));
-            image.push_back(clampByte((luma - 53281 * (cr - 128) - 25690 * (cb - 128)) >> 16));
-            image.push_back(clampByte((luma + 132186 * (cb - 128)) >> 16));
-            image.push_back(255);
-        }
+        for (int x = 0; x < planes.width; ++x, out += 4)
+            expectedPixel(planes.at(frame, 0, x, row),
+                          planes.at(frame, 1, x >> columnShift, row >> rowShift),
+                          planes.at(frame, 2, x >> columnShift, row >> rowShift), ycbcr, out);
     }
     return image;
 }
