@@ -8,6 +8,8 @@
 #include "gfx/shader.h"
 #include "gfx/shader_patch.h"
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +61,26 @@ std::shared_ptr<Ky::Program> linkedBlurProgram(const char* vertexFile, const cha
     return program;
 }
 
+bool sameFile(const char* a, const char* b) {
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+// Null-ended lists of the same files in the same order; null is the empty list.
+bool samePatches(const char* const* a, const char* const* b) {
+    for (; a != nullptr && *a != nullptr; ++a, ++b) {
+        if (b == nullptr || !sameFile(*a, *b))
+            return false;
+    }
+    return b == nullptr || *b == nullptr;
+}
+
+// Every built-in set, the ones whose programs another set may take.
+std::array<BuiltInBlurShaders*, 5> builtInSets() {
+    return {&NoAlphaBlurShaders::instance(), &AlphaBlurShaders::instance(),
+            &NoAlphaFocalBlurShaders::instance(), &AlphaFocalBlurShaders::instance(),
+            &CubeBlurShaders::instance()};
+}
+
 } // namespace
 
 Ky::Program* BlurShaders::texelProgram(int) {
@@ -80,17 +102,53 @@ Ky::Program* BuiltInBlurShaders::texelProgram(int count) {
         return nullptr;
     std::shared_ptr<Ky::Program>& entry = texelPrograms[std::size_t(count - 1)];
     if (!entry)
+        entry = heldTexelProgram(files_.vertex, files_.texelFragment, count);
+    if (!entry)
         entry = linkedBlurProgram(files_.vertex, files_.texelFragment, Ky::ShaderPatch(),
                                   texelDefineText(count));
     return entry.get();
 }
 
+const BlurPrograms* BuiltInBlurShaders::heldColumn(const char* vertexFile, const char* fragmentFile,
+                                                   const char* const* patchFiles) {
+    for (const BuiltInBlurShaders* set : builtInSets()) {
+        const BlurShaderFiles& files = set->files_;
+        if (set->programs.front() && sameFile(files.vertex, vertexFile) &&
+            sameFile(files.fragment, fragmentFile) && samePatches(nullptr, patchFiles))
+            return &set->programs;
+        if (set->secondPrograms.front() && sameFile(files.secondVertex, vertexFile) &&
+            sameFile(files.secondFragment, fragmentFile) &&
+            samePatches(files.secondPatches, patchFiles))
+            return &set->secondPrograms;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Ky::Program> BuiltInBlurShaders::heldTexelProgram(const char* vertexFile,
+                                                                  const char* texelFragmentFile,
+                                                                  int count) {
+    for (const BuiltInBlurShaders* set : builtInSets()) {
+        const std::shared_ptr<Ky::Program>& held = set->texelPrograms[std::size_t(count - 1)];
+        if (held && sameFile(set->files_.vertex, vertexFile) &&
+            sameFile(set->files_.texelFragment, texelFragmentFile))
+            return held;
+    }
+    return nullptr;
+}
+
+BlurPrograms BuiltInBlurShaders::column(const char* vertexFile, const char* fragmentFile,
+                                        const char* const* patchFiles) {
+    if (const BlurPrograms* held = heldColumn(vertexFile, fragmentFile, patchFiles))
+        return *held;
+    BlurPrograms built;
+    buildBlurProgram(vertexFile, fragmentFile, patchFiles, built);
+    return built;
+}
+
 void BuiltInBlurShaders::create() {
-    BlurPrograms first;
-    BlurPrograms second;
     std::shared_ptr<Ky::Program> direct = loadDisplayProgram(files_.directProgram);
-    buildBlurProgram(files_.vertex, files_.fragment, nullptr, first);
-    buildBlurProgram(files_.secondVertex, files_.secondFragment, files_.secondPatches, second);
+    BlurPrograms first = column(files_.vertex, files_.fragment, nullptr);
+    BlurPrograms second = column(files_.secondVertex, files_.secondFragment, files_.secondPatches);
     programs = std::move(first);
     secondPrograms = std::move(second);
     directProgram = std::move(direct);

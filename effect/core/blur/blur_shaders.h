@@ -4,7 +4,9 @@
 // second programs (mixing with the source, or sampling a cube map) and a program that copies the
 // source unchanged. A set is made by its first user and its programs dropped when its last user
 // lets go (Kyed::Effect::Util::StaticData); the set object itself lives until the process ends.
-// Main thread only, with the context current.
+// Sets built from the same files link the same programs: a set that is made while another holds
+// such a column (or texel pass) takes that one's programs instead of linking them again, so the
+// plain, focal and cube sets share their first passes. Main thread only, with the context current.
 
 #include "effect/core/blur/blur_kernel.h"
 #include "effect/core/util/static_data.h"
@@ -65,11 +67,24 @@ protected:
     explicit BuiltInBlurShaders(const BlurShaderFiles& files) : files_(files) {}
     ~BuiltInBlurShaders() = default;
 
-    // Builds the three kinds of programs; on failure the set keeps none.
+    // Builds the three kinds of programs, taking the columns that another set holds already;
+    // on failure the set keeps none.
     void create() override;
     Ky::Program* texelProgram(int count) override;
 
 private:
+    // The column built from the vertex and fragment files with the patches (null-ended list, or
+    // null) as a built-in set holds it now, or null.
+    static const BlurPrograms* heldColumn(const char* vertexFile, const char* fragmentFile,
+                                          const char* const* patchFiles);
+    // The texel pass of `count` texels built from the files as a built-in set holds it now, or
+    // null.
+    static std::shared_ptr<Ky::Program> heldTexelProgram(const char* vertexFile,
+                                                         const char* texelFragmentFile, int count);
+    // The column of the files: the one held by a set, or sixteen programs built now.
+    static BlurPrograms column(const char* vertexFile, const char* fragmentFile,
+                               const char* const* patchFiles);
+
     BlurShaderFiles files_;
 };
 

@@ -504,6 +504,67 @@ TEST_F(BlurPassesRender, ASecondBlurOfTheSameKindCompilesNothing) {
     EXPECT_EQ(shared->count(), 1u);
 }
 
+TEST_F(BlurPassesRender, SetsBuiltFromTheSameFilesShareTheirPrograms) {
+    BlurPasses plain(gaussianWeight, 32, GL_RGB8, false, false, false);
+    plain.selectShaders();
+    BlurShaders& plainSet = *plain.shaders();
+    // The focal and cube sets take the plain set's first passes: only their own second programs
+    // are linked (the copy program is a cached program file).
+    BlurPasses focal(gaussianWeight, 32, GL_RGB8, false, false, true);
+    {
+        KyTest::GlCallCounter counter;
+        focal.selectShaders();
+        EXPECT_EQ(counter.count("glLinkProgram"), std::size_t(maxBlurTaps));
+    }
+    BlurPasses cube(gaussianWeight, 32, GL_RGB8, false, true, false);
+    cube.selectShaders();
+    BlurPasses alpha(gaussianWeight, 32, GL_RGB8, true, false, false);
+    alpha.selectShaders();
+    BlurPasses alphaFocal(gaussianWeight, 32, GL_RGB8, true, false, true);
+    alphaFocal.selectShaders();
+    for (int k = 0; k < maxBlurTaps; ++k) {
+        SCOPED_TRACE("taps " + std::to_string(k + 1));
+        EXPECT_EQ(focal.shaders()->programs[k].get(), plainSet.programs[k].get());
+        EXPECT_EQ(cube.shaders()->programs[k].get(), plainSet.programs[k].get());
+        EXPECT_EQ(alphaFocal.shaders()->programs[k].get(), alpha.shaders()->programs[k].get());
+        // Other files, other programs.
+        EXPECT_NE(alpha.shaders()->programs[k].get(), plainSet.programs[k].get());
+        EXPECT_NE(focal.shaders()->secondPrograms[k].get(), plainSet.secondPrograms[k].get());
+        EXPECT_NE(cube.shaders()->secondPrograms[k].get(), plainSet.secondPrograms[k].get());
+        EXPECT_NE(alphaFocal.shaders()->secondPrograms[k].get(),
+                  alpha.shaders()->secondPrograms[k].get());
+        EXPECT_NE(plainSet.secondPrograms[k].get(), plainSet.programs[k].get());
+    }
+    // The texel passes too, as they are built.
+    Ky::Program* texel = plainSet.texelProgram(3);
+    ASSERT_NE(texel, nullptr);
+    {
+        KyTest::GlCallCounter counter;
+        EXPECT_EQ(focal.shaders()->texelProgram(3), texel);
+        EXPECT_EQ(counter.count("glLinkProgram"), 0u);
+    }
+    EXPECT_NE(alpha.shaders()->texelProgram(3), texel);
+
+    // The programs stay with the sets still holding them when the set they came from is
+    // dropped; a plain set made again takes them back and blurs with them.
+    const std::shared_ptr<Ky::Program> firstPass = plainSet.programs[2];
+    plain = BlurPasses(gaussianWeight, 32, GL_RGB8, false, false, false);
+    EXPECT_EQ(plainSet.count(), 0u);
+    EXPECT_FALSE(plainSet.programs[2]);
+    EXPECT_EQ(focal.shaders()->programs[2].get(), firstPass.get());
+    EXPECT_EQ(glIsProgram(firstPass->id()), GL_TRUE);
+    const Image source = pattern(inside.width, inside.height, 5);
+    auto texture = upload2d(source);
+    Target target(80, 60);
+    {
+        KyTest::GlCallCounter counter;
+        plain.blur(texture->id(), inside, 2.5f, 1);
+        EXPECT_EQ(counter.count("glLinkProgram"), std::size_t(maxBlurTaps));
+    }
+    EXPECT_EQ(plainSet.programs[2].get(), firstPass.get());
+    expectPixels(blurred(source, blurKernel(gaussianWeight, 2.5f), 1), inside.x, inside.y, 2);
+}
+
 TEST_F(BlurPassesRender, TargetsFollowTheSettings) {
     BlurPasses blur(gaussianWeight, 64, GL_RGB8, true, false, false);
     blur.ensureTargets();
