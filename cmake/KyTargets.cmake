@@ -131,6 +131,22 @@ function(ky_test_code target)
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
 endfunction()
 
+# ky_build_paths(target name value ...): defines each KyBuildPaths::name (tests/support/
+# build_paths.h) as the path value (generator expressions allowed) in a source file of its own
+# for the target, outside its batches: only that file's compile depends on where the trees lie.
+function(ky_build_paths target)
+  set(content "// Written by CMake for ${target} (ky_build_paths).\n")
+  string(APPEND content "#include \"tests/support/build_paths.h\"\n\n")
+  while(ARGN)
+    list(POP_FRONT ARGN name value)
+    string(APPEND content "const char* const KyBuildPaths::${name} = \"${value}\";\n")
+  endwhile()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
+  target_sources(${target} PRIVATE ${file})
+  set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(ky_test_program name sources deps labels binary_dir)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})

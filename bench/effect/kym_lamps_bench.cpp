@@ -25,6 +25,7 @@
 #include "effect/kym/nodes/kym_shadow_map_light_node.h"
 #include "gfx/gl_api.h"
 #include "gfx/gl_state_cache.h"
+#include "tests/support/build_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +68,7 @@ double timedFrame(KymCameraNode& camera, Node& lamp, KymSetDiffuseNode& diffuse,
 void BM_KymLampsShadowAgainstPlain(benchmark::State& state) {
     if (!haveBenchGlContext(state))
         return;
-    const std::string path = std::string(KY_SAMPLE_DATA_DIR) + "/sample/models/creature.kym";
+    const std::string path = std::string(KyBuildPaths::dataDir) + "/sample/models/creature.kym";
     KymSceneNode scene;
     scene.file().setPath(path);
     scene.layers().setMask(0xFFFFF);

@@ -22,6 +22,7 @@
 #include "gfx/gl_state_cache.h"
 #include "gfx/hw_buffer.h"
 #include "gfx/program.h"
+#include "tests/support/build_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ void BM_KymSceneAgainstBareDraws(benchmark::State& benchState) {
         benchState.SkipWithError(window.error().c_str());
         return;
     }
-    const std::string path = std::string(KY_SAMPLE_DATA_DIR) + "/sample/models/creature.kym";
+    const std::string path = std::string(KyBuildPaths::dataDir) + "/sample/models/creature.kym";
     KymSceneNode scene;
     scene.file().setPath(path);
     scene.initOnce();

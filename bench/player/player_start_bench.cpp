@@ -34,6 +34,7 @@
 #include "player/front_end/project_loading.h"
 #include "player/player.h"
 #include "player/project/project.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/window_samples.h"
 
 #include <benchmark/benchmark.h>
@@ -224,7 +225,7 @@ void BM_PlayerStart(benchmark::State& state) {
     Kyed::Effect::installAllNodes();
     std::shared_ptr<Kyar::Archive> data;
     try {
-        data = std::make_shared<Kyar::Archive>(KY_SAMPLE_DATA_DIR "/data.ky");
+        data = std::make_shared<Kyar::Archive>((std::string(KyBuildPaths::dataDir) + "/data.ky").c_str());
     } catch (const std::exception& failure) {
         state.SkipWithError((std::string("sample production: ") + failure.what()).c_str());
         return;

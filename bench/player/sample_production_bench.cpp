@@ -26,6 +26,7 @@
 #include "gfx/gl_state_cache.h"
 #include "player/player.h"
 #include "player/project/project.h"
+#include "tests/support/build_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ void BM_SampleProductionFrame(benchmark::State& state) {
     Kyed::Effect::installAllNodes();
     Kyed::Project project;
     try {
-        const auto data = std::make_shared<Kyar::Archive>(KY_SAMPLE_DATA_DIR "/data.ky");
+        const auto data = std::make_shared<Kyar::Archive>((std::string(KyBuildPaths::dataDir) + "/data.ky").c_str());
         Kyen::setGlobalFileSystem(data);
         Kyed::Project::load(project, "demo.demo", false, *data, {});
     } catch (const std::exception& failure) {

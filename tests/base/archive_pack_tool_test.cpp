@@ -4,6 +4,7 @@
 #include "base/archive.h"
 #include "base/archive_format/swizzle.h"
 #include "tests/base/archive_test_support.h"
+#include "tests/support/build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using namespace ArchiveTest;
 
 // Runs kyar-pack with the arguments (each quoted for the shell); returns its exit code.
 int runPacker(const std::vector<std::string>& arguments) {
-    std::string command = std::string("'") + KY_KYAR_PACK + "'";
+    std::string command = std::string("'") + KyBuildPaths::kyarPack + "'";
     for (const std::string& argument : arguments) {
         command += " '" + argument + "'";
     }

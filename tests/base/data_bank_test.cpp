@@ -1,6 +1,7 @@
 #include "base/archive.h"
 #include "base/data_bank.h"
 #include "base/embedded_archives.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_directory.h"
 
@@ -17,7 +18,7 @@ namespace data_bank_test {
 namespace {
 
 std::string sourceFile(const std::string& name) {
-    std::ifstream in(std::string(KY_DATABANK_DIR) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(KyBuildPaths::databankDir) + "/" + name, std::ios::binary);
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();

@@ -4,6 +4,7 @@
 #include "base/archive.h"
 #include "tests/effect/kym/file/scene_comparison.h"
 #include "tests/effect/kym/kym_test_support.h"
+#include "tests/support/build_paths.h"
 #include "tools/make_sample/creature_model.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(CreatureModel, BothEncodingsLoadEqualRecords) {
 
 TEST(CreatureModel, IsPackedIntoTheSampleArchive) {
     const KyTest::SrgbPose pose(false);
-    Kyar::Archive archive(KY_DATA_ARCHIVE);
+    Kyar::Archive archive(KyBuildPaths::dataArchive);
     KyTest::RecordingGraphics graphics;
     const Kym::ScenePtr scene = Kym::loadKym(SampleProduction::creatureModelFile, archive, graphics);
     EXPECT_EQ(scene->name, "creature");

@@ -2,6 +2,7 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/flow/simple_progress_node.h"
 #include "player/project/main_channel.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/sample_projects.h"
@@ -42,8 +43,8 @@ TEST(LoadingProject, CommittedFileIsWhatTheToolWritesNow) {
         Kyen::DirectFileSystem fs;
         Project::save(project, dir.file("loading.demo"), 1, "", fs);
     }
-    const std::string committed = fileBytes(KY_LOADING_DEMO);
-    ASSERT_FALSE(committed.empty()) << KY_LOADING_DEMO << " is missing";
+    const std::string committed = fileBytes(KyBuildPaths::loadingDemo);
+    ASSERT_FALSE(committed.empty()) << KyBuildPaths::loadingDemo << " is missing";
     EXPECT_EQ(fileBytes(dir.file("loading.demo")), committed)
         << "data/loading/loading.demo is stale: build the target update_loading_demo";
     EXPECT_EQ(committed.substr(0, 5), "KYEDa") << "the loading project is text encoded";
@@ -51,7 +52,7 @@ TEST(LoadingProject, CommittedFileIsWhatTheToolWritesNow) {
 }
 
 TEST(LoadingProject, IsSixtySecondsOfAFillingBarWithoutOutroOrMusic) {
-    std::unique_ptr<Project> project = load(KY_LOADING_DEMO);
+    std::unique_ptr<Project> project = load(KyBuildPaths::loadingDemo);
     EXPECT_EQ(project->lengthMs(), 60000u);
     EXPECT_EQ(project->aspectWidth(), 16u);
     EXPECT_EQ(project->aspectHeight(), 9u);

@@ -11,6 +11,7 @@
 #include "gfx/reference_driver.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/project_walk.h"
@@ -238,9 +239,9 @@ TEST(SampleProduction, LightsSphereSwellsOnEveryBeat) {
 // The data.ky that the build packs, read as the player reads it: the project and the music
 // through the archive (the process-wide file system does not hold them).
 TEST_F(SampleProductionArchive, HoldsTheProjectItsMusicAndTheTitle) {
-    auto archive = std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE);
+    auto archive = std::make_shared<Kyar::Archive>(KyBuildPaths::dataArchive);
     const auto title = readFile("title.txt", *archive);
-    ASSERT_NE(title, nullptr) << KY_DATA_ARCHIVE;
+    ASSERT_NE(title, nullptr) << KyBuildPaths::dataArchive;
     EXPECT_FALSE(title->empty());
 
     std::unique_ptr<Project> project = loadFrom("demo.demo", *archive);

@@ -5,6 +5,7 @@
 #include "effect/core/math/object_matrix.h"
 #include "tests/effect/kym/file/scene_comparison.h"
 #include "tests/effect/kym/kym_test_support.h"
+#include "tests/support/build_paths.h"
 #include "tools/make_sample/swimmer_model.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(SwimmerModel, BothEncodingsLoadEqualRecords) {
 
 TEST(SwimmerModel, IsPackedIntoTheSampleArchive) {
     const KyTest::SrgbPose pose(false);
-    Kyar::Archive archive(KY_DATA_ARCHIVE);
+    Kyar::Archive archive(KyBuildPaths::dataArchive);
     KyTest::RecordingGraphics graphics;
     const Kym::ScenePtr scene = Kym::loadKym(SampleProduction::swimmerModelFile, archive, graphics);
     ASSERT_NE(scene, nullptr);

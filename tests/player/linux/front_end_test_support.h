@@ -12,6 +12,7 @@
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"
+#include "tests/support/build_paths.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +43,7 @@ inline void run(const std::string& command) {
 inline void pack(const std::string& archive, const std::string& root,
                  const std::vector<std::string>& names) {
     std::string command =
-        quoted(KY_KYAR_PACK) + " -o " + quoted(archive) + " --root " + quoted(root);
+        quoted(KyBuildPaths::kyarPack) + " -o " + quoted(archive) + " --root " + quoted(root);
     for (const std::string& name : names)
         command += " " + quoted(root + "/" + name);
     run(command);

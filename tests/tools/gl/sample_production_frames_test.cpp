@@ -21,6 +21,7 @@
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ std::string effectsAt(const Kyed::Project& project, std::uint64_t t) {
 class LoadedSample {
 public:
     LoadedSample()
-        : data_(std::make_shared<Kyar::Archive>(KY_DATA_ARCHIVE)),
+        : data_(std::make_shared<Kyar::Archive>(KyBuildPaths::dataArchive)),
           previous_(Kyen::globalFileSystem()) {
         Kyed::Effect::installAllNodes();
         Kyen::setGlobalFileSystem(data_);

@@ -4,6 +4,7 @@
 // screen pixels and key presses through the X tools.
 
 #include "tests/player/linux/front_end_test_support.h"
+#include "tests/support/build_paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -260,7 +261,7 @@ public:
     PlayerProcess(const std::string& directory, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment)
         : directory_(directory) {
-        std::vector<std::string> args = {KY_PLAYER_PROGRAM};
+        std::vector<std::string> args = {KyBuildPaths::player};
         args.insert(args.end(), arguments.begin(), arguments.end());
         // Entries "NAME=value" set a variable, a bare "NAME" removes it.
         std::vector<std::string> env;

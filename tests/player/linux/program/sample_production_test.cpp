@@ -17,6 +17,7 @@
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/player/linux/program/screen_rows.h"
 #include "tests/player/linux/program/window_manager.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
 #include "tools/make_sample/sample_projects.h"
 
@@ -476,7 +477,7 @@ class SampleProductionProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         // Read and closed before the player starts, which would inherit the file.
-        std::ifstream titleFile(KY_SAMPLE_DATA_DIR "/sample/title.txt");
+        std::ifstream titleFile(std::string(KyBuildPaths::dataDir) + "/sample/title.txt");
         std::getline(titleFile, title_);
     }
 
@@ -549,7 +550,7 @@ protected:
 };
 
 TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
-    std::filesystem::copy_file(KY_SAMPLE_DATA_DIR "/data.ky", dir_.file("data.ky"));
+    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky", dir_.file("data.ky"));
     start();
     std::set<std::uint64_t> times = {0};
     for (const Row& row : rows) {
@@ -598,7 +599,7 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
 // something that is not GLSL.
 void packDamagedSample(const ScratchDirectory& dir, const std::string& model,
                        const std::string& stage) {
-    const std::filesystem::path sample = KY_SAMPLE_DATA_DIR "/sample";
+    const std::filesystem::path sample = std::filesystem::path(KyBuildPaths::dataDir) / "sample";
     std::vector<std::string> entries;
     for (auto it = std::filesystem::recursive_directory_iterator(sample);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
