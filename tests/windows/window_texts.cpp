@@ -1,7 +1,8 @@
 // window-texts: prints what a top-level window of another program shows, found by its caption: its
-// class, then every child control with its number, class, text and state, and the entries of list
-// and combo boxes with the selected one marked. The Windows player's runs under Wine read the
-// launcher and the message boxes through it (the controls are no X windows of their own).
+// class, then every child control with its number, class, text and state (the one with the
+// keyboard focus marked), and the entries of list and combo boxes with the selected one marked.
+// The Windows player's runs under Wine read the launcher and the message boxes through it (the
+// controls are no X windows of their own), and follow the launcher's focus from control to control.
 //
 //   window-texts <caption>
 // Exit status 1 when no window has that caption.
@@ -53,7 +54,8 @@ void printEntries(HWND control, UINT countMessage, UINT lengthMessage, UINT text
     }
 }
 
-BOOL CALLBACK printControl(HWND control, LPARAM) {
+// lParam: the control with the keyboard focus of the window's thread (null for none).
+BOOL CALLBACK printControl(HWND control, LPARAM lParam) {
     char className[256] = {};
     GetClassNameA(control, className, sizeof className);
     const std::string kind = className;
@@ -61,7 +63,8 @@ BOOL CALLBACK printControl(HWND control, LPARAM) {
                 IsWindowEnabled(control) ? "" : " disabled");
     if (kind == "Button")
         std::printf("%s", ask(control, BM_GETCHECK) == BST_CHECKED ? " checked" : "");
-    std::printf(" \"%s\"\n", textOf(control).c_str());
+    std::printf(" \"%s\"%s\n", textOf(control).c_str(),
+                control == reinterpret_cast<HWND>(lParam) ? " focused" : "");
     if (kind == "ListBox")
         printEntries(control, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL);
     else if (kind == "ComboBox")
@@ -85,6 +88,12 @@ int main(int argc, char** argv) {
     GetClassNameA(window, className, sizeof className);
     std::printf("window \"%s\" class %s%s\n", argv[1], className,
                 IsWindowVisible(window) ? "" : " hidden");
-    EnumChildWindows(window, printControl, 0);
+    // The focus belongs to the thread that made the window: asked of that thread.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    HWND focus = nullptr;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread))
+        focus = thread.hwndFocus;
+    EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(focus));
     return 0;
 }

@@ -3,7 +3,15 @@
 # stage, each judged by what the screen and the program's windows showed, not by the exit status
 # alone: the windows are found by their captions (a message box without a caption of its own is
 # "Error"), their controls' texts are read with window-texts.exe, and the screenshots' colours are
-# counted with ImageMagick. Every wait is bounded.
+# counted with ImageMagick.
+#
+# Nothing here hangs on a key arriving in time or a screenshot taken at the right moment: every
+# step waits for a state the program shows (a window there or gone, a control's text or focus, the
+# screen's colours, the program's end), keys go to the window the run follows and go again while
+# the old state still shows, and while the program loads it is stopped whenever the screen is read
+# and goes on in small steps of its own processor time, so that however slow the reading, the
+# loading screen shows in many screenshots. The one limit is the run's: a program that hangs
+# fails the run after some minutes.
 #
 #   winplayer_runs.sh <run> <winplayer.exe> <window-texts.exe> <data.ky> <output folder>
 #
@@ -12,152 +20,307 @@ set -uo pipefail
 run=$1 player=$2 reader=$3 data=$4 out=$5/$1
 rm -rf "$out"
 mkdir -p "$out/play" "$out/home"
-cd "$out/play"
+cd "$out/play" || exit 1
 SECONDS=0
+# Only a program that hangs takes the run this long (an idle machine needs about half a minute).
+run_limit=360
 # The production's title, which captions the launcher and the window.
 title=$(head -n 1 "$(dirname "$data")/sample/title.txt")
+# The player's process, once a window of it showed (see check_launcher).
+player_pid=
 
 fail() {
   echo "FAILED ($run): $*"
   [ -f "$out/player.log" ] && sed 's/^/  player: /' "$out/player.log"
-  kill "$player_job" 2>/dev/null
+  end_player
   exit 1
 }
+
+# The player running on after a failure: let go if stopped, then ended through its timeout, which
+# passes the signal on to Wine.
+end_player() {
+  thaw
+  [ -f "$out/timeout.pid" ] && kill "$(cat "$out/timeout.pid")" 2>/dev/null
+}
+
+# Never leaves the player stopped, however the run ends.
+trap thaw EXIT
 
 # The runs give the player a HOME of their own (for ALSA's configuration); Mesa's shader cache stays
 # where it is without that, so the programs compiled by earlier runs (and by the Linux player's
 # tests) are found again instead of compiled anew in every run.
 shader_cache=${MESA_SHADER_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mesa_shader_cache}
 
-# start_player [VAR=value...]: the player in the background, at most 150 s.
+# start_player [VAR=value...]: the player in the background; its exit status lands in status.
 start_player() {
-  (env MESA_SHADER_CACHE_DIR="$shader_cache" "$@" timeout 150 wine "$player" >"$out/player.log" 2>&1
-   echo $? >"$out/status") &
-  player_job=$!
+  (env MESA_SHADER_CACHE_DIR="$shader_cache" "$@" timeout $((run_limit + 60)) wine "$player" \
+     >"$out/player.log" 2>&1 &
+   echo $! >"$out/timeout.pid"
+   wait $!
+   echo $? >"$out/status") </dev/null >/dev/null 2>&1 &
 }
 
-# wait_window caption seconds: the X id of the window with that caption once it exists (nothing
-# when none did in time). Each search is a new one: a search that meets a window going away (of an
-# earlier run, say) ends with an X error.
-wait_window() {
-  local limit=$((SECONDS + $2)) id
-  while :; do
-    id=$(timeout 10 xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return; }
-    ((SECONDS < limit)) || return 0
+ended() {
+  [ -f "$out/status" ]
+}
+
+# await what condition...: returns once the condition holds, polling it; fails with what when the
+# run's limit passes first.
+await() {
+  local what=$1
+  shift
+  until "$@"; do
+    ((SECONDS < run_limit)) || fail "$what (at $SECONDS s)"
     sleep 0.3
   done
 }
 
-# texts caption: what window-texts reads from the window.
-texts() {
-  timeout 20 wine "$reader" "$1" 2>/dev/null | tr -d '\r'
+# find_window caption: the X id of a window with that caption; nothing when none shows. Each search
+# is a new one: a search that meets a window going away (of an earlier run, say) ends with an X
+# error.
+find_window() {
+  timeout 60 xdotool search --name "^$1\$" 2>/dev/null | head -n 1
 }
 
-# press window keys...: keys sent to the window (Wine takes them from the X server).
+no_window() {
+  [ -z "$(find_window "$1")" ]
+}
+
+# player_window caption: whether a window with that caption shows, its X id in found. Fails once
+# the player has ended without it.
+player_window() {
+  ended && fail "the player ended (status $(cat "$out/status")) with no window captioned \"$1\""
+  found=$(find_window "$1")
+  [ -n "$found" ]
+}
+
+# closed id: whether the X window id is gone (xwininfo ends with 1 for a window that does not
+# exist, with another status when it could not ask), or the player has ended.
+closed() {
+  ended && return
+  timeout 60 xwininfo -id "$1" >/dev/null 2>&1
+  [ $? = 1 ]
+}
+
+# texts caption: what window-texts reads from the window.
+texts() {
+  timeout 60 wine "$reader" "$1" 2>/dev/null | tr -d '\r'
+}
+
+# texts_shown caption file: the window's texts in the file; true once they are those of a window
+# that shows (window-texts marks a hidden one), which has its controls filled. Fails once the
+# player has ended.
+texts_shown() {
+  ended && fail "the player ended (status $(cat "$out/status")) with its window \"$1\" open"
+  texts "$1" >"$2"
+  grep -q '^window ' "$2" && ! grep -q '^window .* hidden$' "$2"
+}
+
+# press window keys...: the keys sent to the window (Wine takes them from the X server), then
+# released on the display: a key that takes its window away can end xdotool with an X error
+# before its release, and a key left held would repeat into whatever has the focus later.
 press() {
   local window=$1
   shift
-  timeout 10 xdotool key --window "$window" --delay 50 "$@" 2>/dev/null
+  timeout 60 xdotool key --window "$window" --delay 50 "$@" 2>/dev/null
+  timeout 60 xdotool keyup "$@" 2>/dev/null
 }
 
-# wait_exit seconds: the player's exit status once it ended, "running" when it did not in time.
-wait_exit() {
-  local limit=$((SECONDS + $1))
-  while [ ! -f "$out/status" ] && ((SECONDS < limit)); do sleep 0.2; done
-  [ -f "$out/status" ] && cat "$out/status" || echo running
-  echo "the player's end awaited until $SECONDS s" >&2
+# press_until what window keys... -- condition...: presses the keys in the window until the
+# condition holds, polling it for five seconds after each press and pressing again while it does
+# not hold: on a loaded machine a key may reach a window before it takes keys. Only for keys that
+# do no harm when they arrive twice. Fails with what when the run's limit passes first.
+press_until() {
+  local what=$1 window=$2 keys=() next presses=0
+  shift 2
+  while [ "$1" != -- ]; do
+    keys+=("$1")
+    shift
+  done
+  shift
+  while :; do
+    press "$window" "${keys[@]}"
+    ((++presses))
+    next=$((SECONDS + 5))
+    while ((SECONDS < next)); do
+      "$@" && { echo "${keys[*]} pressed $presses times, done at $SECONDS s"; return; }
+      ((SECONDS < run_limit)) || fail "$what (at $SECONDS s)"
+      sleep 0.3
+    done
+  done
 }
 
-# shot name: a screenshot, as a PNG file kept for the reader of the test's output.
-shot() {
-  import -window root "$out/$1.png" 2>/dev/null
+# freeze, thaw: the player stopped and let go on (SIGSTOP, SIGCONT). What reaches it meanwhile
+# (keys, the X server's events) waits for it, and the screen keeps its last frame.
+freeze() {
+  [ -n "$player_pid" ] && kill -STOP "$player_pid" 2>/dev/null
+}
+thaw() {
+  [ -n "$player_pid" ] && kill -CONT "$player_pid" 2>/dev/null
+  return 0
 }
 
-# frame: a quick screenshot to poll (no compression), every fourth pixel of every fourth row
-# kept for counting.
-frame() {
-  import -window root "$out/frame.ppm" 2>/dev/null &&
-    convert "$out/frame.ppm" -sample 25% "$out/sampled.ppm"
+# cpu_ticks: the processor time that the player's threads have used so far, in clock ticks
+# (hundredths of a second), in ticks; false once the player is gone. /proc's stat line holds it in
+# its 14th (user) and 15th (system) fields, the 12th and 13th after the program's name.
+cpu_ticks() {
+  local stat fields
+  read -r stat 2>/dev/null <"/proc/$player_pid/stat" || return 1
+  read -r -a fields <<<"${stat##*) }"
+  ticks=$((fields[11] + fields[12]))
 }
 
-# count_near colours...: the sampled frame's pixels within about 8 levels of any of the colours
-# ("r,g,b").
-count_near() {
+# step ticks: the stopped player let go on until it has used that many more ticks of processor
+# time, and stopped again. A step is measured in the player's own time, not the clock's: on a
+# loaded machine it takes longer but gets as far. It also ends after half a second in which the
+# player used less (it then waits for something else, such as the X server).
+step() {
+  local polls=0 until
+  cpu_ticks || return
+  until=$((ticks + $1))
+  thaw
+  while cpu_ticks && ((ticks < until && polls++ < 50)); do sleep 0.01; done
+  freeze
+}
+
+# The measures of a screenshot (ImageMagick's arguments after the file): the mean light (0-1000)
+# of every fourth pixel of every fourth row, then the counts that add_count appends, one a line.
+measures=(-sample 25% -write mpr:sampled
+          \( mpr:sampled -colorspace gray -format '%[fx:round(mean*1000)]\n' -write info:
+          +delete \))
+# add_count colours...: the number of the sampled pixels within about 8 levels of any of the
+# colours ("r,g,b"), appended to the measures.
+add_count() {
   local mark="rgb(1,254,3)" # matches turn this colour first, which the screen does not show
-  local colour marks=()
-  for colour in "$@"; do marks+=(-opaque "rgb($colour)"); done
-  convert "$out/sampled.ppm" -fuzz 3% -fill "$mark" "${marks[@]}" -fuzz 0 -fill black \
-    +opaque "$mark" -fill white -opaque "$mark" -colorspace gray \
-    -format '%[fx:round(mean*w*h)]' info:
+  local colour
+  measures+=(\( mpr:sampled -fuzz 3% -fill "$mark")
+  for colour in "$@"; do measures+=(-opaque "rgb($colour)"); done
+  measures+=(-fuzz 0 -fill black +opaque "$mark" -fill white -opaque "$mark" -colorspace gray
+             -format '%[fx:round(mean*w*h)]\n' -write info: +delete \))
+}
+# The loading bar's fill, and the strips of the sample's first scenes.
+add_count 243,243,242
+add_count 249,189,120 249,209,120 249,229,120 249,145,145 249,226,145 145,249,248 206,145,248
+light=0 bar=0 strips=0
+
+# look: a screenshot in frame.ppm, its mean light in light, the loading bar's pixels in bar and
+# the strips' in strips (see measures). False when no screenshot could be taken.
+look() {
+  local seen
+  timeout 60 import -window root "$out/frame.ppm" 2>/dev/null || return 1
+  seen=$(convert "$out/frame.ppm" "${measures[@]}" null: 2>/dev/null | tr '\n' ' ')
+  read -r light bar strips <<<"$seen"
+  [ -n "$strips" ]
 }
 
-# mean_light: the sampled frame's mean light, 0-1000.
-mean_light() {
-  convert "$out/sampled.ppm" -colorspace gray -format '%[fx:round(mean*1000)]' info:
+# painted: whether a screenshot (in frame.ppm) shows something on the black screen: a window that
+# has drawn itself.
+painted() {
+  look && ((light > 0))
 }
 
 # The launcher, found by the production's title, offers what Wine offers: the desktop's mode, 4x
-# anti-aliasing (selected) and the given audio device; full screen is ticked.
+# anti-aliasing (selected) and the given audio device; full screen is ticked. Its texts are read
+# once window-texts finds it shown (the dialog fills its controls before it shows), the screenshot
+# once the screen shows it.
 check_launcher() {
-  local device=$1 window
-  window=$(wait_window "$title" 60)
-  [ -n "$window" ] || fail "no launcher captioned \"$title\""
-  shot launcher
-  texts "$title" >"$out/launcher.txt"
-  grep -q '^window .* class #32770' "$out/launcher.txt" || fail "the window is no dialog"
+  local device=$1
+  await "no launcher captioned \"$title\"" player_window "$title"
+  launcher=$found
+  # The player's process: the one that made the launcher (Wine gives its windows _NET_WM_PID).
+  player_pid=$(timeout 60 xdotool getwindowpid "$launcher" 2>/dev/null)
+  grep -qa winplayer "/proc/$player_pid/cmdline" 2>/dev/null ||
+    fail "the launcher's process ($player_pid) is no winplayer"
+  await "the launcher never showed" texts_shown "$title" "$out/launcher.txt"
+  grep -q '^window .* class #32770$' "$out/launcher.txt" || fail "the window is no dialog"
   for expected in 'entry 0 selected "Don'"'"'t change video mode"' 'entry 1 "1280x720 @0Hz"' \
                   'entry 1 selected "4x"' "entry 0 selected \"$device\"" \
                   'control 1004 Button checked "Fullscreen"' 'control 1 Button "Run!"'; do
-    grep -qF "$expected" "$out/launcher.txt" || fail "the launcher lacks $expected: $(cat "$out/launcher.txt")"
+    grep -qF "$expected" "$out/launcher.txt" ||
+      fail "the launcher lacks $expected: $(cat "$out/launcher.txt")"
   done
-  launcher=$window
+  await "the screen never showed the launcher" painted
+  convert "$out/frame.ppm" "$out/launcher.png"
   echo "launcher read at $SECONDS s"
 }
 
+# run_launcher: "Run!", the launcher's default button, pressed with Return until the launcher is
+# gone.
+run_launcher() {
+  press_until "the launcher stayed after Return" "$launcher" Return -- closed "$launcher"
+}
+
 # After "Run!": the loading screen (black with the light progress bar), then the sample's first
-# scene (its sky and its coloured strips).
+# scenes (their sky and their coloured strips). From the window's showing until the loading screen
+# has been seen, the player is stopped while the screen is read and goes on in steps of its own
+# processor time in between: 100 ms while the window is still black, 40 ms from the loading
+# screen's first frame (the empty bar) on, so that its progress shows in many screenshots however
+# slow they are. The demo then plays on its own (its clock does not stop with the program), and it
+# is sent back towards its start (Down) when the screenshots show it past the strips' scenes.
 check_loading_then_demo() {
-  local i loading_seen=0 demo_seen=0 light bar strips
-  for ((i = 1; i <= 300; ++i)); do
-    [ -f "$out/status" ] && fail "the player ended while loading (status $(cat "$out/status"))"
-    frame
-    light=$(mean_light)
+  local loading_frames=0 screenshots=0 plain=0 step_ticks=10
+  await "no window captioned \"$title\" after Run!" player_window "$title"
+  window=$found
+  freeze
+  while :; do
+    ended && fail "the player ended (status $(cat "$out/status")) before the demo showed"
+    if ((SECONDS >= run_limit)); then
+      ((loading_frames)) || fail "no loading screen was seen (at $SECONDS s)"
+      fail "the sample's colours were not seen (at $SECONDS s, last frame: mean light $light)"
+    fi
+    if ! look; then
+      step "$step_ticks"
+      continue
+    fi
+    ((++screenshots))
     if ((light < 60)); then
-      bar=$(count_near 243,243,242)
+      ((light > 0)) && step_ticks=4
       if ((bar > 60)); then
-        loading_seen=1
+        ((++loading_frames))
         convert "$out/frame.ppm" "$out/loading.png"
       fi
-    else
-      strips=$(count_near 249,189,120 249,209,120 249,229,120 249,145,145 249,226,145 \
-                          145,249,248 206,145,248)
-      if ((strips > 25)); then
-        demo_seen=1
-        convert "$out/frame.ppm" "$out/demo.png"
-        break
-      fi
+    elif ((strips > 25)); then
+      convert "$out/frame.ppm" "$out/demo.png"
+      break
+    elif ((loading_frames && ++plain >= 2)); then
+      # Two screenshots of the demo without its strips: past its first scenes (or at its very
+      # start, where Down does no harm).
+      press "$window" Down
+      plain=0
     fi
-    sleep 0.2
+    if ((loading_frames)); then
+      thaw
+      sleep 0.2
+    else
+      step "$step_ticks"
+    fi
   done
-  ((loading_seen)) || fail "no loading screen was seen"
-  ((demo_seen)) || fail "the sample's colours were not seen (last frame: mean light $light)"
-  echo "loading screen seen, then the demo at $SECONDS s after $i screenshots ($strips of the" \
-       "sampled pixels show the first scene's strips)"
+  thaw
+  ((loading_frames)) || fail "no loading screen was seen"
+  echo "the loading screen in $loading_frames screenshots, then the demo at $SECONDS s after" \
+       "$screenshots screenshots ($strips of the sampled pixels show the first scenes' strips and" \
+       "meters)"
 }
 
 # A message box ("Error"): its text must hold each given line; Return dismisses it.
 check_error_box() {
-  local box
-  box=$(wait_window Error 60)
-  [ -n "$box" ] || fail "no message box"
-  shot box
-  texts Error >"$out/box.txt"
-  local line
+  local box line
+  await "no message box" player_window Error
+  box=$found
+  await "the message box never showed" texts_shown Error "$out/box.txt"
   for line in "$@"; do
     grep -qF "$line" "$out/box.txt" || fail "the box does not say \"$line\": $(cat "$out/box.txt")"
   done
-  press "$box" Return
+  await "the screen never showed the message box" painted
+  convert "$out/frame.ppm" "$out/box.png"
+  press_until "the message box stayed after Return" "$box" Return -- closed "$box"
+}
+
+# exit_status: the player's exit status in status, once it has ended.
+exit_status() {
+  await "the player did not end" ended
+  status=$(cat "$out/status")
+  echo "the player's end awaited until $SECONDS s"
 }
 
 # run_demo device: the launcher offers device, "Run!" shows the loading screen and then the demo,
@@ -166,57 +329,72 @@ run_demo() {
   cp "$data" data.ky
   start_player HOME="$out/home"
   check_launcher "$1"
-  press "$launcher" Return
+  run_launcher
   check_loading_then_demo
-  window=$(wait_window "$title" 10)
-  [ -n "$window" ] || fail "no window captioned \"$title\" in play"
 }
 
 case $run in
 launcher-and-demo)
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$out/home/.asoundrc"
   run_demo "Wine Sound Mapper - Output"
-  press "$window" Escape
-  status=$(wait_exit 30)
+  press_until "Esc did not end the player" "$window" Escape -- ended
+  exit_status
   [ "$status" = 0 ] || fail "Esc ended the player with $status"
   ;;
 no-audio-device)
   run_demo "None available"
-  # Five times 30 s forward: past the sample's end (132 s), which ends the program.
-  press "$window" Prior Prior Prior Prior Prior
-  status=$(wait_exit 60)
+  # 30 s forward at each press, up to the last 30 s of the sample (132 s; a seek past its end is
+  # ignored), from where it plays to its end, which ends the program.
+  press_until "the demo did not end" "$window" Prior Prior Prior Prior Prior -- ended
+  exit_status
   [ "$status" = 0 ] || fail "the demo's end gave $status"
-  [ -z "$(wait_window "$title" 1)" ] || fail "the window outlived the program"
+  await "the window outlived the program" no_window "$title"
   ;;
 no-data)
   start_player
   check_error_box "Failed to load data.ky"
-  status=$(wait_exit 30)
+  exit_status
   [ "$status" = 1 ] || fail "no data.ky gave $status"
   ;;
 srgb-refused)
   cp "$data" data.ky
   start_player HOME="$out/home" MESA_EXTENSION_OVERRIDE=-GL_EXT_texture_sRGB
   check_launcher "None available"
-  press "$launcher" Return
+  run_launcher
   check_error_box "The OpenGL driver lacks support for EXT_texture_sRGB" \
                   "and EXT_framebuffer_sRGB or emulation thereof."
-  status=$(wait_exit 30)
+  exit_status
   [ "$status" = 1 ] || fail "the refusal gave $status"
   ;;
 quit)
   cp "$data" data.ky
   start_player HOME="$out/home"
   check_launcher "None available"
-  # From "Run!", which has the focus, to "Quit", pressed.
-  press "$launcher" Tab space
-  status=$(wait_exit 30)
+  # From "Run!", which has the focus, to "Quit" with Tab, pressed with space. Each key goes once
+  # the launcher shows the focus where the last one left it (or after five seconds without a
+  # change: the key was lost), and space only while "Quit" has the focus.
+  focus=
+  focus_moved() {
+    closed "$launcher" || [ "$(texts "$title" | grep ' focused$')" != "$focus" ]
+  }
+  until closed "$launcher"; do
+    ((SECONDS < run_limit)) || fail "Quit was not pressed (at $SECONDS s): $(texts "$title")"
+    focus=$(texts "$title" | grep ' focused$')
+    if [ "$focus" = 'control 2 Button "Quit" focused' ]; then
+      press "$launcher" space
+    else
+      press "$launcher" Tab
+    fi
+    next=$((SECONDS + 5))
+    until focus_moved || ((SECONDS >= next)); do sleep 0.3; done
+  done
+  exit_status
   [ "$status" = 0 ] || fail "Quit gave $status"
-  [ -z "$(wait_window "$title" 2)" ] || fail "a window remained after Quit"
+  await "a window remained after Quit" no_window "$title"
   ;;
 *)
   fail "unknown run"
   ;;
 esac
-rm -f "$out/frame.ppm" "$out/sampled.ppm"
+rm -f "$out/frame.ppm"
 echo "PASSED ($run)"
