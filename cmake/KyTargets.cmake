@@ -149,6 +149,8 @@ endfunction()
 
 function(ky_test_program name sources deps labels binary_dir)
   add_executable(${name} ${sources})
+  # Found by ky_batch_all_targets also when its folder is added more than once.
+  set_property(GLOBAL APPEND PROPERTY KY_BATCH_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
   ky_test_code(${name})
   target_link_libraries(${name} PRIVATE ${deps} ky_allocation GTest::gtest GTest::gtest_main GTest::gmock)
