@@ -8,8 +8,9 @@
 // of a loaded project allocates nothing.
 //
 // Then, once per run of the program, every scene at 1280 x 720 (scene_frame_times.h): the median
-// and worst frame of each scene in wall and CPU time are printed, and the counters
-// "worst_scene_median_ms" (the goal: under 16.7 ms, 60 frames a second), "worst_scene_worst_ms"
+// and worst frame of each scene in wall and CPU time are printed (KY_BENCH_SCENES in the
+// environment names the scenes to measure, all when unset), and the counters
+// "worst_scene_median_ms" (the goal: within 33 ms, 30 frames a second), "worst_scene_worst_ms"
 // and "worst_scene_cpu_median_ms" give the slowest scene's. The measured frame is timed in wall
 // time beside the process's CPU time, which counts llvmpipe's threads. Goals: rows of
 // bench/goals/goals.cpp.

@@ -3,8 +3,10 @@
 // of the project's "scenes" channel (or, without one, the whole production as one scene) drawn
 // through Player::render into a frame buffer of that size, a frame every 48 ms of its span, each
 // frame timed to its glFinish in wall time and in the process's CPU time (which counts the
-// threads on which llvmpipe draws). The goal: the worst scene's median frame under 16.7 ms, 60
-// frames a second.
+// threads on which llvmpipe draws). The goal (bench/goals/goals.cpp): the worst scene's median
+// frame within 33 ms, 30 frames a second. KY_BENCH_SCENES in the environment, scene names
+// separated by commas, measures only those scenes (to try one scene's changes quickly); unset or
+// empty, every scene.
 
 #include "bench/player/bench_gl_window.h"
 #include "effect/core/blocks/time_block.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -54,11 +57,21 @@ inline double medianOf(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Whether KY_BENCH_SCENES names the scene, or is unset or empty.
+inline bool chosen(const std::string& scene) {
+    const char* names = std::getenv("KY_BENCH_SCENES");
+    if (names == nullptr || *names == '\0')
+        return true;
+    return (std::string(",") + names + ",").find("," + scene + ",") != std::string::npos;
+}
+
 inline std::vector<Scene> scenesOf(const Kyed::Project& project) {
     std::vector<Scene> scenes;
+    bool haveScenes = false;
     for (const auto& channel : project.channels()) {
         if (std::string(channel->name()) != "scenes")
             continue;
+        haveScenes = true;
         for (const auto& block : channel->blocks()) {
             Scene scene;
             const auto* placed = dynamic_cast<const Kyed::MainTimeBlock*>(block.get());
@@ -67,10 +80,11 @@ inline std::vector<Scene> scenesOf(const Kyed::Project& project) {
                              : "at " + std::to_string(block->start()) + " ms";
             scene.start = block->start();
             scene.length = block->length();
-            scenes.push_back(scene);
+            if (chosen(scene.name))
+                scenes.push_back(scene);
         }
     }
-    if (scenes.empty())
+    if (!haveScenes && chosen("whole production"))
         scenes.push_back({"whole production", 0, project.lengthMs() - 1});
     return scenes;
 }

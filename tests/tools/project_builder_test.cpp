@@ -1,6 +1,6 @@
 // The project builder's integer and enumeration animation: the points in force over their block,
-// and the points, properties and values it refuses; and its setting of static ints, flags and
-// layer masks.
+// and the points, properties and values it refuses; its setting of integer properties; and its
+// setting of static ints, flags and layer masks.
 
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
@@ -19,6 +19,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
+#include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "effect/nodes/light/variance_light_nodes.h"
 #include "gfx/reference_driver.h"
@@ -161,6 +162,29 @@ TEST_F(ProjectBuilderAnimation, RefusesPointsOutsideTheBlockTheRangeOrTheDomain)
 } // namespace
 
 namespace {
+
+TEST(ProjectBuilderValues, SetsIntegerPropertiesOfEachKindAndRefusesOtherKinds) {
+    Kyed::Effect::installAllNodes();
+    // The light-ray node asks the driver for its OpenGL version when it is made.
+    const Ky::ReferenceDriverPose referenceDriver;
+    Kyed::Project project;
+    ProjectBuilder build(project);
+    using Slots = Kyed::Effect::VariancePointRayNodeSlots;
+    Node* glow = build.node("ray.pt2", "glow");
+    auto value = [&](std::uint32_t slot) {
+        return dynamic_cast<Kyed::Effect::BoundedIntPropBase&>(*glow->dynamicProp(slot)).value();
+    };
+    build.setInt(glow, Slots::slices, 12);
+    EXPECT_EQ(value(Slots::slices), 12);
+    build.setInt(glow, Slots::slices, 9999); // clamped
+    EXPECT_EQ(value(Slots::slices), 4096);
+    build.setInt(glow, Slots::sliceParity, 2);
+    EXPECT_EQ(dynamic_cast<Kyed::Effect::EnumProp&>(*glow->dynamicProp(Slots::sliceParity)).value(),
+              2);
+
+    EXPECT_THROW(build.setInt(glow, Slots::intensity, 1), std::runtime_error);
+    EXPECT_THROW(build.setInt(glow, 1000, 1), std::runtime_error);
+}
 
 TEST(ProjectBuilderStatics, SetsStaticIntsFlagsAndLayersAndRefusesOtherKinds) {
     Kyed::Effect::installAllNodes();

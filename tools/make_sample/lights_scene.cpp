@@ -3,22 +3,25 @@
 // scene) of the hex field of the hex field scene stood upright ("matrix.apply" of a
 // "matrix.rotate.x"), its noise drifting slowly. A faint blue "lt.ambient" keeps the field in the
 // dark; an "lt.spot.shadow" (a cone of 22 degrees from 1.8 units above the field's middle, with a
-// depth map of 512 texels) sweeps over it, leaning to one side at the start, to the other at the
+// depth map of 256 texels) sweeps over it, leaning to one side at the start, to the other at the
 // second chord and back at the end, amber on the first chord and cyan on the second. Inside the
 // spot two lights with variance maps (soft shadows from blurred float maps, read without
 // anisotropic filtering) join it: an "lt.pt.variance" hovering in the air 0.8 units up beside the
-// field's right edge (a rose light with a cube map of 128 texels a face), and inside that an
+// field's right edge (a rose light with a cube map of 64 texels a face), and inside that an
 // "lt.spot.variance" over the field's front left (a violet cone of 16 degrees from 1.2 units up,
-// with a map of 256 texels blurred over two taps). Inside them an "sg-seq" draws the field; a
-// "ray.proj2" that fills the first spot's cone with shafts of light (32 slices from 0.1 to 3.5
-// units along the beam, cut off where the columns shadow them); a second one over the last light
-// candidate, the variance spot (24 slices); a "ray.pt2" glowing as a sphere round the point
-// light (32 slices of discs fading linearly from the centre), which swells on every beat and
-// shrinks back before the next; then an "lt.off" over a third "ray.proj2", which finds no light
-// there and stays dark. The slice counts and the plain filtering of the variance maps keep the
-// scene within a frame budget on a software renderer: every slice is a fragment pass over the
-// beam's part of the frame, and the spot's variance map is looked up once per fragment of every
-// slice.
+// with a map of 128 texels blurred over one tap). Inside them an "sg-seq" draws the field; a
+// "ray.proj2" that fills the first spot's cone with shafts of light (16 slices from 0.1 to 2.2
+// units along the beam, about where the beam meets the field, fading linearly to nothing there,
+// cut off where the columns shadow them); a second one over the last light candidate, the
+// variance spot (12 slices); a "ray.pt2" glowing as a sphere round the point light (12 slices of
+// discs fading linearly from the centre), which swells on every beat and shrinks back before the
+// next; then an "lt.off" over a third "ray.proj2", which finds no light there and stays dark.
+// The scene keeps within a frame budget on a software renderer (30 frames a second at 1280x720 on
+// eight cores) by what it asks of the fragments: every slice is a fragment pass over the beam's
+// part of the frame that looks the light's map up at each fragment, so the slices are few and
+// the beams end about where they meet the field (a ray node shares its intensity among its
+// slices: fewer slices draw as bright); the maps are no larger than their shadows need, and the
+// variance maps are read with plain filtering.
 
 #include "tools/make_sample/lights_scene.h"
 
@@ -72,21 +75,27 @@ const std::vector<float> softSpotPlace = {-0.8f, -0.5f, 1.2f};
 const std::vector<float> softSpotBeam = {0.15f, 0.1f, -1};
 const std::vector<float> softSpotColour = {0.78f, 0.5f, 1};
 
-// How many slices the shafts of the shadow-casting spot and of the variance spot are drawn with.
-constexpr std::int32_t spotSlices = 32;
-constexpr std::int32_t softSpotSlices = 24;
+// How many slices the shafts of the shadow-casting spot and of the variance spot, and the point
+// light's glowing sphere, are drawn with.
+constexpr std::int32_t spotSlices = 16;
+constexpr std::int32_t softSpotSlices = 12;
+constexpr std::int32_t glowSlices = 12;
 
-// A "ray.proj2" over the light candidate of the index: the slices of shafts from 0.1 to 3.5
-// units along the beam, shadowed by the light's map.
+// The "ray.proj2" falloff that fades linearly along the beam.
+constexpr std::int32_t rayFalloffLinear = 1;
+
+// A "ray.proj2" over the light candidate of the index: the slices of shafts from 0.1 to 2.2
+// units along the beam, fading linearly to nothing at its end, shadowed by the light's map.
 Node* rays(ProjectBuilder& build, const std::string& name, std::int32_t slices,
            std::int32_t lightIndex = 0) {
     Node* made = build.node("ray.proj2", name);
     build.setStaticInt(made, SpotProjectorRayNodeSlots::lightIndex, lightIndex);
     build.setStaticInt(made, SpotProjectorRayNodeSlots::slices, slices);
+    build.setStaticInt(made, SpotProjectorRayNodeSlots::falloff, rayFalloffLinear);
     build.setBool(made, SpotProjectorRayNodeSlots::shadowed, true);
-    build.setFloat(made, SpotProjectorRayNodeSlots::intensity, 0.6f);
+    build.setFloat(made, SpotProjectorRayNodeSlots::intensity, 0.36f);
     build.setFloat(made, SpotProjectorRayNodeSlots::nearDistance, 0.1f);
-    build.setFloat(made, SpotProjectorRayNodeSlots::farDistance, 3.5f);
+    build.setFloat(made, SpotProjectorRayNodeSlots::farDistance, 2.2f);
     return made;
 }
 
@@ -101,7 +110,7 @@ void setFloats(ProjectBuilder& build, Node* node,
 Node* glowLight(ProjectBuilder& build) {
     using Slots = VariancePointLightNodeSlots;
     Node* made = build.node("lt.pt.variance", "lights glow");
-    build.setStaticInt(made, Slots::mapSize, 128);
+    build.setStaticInt(made, Slots::mapSize, 64);
     build.setStaticFloat(made, Slots::anisotropy, 1);
     build.setHsv(made, Slots::color, glowColour);
     build.setVector(made, Slots::position, glowPlace);
@@ -117,7 +126,7 @@ Node* glowLight(ProjectBuilder& build) {
 Node* softSpot(ProjectBuilder& build) {
     using Slots = VarianceSpotLightNodeSlots;
     Node* made = build.node("lt.spot.variance", "lights soft spot");
-    build.setStaticInt(made, Slots::mapSize, 256);
+    build.setStaticInt(made, Slots::mapSize, 128);
     build.setStaticFloat(made, Slots::anisotropy, 1);
     build.setHsv(made, Slots::color, softSpotColour);
     build.setVector(made, Slots::position, softSpotPlace);
@@ -128,15 +137,16 @@ Node* softSpot(ProjectBuilder& build) {
                {Slots::energy, 1.2f},
                {Slots::nearPlane, 0.1f},
                {Slots::farPlane, 6},
-               {Slots::blurRadius, 2}});
+               {Slots::blurRadius, 1}});
     return made;
 }
 
-// The glowing sphere around the variance point light: 32 slices of discs, fading linearly from
-// the centre.
+// The glowing sphere around the variance point light: slices of discs, fading linearly from the
+// centre.
 Node* glowSphere(ProjectBuilder& build) {
     Node* made = build.node("ray.pt2", "lights glow sphere");
     build.setStaticInt(made, VariancePointRayNodeSlots::falloff, 1);
+    build.setInt(made, VariancePointRayNodeSlots::slices, glowSlices);
     build.setFloat(made, VariancePointRayNodeSlots::radius, glowRadius[0]);
     build.setFloat(made, VariancePointRayNodeSlots::intensity, glowIntensity[0]);
     return made;
@@ -160,7 +170,7 @@ void placeLightsScene(ProjectBuilder& build, Kyed::MainChannel* channel, std::ui
     build.setFloat(ambient, AmbientLightNodeSlots::intensity, 0.12f);
     build.connect(upright, MatrixApplyNodeSlots::scene, ambient);
     Node* spot = build.node("lt.spot.shadow", "lights spot");
-    build.setStaticInt(spot, ShadowMapSpotLightNodeSlots::mapSize, 512);
+    build.setStaticInt(spot, ShadowMapSpotLightNodeSlots::mapSize, 256);
     build.setStaticFloat(spot, ShadowMapSpotLightNodeSlots::polygonOffsetFactor, 2.5f);
     build.setVector(spot, ShadowMapSpotLightNodeSlots::position, {0, 0, spotHeight});
     build.setFloat(spot, ShadowMapSpotLightNodeSlots::cutoffAngle, 22);

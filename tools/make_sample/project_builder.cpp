@@ -67,6 +67,20 @@ bool setAnyFloat(Kyed::Effect::StaticProperty* property, float value) {
     return true;
 }
 
+// Sets an integer, bounded integer (the bounded kind clamps) or enumeration property; false when
+// it is none of them.
+bool setAnyInt(Kyed::Effect::StaticProperty* property, std::int32_t value) {
+    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(property))
+        bounded->setValue(value);
+    else if (auto* integer = dynamic_cast<Kyed::Effect::IntPropBase*>(property))
+        integer->setValue(value);
+    else if (auto* choice = dynamic_cast<Kyed::Effect::EnumProp*>(property))
+        choice->setValue(value);
+    else
+        return false;
+    return true;
+}
+
 // A simple curve over the span with the range of the curve it replaces, holding the keys' values
 // of one component.
 std::unique_ptr<SimpleFloatBlock> makeCurve(const Node* node, std::uint32_t index, Span span,
@@ -173,6 +187,11 @@ void ProjectBuilder::setHsv(Node* node, std::uint32_t index, const std::vector<f
         colour->setComponent(i, hsva[i]);
 }
 
+void ProjectBuilder::setInt(Node* node, std::uint32_t index, std::int32_t value) {
+    if (!setAnyInt(&dynamicProp(node, index), value))
+        fail(node, describe(index) + " is not an integer");
+}
+
 void ProjectBuilder::setBool(Node* node, std::uint32_t index, bool value) {
     auto* flag = dynamic_cast<Kyed::Effect::BoolPropBase*>(&dynamicProp(node, index));
     if (flag == nullptr)
@@ -199,15 +218,7 @@ void ProjectBuilder::setFile(Node* node, std::uint32_t staticIndex, const std::s
 }
 
 void ProjectBuilder::setStaticInt(Node* node, std::uint32_t staticIndex, std::int32_t value) {
-    Kyed::Effect::StaticProperty* property =
-        staticIndex < node->staticPropCount() ? node->staticProp(staticIndex) : nullptr;
-    if (auto* bounded = dynamic_cast<Kyed::Effect::BoundedIntPropBase*>(property))
-        bounded->setValue(value);
-    else if (auto* integer = dynamic_cast<Kyed::Effect::IntPropBase*>(property))
-        integer->setValue(value);
-    else if (auto* choice = dynamic_cast<Kyed::Effect::EnumProp*>(property))
-        choice->setValue(value);
-    else
+    if (staticIndex >= node->staticPropCount() || !setAnyInt(node->staticProp(staticIndex), value))
         fail(node, "static property " + std::to_string(staticIndex) + " is not an integer");
 }
 

@@ -76,6 +76,8 @@ public:
     void setVector(Node* node, std::uint32_t index, const std::vector<float>& values);
     // A colour property, stored as hue, saturation and value (and alpha when it has one).
     void setHsv(Node* node, std::uint32_t index, const std::vector<float>& hsva);
+    // An integer, bounded integer (the bounded kind clamps) or enumeration property.
+    void setInt(Node* node, std::uint32_t index, std::int32_t value);
     void setBool(Node* node, std::uint32_t index, bool value);
     // A static text property.
     void setText(Node* node, std::uint32_t staticIndex, const std::string& text);

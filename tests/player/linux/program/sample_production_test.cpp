@@ -139,14 +139,15 @@ const Colour hexfieldRightShaded{196, 123, 166};
 // floor once it has risen.
 const Box nightBottomRight{500, 330, 40, 10};
 // The lights scene: the spot's cone in the air above the field, sweeping from the left box at
-// 108 s to the right one at 110 s, amber on the first chord and cyan on the second. The rays under
-// "lt.off" add nothing to the cone's colour.
+// 108 s to the right one at 110 s, amber on the first chord and cyan on the second; the left box
+// lies inside one of the bands that the cone's slices draw. The rays under "lt.off" add nothing
+// to the cone's colour.
 const Colour lightsBackdrop{38, 38, 56};
 const Box lightsCorner{0, 0, 80, 60};
-const Box lightsConeLeft{260, 50, 8, 8};
+const Box lightsConeLeft{273, 38, 8, 8};
 const Box lightsConeRight{345, 50, 8, 8};
-const Colour lightsAmberCone{88, 78, 71};
-const Colour lightsCyanCone{69, 89, 97};
+const Colour lightsAmberCone{95, 85, 79};
+const Colour lightsCyanCone{70, 91, 100};
 // The variance point light's sphere, right of the field, at its largest on the beat: a box on its
 // centre and one between the centre and the rim, at each time; beyond the rim at 112 s.
 const Box lightsSphereCentre[3] = {{505, 143, 6, 6}, {508, 125, 6, 6}, {493, 78, 6, 6}};
