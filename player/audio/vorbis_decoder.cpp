@@ -1,11 +1,13 @@
 #include "player/audio/vorbis_decoder.h"
 
 #include "player/audio/bounded_retry.h"
+#include "player/audio/ogg_page_scan.h"
 #include "player/audio/vorbis_data_sources.h"
 #include "player/audio/vorbis_error.h"
 
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -44,6 +46,27 @@ std::int64_t toDecoderTime(std::uint64_t value) {
     return static_cast<std::int64_t>(value < limit ? value : limit);
 }
 
+// The sample (frame) of the time, counted as the decoder's own time seek counts it: the samples of
+// the links before the time's link, then the time into that link at the link's rate. Nothing when
+// the time lies at or beyond the end.
+std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) {
+    std::int64_t linksTime = 0;
+    std::int64_t linksSamples = 0;
+    for (int link = 0; link < ov_streams(&file); ++link) {
+        const std::int64_t linkTime = ov_time_total(&file, link);
+        if (ms < linksTime + linkTime) {
+            const vorbis_info* info = ov_info(&file, link);
+            if (info == nullptr) {
+                return std::nullopt;
+            }
+            return linksSamples + (ms - linksTime) * info->rate / 1000;
+        }
+        linksTime += linkTime;
+        linksSamples += ov_pcm_total(&file, link);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct VorbisDecoder::State {
@@ -55,6 +78,10 @@ struct VorbisDecoder::State {
     std::int64_t rate = 0;
     std::uint64_t lengthMs = 0;
     bool endedByErrors = false;
+    // Whether the bytes are whole Ogg pages one after the other: only then does a seek use the
+    // decoder's own search, which damaged data can lead to act on bytes it has overwritten.
+    // Otherwise the decoder seeks by decoding from the start (or from where it is) to the sample.
+    bool pagesWhole = false;
 
     State() = default;
     State(const State&) = delete;
@@ -84,7 +111,9 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     if (size == 0) {
         throw std::runtime_error("file is empty");
     }
-    if (!canSeek(*stream)) {
+    // Damaged data is decoded from memory, where a seek can start the decoder again from the
+    // first byte.
+    if (!canSeek(*stream) || !pagesAreWhole(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
     }
@@ -94,6 +123,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     openVorbisFile(state->vorbisFile, source.get(), streamCallbacks);
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
+    state->pagesWhole = true;
     readStreamInfo(*state);
     return VorbisDecoder(std::move(state));
 }
@@ -107,9 +137,18 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
         throw std::runtime_error("file is empty");
     }
     auto state = std::make_unique<State>();
+    state->pagesWhole = oggPagesAreWhole(bytes->data(), bytes->size());
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));
+}
+
+// Reads the stream to its end and moves it back to its start.
+bool VorbisDecoder::pagesAreWhole(std::istream& stream) {
+    const bool whole = oggPagesAreWhole(stream);
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return whole && !stream.fail();
 }
 
 void VorbisDecoder::openMemorySource(State& state) {
@@ -144,10 +183,15 @@ VorbisDecoder VorbisDecoder::clone() const {
     if (!state_->buffer) {
         throw std::runtime_error("Streamed Decoders are not copyable");
     }
+    return VorbisDecoder(reopened());
+}
+
+std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     auto state = std::make_unique<State>();
     state->buffer = state_->buffer;
+    state->pagesWhole = state_->pagesWhole;
     openMemorySource(*state);
-    return VorbisDecoder(std::move(state));
+    return state;
 }
 
 std::uint32_t VorbisDecoder::channels() const {
@@ -172,17 +216,58 @@ std::uint64_t VorbisDecoder::positionMs() {
 }
 
 void VorbisDecoder::seekMs(std::uint64_t ms) {
-    if (ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)) != 0) {
-        throw std::runtime_error("vorbis: ov_time_seek() failed");
+    if (state_->pagesWhole) {
+        if (ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)) != 0) {
+            throw std::runtime_error("vorbis: ov_time_seek() failed");
+        }
+    } else {
+        const std::optional<std::int64_t> sample =
+            sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
+        if (!sample) {
+            throw std::runtime_error("vorbis: ov_time_seek() failed");
+        }
+        decodeTo(*sample);
     }
     state_->endedByErrors = false;
 }
 
 void VorbisDecoder::seekSample(std::uint64_t sample) {
-    if (ov_pcm_seek(&state_->vorbisFile, toDecoderTime(sample)) != 0) {
-        throw std::runtime_error("vorbis: ov_pcm_seek() failed");
+    const std::int64_t target = toDecoderTime(sample);
+    if (state_->pagesWhole) {
+        if (ov_pcm_seek(&state_->vorbisFile, target) != 0) {
+            throw std::runtime_error("vorbis: ov_pcm_seek() failed");
+        }
+    } else {
+        if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
+            throw std::runtime_error("vorbis: ov_pcm_seek() failed");
+        }
+        decodeTo(target);
     }
     state_->endedByErrors = false;
+}
+
+// Damaged data: from the first byte again when the sample lies behind the position, then decoded
+// and dropped up to the sample (or to where the data ends).
+void VorbisDecoder::decodeTo(std::int64_t sample) {
+    if (ov_pcm_tell(&state_->vorbisFile) > sample) {
+        state_ = reopened();
+    }
+    state_->endedByErrors = false;
+    char dropped[4096];
+    for (;;) {
+        const std::int64_t position = ov_pcm_tell(&state_->vorbisFile);
+        const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+        if (position < 0 || position >= sample || info == nullptr || info->channels <= 0) {
+            return;
+        }
+        const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
+        const std::int64_t bytes =
+            std::min<std::int64_t>((sample - position) * frameBytes,
+                                   std::int64_t{sizeof dropped} / frameBytes * frameBytes);
+        if (bytes <= 0 || read(dropped, static_cast<int>(bytes)) == 0) {
+            return;
+        }
+    }
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {

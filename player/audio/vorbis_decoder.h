@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 
 #include <cstdint>
+#include <istream>
 #include <memory>
 
 namespace Kyed {
@@ -13,7 +14,8 @@ namespace Kyed {
 // The file is opened through a file system, either streamed from its stream or read whole into
 // memory first. A streamed request for a file whose stream cannot seek (a compressed archive
 // entry, for example) is served from memory instead, since the decoder needs to seek to measure
-// the music and to move in it.
+// the music and to move in it; so is a file whose bytes are not whole Ogg pages one after the
+// other (damaged data), which is seeked by decoding (see seekMs).
 //
 // A decoder is a handle owning its state: it can be moved, not copied (clone makes an independent
 // decoder over the same bytes). A moved-from handle may only be destroyed or assigned to. A decoder
@@ -45,14 +47,17 @@ public:
     // 1: signed 16-bit, in the numbering of the audio output's sample formats.
     int sampleFormat() const { return 1; }
     int bitsPerSample() const { return 16; }
-    // True when the decoder reads the file from memory (asked for, or the stream could not seek).
+    // True when the decoder reads the file from memory (asked for, the stream could not seek, or
+    // the data is damaged).
     bool decodesFromMemory() const;
 
     // The time of the next sample read, in milliseconds.
     std::uint64_t positionMs();
     // Move to a time or a sample (frame); the next read starts there. On failure the decoder stays
     // where it was and std::runtime_error "vorbis: ov_time_seek() failed" or
-    // "vorbis: ov_pcm_seek() failed" is thrown.
+    // "vorbis: ov_pcm_seek() failed" is thrown. Damaged data (bytes that are not whole Ogg pages
+    // one after the other) is always decoded from memory and seeked by decoding up to the sample,
+    // from the start when it lies behind: the decoder's own search is not safe on it.
     void seekMs(std::uint64_t ms);
     void seekSample(std::uint64_t sample);
 
@@ -67,6 +72,10 @@ private:
     static VorbisDecoder openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem);
     static void openMemorySource(State& state);
     static void readStreamInfo(State& state);
+    static bool pagesAreWhole(std::istream& stream);
+    // A new state over the same bytes in memory, at the start.
+    std::unique_ptr<State> reopened() const;
+    void decodeTo(std::int64_t sample);
 
     std::unique_ptr<State> state_;
 };

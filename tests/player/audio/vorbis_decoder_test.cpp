@@ -77,26 +77,35 @@ TEST_P(DecoderModes, DecodesWhatAReferenceDecoderDecodes) {
     }
 }
 
+// Times in the stereo sweep and the frames a seek there lands on: forwards, backwards, to the
+// start, and to an instant between two samples (rounded down).
+struct SeekCase {
+    std::uint64_t ms;
+    std::size_t frame;
+};
+const SeekCase seekCases[] = {{2000, 88200}, {500, 22050}, {0, 0}, {1234, 54419}, {3990, 175959}};
+
+// Seeks to the case's time and checks the position and the samples that follow against the file
+// decoded straight; returns those samples.
+Pcm seekAndCompare(Kyed::VorbisDecoder& decoder, const SeekCase& c, const Pcm& whole) {
+    decoder.seekMs(c.ms);
+    EXPECT_EQ(decoder.positionMs(), c.frame * 1000 / 44100);
+    const Pcm next = MusicTest::decodeSome(decoder, 8192);
+    EXPECT_FALSE(next.empty());
+    EXPECT_EQ(MusicTest::maxDifference(next, whole, c.frame * 2), 0) << "as decoded straight";
+    return next;
+}
+
 TEST_P(DecoderModes, SeeksToTheSamplesOfTheRequestedTime) {
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
     const Pcm reference = MusicTest::referenceDecode(dir, ogg);
     Kyed::VorbisDecoder decoder = open(ogg);
     const Pcm whole = MusicTest::decodeRest(decoder);
 
-    struct Case {
-        std::uint64_t ms;
-        std::size_t frame;
-    };
-    // Forwards, backwards, to the start, and to an instant between two samples (rounded down).
-    for (const Case& c :
-         {Case{2000, 88200}, Case{500, 22050}, Case{0, 0}, Case{1234, 54419}, Case{3990, 175959}}) {
+    for (const SeekCase& c : seekCases) {
         SCOPED_TRACE(c.ms);
-        decoder.seekMs(c.ms);
-        EXPECT_EQ(decoder.positionMs(), c.frame * 1000 / 44100);
-        const Pcm next = MusicTest::decodeSome(decoder, 8192);
-        ASSERT_FALSE(next.empty());
+        const Pcm next = seekAndCompare(decoder, c, whole);
         EXPECT_LE(MusicTest::maxDifference(next, reference, c.frame * 2), 1);
-        EXPECT_EQ(MusicTest::maxDifference(next, whole, c.frame * 2), 0) << "as decoded straight";
     }
     decoder.seekSample(66150);
     EXPECT_EQ(decoder.positionMs(), 1500u);
@@ -234,6 +243,34 @@ TEST(VorbisDecoder, DamagedPagesAreSkipped) {
     EXPECT_GT(decoded.size(), 44100u * 2 * 2);
     EXPECT_LT(decoded.size(), 44100u * 2 * 4);
     EXPECT_EQ(decoder.positionMs(), 4000u);
+}
+
+// Bytes that are not whole Ogg pages one after the other (here a few between two pages, which hide
+// no sound) make damaged data: it is decoded from memory, streamed or not, and every seek lands on
+// the samples a seek in the whole file lands on, forwards and backwards; seeks beyond the end fail
+// as they do there.
+TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    Kyed::VorbisDecoder clean = open(ogg);
+    EXPECT_EQ(clean.decodesFromMemory(), GetParam() == Mode::Memory);
+    const Pcm whole = MusicTest::decodeRest(clean);
+    std::string bytes = MusicTest::fileContents(ogg);
+    bytes.insert(bytes.find("OggS", bytes.size() / 2), "no page here");
+    dir.write("gap.ogg", bytes);
+
+    Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
+    EXPECT_TRUE(decoder.decodesFromMemory());
+    EXPECT_EQ(decoder.lengthMs(), 4000u);
+    for (const SeekCase& c : seekCases) {
+        SCOPED_TRACE(c.ms);
+        seekAndCompare(decoder, c, whole);
+    }
+    decoder.seekSample(66150);
+    EXPECT_EQ(errorText([&] { decoder.seekMs(4001); }), "vorbis: ov_time_seek() failed");
+    EXPECT_EQ(errorText([&] { decoder.seekSample(200000); }), "vorbis: ov_pcm_seek() failed");
+    EXPECT_EQ(decoder.positionMs(), 1500u);
+    EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 66150 * 2), 0);
+    EXPECT_EQ(MusicTest::decodeRest(decoder).size() + 66150 * 2 + 4096, whole.size());
 }
 
 // A stream whose reads can be made to fail from some moment on, as a failing device would.
