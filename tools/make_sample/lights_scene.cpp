@@ -81,7 +81,8 @@ constexpr std::int32_t spotSlices = 16;
 constexpr std::int32_t softSpotSlices = 12;
 constexpr std::int32_t glowSlices = 12;
 
-// The "ray.proj2" falloff that fades linearly along the beam.
+// The falloff of both ray nodes that fades linearly (along the beam of a "ray.proj2", from the
+// centre of a "ray.pt2").
 constexpr std::int32_t rayFalloffLinear = 1;
 
 // A "ray.proj2" over the light candidate of the index: the slices of shafts from 0.1 to 2.2
@@ -145,7 +146,7 @@ Node* softSpot(ProjectBuilder& build) {
 // centre.
 Node* glowSphere(ProjectBuilder& build) {
     Node* made = build.node("ray.pt2", "lights glow sphere");
-    build.setStaticInt(made, VariancePointRayNodeSlots::falloff, 1);
+    build.setStaticInt(made, VariancePointRayNodeSlots::falloff, rayFalloffLinear);
     build.setInt(made, VariancePointRayNodeSlots::slices, glowSlices);
     build.setFloat(made, VariancePointRayNodeSlots::radius, glowRadius[0]);
     build.setFloat(made, VariancePointRayNodeSlots::intensity, glowIntensity[0]);
