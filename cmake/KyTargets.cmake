@@ -147,23 +147,36 @@ function(ky_build_paths target)
   set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# The exit status of a test program whose tests all skipped (tests/support/test_main): CTest reports
+# that run as skipped. Automake's number for a skipped test.
+set(KY_TEST_SKIPPED_STATUS 77)
+
 function(ky_test_program name sources deps labels binary_dir)
   add_executable(${name} ${sources})
   # Found by ky_batch_all_targets also when its folder is added more than once.
   set_property(GLOBAL APPEND PROPERTY KY_BATCH_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
   ky_test_code(${name})
-  target_link_libraries(${name} PRIVATE ${deps} ky_allocation GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_test_main GTest::gtest GTest::gmock)
   # One CTest test per test suite, found when CTest runs (cmake/KyTestSuites.cmake).
+  ky_test_suites_file(${name} ${binary_dir} "${labels}" suites_file)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})
+endfunction()
+
+# ky_test_suites_file(name binary_dir labels out_var): writes the file that, included by CTest,
+# adds one test per test suite of the test program name (cmake/KyTestSuites.cmake); its path goes
+# to out_var.
+function(ky_test_suites_file name binary_dir labels out_var)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${suites_file} CONTENT
     "set(ky_program \"$<TARGET_FILE:${name}>\")
 set(ky_directory \"${binary_dir}\")
 set(ky_labels \"${labels}\")
+set(ky_skipped_status ${KY_TEST_SKIPPED_STATUS})
 set(ky_environment \"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/KyTestSuites.cmake\")
 ")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})
+  set(${out_var} ${suites_file} PARENT_SCOPE)
 endfunction()
 
 # ky_fuzz_target(name SOURCE file DEPS ... SECONDS n SEEDS dir): a libFuzzer target, built only with

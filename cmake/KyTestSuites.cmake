@@ -8,6 +8,7 @@
 #   ky_directory    the folder it runs in
 #   ky_labels       its CTest labels
 #   ky_environment  its environment (a list of NAME=value)
+#   ky_skipped_status  the exit status of a run whose tests all skipped
 execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${ky_directory}"
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
                 TIMEOUT 300)
@@ -37,9 +38,11 @@ foreach(line IN LISTS lines)
     # subsystem's and its threaded ones) may hold suites of one name.
     set(test "${ky_name}.${suite}")
     add_test("${test}" "${ky_program}" "--gtest_filter=${suite}.*")
-    # A suite all of whose tests skipped (GL tests run by hand without a display) is skipped.
+    # A suite all of whose tests skipped (GL tests run by hand without a display) is skipped. The
+    # program's exit status says so, not its output: GoogleTest prints "[  PASSED  ] 0 tests" as
+    # well when every test failed, and CTest's skip rule would win over the failure.
     set_tests_properties("${test}" PROPERTIES LABELS "${ky_labels}"
                          WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
-                         SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+                         SKIP_RETURN_CODE ${ky_skipped_status})
   endif()
 endforeach()

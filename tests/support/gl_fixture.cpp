@@ -1,5 +1,7 @@
 #include "tests/support/gl_fixture.h"
 
+#include "tests/support/every_test_runs.h"
+
 #include "gfx/gl_api.h"
 #include "gfx/gl_features.h"
 #include "gfx/graphics.h"
@@ -61,8 +63,7 @@ GlWindow::~GlWindow() {
 }
 
 bool glRequired() {
-    const char* value = std::getenv("KY_TEST_REQUIRE_GL");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+    return everyTestMustRun();
 }
 
 void GlWindow::swap() {
