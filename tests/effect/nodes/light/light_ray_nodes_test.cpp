@@ -434,6 +434,11 @@ TEST(LightRayGeometry, AFrameHoldsTheConeWhenItIsThePyramidRoundIt) {
     const float c = std::cos(0.3f);
     const float s = std::sin(0.3f);
     const Matrix4 roll = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The x axis turned 0.01 towards z: every axis keeps its length and z stays along the
+    // direction, so only the right angle between x and z tells it apart.
+    const float towardsZ = std::sin(0.01f);
+    const Matrix4 xLeaningToZ = {std::cos(0.01f), 0, towardsZ, 0, 0, 1, 0, 0, 0, 0, 1, 0,
+                                 0,               0, 0,        1};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* what;
@@ -450,6 +455,7 @@ TEST(LightRayGeometry, AFrameHoldsTheConeWhenItIsThePyramidRoundIt) {
         {"sheared", product(down, {1, 0, 0, 0, 0.2f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
          {0, 1, 0},
          false},
+        {"its x axis leaning towards z", product(down, xLeaningToZ), {0, 1, 0}, false},
         {"a direction twice as long", down, {0, 2, 0}, false},
         {"a frame not a number", product(down, scaleMatrix(nan, 1, 1)), {0, 1, 0}, false},
     };
