@@ -16,7 +16,7 @@ ScenePtr loadKymLogged(const std::string& path) {
     try {
         if (const std::shared_ptr<Kyen::FileSystem> fs = Kyen::globalFileSystem())
             return loadKym(path.c_str(), *fs);
-        logMessage(path + ": no file system");
+        logMessage(printableName(path) + ": no file system");
     } catch (const std::exception& error) {
         // The reading errors name the function that failed, not the file.
         logMessage(printableName(path) + ": " + error.what());

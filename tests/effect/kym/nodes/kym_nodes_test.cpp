@@ -465,24 +465,30 @@ TEST_F(KymNodeFiles, TheCameraIndexWrapsOverTheCamerasOnTheLayers) {
 }
 
 TEST_F(KymNodeFiles, ABrokenFileLogsItsNameAndTextAndLeavesTheNodesEmpty) {
-    write("broken.kym", [](KymWriter& w) { w.word("bogus"); });
-    const ScopedLogCapture capture;
-    KymCameraNode camera;
-    camera.file().setPath(folder_.file("broken.kym"));
-    camera.staticPropChanged(nullptr);
-    EXPECT_EQ(camera.camera().camera(), nullptr);
-    const auto scene = make("kym-scene");
-    auto& s = static_cast<KymSceneNode&>(*scene);
-    s.file().setPath(folder_.file("broken.kym"));
-    s.init();
-    EXPECT_TRUE(s.instances().empty());
-    const std::vector<std::string> logged = capture.messages();
-    ASSERT_EQ(logged.size(), 2u);
-    for (const std::string& text : logged) {
-        // The file first: the reading error itself names the function that failed.
-        const std::string file = folder_.file("broken.kym") + ": ";
-        EXPECT_EQ(text.compare(0, file.size(), file), 0) << text;
-        EXPECT_NE(text.find("unknown command 'bogus'"), std::string::npos) << text;
+    // A name's control bytes are logged as "\xNN", as the diagnostics sink writes its lines: a
+    // line feed in a name would otherwise start a line that seems a report of its own.
+    const std::pair<const char*, const char*> names[] = {
+        {"broken.kym", "broken.kym"}, {"bro\nken\x1b.kym", "bro\\x0Aken\\x1B.kym"}};
+    for (const auto& [name, logged] : names) {
+        write(name, [](KymWriter& w) { w.word("bogus"); });
+        const ScopedLogCapture capture;
+        KymCameraNode camera;
+        camera.file().setPath(folder_.file(name));
+        camera.staticPropChanged(nullptr);
+        EXPECT_EQ(camera.camera().camera(), nullptr);
+        const auto scene = make("kym-scene");
+        auto& s = static_cast<KymSceneNode&>(*scene);
+        s.file().setPath(folder_.file(name));
+        s.init();
+        EXPECT_TRUE(s.instances().empty());
+        const std::vector<std::string> texts = capture.messages();
+        ASSERT_EQ(texts.size(), 2u) << logged;
+        for (const std::string& text : texts) {
+            // The file first: the reading error itself names the function that failed.
+            const std::string file = folder_.file(logged) + ": ";
+            EXPECT_EQ(text.compare(0, file.size(), file), 0) << text;
+            EXPECT_NE(text.find("unknown command 'bogus'"), std::string::npos) << text;
+        }
     }
 }
 

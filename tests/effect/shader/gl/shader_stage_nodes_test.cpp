@@ -49,29 +49,38 @@ TEST_F(ShaderNodeTest, UnpatchedStagesAreSharedAndAPatchMakesAnotherStage) {
 }
 
 TEST_F(ShaderNodeTest, AFailedLoadIsLoggedWithItsFileAndLeavesNoStageUntilAFileChanges) {
+    // A name's control bytes are logged as "\xNN", as the diagnostics sink writes its lines: a
+    // line feed in a name would otherwise start a line that seems a report of its own.
+    files->write("/p/bro\nken\x1b.glsl", KyTest::brokenStageText);
     struct Case {
         const char* stage;
         const char* patch;
+        const char* logged; // the file that failed, as the text names it
     };
     const Case cases[] = {
-        {"/p/broken.glsl", ""},          // the driver refuses it
-        {"/p/missing.glsl", ""},         // no such file
-        {"/p/colour-f.glsl", "/p/none"}, // an unreadable patch: not loaded unpatched instead
+        // the driver refuses it
+        {"/p/broken.glsl", "", "/p/broken.glsl"},
+        {"/p/bro\nken\x1b.glsl", "", "/p/bro\\x0Aken\\x1B.glsl"},
+        // no such file
+        {"/p/missing.glsl", "", "/p/missing.glsl"},
+        {"/p/miss\ring.glsl", "", "/p/miss\\x0Ding.glsl"},
+        // an unreadable patch: not loaded unpatched instead
+        {"/p/colour-f.glsl", "/p/none", "/p/none"},
     };
     for (const Case& c : cases) {
         FragmentShaderNode node;
         ScopedLogCapture log;
         setFiles(node, c.stage, c.patch);
-        EXPECT_EQ(node.shader(), nullptr) << c.stage;
-        ASSERT_EQ(log.messages().size(), 1u) << c.stage;
+        EXPECT_EQ(node.shader(), nullptr) << c.logged;
+        ASSERT_EQ(log.messages().size(), 1u) << c.logged;
         // The text names the file that failed: the driver's log names none.
-        const std::string failed = *c.patch != '\0' ? c.patch : c.stage;
+        const std::string failed = c.logged;
         EXPECT_EQ(log.messages()[0].compare(0, failed.size() + 2, failed + ": "), 0)
             << log.messages()[0];
         node.stageFile().setPath("/p/colour-f.glsl");
         node.patchFile().setPath("");
         node.notifyStaticPropChanged(&node.stageFile());
-        EXPECT_NE(node.shader(), nullptr) << c.stage;
+        EXPECT_NE(node.shader(), nullptr) << c.logged;
     }
 }
 
