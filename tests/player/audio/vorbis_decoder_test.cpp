@@ -7,9 +7,13 @@
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -245,32 +249,76 @@ TEST(VorbisDecoder, DamagedPagesAreSkipped) {
     EXPECT_EQ(decoder.positionMs(), 4000u);
 }
 
-// Bytes that are not whole Ogg pages one after the other (here a few between two pages, which hide
-// no sound) make damaged data: it is decoded from memory, streamed or not, and every seek lands on
-// the samples a seek in the whole file lands on, forwards and backwards; seeks beyond the end fail
-// as they do there.
+// Ogg pages of the music's stream that each hold only a piece of a packet whose other pieces are
+// missing (their page numbers jump): each one is a hole to the decoder, with no sound between them.
+// The pages themselves are whole, their checksums right.
+std::string piecesOfLostPackets(const std::string& ogg, int pages) {
+    constexpr std::size_t headerBytes = 27 + 1; // one lacing value
+    constexpr std::size_t pieceBytes = 255;     // a lacing value of 255: the packet goes on
+    std::string result;
+    for (int i = 0; i < pages; ++i) {
+        std::string page = "OggS";
+        page.resize(headerBytes, '\0');
+        page[5] = 0x01;                                         // continues a packet
+        std::fill(page.begin() + 6, page.begin() + 14, '\xff'); // no granule position
+        page.replace(14, 4, ogg, 14, 4);                        // the stream's serial
+        const auto number = static_cast<std::uint32_t>(100000 + 2 * i);
+        for (int b = 0; b < 4; ++b) {
+            page[18 + std::size_t(b)] = static_cast<char>(number >> (8 * b));
+        }
+        page[26] = 1;
+        page[27] = static_cast<char>(pieceBytes);
+        page += std::string(pieceBytes, '\x55');
+        ogg_page header;
+        header.header = reinterpret_cast<unsigned char*>(page.data());
+        header.header_len = static_cast<long>(headerBytes);
+        header.body = header.header + headerBytes;
+        header.body_len = static_cast<long>(pieceBytes);
+        ogg_page_checksum_set(&header);
+        result += page;
+    }
+    return result;
+}
+
+// The bytes with more bytes inserted before the first page that starts in their second half.
+std::string insertedAtTheMiddlePage(std::string bytes, const std::string& inserted) {
+    return bytes.insert(bytes.find("OggS", bytes.size() / 2), inserted);
+}
+
+// Data that is not whole Ogg pages one after the other is damaged data: here bytes between two
+// pages, or pages whose numbers jump, neither of which hides any sound. It is decoded from memory,
+// streamed or not, and every seek lands on the samples a seek in the whole file lands on, forwards
+// and backwards; seeks beyond the end fail as they do there.
 TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
     Kyed::VorbisDecoder clean = open(ogg);
     EXPECT_EQ(clean.decodesFromMemory(), GetParam() == Mode::Memory);
     const Pcm whole = MusicTest::decodeRest(clean);
-    std::string bytes = MusicTest::fileContents(ogg);
-    bytes.insert(bytes.find("OggS", bytes.size() / 2), "no page here");
-    dir.write("gap.ogg", bytes);
-
-    Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
-    EXPECT_TRUE(decoder.decodesFromMemory());
-    EXPECT_EQ(decoder.lengthMs(), 4000u);
-    for (const SeekCase& c : seekCases) {
-        SCOPED_TRACE(c.ms);
-        seekAndCompare(decoder, c, whole);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    struct Damage {
+        const char* name;
+        std::string inserted;
+    };
+    for (const Damage& damage :
+         {Damage{"bytes between pages", "no page here"},
+          Damage{"pages whose numbers jump", piecesOfLostPackets(bytes, 4)}}) {
+        SCOPED_TRACE(damage.name);
+        dir.write("gap.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
+        Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
+        EXPECT_TRUE(decoder.decodesFromMemory());
+        EXPECT_EQ(decoder.lengthMs(), 4000u);
+        for (const SeekCase& c : seekCases) {
+            SCOPED_TRACE(c.ms);
+            seekAndCompare(decoder, c, whole);
+        }
+        decoder.seekSample(66150);
+        EXPECT_EQ(errorText([&] { decoder.seekMs(4001); }), "vorbis: ov_time_seek() failed");
+        EXPECT_EQ(errorText([&] { decoder.seekSample(200000); }), "vorbis: ov_pcm_seek() failed");
+        EXPECT_EQ(decoder.positionMs(), 1500u);
+        EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 66150 * 2),
+                  0);
+        EXPECT_EQ(MusicTest::decodeRest(decoder).size() + 66150 * 2 + 4096, whole.size());
     }
-    decoder.seekSample(66150);
-    EXPECT_EQ(errorText([&] { decoder.seekMs(4001); }), "vorbis: ov_time_seek() failed");
-    EXPECT_EQ(errorText([&] { decoder.seekSample(200000); }), "vorbis: ov_pcm_seek() failed");
-    EXPECT_EQ(decoder.positionMs(), 1500u);
-    EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 66150 * 2), 0);
-    EXPECT_EQ(MusicTest::decodeRest(decoder).size() + 66150 * 2 + 4096, whole.size());
 }
 
 // A stream whose reads can be made to fail from some moment on, as a failing device would.
