@@ -321,6 +321,144 @@ TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
     }
 }
 
+// The second link of a chained file: another rate and another sound, so that a seek into the wrong
+// link, or at the wrong link's rate, shows in the samples.
+const MusicTest::Music fallingLink{"falling.ogg", 22050, 2, 3000,
+                                   "sine 3000-300 sine 4000-400 vol 0.5"};
+constexpr std::uint64_t chainLengthMs = 7000;
+
+// The stereo sweep and the falling link one after the other (a chained stream, each link with its
+// own serial); firstLinkBytes gets the size of the first.
+std::string twoLinkChain(const ScratchDirectory& dir, std::size_t& firstLinkBytes) {
+    const std::string first =
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep, 12345));
+    firstLinkBytes = first.size();
+    return first + MusicTest::fileContents(MusicTest::makeOgg(dir, fallingLink, 54321));
+}
+
+// A chain damaged in its first link, between its links or in its second link seeks into its second
+// link, back into its first and forwards again, by time and by sample, as the whole chain does.
+TEST_P(DecoderModes, DamagedChainedMusicSeeksAsTheWholeChain) {
+    std::size_t firstLinkBytes = 0;
+    const std::string chain = twoLinkChain(dir, firstLinkBytes);
+    dir.write("chain.ogg", chain);
+    Kyed::VorbisDecoder whole = open(dir.file("chain.ogg"));
+    ASSERT_EQ(whole.lengthMs(), chainLengthMs);
+    const std::size_t inFirstLink = chain.find("OggS", firstLinkBytes / 2);
+    const std::size_t inSecondLink = chain.find("OggS", (firstLinkBytes + chain.size()) / 2);
+    struct Seek {
+        bool bySample;
+        std::uint64_t to;
+    };
+    const Seek seeks[] = {{false, 5500}, {false, 1000}, {true, 176400 + 33075}, {false, 4000},
+                          {false, 6999}, {true, 22050}, {false, 4321}};
+    for (const std::size_t damageAt : {inFirstLink, firstLinkBytes, inSecondLink}) {
+        SCOPED_TRACE("bytes between pages at " + std::to_string(damageAt));
+        std::string bytes = chain;
+        bytes.insert(damageAt, "no page here");
+        dir.write("damaged-chain.ogg", bytes);
+        Kyed::VorbisDecoder damaged = open(dir.file("damaged-chain.ogg"));
+        EXPECT_TRUE(damaged.decodesFromMemory());
+        EXPECT_EQ(damaged.lengthMs(), chainLengthMs);
+        for (const Seek& seek : seeks) {
+            SCOPED_TRACE((seek.bySample ? "sample " : "ms ") + std::to_string(seek.to));
+            for (Kyed::VorbisDecoder* decoder : {&whole, &damaged}) {
+                seek.bySample ? decoder->seekSample(seek.to) : decoder->seekMs(seek.to);
+            }
+            EXPECT_EQ(damaged.positionMs(), whole.positionMs());
+            const Pcm expected = MusicTest::decodeSome(whole, 8192);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(MusicTest::decodeSome(damaged, 8192), expected);
+        }
+    }
+}
+
+// Damaged music whose holes come one after the other more often than the decoder bears ends there.
+// A seek forwards then lands where it lands in the whole file; a seek beyond the end fails and
+// leaves the music where it ended, as a failed seek in the whole file leaves it where it is.
+TEST_P(DecoderModes, DamagedMusicEndedByErrorsIsSeekedForwardsAsTheWholeFile) {
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    Kyed::VorbisDecoder clean = open(ogg);
+    const Pcm whole = MusicTest::decodeRest(clean);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    const std::string holes =
+        piecesOfLostPackets(bytes, Kyed::VorbisDecoder::maxConsecutiveErrors + 16);
+    struct Damage {
+        const char* name;
+        std::string inserted;
+    };
+    for (const Damage& damage : {Damage{"holes", holes}, Damage{"bytes between pages, then holes",
+                                                                "no page here" + holes}}) {
+        SCOPED_TRACE(damage.name);
+        dir.write("holes.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
+        Kyed::VorbisDecoder decoder = open(dir.file("holes.ogg"));
+        EXPECT_TRUE(decoder.decodesFromMemory());
+        const Pcm played = MusicTest::decodeRest(decoder);
+        EXPECT_GT(played.size(), whole.size() / 4);
+        EXPECT_LT(played.size(), whole.size() * 3 / 4) << "the music ended at the holes";
+        EXPECT_EQ(MusicTest::maxDifference(played, whole), 0) << "as the whole file up to there";
+        const std::uint64_t endedAt = decoder.positionMs();
+
+        EXPECT_EQ(errorText([&] { decoder.seekMs(4000); }), "vorbis: ov_time_seek() failed");
+        EXPECT_EQ(errorText([&] { decoder.seekSample(176401); }), "vorbis: ov_pcm_seek() failed");
+        EXPECT_EQ(decoder.positionMs(), endedAt);
+        char buffer[64];
+        EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0) << "still ended";
+
+        decoder.seekMs(3000);
+        EXPECT_EQ(decoder.positionMs(), 3000u);
+        EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 8192), whole, 132300 * 2),
+                  0);
+    }
+}
+
+// The end of the music is no place to seek to; its last sample is, and a time just before the end:
+// in whole data and in damaged data (bytes between pages), of one link and of two.
+TEST_P(DecoderModes, TheLastSampleIsTheLastPlaceToSeekTo) {
+    const std::string single =
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep));
+    std::size_t firstLinkBytes = 0;
+    const std::string chain = twoLinkChain(dir, firstLinkBytes);
+    const auto damaged = [](const std::string& bytes) {
+        return insertedAtTheMiddlePage(bytes, "no page here");
+    };
+    struct Case {
+        const char* name;
+        std::string whole;
+        std::string played;
+        std::uint64_t lengthMs;
+        std::size_t frameBeforeTheEnd; // the frame of lengthMs - 1
+    };
+    const Case cases[] = {
+        {"whole", single, single, 4000, 176355},
+        {"damaged", single, damaged(single), 4000, 176355},
+        {"whole chain", chain, chain, chainLengthMs, 176400 + 66127},
+        {"damaged chain", chain, damaged(chain), chainLengthMs, 176400 + 66127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("whole.ogg", c.whole);
+        Kyed::VorbisDecoder straight = open(dir.file("whole.ogg"));
+        const Pcm whole = MusicTest::decodeRest(straight);
+        const std::size_t frames = whole.size() / 2;
+        dir.write("played.ogg", c.played);
+        Kyed::VorbisDecoder decoder = open(dir.file("played.ogg"));
+        ASSERT_EQ(decoder.lengthMs(), c.lengthMs);
+
+        decoder.seekMs(1000);
+        EXPECT_EQ(errorText([&] { decoder.seekMs(c.lengthMs); }), "vorbis: ov_time_seek() failed");
+        EXPECT_EQ(errorText([&] { decoder.seekSample(frames + 1); }),
+                  "vorbis: ov_pcm_seek() failed");
+        EXPECT_EQ(decoder.positionMs(), 1000u);
+
+        EXPECT_EQ(errorText([&] { decoder.seekSample(frames - 1); }), "<no error>");
+        EXPECT_EQ(MusicTest::decodeRest(decoder), Pcm(whole.end() - 2, whole.end()));
+        EXPECT_EQ(errorText([&] { decoder.seekMs(c.lengthMs - 1); }), "<no error>");
+        EXPECT_EQ(MusicTest::decodeRest(decoder),
+                  Pcm(whole.begin() + std::ptrdiff_t(c.frameBeforeTheEnd * 2), whole.end()));
+    }
+}
+
 // A stream whose reads can be made to fail from some moment on, as a failing device would.
 class FailingStreamBuffer : public std::streambuf {
 public:
