@@ -38,6 +38,9 @@ public:
             if (found < 0) {
                 return whole_ = false; // bytes skipped: no page starts there, or its checksum fails
             }
+            if (!follows(page)) {
+                return whole_ = false; // a page of the stream is missing, or out of its place
+            }
         }
         return true;
     }
@@ -46,8 +49,22 @@ public:
     bool wholeAtEnd() const { return whole_ && sync_.fill == sync_.returned; }
 
 private:
+    // Whether the page begins a stream (the next link of a chain), or is the next page of the
+    // stream of the page before it.
+    bool follows(const ogg_page& page) {
+        const int serial = ogg_page_serialno(&page);
+        const long number = ogg_page_pageno(&page);
+        const bool next =
+            ogg_page_bos(&page) != 0 || (serial == lastSerial_ && number == lastNumber_ + 1);
+        lastSerial_ = serial;
+        lastNumber_ = number;
+        return next;
+    }
+
     ogg_sync_state sync_{};
     bool whole_ = true;
+    int lastSerial_ = 0;
+    long lastNumber_ = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Test support for the music code: Ogg Vorbis files made at test time with sox and oggenc (a fixed
-// stream serial keeps the bytes the same from run to run), reference decodes made with oggdec,
+// Test support for the music code: Ogg Vorbis files made at test time with sox and oggenc (sox's
+// repeatable mode, which seeds its dither, and a fixed stream serial keep the bytes the same from
+// run to run), reference decodes made with oggdec,
 // whole-file decodes through Kyed::VorbisDecoder, an environment variable set for one scope, and the
 // helpers of tests that drive an output's callback thread.
 
@@ -50,7 +51,7 @@ inline const Music monoSweep{"mono.ogg", 22050, 1, 1500, "sine 200-2000 vol 0.5"
 inline std::string makeOgg(const ScratchDirectory& dir, const Music& music, int serial = 12345) {
     const std::string wav = dir.file(music.name + ".wav");
     const std::string ogg = dir.file(music.name);
-    run("sox -n -r " + std::to_string(music.rate) + " -c " + std::to_string(music.channels) +
+    run("sox -R -n -r " + std::to_string(music.rate) + " -c " + std::to_string(music.channels) +
         " -b 16 '" + wav + "' synth " + std::to_string(music.lengthMs / 1000.0) + " " +
         music.synth);
     run("oggenc -Q -q 3 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav + "'");
@@ -64,7 +65,9 @@ inline std::string fileContents(const std::string& path) {
 
 inline Pcm toPcm(const std::string& bytes) {
     Pcm pcm(bytes.size() / 2);
-    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    if (!pcm.empty()) {
+        std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    }
     return pcm;
 }
 

@@ -1,5 +1,6 @@
-// Whole Ogg data against data with bytes outside its pages, a page cut short or a damaged byte,
-// read from memory and from a stream alike.
+// Whole Ogg data against data with bytes outside its pages, a page cut short, left out or there
+// twice, or a damaged byte, read from memory and from a stream alike, in data smaller than one of
+// the scan's reads and in data that takes several.
 
 #include "player/audio/ogg_page_scan.h"
 
@@ -16,33 +17,63 @@ namespace ogg_page_scan_test {
 
 namespace {
 
+// Noise compresses badly: some 240 KB, four of the scan's 64 KiB reads, so that pages lie across
+// reads and damage early in the data lies several reads before the last.
+const MusicTest::Music severalReads{"noise.ogg", 44100, 2, 24000, "whitenoise vol 0.5"};
+constexpr std::size_t scanReadBytes = 64 * 1024;
+
 TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
     ScratchDirectory dir;
-    const std::string ogg = MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep));
-    const std::size_t middlePage = ogg.find("OggS", ogg.size() / 2);
-    struct Case {
-        const char* name;
-        std::function<void(std::string&)> change;
-        bool whole;
-    };
-    const Case cases[] = {
-        {"unchanged", [](std::string&) {}, true},
-        {"bytes between two pages", [&](std::string& b) { b.insert(middlePage, "xx"); }, false},
-        {"bytes before the first page", [](std::string& b) { b.insert(0, "ID3"); }, false},
-        {"bytes after the last page", [](std::string& b) { b += "tail"; }, false},
-        {"the last page cut short", [](std::string& b) { b.resize(b.size() - 1); }, false},
-        {"a damaged byte in a page", [&](std::string& b) { b[middlePage + 100] ^= 0x20; }, false},
-        {"a page left out", [&](std::string& b) {
-             b.erase(middlePage, b.find("OggS", middlePage + 4) - middlePage);
-         }, true}, // the decoder finds the hole by the page numbers
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string bytes = ogg;
-        c.change(bytes);
-        EXPECT_EQ(Kyed::oggPagesAreWhole(bytes.data(), bytes.size()), c.whole);
-        std::istringstream stream(bytes);
-        EXPECT_EQ(Kyed::oggPagesAreWhole(stream), c.whole);
+    for (const MusicTest::Music* music : {&MusicTest::stereoSweep, &severalReads}) {
+        SCOPED_TRACE(music->name);
+        const std::string ogg = MusicTest::fileContents(MusicTest::makeOgg(dir, *music));
+        if (music == &severalReads) {
+            ASSERT_GT(ogg.size(), 3 * scanReadBytes);
+        }
+        const std::size_t middlePage = ogg.find("OggS", ogg.size() / 2);
+        // A page well inside the first read, past the headers.
+        const std::size_t earlyPage = ogg.find("OggS", 8192);
+        ASSERT_LT(earlyPage + 8192, scanReadBytes);
+        const auto nextPage = [&](std::size_t page) { return ogg.find("OggS", page + 4); };
+        struct Case {
+            const char* name;
+            std::function<void(std::string&)> change;
+            bool whole;
+        };
+        const Case cases[] = {
+            {"unchanged", [](std::string&) {}, true},
+            {"bytes between two pages", [&](std::string& b) { b.insert(middlePage, "xx"); }, false},
+            {"bytes between two early pages", [&](std::string& b) { b.insert(earlyPage, "xx"); },
+             false},
+            {"bytes before the first page", [](std::string& b) { b.insert(0, "ID3"); }, false},
+            {"bytes after the last page", [](std::string& b) { b += "tail"; }, false},
+            {"the last page cut short", [](std::string& b) { b.resize(b.size() - 1); }, false},
+            {"a damaged byte in a page", [&](std::string& b) { b[middlePage + 100] ^= 0x20; },
+             false},
+            {"a damaged byte in an early page", [&](std::string& b) { b[earlyPage + 100] ^= 0x20; },
+             false},
+            // The page numbers of the stream jump.
+            {"a page left out",
+             [&](std::string& b) { b.erase(middlePage, nextPage(middlePage) - middlePage); },
+             false},
+            {"an early page left out",
+             [&](std::string& b) { b.erase(earlyPage, nextPage(earlyPage) - earlyPage); }, false},
+            {"a page twice",
+             [&](std::string& b) {
+                 b.insert(middlePage, ogg, middlePage, nextPage(middlePage) - middlePage);
+             },
+             false},
+            // The second link begins a stream of its own.
+            {"two links one after the other", [&](std::string& b) { b += ogg; }, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string bytes = ogg;
+            c.change(bytes);
+            EXPECT_EQ(Kyed::oggPagesAreWhole(bytes.data(), bytes.size()), c.whole);
+            std::istringstream stream(bytes);
+            EXPECT_EQ(Kyed::oggPagesAreWhole(stream), c.whole);
+        }
     }
 }
 

@@ -7,9 +7,13 @@
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -245,32 +249,214 @@ TEST(VorbisDecoder, DamagedPagesAreSkipped) {
     EXPECT_EQ(decoder.positionMs(), 4000u);
 }
 
-// Bytes that are not whole Ogg pages one after the other (here a few between two pages, which hide
-// no sound) make damaged data: it is decoded from memory, streamed or not, and every seek lands on
-// the samples a seek in the whole file lands on, forwards and backwards; seeks beyond the end fail
-// as they do there.
+// Ogg pages of the music's stream that each hold only a piece of a packet whose other pieces are
+// missing (their page numbers jump): each one is a hole to the decoder, with no sound between them.
+// The pages themselves are whole, their checksums right.
+std::string piecesOfLostPackets(const std::string& ogg, int pages) {
+    constexpr std::size_t headerBytes = 27 + 1; // one lacing value
+    constexpr std::size_t pieceBytes = 255;     // a lacing value of 255: the packet goes on
+    std::string result;
+    for (int i = 0; i < pages; ++i) {
+        std::string page = "OggS";
+        page.resize(headerBytes, '\0');
+        page[5] = 0x01;                                         // continues a packet
+        std::fill(page.begin() + 6, page.begin() + 14, '\xff'); // no granule position
+        page.replace(14, 4, ogg, 14, 4);                        // the stream's serial
+        const auto number = static_cast<std::uint32_t>(100000 + 2 * i);
+        for (int b = 0; b < 4; ++b) {
+            page[18 + std::size_t(b)] = static_cast<char>(number >> (8 * b));
+        }
+        page[26] = 1;
+        page[27] = static_cast<char>(pieceBytes);
+        page += std::string(pieceBytes, '\x55');
+        ogg_page header;
+        header.header = reinterpret_cast<unsigned char*>(page.data());
+        header.header_len = static_cast<long>(headerBytes);
+        header.body = header.header + headerBytes;
+        header.body_len = static_cast<long>(pieceBytes);
+        ogg_page_checksum_set(&header);
+        result += page;
+    }
+    return result;
+}
+
+// The bytes with more bytes inserted before the first page that starts in their second half.
+std::string insertedAtTheMiddlePage(std::string bytes, const std::string& inserted) {
+    return bytes.insert(bytes.find("OggS", bytes.size() / 2), inserted);
+}
+
+// Data that is not whole Ogg pages one after the other is damaged data: here bytes between two
+// pages, or pages whose numbers jump, neither of which hides any sound. It is decoded from memory,
+// streamed or not, and every seek lands on the samples a seek in the whole file lands on, forwards
+// and backwards; seeks beyond the end fail as they do there.
 TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
     Kyed::VorbisDecoder clean = open(ogg);
     EXPECT_EQ(clean.decodesFromMemory(), GetParam() == Mode::Memory);
     const Pcm whole = MusicTest::decodeRest(clean);
-    std::string bytes = MusicTest::fileContents(ogg);
-    bytes.insert(bytes.find("OggS", bytes.size() / 2), "no page here");
-    dir.write("gap.ogg", bytes);
-
-    Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
-    EXPECT_TRUE(decoder.decodesFromMemory());
-    EXPECT_EQ(decoder.lengthMs(), 4000u);
-    for (const SeekCase& c : seekCases) {
-        SCOPED_TRACE(c.ms);
-        seekAndCompare(decoder, c, whole);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    struct Damage {
+        const char* name;
+        std::string inserted;
+    };
+    for (const Damage& damage :
+         {Damage{"bytes between pages", "no page here"},
+          Damage{"pages whose numbers jump", piecesOfLostPackets(bytes, 4)}}) {
+        SCOPED_TRACE(damage.name);
+        dir.write("gap.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
+        Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
+        EXPECT_TRUE(decoder.decodesFromMemory());
+        EXPECT_EQ(decoder.lengthMs(), 4000u);
+        for (const SeekCase& c : seekCases) {
+            SCOPED_TRACE(c.ms);
+            seekAndCompare(decoder, c, whole);
+        }
+        decoder.seekSample(66150);
+        EXPECT_EQ(errorText([&] { decoder.seekMs(4001); }), "vorbis: ov_time_seek() failed");
+        EXPECT_EQ(errorText([&] { decoder.seekSample(200000); }), "vorbis: ov_pcm_seek() failed");
+        EXPECT_EQ(decoder.positionMs(), 1500u);
+        EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 66150 * 2),
+                  0);
+        EXPECT_EQ(MusicTest::decodeRest(decoder).size() + 66150 * 2 + 4096, whole.size());
     }
-    decoder.seekSample(66150);
-    EXPECT_EQ(errorText([&] { decoder.seekMs(4001); }), "vorbis: ov_time_seek() failed");
-    EXPECT_EQ(errorText([&] { decoder.seekSample(200000); }), "vorbis: ov_pcm_seek() failed");
-    EXPECT_EQ(decoder.positionMs(), 1500u);
-    EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 4096), whole, 66150 * 2), 0);
-    EXPECT_EQ(MusicTest::decodeRest(decoder).size() + 66150 * 2 + 4096, whole.size());
+}
+
+// The second link of a chained file: another rate and another sound, so that a seek into the wrong
+// link, or at the wrong link's rate, shows in the samples.
+const MusicTest::Music fallingLink{"falling.ogg", 22050, 2, 3000,
+                                   "sine 3000-300 sine 4000-400 vol 0.5"};
+constexpr std::uint64_t chainLengthMs = 7000;
+
+// The stereo sweep and the falling link one after the other (a chained stream, each link with its
+// own serial); firstLinkBytes gets the size of the first.
+std::string twoLinkChain(const ScratchDirectory& dir, std::size_t& firstLinkBytes) {
+    const std::string first =
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep, 12345));
+    firstLinkBytes = first.size();
+    return first + MusicTest::fileContents(MusicTest::makeOgg(dir, fallingLink, 54321));
+}
+
+// A chain damaged in its first link, between its links or in its second link seeks into its second
+// link, back into its first and forwards again, by time and by sample, as the whole chain does.
+TEST_P(DecoderModes, DamagedChainedMusicSeeksAsTheWholeChain) {
+    std::size_t firstLinkBytes = 0;
+    const std::string chain = twoLinkChain(dir, firstLinkBytes);
+    dir.write("chain.ogg", chain);
+    Kyed::VorbisDecoder whole = open(dir.file("chain.ogg"));
+    ASSERT_EQ(whole.lengthMs(), chainLengthMs);
+    const std::size_t inFirstLink = chain.find("OggS", firstLinkBytes / 2);
+    const std::size_t inSecondLink = chain.find("OggS", (firstLinkBytes + chain.size()) / 2);
+    struct Seek {
+        bool bySample;
+        std::uint64_t to;
+    };
+    const Seek seeks[] = {{false, 5500}, {false, 1000}, {true, 176400 + 33075}, {false, 4000},
+                          {false, 6999}, {true, 22050}, {false, 4321}};
+    for (const std::size_t damageAt : {inFirstLink, firstLinkBytes, inSecondLink}) {
+        SCOPED_TRACE("bytes between pages at " + std::to_string(damageAt));
+        std::string bytes = chain;
+        bytes.insert(damageAt, "no page here");
+        dir.write("damaged-chain.ogg", bytes);
+        Kyed::VorbisDecoder damaged = open(dir.file("damaged-chain.ogg"));
+        EXPECT_TRUE(damaged.decodesFromMemory());
+        EXPECT_EQ(damaged.lengthMs(), chainLengthMs);
+        for (const Seek& seek : seeks) {
+            SCOPED_TRACE((seek.bySample ? "sample " : "ms ") + std::to_string(seek.to));
+            for (Kyed::VorbisDecoder* decoder : {&whole, &damaged}) {
+                seek.bySample ? decoder->seekSample(seek.to) : decoder->seekMs(seek.to);
+            }
+            EXPECT_EQ(damaged.positionMs(), whole.positionMs());
+            const Pcm expected = MusicTest::decodeSome(whole, 8192);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(MusicTest::decodeSome(damaged, 8192), expected);
+        }
+    }
+}
+
+// Damaged music whose holes come one after the other more often than the decoder bears ends there.
+// A seek forwards then lands where it lands in the whole file; a seek beyond the end fails and
+// leaves the music where it ended, as a failed seek in the whole file leaves it where it is.
+TEST_P(DecoderModes, DamagedMusicEndedByErrorsIsSeekedForwardsAsTheWholeFile) {
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    Kyed::VorbisDecoder clean = open(ogg);
+    const Pcm whole = MusicTest::decodeRest(clean);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    const std::string holes =
+        piecesOfLostPackets(bytes, Kyed::VorbisDecoder::maxConsecutiveErrors + 16);
+    struct Damage {
+        const char* name;
+        std::string inserted;
+    };
+    for (const Damage& damage : {Damage{"holes", holes}, Damage{"bytes between pages, then holes",
+                                                                "no page here" + holes}}) {
+        SCOPED_TRACE(damage.name);
+        dir.write("holes.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
+        Kyed::VorbisDecoder decoder = open(dir.file("holes.ogg"));
+        EXPECT_TRUE(decoder.decodesFromMemory());
+        const Pcm played = MusicTest::decodeRest(decoder);
+        EXPECT_GT(played.size(), whole.size() / 4);
+        EXPECT_LT(played.size(), whole.size() * 3 / 4) << "the music ended at the holes";
+        EXPECT_EQ(MusicTest::maxDifference(played, whole), 0) << "as the whole file up to there";
+        const std::uint64_t endedAt = decoder.positionMs();
+
+        EXPECT_EQ(errorText([&] { decoder.seekMs(4000); }), "vorbis: ov_time_seek() failed");
+        EXPECT_EQ(errorText([&] { decoder.seekSample(176401); }), "vorbis: ov_pcm_seek() failed");
+        EXPECT_EQ(decoder.positionMs(), endedAt);
+        char buffer[64];
+        EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0) << "still ended";
+
+        decoder.seekMs(3000);
+        EXPECT_EQ(decoder.positionMs(), 3000u);
+        EXPECT_EQ(MusicTest::maxDifference(MusicTest::decodeSome(decoder, 8192), whole, 132300 * 2),
+                  0);
+    }
+}
+
+// The end of the music is no place to seek to; its last sample is, and a time just before the end:
+// in whole data and in damaged data (bytes between pages), of one link and of two.
+TEST_P(DecoderModes, TheLastSampleIsTheLastPlaceToSeekTo) {
+    const std::string single =
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep));
+    std::size_t firstLinkBytes = 0;
+    const std::string chain = twoLinkChain(dir, firstLinkBytes);
+    const auto damaged = [](const std::string& bytes) {
+        return insertedAtTheMiddlePage(bytes, "no page here");
+    };
+    struct Case {
+        const char* name;
+        std::string whole;
+        std::string played;
+        std::uint64_t lengthMs;
+        std::size_t frameBeforeTheEnd; // the frame of lengthMs - 1
+    };
+    const Case cases[] = {
+        {"whole", single, single, 4000, 176355},
+        {"damaged", single, damaged(single), 4000, 176355},
+        {"whole chain", chain, chain, chainLengthMs, 176400 + 66127},
+        {"damaged chain", chain, damaged(chain), chainLengthMs, 176400 + 66127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("whole.ogg", c.whole);
+        Kyed::VorbisDecoder straight = open(dir.file("whole.ogg"));
+        const Pcm whole = MusicTest::decodeRest(straight);
+        const std::size_t frames = whole.size() / 2;
+        dir.write("played.ogg", c.played);
+        Kyed::VorbisDecoder decoder = open(dir.file("played.ogg"));
+        ASSERT_EQ(decoder.lengthMs(), c.lengthMs);
+
+        decoder.seekMs(1000);
+        EXPECT_EQ(errorText([&] { decoder.seekMs(c.lengthMs); }), "vorbis: ov_time_seek() failed");
+        EXPECT_EQ(errorText([&] { decoder.seekSample(frames + 1); }),
+                  "vorbis: ov_pcm_seek() failed");
+        EXPECT_EQ(decoder.positionMs(), 1000u);
+
+        EXPECT_EQ(errorText([&] { decoder.seekSample(frames - 1); }), "<no error>");
+        EXPECT_EQ(MusicTest::decodeRest(decoder), Pcm(whole.end() - 2, whole.end()));
+        EXPECT_EQ(errorText([&] { decoder.seekMs(c.lengthMs - 1); }), "<no error>");
+        EXPECT_EQ(MusicTest::decodeRest(decoder),
+                  Pcm(whole.begin() + std::ptrdiff_t(c.frameBeforeTheEnd * 2), whole.end()));
+    }
 }
 
 // A stream whose reads can be made to fail from some moment on, as a failing device would.
