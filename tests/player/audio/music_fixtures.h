@@ -64,7 +64,9 @@ inline std::string fileContents(const std::string& path) {
 
 inline Pcm toPcm(const std::string& bytes) {
     Pcm pcm(bytes.size() / 2);
-    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    if (!pcm.empty()) {
+        std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    }
     return pcm;
 }
 
