@@ -4,6 +4,7 @@
 #include "effect/core/graph/input.h"
 #include "effect/core/streams/sink.h"
 #include "tests/player/project/project_test_support.h"
+#include "tests/support/scoped_log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -499,6 +500,32 @@ TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->name(), "other.ogg");
     EXPECT_EQ(music->fileSystem(), &archive);
+}
+
+// Music that cannot be opened (here a missing file; damaged music fails to open the same way) is
+// reported to the log as "<name>: <the reason>", when the project is loaded and when the music is
+// set, and the project goes on without it.
+TEST(ProjectMusic, MusicThatCannotBeOpenedIsReported) {
+    registry();
+    Crafted::Header header;
+    header.music = "music.ogg";
+    const std::string file =
+        Crafted(Encoding::Text).header(header).u32(0).u32(0).u32(0).u32(0).bytes();
+    Kyar::ArchiveWriter writer;
+    writer.add("demo.demo", file.data(), file.size(), Kyar::EntryEncoding::Stored);
+    auto bytes = std::make_unique<std::vector<char>>(writer.build(Kyar::DirectoryLayout::Packed));
+    Kyar::Archive archive(std::move(bytes));
+
+    ScopedLogCapture log;
+    Project loaded(openFileMusic);
+    Project::load(loaded, "demo.demo", true, archive, {});
+    EXPECT_EQ(loaded.musicOutput(), nullptr);
+    EXPECT_EQ(loaded.musicFile(), "");
+    loaded.setMusic("other\x1B.ogg", archive);
+    EXPECT_EQ(loaded.musicOutput(), nullptr);
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"music.ogg: no music file music.ogg",
+                                        "other\\x1B.ogg: no music file other\x1B.ogg"}));
 }
 
 } // namespace
