@@ -201,13 +201,12 @@ void VorbisDecoder::openMemorySource(State& state) {
 }
 
 // Just after the open the decoder stands past the first page of a chain's first link's audio, so
-// a first link of one page would be lost to a read from the start; a seek to the first sample puts
-// it there. Only whole pages are seeked with the decoder's own search (see State::pagesWhole); a
-// file of one link starts right as it is.
+// a first link of one page would be lost to a read from the start; a move to the first byte puts
+// it there. (That move reads on from the byte, without the search of a time or sample seek, so it
+// is safe on damaged data too.) A file of one link starts right as it is.
 void VorbisDecoder::startAtFirstSample(State& state) {
-    if (state.pagesWhole && ov_streams(&state.vorbisFile) > 1 &&
-        ov_pcm_seek(&state.vorbisFile, 0) != 0) {
-        throw std::runtime_error("vorbis: ov_pcm_seek() failed");
+    if (ov_streams(&state.vorbisFile) > 1 && ov_raw_seek(&state.vorbisFile, 0) != 0) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
     }
 }
 

@@ -1,6 +1,6 @@
 // Chained music (Ogg Vorbis files one after the other, as cat joins them): every link plays whole
 // from the start, including a first link of one audio page, and the decoder's time runs on across
-// the links, each at its own rate, in both modes of Kyed::VorbisDecoder.
+// the links, each at its own rate, in both modes of Kyed::VorbisDecoder and on damaged data.
 
 #include "player/audio/vorbis_decoder.h"
 
@@ -65,7 +65,9 @@ int pageCount(const std::string& bytes) {
     return pages;
 }
 
-enum class Mode { Memory, Streamed };
+// Damaged: a few bytes before the last page of the last link, which hide no sound but make the data
+// damaged (decoded from memory and seeked by decoding).
+enum class Mode { Memory, Streamed, Damaged };
 
 class Chains : public ::testing::TestWithParam<Mode> {
 protected:
@@ -95,12 +97,15 @@ protected:
             linkStarts.push_back(whole.size());
             whole.insert(whole.end(), pcm.begin(), pcm.end());
         }
+        if (GetParam() == Mode::Damaged) {
+            bytes.insert(bytes.rfind("OggS"), "no page here");
+        }
         dir.write("chain.ogg", bytes);
     }
 
     Kyed::VorbisDecoder open() {
-        return Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), GetParam() == Mode::Memory,
-                                         files);
+        return Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(),
+                                         GetParam() != Mode::Streamed, files);
     }
 
     ScratchDirectory dir;
@@ -173,10 +178,19 @@ TEST_P(Chains, KeepTheirTimeAcrossTheLinks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Chains, ::testing::Values(Mode::Memory, Mode::Streamed),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
-                             return info.param == Mode::Memory ? "Memory" : "Streamed";
-                         });
+std::string modeName(const ::testing::TestParamInfo<Mode>& info) {
+    switch (info.param) {
+    case Mode::Memory:
+        return "Memory";
+    case Mode::Streamed:
+        return "Streamed";
+    default:
+        return "Damaged";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Chains,
+                         ::testing::Values(Mode::Memory, Mode::Streamed, Mode::Damaged), modeName);
 
 } // namespace
 

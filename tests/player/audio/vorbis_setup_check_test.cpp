@@ -96,16 +96,6 @@ struct Damage {
     std::size_t bytesCut = 0;
 };
 
-// The first book that lists each entry's code length in turn and has a lattice of values.
-const Kyed::VorbisCodebookLayout& plainLatticeBook(const Kyed::VorbisSetupLayout& setup) {
-    for (const auto& book : setup.codebooks) {
-        if (!book.ordered && !book.sparse && book.lookupType == 1 && book.entries > 1) {
-            return book;
-        }
-    }
-    throw std::runtime_error("no plain lattice book");
-}
-
 std::string bookText(const Kyed::VorbisSetupLayout& setup, const Kyed::VorbisCodebookLayout& book) {
     return "codebook " + std::to_string(&book - setup.codebooks.data()) + ": ";
 }
@@ -125,7 +115,7 @@ TEST(VorbisSetupCheck, RefusesDamagedFieldsSayingWhere) {
     const std::size_t classbookBit = setup.residues[0].typeBit + 16 + 3 * 24 + 6;
 
     const std::string header = "vorbis: Invalid Vorbis setup header: ";
-    const auto& lattice = plainLatticeBook(setup);
+    const auto& lattice = MusicTest::plainLatticeBook(setup);
     const std::string latticeText = header + bookText(setup, lattice);
     const Damage damages[] = {
         {"a code length changed",
@@ -184,52 +174,10 @@ struct DamagedFile {
     bool eitherWay = false; // refused with any "vorbis: " text, or played
 };
 
-// The first book that lists each entry's code length in turn.
-const Kyed::VorbisCodebookLayout& plainBook(const Kyed::VorbisSetupLayout& setup) {
-    for (const auto& book : setup.codebooks) {
-        if (!book.ordered && !book.sparse && book.entries > 1) {
-            return book;
-        }
-    }
-    throw std::runtime_error("no plain book");
-}
-
-// A residue and one of its stage books that has a lattice of values.
-std::pair<std::size_t, std::size_t> residueWithLatticeBook(const Kyed::VorbisSetupLayout& setup) {
-    for (std::size_t r = 0; r < setup.residues.size(); ++r) {
-        for (int book : setup.residues[r].books) {
-            if (setup.codebooks[static_cast<std::size_t>(book)].lookupType == 1) {
-                return {r, static_cast<std::size_t>(book)};
-            }
-        }
-    }
-    throw std::runtime_error("no residue with a lattice book");
-}
-
-// The residue's type made 0 and, when withBook, its lattice book given dimension 0 and lookup
-// type 2 (which then has no values: they are taken out of the packet).
-std::string residueTypeZero(const MusicTest::VorbisFileParts& parts, bool withBook) {
-    return MusicTest::withEditedSetup(
-        parts, [&](MusicTest::PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
-            const auto [residue, book] = residueWithLatticeBook(setup);
-            bits.write(setup.residues[residue].typeBit, 16, 0);
-            if (withBook) {
-                const Kyed::VorbisCodebookLayout& b = setup.codebooks[book];
-                bits.erase(b.valuesBit, b.endBit - b.valuesBit);
-                bits.write(b.lookupTypeBit, 4, 2);
-                bits.write(MusicTest::dimensionBit(b), 16, 0);
-            }
-        });
-}
-
 const DamagedFile damagedFiles[] = {
     {"(a) one code length changed",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return MusicTest::withEditedSetup(
-             parts, [](MusicTest::PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
-                 const std::size_t at = MusicTest::firstLengthBit(plainBook(setup));
-                 bits.write(at, 5, bits.read(at, 5) ^ 1);
-             });
+         return MusicTest::withOneCodeLengthChanged(parts);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"(b) a setup header spliced from two streams",
@@ -241,20 +189,17 @@ const DamagedFile damagedFiles[] = {
      "vorbis: ", true},
     {"(c) a lattice book of dimension 0",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return MusicTest::withEditedSetup(
-             parts, [](MusicTest::PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
-                 bits.write(MusicTest::dimensionBit(plainLatticeBook(setup)), 16, 0);
-             });
+         return MusicTest::withLatticeDimensionZero(parts);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"(d) a listed book of dimension 0 in a residue of type 0",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return residueTypeZero(parts, true);
+         return MusicTest::withResidueTypeZero(parts, true);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"a residue of type 0 alone",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return residueTypeZero(parts, false);
+         return MusicTest::withResidueTypeZero(parts, false);
      },
      ""},
 };

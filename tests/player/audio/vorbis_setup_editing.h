@@ -166,6 +166,63 @@ inline std::size_t firstLengthBit(const Kyed::VorbisCodebookLayout& book) {
     return book.startBit + 24 + 16 + 24 + 1 + 1;
 }
 
+// The file with one code length changed in its first book that lists every entry's length in
+// turn: the book's codes no longer form a complete prefix code.
+inline std::string withOneCodeLengthChanged(const VorbisFileParts& parts) {
+    return withEditedSetup(parts, [](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        for (const Kyed::VorbisCodebookLayout& book : setup.codebooks) {
+            if (!book.ordered && !book.sparse && book.entries > 1) {
+                const std::size_t at = firstLengthBit(book);
+                bits.write(at, 5, bits.read(at, 5) ^ 1);
+                return;
+            }
+        }
+        throw std::runtime_error("no book lists its code lengths in turn");
+    });
+}
+
+// The first book that lists each entry's code length in turn and has a lattice of values.
+inline const Kyed::VorbisCodebookLayout& plainLatticeBook(const Kyed::VorbisSetupLayout& setup) {
+    for (const auto& book : setup.codebooks) {
+        if (!book.ordered && !book.sparse && book.lookupType == 1 && book.entries > 1) {
+            return book;
+        }
+    }
+    throw std::runtime_error("no plain lattice book");
+}
+
+// The file with that lattice book's dimension made 0.
+inline std::string withLatticeDimensionZero(const VorbisFileParts& parts) {
+    return withEditedSetup(parts, [](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        bits.write(dimensionBit(plainLatticeBook(setup)), 16, 0);
+    });
+}
+
+// The file with the type of its first residue that lists a lattice book made 0 and, when
+// bookDimensionZero, that book given dimension 0 and lookup type 2 (which then has no values:
+// they are taken out of the packet).
+inline std::string withResidueTypeZero(const VorbisFileParts& parts, bool bookDimensionZero) {
+    return withEditedSetup(parts, [&](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        for (const Kyed::VorbisResidueLayout& residue : setup.residues) {
+            for (int number : residue.books) {
+                const Kyed::VorbisCodebookLayout& book =
+                    setup.codebooks[static_cast<std::size_t>(number)];
+                if (book.lookupType != 1) {
+                    continue;
+                }
+                bits.write(residue.typeBit, 16, 0); // before the erasure moves what follows
+                if (bookDimensionZero) {
+                    bits.erase(book.valuesBit, book.endBit - book.valuesBit);
+                    bits.write(book.lookupTypeBit, 4, 2);
+                    bits.write(dimensionBit(book), 16, 0);
+                }
+                return;
+            }
+        }
+        throw std::runtime_error("no residue lists a lattice book");
+    });
+}
+
 // An Ogg page of the stream from its parts, its checksum computed by the Ogg library.
 inline std::string makePage(int serial, int sequence, bool continued,
                             const std::vector<unsigned char>& lacing, const std::string& body) {
