@@ -473,7 +473,8 @@ TEST_P(ProjectLoad, OpensTheMusicOnlyWhenAllowedAndAvailable) {
 
 // The music lies in an archive that is not the process-wide file system: the project finds it
 // through the file system it reads from, and setMusic through the one it is given.
-TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
+// An archive of demo.demo, a project whose music is music.ogg, and of the named music files.
+std::unique_ptr<Kyar::Archive> archiveOfAProjectWithMusic(std::vector<const char*> musicFiles) {
     registry();
     Crafted::Header header;
     header.music = "music.ogg";
@@ -481,10 +482,15 @@ TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
         Crafted(Encoding::Text).header(header).u32(0).u32(0).u32(0).u32(0).bytes();
     Kyar::ArchiveWriter writer;
     writer.add("demo.demo", file.data(), file.size(), Kyar::EntryEncoding::Stored);
-    for (const char* name : {"music.ogg", "other.ogg"})
+    for (const char* name : musicFiles)
         writer.add(name, "music", 5, Kyar::EntryEncoding::Stored);
     auto bytes = std::make_unique<std::vector<char>>(writer.build(Kyar::DirectoryLayout::Packed));
-    Kyar::Archive archive(std::move(bytes));
+    return std::make_unique<Kyar::Archive>(std::move(bytes));
+}
+
+TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
+    const auto files = archiveOfAProjectWithMusic({"music.ogg", "other.ogg"});
+    Kyar::Archive& archive = *files;
     ASSERT_EQ(Kyen::globalFileSystem()->modifiedTime("music.ogg"), 0);
 
     Project loaded(openFileMusic);
@@ -506,15 +512,8 @@ TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
 // reported to the log as "<name>: <the reason>", when the project is loaded and when the music is
 // set, and the project goes on without it.
 TEST(ProjectMusic, MusicThatCannotBeOpenedIsReported) {
-    registry();
-    Crafted::Header header;
-    header.music = "music.ogg";
-    const std::string file =
-        Crafted(Encoding::Text).header(header).u32(0).u32(0).u32(0).u32(0).bytes();
-    Kyar::ArchiveWriter writer;
-    writer.add("demo.demo", file.data(), file.size(), Kyar::EntryEncoding::Stored);
-    auto bytes = std::make_unique<std::vector<char>>(writer.build(Kyar::DirectoryLayout::Packed));
-    Kyar::Archive archive(std::move(bytes));
+    const auto files = archiveOfAProjectWithMusic({});
+    Kyar::Archive& archive = *files;
 
     ScopedLogCapture log;
     Project loaded(openFileMusic);
