@@ -8,13 +8,12 @@
 
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/tremor_reference.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
-#include <tremor/ivorbisfile.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,26 +45,6 @@ std::string encode(const ScratchDirectory& dir, const Encoding& e) {
     return ogg;
 }
 
-// The file decoded by the integer decoder alone, without the project's checks.
-Pcm decodeWithTheDecoderAlone(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    OggVorbis_File vorbisFile;
-    if (file == nullptr || ov_open(file, &vorbisFile, nullptr, 0) != 0) {
-        ADD_FAILURE() << "the decoder cannot open " << path;
-        return {};
-    }
-    std::string bytes;
-    char buffer[8192];
-    int section = 0;
-    for (long got; (got = ov_read(&vorbisFile, buffer, sizeof buffer, &section)) != 0;) {
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ov_clear(&vorbisFile); // closes the file
-    return MusicTest::toPcm(bytes);
-}
-
 TEST(VorbisSetupCheck, PassesEveryOggencSettingWhichDecodesAsTheDecoderAloneDecodesIt) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
@@ -77,7 +56,7 @@ TEST(VorbisSetupCheck, PassesEveryOggencSettingWhichDecodesAsTheDecoderAloneDeco
         const std::string bytes = MusicTest::fileContents(ogg);
         EXPECT_EQ(errorText([&] { Kyed::checkVorbisHeaders(bytes.data(), bytes.size()); }),
                   "<no error>");
-        const Pcm alone = decodeWithTheDecoderAlone(ogg);
+        const Pcm alone = MusicTest::decodeWithTheDecoderAlone(ogg);
         EXPECT_EQ(alone.size(), std::size_t(e.rate) * e.channels);
         for (bool inMemory : {true, false}) {
             Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(ogg.c_str(), inMemory, files);
