@@ -3,7 +3,6 @@
 #include "base/file_system.h"
 
 #include <cstdint>
-#include <istream>
 #include <memory>
 
 namespace Kyed {
@@ -29,8 +28,9 @@ public:
     // Throws std::runtime_error: "read failed" (memory mode, the file cannot be read), "open
     // failed" (streamed mode, the file cannot be opened), "file is empty", one of the "vorbis: "
     // texts of throwVorbisError, "vorbis: The requested bitstream does not exist or the bitstream
-    // is nonseekable", "vorbis: ov_info() failed", or a "vorbis: Invalid Vorbis ... header: "
-    // text for a header of any link that the decoder could not use safely (checkVorbisHeaders).
+    // is nonseekable", "vorbis: ov_info() failed", "vorbis: ov_raw_seek() failed" (a chain that
+    // cannot be moved to its start), or a "vorbis: Invalid Vorbis ... header: " text for a header
+    // of any link that the decoder could not use safely (checkVorbisHeaders).
     static VorbisDecoder open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem);
 
     VorbisDecoder(VorbisDecoder&& other) noexcept;
