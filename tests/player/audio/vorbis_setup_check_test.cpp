@@ -159,6 +159,12 @@ const DamagedFile damagedFiles[] = {
          return MusicTest::withOneCodeLengthChanged(parts);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
+    {"(a) in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         const std::string first = MusicTest::makeOgg(dir, MusicTest::monoSweep, 999);
+         return MusicTest::fileContents(first) + MusicTest::withOneCodeLengthChanged(parts);
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
     {"(b) a setup header spliced from two streams",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
          const std::string other = MusicTest::makeOgg(dir, MusicTest::monoSweep);
