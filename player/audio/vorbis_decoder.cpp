@@ -4,6 +4,7 @@
 #include "player/audio/ogg_page_scan.h"
 #include "player/audio/vorbis_data_sources.h"
 #include "player/audio/vorbis_error.h"
+#include "player/audio/vorbis_header_scan.h"
 
 #include <tremor/ivorbisfile.h>
 
@@ -67,6 +68,39 @@ std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) 
     return std::nullopt;
 }
 
+// The time of the sample (frame), counted as sampleOfTime counts it: the lengths of the links
+// before the sample's link, then the time into that link at the link's rate. (The decoder's own
+// time of its position is wrong past the first link: it takes the earlier links' samples from a
+// time.)
+std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
+    std::int64_t linksTime = 0;
+    std::int64_t linksSamples = 0;
+    const int links = ov_streams(&file);
+    for (int link = 0; link < links; ++link) {
+        const std::int64_t linkSamples = ov_pcm_total(&file, link);
+        const vorbis_info* info = ov_info(&file, link);
+        if (linkSamples < 0 || info == nullptr || info->rate <= 0) {
+            break;
+        }
+        if (sample < linksSamples + linkSamples || link == links - 1) {
+            return static_cast<std::uint64_t>(linksTime +
+                                              (sample - linksSamples) * 1000 / info->rate);
+        }
+        linksTime += ov_time_total(&file, link);
+        linksSamples += linkSamples;
+    }
+    return static_cast<std::uint64_t>(linksTime);
+}
+
+// Runs check over the stream from where it is and moves the stream back to its start; false when
+// the stream cannot be moved back.
+template <class Check> bool checkAndRewind(std::istream& stream, Check check) {
+    const bool passed = check(stream);
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return passed && !stream.fail();
+}
+
 } // namespace
 
 struct VorbisDecoder::State {
@@ -78,6 +112,9 @@ struct VorbisDecoder::State {
     std::int64_t rate = 0;
     std::uint64_t lengthMs = 0;
     bool endedByErrors = false;
+    // The decoder reported a link it cannot decode: its state may be half set up, so it is not
+    // called again (reads give the end, seeks fail).
+    bool linkBroken = false;
     // Whether the bytes are whole Ogg pages one after the other: only then does a seek use the
     // decoder's own search, which damaged data can lead to act on bytes it has overwritten.
     // Otherwise the decoder seeks by decoding from the start (or from where it is) to the sample.
@@ -113,9 +150,17 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     }
     // Damaged data is decoded from memory, where a seek can start the decoder again from the
     // first byte.
-    if (!canSeek(*stream) || !pagesAreWhole(*stream)) {
+    if (!canSeek(*stream) ||
+        !checkAndRewind(*stream, [](std::istream& s) { return oggPagesAreWhole(s); })) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
+    }
+    // Headers the decoder cannot use safely are refused before it reads them.
+    if (!checkAndRewind(*stream, [](std::istream& s) {
+            checkVorbisHeaders(s);
+            return true;
+        })) {
+        throw std::runtime_error("vorbis: A read from media returned an error.");
     }
     auto state = std::make_unique<State>();
     auto source = std::make_unique<VorbisSources::StreamSource>();
@@ -125,6 +170,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     state->vorbisFileOpen = true;
     state->pagesWhole = true;
     readStreamInfo(*state);
+    startAtFirstSample(*state);
     return VorbisDecoder(std::move(state));
 }
 
@@ -136,19 +182,12 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
     if (bytes->empty()) {
         throw std::runtime_error("file is empty");
     }
+    checkVorbisHeaders(bytes->data(), bytes->size());
     auto state = std::make_unique<State>();
     state->pagesWhole = oggPagesAreWhole(bytes->data(), bytes->size());
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));
-}
-
-// Reads the stream to its end and moves it back to its start.
-bool VorbisDecoder::pagesAreWhole(std::istream& stream) {
-    const bool whole = oggPagesAreWhole(stream);
-    stream.clear();
-    stream.seekg(0, std::ios::beg);
-    return whole && !stream.fail();
 }
 
 void VorbisDecoder::openMemorySource(State& state) {
@@ -158,6 +197,17 @@ void VorbisDecoder::openMemorySource(State& state) {
     source.release();
     state.vorbisFileOpen = true;
     readStreamInfo(state);
+    startAtFirstSample(state);
+}
+
+// Just after the open the decoder stands past the first page of a chain's first link's audio, so
+// a first link of one page would be lost to a read from the start; a move to the first byte puts
+// it there. (That move reads on from the byte, without the search of a time or sample seek, so it
+// is safe on damaged data too.) A file of one link starts right as it is.
+void VorbisDecoder::startAtFirstSample(State& state) {
+    if (ov_streams(&state.vorbisFile) > 1 && ov_raw_seek(&state.vorbisFile, 0) != 0) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    }
 }
 
 // On an exception the state is left open; its destruction clears it.
@@ -211,20 +261,32 @@ bool VorbisDecoder::decodesFromMemory() const {
 }
 
 std::uint64_t VorbisDecoder::positionMs() {
-    const ogg_int64_t position = ov_time_tell(&state_->vorbisFile);
-    return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+    const ogg_int64_t position = ov_pcm_tell(&state_->vorbisFile);
+    return position < 0 ? 0 : timeOfSample(state_->vorbisFile, position);
+}
+
+// Fails with text when the decoder's result is not 0; a broken link also ends the decoder.
+void VorbisDecoder::requireSuccess(int result, const char* text) {
+    if (result == OV_EBADLINK) {
+        state_->linkBroken = true;
+    }
+    if (result != 0) {
+        throw std::runtime_error(text);
+    }
 }
 
 void VorbisDecoder::seekMs(std::uint64_t ms) {
+    static const char* const failure = "vorbis: ov_time_seek() failed";
+    if (state_->linkBroken) {
+        throw std::runtime_error(failure);
+    }
     if (state_->pagesWhole) {
-        if (ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)) != 0) {
-            throw std::runtime_error("vorbis: ov_time_seek() failed");
-        }
+        requireSuccess(ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)), failure);
     } else {
         const std::optional<std::int64_t> sample =
             sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
         if (!sample) {
-            throw std::runtime_error("vorbis: ov_time_seek() failed");
+            throw std::runtime_error(failure);
         }
         decodeTo(*sample);
     }
@@ -232,14 +294,16 @@ void VorbisDecoder::seekMs(std::uint64_t ms) {
 }
 
 void VorbisDecoder::seekSample(std::uint64_t sample) {
+    static const char* const failure = "vorbis: ov_pcm_seek() failed";
     const std::int64_t target = toDecoderTime(sample);
+    if (state_->linkBroken) {
+        throw std::runtime_error(failure);
+    }
     if (state_->pagesWhole) {
-        if (ov_pcm_seek(&state_->vorbisFile, target) != 0) {
-            throw std::runtime_error("vorbis: ov_pcm_seek() failed");
-        }
+        requireSuccess(ov_pcm_seek(&state_->vorbisFile, target), failure);
     } else {
         if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
-            throw std::runtime_error("vorbis: ov_pcm_seek() failed");
+            throw std::runtime_error(failure);
         }
         decodeTo(target);
     }
@@ -271,15 +335,23 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {
-    if (bytes <= 0 || state_->endedByErrors) {
+    if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
         return 0;
     }
     // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
-    // goes on behind it. Data that fails again and again is given up as the end of the music.
+    // goes on behind it. Data that fails again and again is given up as the end of the music, and
+    // a link the decoder cannot set up ends it at once.
     int section = 0;
-    const std::optional<long> result =
-        firstNonNegative([&] { return ov_read(&state_->vorbisFile, buffer, bytes, &section); },
-                         maxConsecutiveErrors);
+    const std::optional<long> result = firstNonNegative(
+        [&] {
+            const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
+            if (got == OV_EBADLINK) {
+                state_->linkBroken = true;
+                return 0L;
+            }
+            return got;
+        },
+        maxConsecutiveErrors);
     if (!result) {
         state_->endedByErrors = true;
         return 0;

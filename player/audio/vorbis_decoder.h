@@ -3,7 +3,6 @@
 #include "base/file_system.h"
 
 #include <cstdint>
-#include <istream>
 #include <memory>
 
 namespace Kyed {
@@ -29,7 +28,9 @@ public:
     // Throws std::runtime_error: "read failed" (memory mode, the file cannot be read), "open
     // failed" (streamed mode, the file cannot be opened), "file is empty", one of the "vorbis: "
     // texts of throwVorbisError, "vorbis: The requested bitstream does not exist or the bitstream
-    // is nonseekable" or "vorbis: ov_info() failed".
+    // is nonseekable", "vorbis: ov_info() failed", "vorbis: ov_raw_seek() failed" (a chain that
+    // cannot be moved to its start), or a "vorbis: Invalid Vorbis ... header: " text for a header
+    // of any link that the decoder could not use safely (checkVorbisHeaders).
     static VorbisDecoder open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem);
 
     VorbisDecoder(VorbisDecoder&& other) noexcept;
@@ -51,7 +52,8 @@ public:
     // the data is damaged).
     bool decodesFromMemory() const;
 
-    // The time of the next sample read, in milliseconds.
+    // The time of the next sample read, in milliseconds: in a chain, the lengths of the links
+    // before it and the time into its own link at that link's rate (the time seekMs moves to).
     std::uint64_t positionMs();
     // Move to a time or a sample (frame); the next read starts there. On failure the decoder stays
     // where it was and std::runtime_error "vorbis: ov_time_seek() failed" or
@@ -63,6 +65,8 @@ public:
 
     // Decodes up to bytes bytes of whole frames into buffer; returns the number written, 0 at the
     // end of the music (also when bytes cannot hold one frame). Holes in damaged data are skipped.
+    // A link the decoder reports it cannot decode ends the music for good: reads give 0 and seeks
+    // fail from then on.
     int read(char* buffer, int bytes);
 
 private:
@@ -72,7 +76,8 @@ private:
     static VorbisDecoder openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem);
     static void openMemorySource(State& state);
     static void readStreamInfo(State& state);
-    static bool pagesAreWhole(std::istream& stream);
+    static void startAtFirstSample(State& state);
+    void requireSuccess(int result, const char* text);
     // A new state over the same bytes in memory, at the start.
     std::unique_ptr<State> reopened() const;
     void decodeTo(std::int64_t sample);

@@ -1,6 +1,8 @@
 #include "player/project/project.h"
 
+#include "base/log.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "effect/core/graph/graph_walks.h"
 #include "effect/core/graph/node.h"
 #include "player/project/effect_group.h"
@@ -127,16 +129,24 @@ void Project::setMusic(const std::string& name, Kyen::FileSystem& fs) {
         return;
     std::unique_ptr<MusicOutput> output;
     if (!name.empty() && openMusic_) {
-        try {
-            output = openMusic_(name, fs);
-        } catch (const std::exception&) {
-            return;
-        }
+        output = openMusicOutput(name, fs);
         if (output == nullptr)
             return;
     }
     musicOutput_ = std::move(output);
     musicFile_ = name;
+}
+
+std::unique_ptr<MusicOutput> Project::openMusicOutput(const std::string& name,
+                                                      Kyen::FileSystem& fs) {
+    if (!openMusic_)
+        return nullptr;
+    try {
+        return openMusic_(name, fs);
+    } catch (const std::exception& error) {
+        logMessage(printableName(name) + ": " + error.what());
+    }
+    return nullptr;
 }
 
 void Project::deactivateNode(Effect::Node* node) {

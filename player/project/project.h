@@ -153,7 +153,7 @@ public:
     const std::string& musicFile() const { return musicFile_; }
     MusicOutput* musicOutput() const { return musicOutput_.get(); }
     // Opens name through fs and replaces the music; keeps the old music when the new file cannot
-    // be opened. An empty name drops the music.
+    // be opened (which is reported to the log). An empty name drops the music.
     void setMusic(const std::string& name, Kyen::FileSystem& fs);
 
     // ---- Run-time state of the player and the renderer. ----
@@ -176,6 +176,10 @@ private:
 
     // Deletes the effects, the channels and the unplaced nodes.
     void clearContent();
+    // The music output of name opened through fs, or null: without an opener, or when the file
+    // cannot be opened, which is reported to the log as "<name>: <the reason>" (the picture then
+    // plays without music).
+    std::unique_ptr<MusicOutput> openMusicOutput(const std::string& name, Kyen::FileSystem& fs);
 
     EffectList effects_;
     ChannelList channels_;

@@ -451,11 +451,7 @@ void ProjectLoader::readChannels() {
 void ProjectLoader::openMusic(Kyen::FileSystem& fs) {
     if (project_.musicFile_.empty() || !project_.openMusic_)
         return;
-    try {
-        project_.musicOutput_ = project_.openMusic_(project_.musicFile_, fs);
-    } catch (const std::exception&) {
-        project_.musicOutput_.reset();
-    }
+    project_.musicOutput_ = project_.openMusicOutput(project_.musicFile_, fs);
     if (project_.musicOutput_ == nullptr)
         project_.musicFile_.clear();
 }

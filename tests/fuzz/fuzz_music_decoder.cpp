@@ -4,11 +4,15 @@
 //
 // Random bytes rarely form the Ogg and Vorbis headers, so when the corpus directory is empty the
 // fuzzer first seeds it with a few short files made by sox and oggenc (a stereo and a mono stream,
-// and the two chained one after the other).
+// and the two chained one after the other) and with the stereo stream's setup header damaged in
+// the ways that made the decoder divide by zero (a code length changed, a setup spliced from two
+// streams, a lattice book of dimension 0, a book of dimension 0 and lookup type 2 in a residue of
+// type 0), from which the fuzzer reaches the setup parser's other checks.
 
 #include "base/file_system.h"
 #include "base/memory_stream.h"
 #include "player/audio/vorbis_decoder.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,9 +21,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,7 +90,9 @@ void exercise(Kyed::VorbisDecoder& decoder) {
     decodeSome(decoder, 16 * 1024);
 }
 
-bool makeSeeds(const std::filesystem::path& corpus) {
+bool makeSeeds(const std::filesystem::path& corpusDirectory) {
+    // The commands run in a directory of their own.
+    const std::filesystem::path corpus = std::filesystem::absolute(corpusDirectory);
     std::string pattern =
         (std::filesystem::temp_directory_path() / "ky-fuzz-music-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -96,10 +105,29 @@ bool makeSeeds(const std::filesystem::path& corpus) {
         "sox -n -r 44100 -c 2 -b 16 a.wav synth 0.4 sine 300-3000 sine 500-900 vol 0.5 && "
         "sox -n -r 8000 -c 1 -b 16 b.wav synth 0.3 sine 200-2000 vol 0.5 && "
         "oggenc -Q -q 0 -s 1 -o a.ogg a.wav && oggenc -Q -q 0 -s 2 -o b.ogg b.wav && "
-        "cat a.ogg b.ogg > chained.ogg && "
+        "oggenc -Q -q 0 -s 1 -o b1.ogg b.wav && cat a.ogg b.ogg > chained.ogg && "
         "cp a.ogg b.ogg chained.ogg '" +
         corpus.string() + "/'";
-    const bool made = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
+    bool made = std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
+    try {
+        const auto parts = [&](const char* name) {
+            std::ifstream in(dir + "/" + name, std::ios::binary);
+            return MusicTest::splitVorbisFile(
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        };
+        const MusicTest::VorbisFileParts stereo = parts("a.ogg");
+        const std::pair<const char*, std::string> damaged[] = {
+            {"code-length.ogg", MusicTest::withOneCodeLengthChanged(stereo)},
+            {"spliced.ogg", MusicTest::splicedSetup(stereo, parts("b1.ogg"))},
+            {"lattice-dimension-0.ogg", MusicTest::withLatticeDimensionZero(stereo)},
+            {"residue-0-dimension-0.ogg", MusicTest::withResidueTypeZero(stereo, true)},
+        };
+        for (const auto& [name, bytes] : damaged) {
+            std::ofstream((corpus / name).string(), std::ios::binary) << bytes;
+        }
+    } catch (const std::exception&) {
+        made = false;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return made;

@@ -4,6 +4,7 @@
 #include "effect/core/graph/input.h"
 #include "effect/core/streams/sink.h"
 #include "tests/player/project/project_test_support.h"
+#include "tests/support/scoped_log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -472,7 +473,8 @@ TEST_P(ProjectLoad, OpensTheMusicOnlyWhenAllowedAndAvailable) {
 
 // The music lies in an archive that is not the process-wide file system: the project finds it
 // through the file system it reads from, and setMusic through the one it is given.
-TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
+// An archive of demo.demo, a project whose music is music.ogg, and of the named music files.
+std::unique_ptr<Kyar::Archive> archiveOfAProjectWithMusic(std::vector<const char*> musicFiles) {
     registry();
     Crafted::Header header;
     header.music = "music.ogg";
@@ -480,10 +482,15 @@ TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
         Crafted(Encoding::Text).header(header).u32(0).u32(0).u32(0).u32(0).bytes();
     Kyar::ArchiveWriter writer;
     writer.add("demo.demo", file.data(), file.size(), Kyar::EntryEncoding::Stored);
-    for (const char* name : {"music.ogg", "other.ogg"})
+    for (const char* name : musicFiles)
         writer.add(name, "music", 5, Kyar::EntryEncoding::Stored);
     auto bytes = std::make_unique<std::vector<char>>(writer.build(Kyar::DirectoryLayout::Packed));
-    Kyar::Archive archive(std::move(bytes));
+    return std::make_unique<Kyar::Archive>(std::move(bytes));
+}
+
+TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
+    const auto files = archiveOfAProjectWithMusic({"music.ogg", "other.ogg"});
+    Kyar::Archive& archive = *files;
     ASSERT_EQ(Kyen::globalFileSystem()->modifiedTime("music.ogg"), 0);
 
     Project loaded(openFileMusic);
@@ -499,6 +506,25 @@ TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->name(), "other.ogg");
     EXPECT_EQ(music->fileSystem(), &archive);
+}
+
+// Music that cannot be opened (here a missing file; damaged music fails to open the same way) is
+// reported to the log as "<name>: <the reason>", when the project is loaded and when the music is
+// set, and the project goes on without it.
+TEST(ProjectMusic, MusicThatCannotBeOpenedIsReported) {
+    const auto files = archiveOfAProjectWithMusic({});
+    Kyar::Archive& archive = *files;
+
+    ScopedLogCapture log;
+    Project loaded(openFileMusic);
+    Project::load(loaded, "demo.demo", true, archive, {});
+    EXPECT_EQ(loaded.musicOutput(), nullptr);
+    EXPECT_EQ(loaded.musicFile(), "");
+    loaded.setMusic("other\x1B.ogg", archive);
+    EXPECT_EQ(loaded.musicOutput(), nullptr);
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"music.ogg: no music file music.ogg",
+                                        "other\\x1B.ogg: no music file other\x1B.ogg"}));
 }
 
 } // namespace

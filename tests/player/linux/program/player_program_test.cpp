@@ -3,10 +3,12 @@
 // sound and the exit status.
 
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/player/linux/program/player_program_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,6 +42,28 @@ TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
         loud += sample > 2000 || sample < -2000;
     }
     EXPECT_GT(loud, 44100u) << "of " << sound.size() / 2 << " samples";
+}
+
+// Music whose setup header is damaged (one code length changed) is refused: the demo plays to
+// its end without music, following the clock, and standard error holds one line about it.
+TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt) {
+    std::filesystem::create_directories(dir_.file("src"));
+    const std::string ogg = MusicTest::makeOgg(
+        dir_, {"src/music.ogg", 44100, 2, 4000, "sine 300-3000 sine 500-5000 vol 0.5"});
+    // The project is written while the music still opens, then the music is damaged.
+    writeColourProject(dir_.file("src/demo.demo"), 4000,
+                       {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}}, ogg);
+    dir_.write("src/music.ogg", MusicTest::withOneCodeLengthChanged(
+                                    MusicTest::splitVorbisFile(MusicTest::fileContents(ogg))));
+    packData({"music.ogg"});
+    start();
+    expectColour(red, startTimeout);
+    expectColour(green);
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+    const std::string errors = player_->standardError();
+    const std::string line = "player: music.ogg: vorbis: Invalid Vorbis setup header: codebook ";
+    EXPECT_EQ(errors.compare(0, line.size(), line), 0) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {

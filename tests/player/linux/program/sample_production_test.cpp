@@ -11,9 +11,13 @@
 // time saves its last screenshot as a PPM image in the working directory.
 //
 // A second test plays the sample packed again with a damaged model and a damaged shader stage:
-// each is reported once on standard error, and the rest plays on to the end.
+// each is reported once on standard error, and the rest plays on to the end. A third decodes the
+// sample's music as the integer decoder alone decodes it.
 
+#include "base/direct_file_system.h"
+#include "player/audio/vorbis_decoder.h"
 #include "player/front_end/player_keys.h"
+#include "tests/player/audio/tremor_reference.h"
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/player/linux/program/screen_rows.h"
 #include "tests/player/linux/program/window_manager.h"
@@ -551,7 +555,8 @@ protected:
 };
 
 TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
-    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky", dir_.file("data.ky"));
+    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky",
+                               dir_.file("data.ky"));
     start();
     std::set<std::uint64_t> times = {0};
     for (const Row& row : rows) {
@@ -659,6 +664,20 @@ TEST_F(SampleProductionProgram, DamagedAssetsAreReportedOnceEachAndTheRestPlaysT
     EXPECT_EQ(linesStartingWith(errors, "").size(), 2u) << errors;
     EXPECT_EQ(linesStartingWith(errors, "player: " + model + ": ").size(), 1u) << errors;
     EXPECT_EQ(linesStartingWith(errors, "player: " + stage + ": ").size(), 1u) << errors;
+}
+
+// The sample's music passes the music decoder's header checks and decodes, in both modes, to the
+// samples the integer decoder alone gives.
+TEST(SampleMusic, DecodesAsTheIntegerDecoderAloneDecodesIt) {
+    const std::string music =
+        (std::filesystem::path(KyBuildPaths::dataDir) / "sample" / "music.ogg").string();
+    const MusicTest::Pcm alone = MusicTest::decodeWithTheDecoderAlone(music);
+    ASSERT_FALSE(alone.empty());
+    Kyen::DirectFileSystem files;
+    for (bool inMemory : {true, false}) {
+        Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(music.c_str(), inMemory, files);
+        EXPECT_TRUE(MusicTest::decodeRest(decoder) == alone) << "in memory: " << inMemory;
+    }
 }
 
 } // namespace

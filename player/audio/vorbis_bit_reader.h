@@ -1,0 +1,53 @@
+#pragma once
+// Reads the bit fields of a Vorbis header packet: least significant bit first within each byte,
+// the fields packed one after another with no alignment. Reading past the end gives 0 bits and
+// marks the reader exhausted, so a caller checks once after a group of fields.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kyed {
+
+class VorbisBitReader {
+public:
+    VorbisBitReader(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+
+    // The next bits bits (at most 32) as a number, the first bit read the least significant.
+    std::uint32_t read(unsigned bits) {
+        std::uint32_t value = 0;
+        for (unsigned i = 0; i < bits; ++i) {
+            const std::size_t byte = position_ / 8;
+            if (byte >= size_) {
+                exhausted_ = true;
+                return 0;
+            }
+            value |= std::uint32_t((bytes_[byte] >> (position_ % 8)) & 1u) << i;
+            ++position_;
+        }
+        return value;
+    }
+
+    // Moves bits bits on without reading them; exhausted when fewer remain.
+    void skip(std::uint64_t bits) {
+        if (bits > bitsLeft()) {
+            position_ = size_ * 8;
+            exhausted_ = true;
+            return;
+        }
+        position_ += static_cast<std::size_t>(bits);
+    }
+
+    std::uint64_t bitsLeft() const { return std::uint64_t(size_) * 8 - position_; }
+    // The bit position of the next field, counted from the packet's first bit.
+    std::size_t position() const { return position_; }
+    // Whether a read or a skip went past the last bit.
+    bool exhausted() const { return exhausted_; }
+
+private:
+    const unsigned char* bytes_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    bool exhausted_ = false;
+};
+
+} // namespace Kyed

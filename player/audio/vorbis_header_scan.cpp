@@ -1,0 +1,152 @@
+#include "player/audio/vorbis_header_scan.h"
+
+#include "player/audio/vorbis_setup_check.h"
+
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace Kyed {
+
+namespace {
+
+constexpr std::size_t headerChunkBytes = 64 * 1024;
+// Streams whose headers may be gathered at the same time (multiplexed streams begin together).
+// Music has one; more count as damage rather than growing without bound.
+constexpr std::size_t maxOpenStreams = 32;
+
+// The header packets of one logical stream, gathered from its first page on.
+class StreamHeaders {
+public:
+    explicit StreamHeaders(int serial) { ogg_stream_init(&stream_, serial); }
+    ~StreamHeaders() { ogg_stream_clear(&stream_); }
+    StreamHeaders(const StreamHeaders&) = delete;
+    StreamHeaders& operator=(const StreamHeaders&) = delete;
+
+    int serial() const { return stream_.serialno; }
+
+    // Takes the page and checks the headers it completes; false once nothing more is to be
+    // checked (all three headers seen, not a Vorbis stream, or a hole in the headers).
+    bool add(ogg_page& page) {
+        if (ogg_stream_pagein(&stream_, &page) != 0) {
+            return true;
+        }
+        ogg_packet packet;
+        for (;;) {
+            const int result = ogg_stream_packetout(&stream_, &packet);
+            if (result == 0) {
+                return true;
+            }
+            if (result < 0) {
+                return false; // a hole: the decoder refuses the headers itself
+            }
+            const auto* bytes = reinterpret_cast<const unsigned char*>(packet.packet);
+            const auto size = static_cast<std::size_t>(packet.bytes);
+            switch (packets_++) {
+            case 0:
+                if (const auto identification = readVorbisIdentification(bytes, size)) {
+                    channels_ = identification->channels;
+                    break;
+                }
+                return false;
+            case 1:
+                break; // the comment header
+            default:
+                readVorbisSetup(bytes, size, channels_);
+                return false;
+            }
+        }
+    }
+
+private:
+    ogg_stream_state stream_{};
+    int packets_ = 0;
+    int channels_ = 0;
+};
+
+// Finds the pages in data handed over in chunks and passes each stream's pages to its headers.
+class HeaderScan {
+public:
+    HeaderScan() { ogg_sync_init(&sync_); }
+    ~HeaderScan() { ogg_sync_clear(&sync_); }
+    HeaderScan(const HeaderScan&) = delete;
+    HeaderScan& operator=(const HeaderScan&) = delete;
+
+    // Gives a buffer for up to bytes bytes, of which wrote(count) then takes count.
+    char* buffer(std::size_t bytes) {
+        char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(bytes));
+        if (buffer == nullptr) {
+            throw std::runtime_error("vorbis: out of memory");
+        }
+        return buffer;
+    }
+
+    void wrote(std::size_t bytes) {
+        ogg_sync_wrote(&sync_, static_cast<long>(bytes));
+        ogg_page page;
+        for (;;) {
+            const int found = ogg_sync_pageout(&sync_, &page);
+            if (found == 0) {
+                return;
+            }
+            if (found > 0) {
+                add(page);
+            }
+        }
+    }
+
+private:
+    void add(ogg_page& page) {
+        const int serial = ogg_page_serialno(&page);
+        auto stream = std::find_if(streams_.begin(), streams_.end(),
+                                   [&](const auto& s) { return s->serial() == serial; });
+        if (ogg_page_bos(&page)) {
+            // A stream (or a link of a chain) begins: its headers follow.
+            if (stream != streams_.end()) {
+                streams_.erase(stream);
+            }
+            if (streams_.size() == maxOpenStreams) {
+                throw std::runtime_error("vorbis: Invalid Ogg data: too many streams at once");
+            }
+            streams_.push_back(std::make_unique<StreamHeaders>(serial));
+            stream = streams_.end() - 1;
+        }
+        if (stream != streams_.end() && !(*stream)->add(page)) {
+            streams_.erase(stream);
+        }
+    }
+
+    ogg_sync_state sync_{};
+    std::vector<std::unique_ptr<StreamHeaders>> streams_;
+};
+
+} // namespace
+
+void checkVorbisHeaders(const char* bytes, std::size_t size) {
+    HeaderScan scan;
+    for (std::size_t offset = 0; offset < size;) {
+        const std::size_t chunk = std::min(headerChunkBytes, size - offset);
+        std::memcpy(scan.buffer(chunk), bytes + offset, chunk);
+        scan.wrote(chunk);
+        offset += chunk;
+    }
+}
+
+void checkVorbisHeaders(std::istream& stream) {
+    HeaderScan scan;
+    for (;;) {
+        char* buffer = scan.buffer(headerChunkBytes);
+        stream.read(buffer, static_cast<std::streamsize>(headerChunkBytes));
+        const auto got = static_cast<std::size_t>(stream.gcount());
+        scan.wrote(got);
+        if (got < headerChunkBytes) {
+            return;
+        }
+    }
+}
+
+} // namespace Kyed

@@ -1,0 +1,19 @@
+#pragma once
+// Checks the headers of every Vorbis stream in Ogg data (each link of a chain, and each Vorbis
+// stream multiplexed with others) with readVorbisIdentification and readVorbisSetup, before the
+// decoder opens the data. The packets are put together from the pages with the Ogg library, as the
+// decoder puts them together, so both see the same setup header even in damaged data. Streams that
+// are not Vorbis, and headers that never arrive whole, are left to the decoder, which refuses them
+// itself.
+
+#include <cstddef>
+#include <istream>
+
+namespace Kyed {
+
+// Throw std::runtime_error with the text of the first damaged header found ("vorbis: ...").
+void checkVorbisHeaders(const char* bytes, std::size_t size);
+// Reads the stream to its end; the caller moves it back where it wants.
+void checkVorbisHeaders(std::istream& stream);
+
+} // namespace Kyed

@@ -1,0 +1,425 @@
+#include "player/audio/vorbis_setup_check.h"
+
+#include "player/audio/vorbis_bit_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace Kyed {
+
+namespace {
+
+constexpr std::uint32_t codebookSync = 0x564342;
+// The most points a floor of type 1 may list besides its two ends.
+constexpr std::uint32_t maxFloorPoints = 63;
+// The most codes a codebook may have: several times what any encoder's books use.
+constexpr std::uint64_t maxCodes = 1 << 15;
+
+// The number of bits needed to write value (0 for 0).
+unsigned bitCount(std::uint64_t value) {
+    unsigned bits = 0;
+    for (; value != 0; value >>= 1) {
+        ++bits;
+    }
+    return bits;
+}
+
+bool hasVorbisSignature(const unsigned char* packet, std::size_t size, unsigned char type) {
+    return size >= 7 && packet[0] == type && std::memcmp(packet + 1, "vorbis", 6) == 0;
+}
+
+// base to the power exponent, or nothing when that exceeds limit.
+std::optional<std::uint64_t> powerUpTo(std::uint64_t base, std::uint32_t exponent,
+                                       std::uint64_t limit) {
+    std::uint64_t result = 1;
+    for (std::uint32_t i = 0; i < exponent && base != 1; ++i) {
+        if (base != 0 && result > limit / base) {
+            return std::nullopt;
+        }
+        result *= base;
+    }
+    return result <= limit ? std::optional<std::uint64_t>(result) : std::nullopt;
+}
+
+// The fields of one header packet, read in order; a field cut off by the packet's end or a value
+// the decoder cannot use throws the packet's error with where it happened.
+class HeaderFields {
+public:
+    HeaderFields(const unsigned char* packet, std::size_t size, const char* header)
+        : bits_(packet, size), header_(header) {}
+
+    std::uint32_t read(unsigned bits, const std::string& where) {
+        const std::uint32_t value = bits_.read(bits);
+        if (bits_.exhausted()) {
+            fail(where, "the header ends early");
+        }
+        return value;
+    }
+
+    void skip(std::uint64_t bits, const std::string& where) {
+        bits_.skip(bits);
+        if (bits_.exhausted()) {
+            fail(where, "the header ends early");
+        }
+    }
+
+    std::size_t position() const { return bits_.position(); }
+
+    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+        throw std::runtime_error("vorbis: Invalid Vorbis " + std::string(header_) +
+                                 " header: " + where + ": " + what);
+    }
+
+    // Fails unless value is below count (a book, floor, residue or mapping number).
+    void requireBelow(std::uint32_t value, std::size_t count, const std::string& where,
+                      const char* what) const {
+        if (value >= count) {
+            fail(where, std::string(what) + " " + std::to_string(value) + " does not exist");
+        }
+    }
+
+private:
+    VorbisBitReader bits_;
+    const char* header_;
+};
+
+std::string numbered(const char* what, std::size_t index) {
+    return std::string(what) + " " + std::to_string(index);
+}
+
+// The number of lookup values of a type 1 codebook: the largest r with r^dimensions <= entries.
+// The decoder finds it by stepping from an estimate, multiplying in a long without a check: an
+// estimate or result whose power exceeds a long is refused.
+std::uint64_t latticeValues(HeaderFields& in, const VorbisCodebookLayout& book,
+                            const std::string& where) {
+    const std::uint32_t entries = book.entries;
+    const std::uint32_t dimensions = book.dimensions;
+    std::uint64_t low = 1;
+    std::uint64_t high = entries;
+    while (low < high) {
+        const std::uint64_t middle = (low + high + 1) / 2;
+        if (powerUpTo(middle, dimensions, entries)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    const unsigned bits = bitCount(entries);
+    const std::uint64_t estimate = entries >> ((bits - 1) * (dimensions - 1) / dimensions);
+    if (!powerUpTo(std::max(estimate, low) + 1, dimensions, LONG_MAX)) {
+        in.fail(where, "too many dimensions for its lattice");
+    }
+    return low;
+}
+
+VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
+    const std::string where = numbered("codebook", index);
+    VorbisCodebookLayout book;
+    book.startBit = in.position();
+    if (in.read(24, where) != codebookSync) {
+        in.fail(where, "no codebook sync pattern");
+    }
+    book.dimensions = in.read(16, where);
+    book.entries = in.read(24, where);
+    if (book.dimensions == 0) {
+        in.fail(where, "dimension 0");
+    }
+    if (book.entries == 0) {
+        in.fail(where, "no entries");
+    }
+    // Bounds the values the decoder unpacks (entries times dimensions), as the reference decoder
+    // does.
+    if (bitCount(book.dimensions) + bitCount(book.entries) > 24) {
+        in.fail(where, "too many entries times dimensions");
+    }
+
+    // The code lengths: their Kraft sum in units of 2^-32 must be exactly 1 (a complete prefix
+    // code), unless only one entry is used.
+    std::uint64_t kraftSum = 0;
+    std::uint64_t used = 0;
+    std::uint32_t entry = 0;
+    const auto addCodes = [&](std::uint64_t count, std::uint32_t length) {
+        if (length > 32) {
+            in.fail(where, "a code longer than 32 bits");
+        }
+        kraftSum += count << (32 - length);
+        used += count;
+    };
+    book.ordered = in.read(1, where) != 0;
+    if (book.ordered) {
+        std::uint32_t length = in.read(5, where) + 1;
+        for (; entry < book.entries; ++length) {
+            const std::uint32_t count = in.read(bitCount(book.entries - entry), where);
+            if (count > book.entries - entry) {
+                in.fail(where, "more code lengths than entries");
+            }
+            if (count > 0) {
+                addCodes(count, length);
+            }
+            entry += count;
+        }
+    } else {
+        book.sparse = in.read(1, where) != 0;
+        for (; entry < book.entries; ++entry) {
+            if (!book.sparse || in.read(1, where) != 0) {
+                addCodes(1, in.read(5, where) + 1);
+            }
+        }
+    }
+    if (used == 0) {
+        in.fail(where, "no entry is used");
+    }
+    // The decoder sorts the codes in arrays on the stack of the thread that decodes.
+    if (used > maxCodes) {
+        in.fail(where, "more than " + std::to_string(maxCodes) + " codes");
+    }
+    if (used > 1 && kraftSum != std::uint64_t(1) << 32) {
+        in.fail(where, "the code lengths do not form a complete prefix code");
+    }
+
+    book.lookupTypeBit = in.position();
+    book.lookupType = static_cast<int>(in.read(4, where));
+    if (book.lookupType == 1 || book.lookupType == 2) {
+        in.skip(32 + 32, where); // minimum value and delta
+        const std::uint32_t valueBits = in.read(4, where) + 1;
+        in.skip(1, where); // sequence flag
+        book.valuesBit = in.position();
+        const std::uint64_t values = book.lookupType == 1
+                                         ? latticeValues(in, book, where)
+                                         : std::uint64_t(book.entries) * book.dimensions;
+        in.skip(values * valueBits, where);
+    } else if (book.lookupType != 0) {
+        in.fail(where, "lookup type " + std::to_string(book.lookupType));
+    }
+    book.endBit = in.position();
+    return book;
+}
+
+void readFloor(HeaderFields& in, std::size_t index,
+               const std::vector<VorbisCodebookLayout>& books) {
+    const std::string where = numbered("floor", index);
+    const std::uint32_t type = in.read(16, where);
+    if (type == 0) {
+        const std::uint32_t order = in.read(8, where);
+        const std::uint32_t rate = in.read(16, where);
+        const std::uint32_t barkMapSize = in.read(16, where);
+        const std::uint32_t amplitudeBits = in.read(6, where);
+        in.read(8, where); // amplitude offset
+        const std::uint32_t bookCount = in.read(4, where) + 1;
+        // The decoder divides by the bark-scale value of half the rate (0 for a rate below 2)
+        // and by 2^amplitudeBits - 1 computed in an int (0 for a width of 32).
+        if (order == 0 || barkMapSize == 0 || rate < 2 || amplitudeBits > 31) {
+            in.fail(where, "an order, rate, bark map size or amplitude width out of range");
+        }
+        for (std::uint32_t i = 0; i < bookCount; ++i) {
+            const std::uint32_t book = in.read(8, where);
+            in.requireBelow(book, books.size(), where, "codebook");
+            if (books[book].lookupType == 0) {
+                in.fail(where, numbered("codebook", book) + " has no values");
+            }
+        }
+        return;
+    }
+    if (type != 1) {
+        in.fail(where, "type " + std::to_string(type));
+    }
+    const std::uint32_t partitions = in.read(5, where);
+    std::array<std::uint32_t, 32> partitionClass{};
+    std::uint32_t classes = 0;
+    for (std::uint32_t i = 0; i < partitions; ++i) {
+        partitionClass[i] = in.read(4, where);
+        classes = std::max(classes, partitionClass[i] + 1);
+    }
+    std::array<std::uint32_t, 16> classDimensions{};
+    for (std::uint32_t c = 0; c < classes; ++c) {
+        classDimensions[c] = in.read(3, where) + 1;
+        const std::uint32_t subclassBits = in.read(2, where);
+        if (subclassBits != 0) {
+            in.requireBelow(in.read(8, where), books.size(), where, "codebook");
+        }
+        for (std::uint32_t s = 0; s < (1u << subclassBits); ++s) {
+            const std::uint32_t book = in.read(8, where);
+            if (book != 0) {
+                in.requireBelow(book - 1, books.size(), where, "codebook");
+            }
+        }
+    }
+    in.read(2, where); // multiplier
+    const std::uint32_t rangeBits = in.read(4, where);
+    // The points' positions: the two ends and the listed ones, all different (the decoder
+    // divides by the distance between neighbours).
+    std::array<std::uint32_t, maxFloorPoints + 2> points{0, 1u << rangeBits};
+    std::uint32_t count = 2;
+    for (std::uint32_t i = 0; i < partitions; ++i) {
+        const std::uint32_t dimensions = classDimensions[partitionClass[i]];
+        if (count - 2 + dimensions > maxFloorPoints) {
+            in.fail(where, "more than " + std::to_string(maxFloorPoints) + " points");
+        }
+        for (std::uint32_t d = 0; d < dimensions; ++d) {
+            points[count++] = in.read(rangeBits, where);
+        }
+    }
+    std::sort(points.begin(), points.begin() + count);
+    if (std::adjacent_find(points.begin(), points.begin() + count) != points.begin() + count) {
+        in.fail(where, "two points at the same position");
+    }
+}
+
+VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
+                                const std::vector<VorbisCodebookLayout>& books) {
+    const std::string where = numbered("residue", index);
+    VorbisResidueLayout residue;
+    residue.typeBit = in.position();
+    residue.type = static_cast<int>(in.read(16, where));
+    if (residue.type > 2) {
+        in.fail(where, "type " + std::to_string(residue.type));
+    }
+    in.read(24, where); // begin
+    in.read(24, where); // end
+    residue.partitionSize = in.read(24, where) + 1;
+    const std::uint32_t classifications = in.read(6, where) + 1;
+    residue.classbook = static_cast<int>(in.read(8, where));
+    in.requireBelow(static_cast<std::uint32_t>(residue.classbook), books.size(), where, "codebook");
+    std::array<std::uint32_t, 64> cascade{};
+    for (std::uint32_t c = 0; c < classifications; ++c) {
+        const std::uint32_t low = in.read(3, where);
+        const std::uint32_t high = in.read(1, where) != 0 ? in.read(5, where) : 0;
+        cascade[c] = high << 3 | low;
+    }
+    for (std::uint32_t c = 0; c < classifications; ++c) {
+        for (unsigned stage = 0; stage < 8; ++stage) {
+            if ((cascade[c] >> stage & 1u) == 0) {
+                continue;
+            }
+            const std::uint32_t book = in.read(8, where);
+            in.requireBelow(book, books.size(), where, "codebook");
+            // The stage books add vectors of values.
+            if (books[book].lookupType == 0) {
+                in.fail(where, numbered("codebook", book) + " has no values");
+            }
+            residue.books.push_back(static_cast<int>(book));
+        }
+    }
+    // Each classbook entry stands for one classification per dimension: the decoder tabulates
+    // classifications^dimension of them.
+    const VorbisCodebookLayout& classbook = books[static_cast<std::size_t>(residue.classbook)];
+    if (!powerUpTo(classifications, classbook.dimensions, classbook.entries)) {
+        in.fail(where, "more classifications than its classbook has entries");
+    }
+    return residue;
+}
+
+void readMapping(HeaderFields& in, std::size_t index, int channels, std::size_t floors,
+                 std::size_t residues) {
+    const std::string where = numbered("mapping", index);
+    const std::uint32_t type = in.read(16, where);
+    if (type != 0) {
+        in.fail(where, "type " + std::to_string(type));
+    }
+    const std::uint32_t submaps = in.read(1, where) != 0 ? in.read(4, where) + 1 : 1;
+    if (in.read(1, where) != 0) {
+        const std::uint32_t steps = in.read(8, where) + 1;
+        const unsigned channelBits = bitCount(static_cast<std::uint32_t>(channels - 1));
+        for (std::uint32_t i = 0; i < steps; ++i) {
+            const std::uint32_t magnitude = in.read(channelBits, where);
+            const std::uint32_t angle = in.read(channelBits, where);
+            if (magnitude == angle || magnitude >= std::uint32_t(channels) ||
+                angle >= std::uint32_t(channels)) {
+                in.fail(where, "a coupling step of channels that do not exist");
+            }
+        }
+    }
+    if (in.read(2, where) != 0) {
+        in.fail(where, "reserved bits set");
+    }
+    if (submaps > 1) {
+        for (int c = 0; c < channels; ++c) {
+            in.requireBelow(in.read(4, where), submaps, where, "submap");
+        }
+    }
+    for (std::uint32_t s = 0; s < submaps; ++s) {
+        in.read(8, where); // unused time configuration
+        in.requireBelow(in.read(8, where), floors, where, "floor");
+        in.requireBelow(in.read(8, where), residues, where, "residue");
+    }
+}
+
+void readMode(HeaderFields& in, std::size_t index, std::size_t mappings) {
+    const std::string where = numbered("mode", index);
+    in.read(1, where); // block flag
+    const std::uint32_t windowType = in.read(16, where);
+    const std::uint32_t transformType = in.read(16, where);
+    if (windowType != 0 || transformType != 0) {
+        in.fail(where, "a window or transform type other than 0");
+    }
+    in.requireBelow(in.read(8, where), mappings, where, "mapping");
+}
+
+} // namespace
+
+std::optional<VorbisIdentification> readVorbisIdentification(const unsigned char* packet,
+                                                             std::size_t size) {
+    if (!hasVorbisSignature(packet, size, 1)) {
+        return std::nullopt;
+    }
+    HeaderFields in(packet + 7, size - 7, "identification");
+    const std::string where = "fields";
+    VorbisIdentification identification;
+    const std::uint32_t version = in.read(32, where);
+    identification.channels = static_cast<int>(in.read(8, where));
+    identification.rate = in.read(32, where);
+    in.skip(3 * 32, where); // bit rates
+    const std::uint32_t shortBlock = in.read(4, where);
+    const std::uint32_t longBlock = in.read(4, where);
+    const std::uint32_t framing = in.read(1, where);
+    if (version != 0 || identification.channels == 0 || identification.rate == 0 ||
+        shortBlock < 6 || longBlock > 13 || shortBlock > longBlock || framing != 1) {
+        in.fail(where, "a version, channel count, rate or block size out of range");
+    }
+    return identification;
+}
+
+VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size, int channels) {
+    if (!hasVorbisSignature(packet, size, 5)) {
+        throw std::runtime_error("vorbis: Invalid Vorbis setup header: not a setup header");
+    }
+    HeaderFields in(packet, size, "setup");
+    in.skip(7 * 8, "signature");
+    VorbisSetupLayout setup;
+    const std::uint32_t codebooks = in.read(8, "codebook count") + 1;
+    for (std::uint32_t i = 0; i < codebooks; ++i) {
+        setup.codebooks.push_back(readCodebook(in, i));
+    }
+    const std::uint32_t times = in.read(6, "time count") + 1;
+    for (std::uint32_t i = 0; i < times; ++i) {
+        if (in.read(16, numbered("time", i)) != 0) {
+            in.fail(numbered("time", i), "a type other than 0");
+        }
+    }
+    const std::uint32_t floors = in.read(6, "floor count") + 1;
+    for (std::uint32_t i = 0; i < floors; ++i) {
+        readFloor(in, i, setup.codebooks);
+    }
+    const std::uint32_t residues = in.read(6, "residue count") + 1;
+    for (std::uint32_t i = 0; i < residues; ++i) {
+        setup.residues.push_back(readResidue(in, i, setup.codebooks));
+    }
+    const std::uint32_t mappings = in.read(6, "mapping count") + 1;
+    for (std::uint32_t i = 0; i < mappings; ++i) {
+        readMapping(in, i, channels, floors, residues);
+    }
+    const std::uint32_t modes = in.read(6, "mode count") + 1;
+    for (std::uint32_t i = 0; i < modes; ++i) {
+        readMode(in, i, mappings);
+    }
+    if (in.read(1, "framing bit") != 1) {
+        in.fail("framing bit", "not set");
+    }
+    return setup;
+}
+
+} // namespace Kyed

@@ -1,0 +1,270 @@
+#pragma once
+// Test support: damaged Vorbis setup headers made from a whole Ogg Vorbis file (one link, as
+// oggenc writes it). The three header packets are taken out with the Ogg library, the setup
+// packet's fields are found with the player's own setup parser and changed bit by bit, and the
+// headers are paged again with the Ogg library (checksums computed anew) in front of the file's
+// audio pages, which stay as they were. Also: a setup header spliced from two streams, as a page
+// that ends inside the setup packet followed by another stream's page of the same serial number.
+
+#include "player/audio/vorbis_setup_check.h"
+
+#include <ogg/ogg.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace MusicTest {
+
+// A packet's bits, least significant first within each byte, as Vorbis packs them.
+class PacketBits {
+public:
+    explicit PacketBits(const std::string& bytes) {
+        for (unsigned char byte : bytes) {
+            for (int i = 0; i < 8; ++i) {
+                bits_.push_back((byte >> i & 1) != 0);
+            }
+        }
+    }
+
+    std::uint32_t read(std::size_t position, unsigned count) const {
+        std::uint32_t value = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            value |= std::uint32_t(bits_.at(position + i)) << i;
+        }
+        return value;
+    }
+    void write(std::size_t position, unsigned count, std::uint32_t value) {
+        for (unsigned i = 0; i < count; ++i) {
+            bits_.at(position + i) = (value >> i & 1) != 0;
+        }
+    }
+    void erase(std::size_t position, std::size_t count) {
+        bits_.erase(bits_.begin() + static_cast<std::ptrdiff_t>(position),
+                    bits_.begin() + static_cast<std::ptrdiff_t>(position + count));
+    }
+    // The bytes, the last one filled up with zero bits.
+    std::string bytes() const {
+        std::string out((bits_.size() + 7) / 8, '\0');
+        for (std::size_t i = 0; i < bits_.size(); ++i) {
+            out[i / 8] = static_cast<char>(out[i / 8] | (bits_[i] ? 1 << (i % 8) : 0));
+        }
+        return out;
+    }
+
+private:
+    std::vector<bool> bits_;
+};
+
+// A one-link Ogg Vorbis file cut into its header packets and the bytes of its audio pages.
+struct VorbisFileParts {
+    int serial = 0;
+    std::string identification, comment, setup;
+    std::vector<std::string> headerPages; // the pages that hold the three headers
+    std::string audioPages;
+    int firstAudioPage = 0; // its page sequence number
+};
+
+inline std::string pageBytes(const ogg_page& page) {
+    return std::string(reinterpret_cast<const char*>(page.header), page.header_len) +
+           std::string(reinterpret_cast<const char*>(page.body), page.body_len);
+}
+
+inline VorbisFileParts splitVorbisFile(const std::string& file) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+    std::memcpy(buffer, file.data(), file.size());
+    ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+    ogg_stream_state stream;
+    VorbisFileParts parts;
+    std::size_t offset = 0;
+    int packets = 0;
+    ogg_page page;
+    while (packets < 3 && ogg_sync_pageout(&sync, &page) == 1) {
+        if (offset == 0) {
+            parts.serial = ogg_page_serialno(&page);
+            ogg_stream_init(&stream, parts.serial);
+        }
+        offset += static_cast<std::size_t>(page.header_len + page.body_len);
+        parts.headerPages.push_back(pageBytes(page));
+        ogg_stream_pagein(&stream, &page);
+        ogg_packet packet;
+        while (packets < 3 && ogg_stream_packetout(&stream, &packet) == 1) {
+            std::string& header = packets == 0   ? parts.identification
+                                  : packets == 1 ? parts.comment
+                                                 : parts.setup;
+            header.assign(reinterpret_cast<const char*>(packet.packet),
+                          static_cast<std::size_t>(packet.bytes));
+            ++packets;
+        }
+    }
+    if (offset != 0) {
+        ogg_stream_clear(&stream);
+    }
+    ogg_sync_clear(&sync);
+    if (packets < 3 || offset >= file.size()) {
+        throw std::runtime_error("not an Ogg Vorbis file with audio pages");
+    }
+    parts.audioPages = file.substr(offset);
+    parts.firstAudioPage = static_cast<int>(parts.headerPages.size());
+    return parts;
+}
+
+// The file with its setup header replaced: the headers paged anew, the audio pages as they were.
+inline std::string withSetup(const VorbisFileParts& parts, const std::string& setup) {
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, parts.serial);
+    std::string out;
+    const std::string* headers[] = {&parts.identification, &parts.comment, &setup};
+    int pages = 0;
+    for (int i = 0; i < 3; ++i) {
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(headers[i]->data()));
+        packet.bytes = static_cast<long>(headers[i]->size());
+        packet.b_o_s = i == 0;
+        packet.packetno = i;
+        ogg_stream_packetin(&stream, &packet);
+        // The identification header on a page of its own, the other two together, as oggenc does.
+        ogg_page page;
+        while ((i == 0 || i == 2) && ogg_stream_flush(&stream, &page) != 0) {
+            out += pageBytes(page);
+            ++pages;
+        }
+    }
+    ogg_stream_clear(&stream);
+    if (pages != parts.firstAudioPage) {
+        throw std::runtime_error("the headers took another number of pages");
+    }
+    return out + parts.audioPages;
+}
+
+// The setup header of parts changed by edit, which gets the packet's bits and the parse's layout.
+inline std::string
+withEditedSetup(const VorbisFileParts& parts,
+                const std::function<void(PacketBits&, const Kyed::VorbisSetupLayout&)>& edit) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(parts.setup.data());
+    const auto identification = Kyed::readVorbisIdentification(
+        reinterpret_cast<const unsigned char*>(parts.identification.data()),
+        parts.identification.size());
+    const Kyed::VorbisSetupLayout layout =
+        Kyed::readVorbisSetup(bytes, parts.setup.size(), identification->channels);
+    PacketBits bits(parts.setup);
+    edit(bits, layout);
+    return withSetup(parts, bits.bytes());
+}
+
+// Where a codebook's dimension lies, and the first code length of a book that lists every
+// entry's length in order (neither ordered nor sparse).
+inline std::size_t dimensionBit(const Kyed::VorbisCodebookLayout& book) {
+    return book.startBit + 24;
+}
+inline std::size_t firstLengthBit(const Kyed::VorbisCodebookLayout& book) {
+    return book.startBit + 24 + 16 + 24 + 1 + 1;
+}
+
+// The file with one code length changed in its first book that lists every entry's length in
+// turn: the book's codes no longer form a complete prefix code.
+inline std::string withOneCodeLengthChanged(const VorbisFileParts& parts) {
+    return withEditedSetup(parts, [](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        for (const Kyed::VorbisCodebookLayout& book : setup.codebooks) {
+            if (!book.ordered && !book.sparse && book.entries > 1) {
+                const std::size_t at = firstLengthBit(book);
+                bits.write(at, 5, bits.read(at, 5) ^ 1);
+                return;
+            }
+        }
+        throw std::runtime_error("no book lists its code lengths in turn");
+    });
+}
+
+// The first book that lists each entry's code length in turn and has a lattice of values.
+inline const Kyed::VorbisCodebookLayout& plainLatticeBook(const Kyed::VorbisSetupLayout& setup) {
+    for (const auto& book : setup.codebooks) {
+        if (!book.ordered && !book.sparse && book.lookupType == 1 && book.entries > 1) {
+            return book;
+        }
+    }
+    throw std::runtime_error("no plain lattice book");
+}
+
+// The file with that lattice book's dimension made 0.
+inline std::string withLatticeDimensionZero(const VorbisFileParts& parts) {
+    return withEditedSetup(parts, [](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        bits.write(dimensionBit(plainLatticeBook(setup)), 16, 0);
+    });
+}
+
+// The file with the type of its first residue that lists a lattice book made 0 and, when
+// bookDimensionZero, that book given dimension 0 and lookup type 2 (which then has no values:
+// they are taken out of the packet).
+inline std::string withResidueTypeZero(const VorbisFileParts& parts, bool bookDimensionZero) {
+    return withEditedSetup(parts, [&](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        for (const Kyed::VorbisResidueLayout& residue : setup.residues) {
+            for (int number : residue.books) {
+                const Kyed::VorbisCodebookLayout& book =
+                    setup.codebooks[static_cast<std::size_t>(number)];
+                if (book.lookupType != 1) {
+                    continue;
+                }
+                bits.write(residue.typeBit, 16, 0); // before the erasure moves what follows
+                if (bookDimensionZero) {
+                    bits.erase(book.valuesBit, book.endBit - book.valuesBit);
+                    bits.write(book.lookupTypeBit, 4, 2);
+                    bits.write(dimensionBit(book), 16, 0);
+                }
+                return;
+            }
+        }
+        throw std::runtime_error("no residue lists a lattice book");
+    });
+}
+
+// An Ogg page of the stream from its parts, its checksum computed by the Ogg library.
+inline std::string makePage(int serial, int sequence, bool continued,
+                            const std::vector<unsigned char>& lacing, const std::string& body) {
+    std::string header(27, '\0');
+    std::memcpy(header.data(), "OggS", 4);
+    header[5] = continued ? 1 : 0;
+    for (int i = 0; i < 4; ++i) {
+        header[14 + i] = static_cast<char>(serial >> (8 * i));
+        header[18 + i] = static_cast<char>(sequence >> (8 * i));
+    }
+    header[26] = static_cast<char>(lacing.size());
+    header.append(lacing.begin(), lacing.end());
+    std::string bodyCopy = body;
+    ogg_page page{};
+    page.header = reinterpret_cast<unsigned char*>(header.data());
+    page.header_len = static_cast<long>(header.size());
+    page.body = reinterpret_cast<unsigned char*>(bodyCopy.data());
+    page.body_len = static_cast<long>(bodyCopy.size());
+    ogg_page_checksum_set(&page);
+    return header + bodyCopy;
+}
+
+// The headers of first with its setup cut after whole 255-byte segments, so that the page ends
+// inside the packet, followed by second's audio pages (the same serial number, the next page
+// number): the Ogg library joins the two into one setup packet, as for a file cut and pasted
+// from two streams.
+inline std::string splicedSetup(const VorbisFileParts& first, const VorbisFileParts& second) {
+    const std::size_t kept = first.setup.size() / 255 / 2 * 255;
+    std::vector<unsigned char> lacing;
+    for (std::size_t left = first.comment.size();; left -= 255) {
+        lacing.push_back(static_cast<unsigned char>(left < 255 ? left : 255));
+        if (left < 255) {
+            break;
+        }
+    }
+    lacing.insert(lacing.end(), kept / 255, 255);
+    const std::string page =
+        makePage(first.serial, 1, false, lacing, first.comment + first.setup.substr(0, kept));
+    if (first.serial != second.serial || second.firstAudioPage != 2) {
+        throw std::runtime_error("streams that do not splice");
+    }
+    return first.headerPages.front() + page + second.audioPages;
+}
+
+} // namespace MusicTest
