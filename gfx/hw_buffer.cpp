@@ -12,7 +12,7 @@ namespace Ky {
 
 namespace {
 
-bool hasDsa() {
+bool hasBufferDsa() {
     return hasGlExtension(GlExtension::ExtDirectStateAccess);
 }
 
@@ -49,20 +49,20 @@ bool isCachedTarget(std::uint32_t target) {
 // Binds a buffer for one plain call and restores the previous binding on leaving. The targets
 // that glStateCache tracks go through it (BufferBindingGuard); any other target is bound directly
 // and left unbound afterwards, since nothing records what was bound there before.
-class CallBinding {
+class BufferCallBinding {
 public:
-    CallBinding(std::uint32_t target, std::uint32_t id) : target_(target) {
+    BufferCallBinding(std::uint32_t target, std::uint32_t id) : target_(target) {
         if (isCachedTarget(target))
             cached_.emplace(target, id);
         else
             glBindBuffer(target_, id);
     }
-    ~CallBinding() {
+    ~BufferCallBinding() {
         if (!cached_)
             glBindBuffer(target_, 0);
     }
-    CallBinding(const CallBinding&) = delete;
-    CallBinding& operator=(const CallBinding&) = delete;
+    BufferCallBinding(const BufferCallBinding&) = delete;
+    BufferCallBinding& operator=(const BufferCallBinding&) = delete;
 
 private:
     std::optional<BufferBindingGuard> cached_;
@@ -96,10 +96,10 @@ HwBuffer::~HwBuffer() {
 }
 
 void HwBuffer::setData(std::uint64_t size, const void* data, std::uint32_t usage) {
-    if (hasDsa()) {
+    if (hasBufferDsa()) {
         glNamedBufferDataEXT(id_, byteCount(size), data, usage);
     } else {
-        CallBinding binding(target_, id_);
+        BufferCallBinding binding(target_, id_);
         glBufferData(target_, byteCount(size), data, usage);
     }
     size_ = size;
@@ -107,10 +107,10 @@ void HwBuffer::setData(std::uint64_t size, const void* data, std::uint32_t usage
 }
 
 void HwBuffer::setSubData(std::uint64_t offset, std::uint64_t size, const void* data) {
-    if (hasDsa()) {
+    if (hasBufferDsa()) {
         glNamedBufferSubDataEXT(id_, byteOffset(offset), byteCount(size), data);
     } else {
-        CallBinding binding(target_, id_);
+        BufferCallBinding binding(target_, id_);
         glBufferSubData(target_, byteOffset(offset), byteCount(size), data);
     }
 }
@@ -120,17 +120,17 @@ void HwBuffer::orphan() {
 }
 
 void* HwBuffer::map(std::uint32_t access) {
-    if (hasDsa())
+    if (hasBufferDsa())
         return glMapNamedBufferEXT(id_, access);
-    CallBinding binding(target_, id_);
+    BufferCallBinding binding(target_, id_);
     return glMapBuffer(target_, access);
 }
 
 void* HwBuffer::mapRange(std::uint64_t offset, std::uint64_t length, std::uint32_t flags) {
     if (hasGlExtension(GlExtension::ArbMapBufferRange)) {
-        if (hasDsa())
+        if (hasBufferDsa())
             return glMapNamedBufferRangeEXT(id_, byteOffset(offset), byteCount(length), flags);
-        CallBinding binding(target_, id_);
+        BufferCallBinding binding(target_, id_);
         return glMapBufferRange(target_, byteOffset(offset), byteCount(length), flags);
     }
     if (offset != 0 || length != size_)
@@ -145,10 +145,10 @@ void* HwBuffer::mapFrom(std::uint64_t offset, std::uint32_t flags) {
 }
 
 void HwBuffer::unmap() {
-    if (hasDsa()) {
+    if (hasBufferDsa()) {
         glUnmapNamedBufferEXT(id_);
     } else {
-        CallBinding binding(target_, id_);
+        BufferCallBinding binding(target_, id_);
         glUnmapBuffer(target_);
     }
 }
