@@ -2,8 +2,8 @@
 // frame index and blend fraction of a position, and the memory of frames that failed to decode.
 
 #include "base/global_file_system.h"
-#include "gfx/anim_sequence.h"
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
+#include "gfx/video/anim_sequence.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scoped_log_capture.h"
 

@@ -2,10 +2,10 @@
 // Y'CbCr triple, and pictures of every width round the block sizes of the fast paths at odd
 // offsets in each pixel format, in RGB, linear RGB and Y'CbCr output.
 
-#include "gfx/anim_theora_convert.h"
+#include "gfx/video/anim_theora_convert.h"
 
 #include "base/colour_space.h"
-#include "gfx/image.h"
+#include "gfx/pictures/image.h"
 #include "tests/gfx/theora_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // again after a release, the reasons for refusing a file, a picture offset that the encoder never
 // writes, and frames that a damaged file promises but does not hold.
 
-#include "gfx/anim_theora.h"
+#include "gfx/video/anim_theora.h"
 #include "tests/gfx/theora_fixtures.h"
 #include "tests/support/scoped_log_capture.h"
 

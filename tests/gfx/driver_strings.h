@@ -1,7 +1,7 @@
 #pragma once
 // The strings a driver poses with in the tests of what the graphics layer makes of them.
 
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 // A driver of the version and extensions (a space-separated list), the vendor and the shading
 // language version.

@@ -1,8 +1,8 @@
 // The fixed messages of the frame buffer statuses (no OpenGL needed).
 
-#include "gfx/frame_buffer.h"
+#include "gfx/objects/frame_buffer.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <gtest/gtest.h>
 

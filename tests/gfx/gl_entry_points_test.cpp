@@ -1,9 +1,9 @@
 // The table of loaded entry points and how they are loaded, with a fake resolver (no OpenGL
 // context needed).
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_entry_points.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_entry_points.h"
+#include "gfx/binding/gl_features.h"
 
 #include "tests/gfx/driver_strings.h"
 
@@ -24,18 +24,18 @@ class EntryPointSnapshot {
 public:
     EntryPointSnapshot() {
 #define KY_GL_ENTRY(group, type, name) name##_ = KyGl::name;
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
     }
     ~EntryPointSnapshot() {
 #define KY_GL_ENTRY(group, type, name) KyGl::name = name##_;
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
     }
 
 private:
 #define KY_GL_ENTRY(group, type, name) type name##_ = nullptr;
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
 };
 
@@ -69,7 +69,7 @@ TEST(GlEntryPoints, ListHas476DistinctNames) {
     EXPECT_EQ(Ky::glLoadedEntryPointCount, 476u);
     std::set<std::string> names;
 #define KY_GL_ENTRY(group, type, name) names.insert(#name);
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
     EXPECT_EQ(names.size(), 476u);
 }
@@ -77,7 +77,7 @@ TEST(GlEntryPoints, ListHas476DistinctNames) {
 TEST(GlEntryPoints, GroupsHaveTheirSizes) {
     std::map<std::string, unsigned> sizes;
 #define KY_GL_ENTRY(group, type, name) ++sizes[#group];
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
     const std::map<std::string, unsigned> expected = {
         {"GL_1_4", 45},

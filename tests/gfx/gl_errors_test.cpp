@@ -1,4 +1,4 @@
-#include "gfx/gl_errors.h"
+#include "gfx/binding/gl_errors.h"
 
 #include <GL/glext.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include "tests/gfx/driver_strings.h"
 

@@ -1,6 +1,6 @@
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
 
 #include "tests/gfx/driver_strings.h"
 

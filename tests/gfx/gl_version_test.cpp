@@ -1,4 +1,4 @@
-#include "gfx/gl_version.h"
+#include "gfx/binding/gl_version.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // the choice of decoder; damaged and missing input, and the libraries' texts of what is damaged.
 
 #include "base/direct_file_system.h"
-#include "gfx/image.h"
-#include "gfx/image_decoders.h"
+#include "gfx/pictures/image.h"
+#include "gfx/pictures/image_decoders.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/memory_file_system.h"
 

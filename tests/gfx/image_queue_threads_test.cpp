@@ -4,10 +4,10 @@
 
 #include "base/direct_file_system.h"
 #include "base/global_file_system.h"
-#include "gfx/gl_features.h"
-#include "gfx/image.h"
-#include "gfx/image_queue.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/texture.h"
+#include "gfx/pictures/image.h"
+#include "gfx/pictures/image_queue.h"
 #include "tests/support/counting_file_system.h"
 #include "tests/support/image_fixtures.h"
 

@@ -1,7 +1,7 @@
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
 #include "tests/gfx/gl_limits_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include "tests/support/memory_file_system.h"
 

@@ -1,6 +1,6 @@
-#include "gfx/shader_source.h"
+#include "gfx/shaders/shader_source.h"
 
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/shader_patch.h"
 #include "tests/support/memory_file_system.h"
 
 #include <gtest/gtest.h>

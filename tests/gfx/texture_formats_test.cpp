@@ -3,9 +3,9 @@
 // mappings, and each mapping changes one property of a format and keeps the others.
 // gl/texture_formats_on_driver_test.cpp checks the same table against what a driver stores.
 
-#include "gfx/texture_formats.h"
+#include "gfx/objects/texture_formats.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 #include "tests/gfx/texture_format_list.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The default texture parameters and how they compare and hash (no OpenGL needed).
 
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
-#include "gfx/texture_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/support/gl_fixture.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/graphics.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/startup/graphics.h"
 
 #include <SDL.h>
 
