@@ -2,7 +2,7 @@
 #include "gfx/binding/gl_features.h"
 #include "gfx/binding/reference_driver.h"
 
-#include "tests/gfx/driver_strings.h"
+#include "tests/gfx/binding/driver_strings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "gfx/binding/gl_entry_points.h"
 #include "gfx/binding/gl_features.h"
 
-#include "tests/gfx/driver_strings.h"
+#include "tests/gfx/binding/driver_strings.h"
 
 #include <gtest/gtest.h>
 

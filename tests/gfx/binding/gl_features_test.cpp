@@ -1,6 +1,6 @@
 #include "gfx/binding/gl_features.h"
 
-#include "tests/gfx/driver_strings.h"
+#include "tests/gfx/binding/driver_strings.h"
 
 #include <gtest/gtest.h>
 
