@@ -1,6 +1,6 @@
 #include "player/player.h"
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/project/music_output.h"
 #include "player/project/project.h"
 #include "player/render/letterbox.h"

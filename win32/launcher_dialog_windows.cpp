@@ -1,6 +1,6 @@
 #include "win32/launcher_dialog.h"
 
-#include "gfx/wgl_entry_points.h"
+#include "gfx/binding/wgl_entry_points.h"
 #include "win32/audio_devices.h"
 #include "win32/launcher_choices.h"
 #include "win32/resource_ids.h"

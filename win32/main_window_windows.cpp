@@ -1,8 +1,8 @@
 #include "win32/main_window.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/wgl_entry_points.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/wgl_entry_points.h"
 #include "win32/display_change.h"
 #include "win32/pixel_format_choice.h"
 #include "win32/resource_ids.h"

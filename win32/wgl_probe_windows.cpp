@@ -1,6 +1,6 @@
 #include "win32/wgl_probe.h"
 
-#include "gfx/wgl_entry_points.h"
+#include "gfx/binding/wgl_entry_points.h"
 
 namespace {
 

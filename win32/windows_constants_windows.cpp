@@ -3,7 +3,7 @@
 
 #include "win32/windows_constants.h"
 
-#include "gfx/wgl_entry_points.h"
+#include "gfx/binding/wgl_entry_points.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 #include "player/front_end/file_system_stacks.h"
 #include "player/front_end/loading_progress.h"
 #include "player/front_end/player_graphics.h"

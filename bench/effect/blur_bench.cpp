@@ -15,12 +15,12 @@
 #include "effect/core/blur/blur_passes.h"
 #include "effect/core/blur/blur_shaders.h"
 #include "effect/core/util/full_screen_quad.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <benchmark/benchmark.h>
 

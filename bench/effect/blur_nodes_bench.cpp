@@ -16,10 +16,10 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -18,7 +18,7 @@
 #include "effect/core/streams/color_func_source.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/texture/color_map_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <benchmark/benchmark.h>
 

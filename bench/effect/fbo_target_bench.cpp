@@ -16,10 +16,10 @@
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/nodes/flow/clear_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <benchmark/benchmark.h>
 

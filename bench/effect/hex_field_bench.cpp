@@ -15,7 +15,7 @@
 #include "effect/nodes/generators/hex_field_geometry.h"
 #include "effect/nodes/generators/hex_field_node.h"
 #include "effect/nodes/generators/perlin_texture_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/generators/knot_node.h"
 #include "effect/nodes/generators/knot_tube.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <benchmark/benchmark.h>
 

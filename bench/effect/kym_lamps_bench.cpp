@@ -23,8 +23,8 @@
 #include "effect/kym/nodes/kym_material_modifier_nodes.h"
 #include "effect/kym/nodes/kym_scene_node.h"
 #include "effect/kym/nodes/kym_shadow_map_light_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/build_paths.h"
 
 #include <benchmark/benchmark.h>

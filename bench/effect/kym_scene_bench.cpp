@@ -18,10 +18,10 @@
 #include "effect/kym/nodes/kym_camera_node.h"
 #include "effect/kym/nodes/kym_scene_node.h"
 #include "effect/kym/scene/camera_view.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/build_paths.h"
 
 #include <benchmark/benchmark.h>

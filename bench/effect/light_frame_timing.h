@@ -8,7 +8,7 @@
 #include "effect/core/properties/vector_property.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/scene_source.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <chrono>
 #include <cstdint>

@@ -26,7 +26,7 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/lit_quad_scene.h"
 

@@ -14,7 +14,7 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 #include "tests/support/lit_quad_scene.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/generators/metaballs_node.h"
 #include "effect/shader/scene_shader_node.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <benchmark/benchmark.h>
 

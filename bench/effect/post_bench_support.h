@@ -5,10 +5,10 @@
 
 #include "base/allocation.h"
 #include "effect/core/graph/node_impl.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <benchmark/benchmark.h>
 

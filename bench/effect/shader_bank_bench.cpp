@@ -13,9 +13,9 @@
 #include "effect/shader/program_generator.h"
 #include "effect/shader/program_key.h"
 #include "effect/shader/shader_bank.h"
-#include "gfx/cache_key.h"
-#include "gfx/program.h"
-#include "gfx/shader_cache_maps.h"
+#include "gfx/shaders/cache_key.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_cache_maps.h"
 #include "tests/support/stand_in_bank_stages.h"
 
 #include <benchmark/benchmark.h>

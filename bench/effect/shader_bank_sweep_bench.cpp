@@ -14,9 +14,9 @@
 #include "effect/shader/prologue.h"
 #include "effect/shader/shader_bank.h"
 #include "effect/shader/stage_files.h"
-#include "gfx/gl_api.h"
-#include "gfx/shader_caches.h"
-#include "gfx/shader_source.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/shader_caches.h"
+#include "gfx/shaders/shader_source.h"
 #include "tests/support/bank_sweep.h"
 
 #include <benchmark/benchmark.h>

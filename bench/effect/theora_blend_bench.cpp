@@ -15,10 +15,10 @@
 #include "effect/core/properties/file_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/nodes/texture/theora_nodes.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <benchmark/benchmark.h>
 

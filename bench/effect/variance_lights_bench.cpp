@@ -31,7 +31,7 @@
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/variance_light_nodes.h"
 #include "effect/nodes/light/variance_point_light_node.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 #include "tests/support/lit_quad_scene.h"
 
 #include <benchmark/benchmark.h>

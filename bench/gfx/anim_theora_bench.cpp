@@ -14,9 +14,9 @@
 #include "base/direct_file_system.h"
 #include "bench/gfx/theora_bench_clip.h"
 #include "bench/player/bench_gl_window.h"
-#include "gfx/anim_theora.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/video/anim_theora.h"
 
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>

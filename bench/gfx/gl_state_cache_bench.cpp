@@ -3,7 +3,7 @@
 // benchmark needs no OpenGL context (a GL call would go nowhere, or crash on a null loaded entry
 // point).
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 // mapped pixel-unpack buffers prepared on the main thread instead.
 
 #include "base/direct_file_system.h"
-#include "gfx/image.h"
-#include "gfx/image_queue.h"
+#include "gfx/pictures/image.h"
+#include "gfx/pictures/image_queue.h"
 
 #include <benchmark/benchmark.h>
 

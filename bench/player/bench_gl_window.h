@@ -3,11 +3,11 @@
 // context and the graphics layer started, made on first use and kept for the whole run (under
 // Xvfb when there is no display). Every benchmark that draws shares it.
 
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/graphics.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/startup/graphics.h"
 
 #include <SDL.h>
 

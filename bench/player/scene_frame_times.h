@@ -10,7 +10,7 @@
 
 #include "bench/player/bench_gl_window.h"
 #include "effect/core/blocks/time_block.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/player.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"

@@ -1,7 +1,7 @@
 #include "effect/shader/attrib_provider.h"
 
 #include "effect/shader/bank_codes.h"
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "effect/shader/bank_codes.h"
 
 #include "base/log.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <string>
 #include <vector>

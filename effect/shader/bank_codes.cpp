@@ -1,7 +1,7 @@
 #include "effect/shader/bank_codes.h"
 
 #include "effect/core/scene/uniform_provider.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <algorithm>
 #include <iterator>

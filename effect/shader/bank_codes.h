@@ -11,7 +11,7 @@
 // plain name, 12-19 "sb_aux_map" + index + "_coord", 20-27 "sb_ltl" + light index + "_map_coord",
 // 28 and above free for attributes a node adds itself.
 
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,10 +4,10 @@
 #include "effect/core/math/matrix_inverses.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/shader/scene_matrices.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect::Util {
 

@@ -2,7 +2,7 @@
 
 #include "effect/core/math/matrix4.h"
 #include "effect/shader/scene_matrices.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect::ShaderBank {
 

@@ -2,8 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

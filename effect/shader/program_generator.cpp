@@ -6,11 +6,11 @@
 #include "effect/shader/program_key.h"
 #include "effect/shader/prologue.h"
 #include "effect/shader/stage_files.h"
-#include "gfx/gl_api.h"
-#include "gfx/link_program.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/shader_patch.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/link_program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <array>
 #include <cstring>

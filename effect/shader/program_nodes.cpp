@@ -7,8 +7,8 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/shader/shader_stage_nodes.h"
 #include "effect/shader/stage_loading.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
 
 #include <exception>
 #include <stdexcept>

@@ -6,8 +6,8 @@
 #include "effect/shader/bank_codes.h"
 #include "effect/shader/basic_uniform_provider.h"
 #include "effect/shader/chosen_source.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

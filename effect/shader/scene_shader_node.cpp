@@ -11,8 +11,8 @@
 #include "effect/shader/chosen_source.h"
 #include "effect/shader/scene_shader_uniform_provider.h"
 #include "effect/shader/stage_loading.h"
-#include "gfx/program.h"
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <exception>
 

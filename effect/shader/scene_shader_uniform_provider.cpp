@@ -1,8 +1,8 @@
 #include "effect/shader/scene_shader_uniform_provider.h"
 
 #include "effect/shader/scene_shader_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

@@ -3,10 +3,10 @@
 #include "effect/shader/program_generator.h"
 #include "effect/shader/program_key.h"
 #include "effect/shader/stage_files.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/shader_cache_maps.h"
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/shaders/shader_cache_maps.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <cstring>
 #include <vector>

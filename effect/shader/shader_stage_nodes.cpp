@@ -5,8 +5,8 @@
 #include "base/global_file_system.h"
 #include "base/log.h"
 #include "effect/shader/stage_loading.h"
-#include "gfx/gl_api.h"
-#include "gfx/shader.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/shader.h"
 
 #include <exception>
 

@@ -3,9 +3,9 @@
 #include "base/data_bank.h"
 #include "base/global_file_system.h"
 #include "base/text.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/shaders/shader_patch.h"
 
 namespace Kyed::Effect {
 

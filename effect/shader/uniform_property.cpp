@@ -14,11 +14,11 @@
 #include "effect/core/streams/texture_source.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/shader/chosen_source.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <stdexcept>
 #include <string>

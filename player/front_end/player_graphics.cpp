@@ -2,10 +2,10 @@
 
 #include "base/timer.h"
 #include "effect/shader/shader_bank.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/graphics.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/startup/graphics.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 #include "player/audio/audio_output.h"
 #include "player/front_end/file_system_stacks.h"
 #include "player/front_end/project_loading.h"

@@ -3,7 +3,7 @@
 // centred box of the project's aspect inside a viewport (the rest stays as black bars), and the
 // largest size of that aspect that fits a requested off-screen size.
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 // the channels (or of a preview) in between.
 
 #include "effect/core/graph/stamp_clock.h"
-#include "gfx/default_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/state/default_gl_state.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/project.h"

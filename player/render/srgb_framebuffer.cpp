@@ -1,16 +1,16 @@
 #include "player/render/srgb_framebuffer.h"
 
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/link_program.h"
-#include "gfx/program.h"
-#include "gfx/render_buffer.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/link_program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <stdexcept>
 #include <string>

@@ -9,8 +9,8 @@
 
 #include "base/file_system.h"
 #include "base/memory_stream.h"
-#include "gfx/anim_sequence.h"
-#include "gfx/anim_theora.h"
+#include "gfx/video/anim_sequence.h"
+#include "gfx/video/anim_theora.h"
 #include "tests/fuzz/corpus_directory.h"
 
 #include <algorithm>

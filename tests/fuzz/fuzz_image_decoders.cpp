@@ -3,8 +3,8 @@
 // that succeeds leaves exactly channels x width x height bytes that agree with its header; a decode
 // that fails gives its reason.
 
-#include "gfx/image.h"
-#include "gfx/image_decoders.h"
+#include "gfx/pictures/image.h"
+#include "gfx/pictures/image_decoders.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -28,7 +28,7 @@
 #include "effect/kym/nodes/kym_light_node.h"
 #include "effect/kym/nodes/kym_shadow_map_light_node.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "tests/effect/kym/nodes/kym_lamp_records.h"
 #include "tests/effect/kym/nodes/kym_matrix_records.h"
 #include "tests/effect/kym/nodes/kym_veld_records.h"

@@ -22,7 +22,7 @@
 #include "effect/core/streams/color_source.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"

@@ -28,8 +28,8 @@
 #include "effect/core/properties/shader_options_property.h"
 #include "effect/core/properties/string_property.h"
 #include "effect/core/properties/vector_property.h"
-#include "gfx/gl_features.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Parses arbitrary bytes as a patch file, twice into one patch (so that insertions append), and
 // checks that every recorded text came from the input.
 
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <cstddef>
 #include <cstdint>

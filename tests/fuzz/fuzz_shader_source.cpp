@@ -3,8 +3,8 @@
 // include each other (also through "sub/", "./" and "../") and hold patch points that the patch
 // fills. Assembly and the newest-time scan must end with pieces or a std::runtime_error.
 
-#include "gfx/shader_patch.h"
-#include "gfx/shader_source.h"
+#include "gfx/shaders/shader_patch.h"
+#include "gfx/shaders/shader_source.h"
 #include "tests/support/memory_file_system.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // process can run the code paths of weaker drivers (without direct state access, without
 // GL_ARB_map_buffer_range, ...) on the real context.
 
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 #pragma once
 // Comparing whole GL limit records in tests.
 
-#include "gfx/gl_context.h"
-#include "gfx/gl_limits.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_limits.h"
 
 #include <gtest/gtest.h>
 

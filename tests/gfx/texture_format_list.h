@@ -2,7 +2,7 @@
 // Test support: every colour texture format of the format table: unsized, 8-bit sized, sRGB,
 // generic compressed and floating-point. The table's tests check their properties over this list.
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <cstdint>
 #include <vector>

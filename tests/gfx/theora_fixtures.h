@@ -5,7 +5,7 @@
 // re-paging of a clip with libogg under a rewritten picture size and offset, and a clip that
 // promises more frames than it holds.
 
-#include "gfx/image.h"
+#include "gfx/pictures/image.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_directory.h"
 

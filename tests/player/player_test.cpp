@@ -1,7 +1,7 @@
 #include "player/player.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/music_output.h"

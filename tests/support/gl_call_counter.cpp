@@ -1,6 +1,6 @@
 #include "tests/support/gl_call_counter.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <dlfcn.h>
 
@@ -96,7 +96,7 @@ template <class Result, class... Args> struct Thunk<Result(APIENTRYP)(Args...)> 
         static constexpr const char* name = #entry;                                                \
         static inline type real = nullptr;                                                         \
     };
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
 
 } // namespace
@@ -106,7 +106,7 @@ void swapInLoadedThunks() {
     Tag_##entry::real = KyGl::entry;                                                               \
     if (KyGl::entry)                                                                               \
         KyGl::entry = &Thunk<type>::call<Tag_##entry>;
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
 }
 
@@ -114,7 +114,7 @@ void swapOutLoadedThunks() {
 #define KY_GL_ENTRY(group, type, entry)                                                            \
     if (KyGl::entry == &Thunk<type>::call<Tag_##entry>)                                            \
         KyGl::entry = Tag_##entry::real;
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
 }
 

@@ -1,10 +1,9 @@
 #include "tests/support/gl_fixture.h"
 
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/startup/graphics.h"
 #include "tests/support/every_test_runs.h"
-
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/graphics.h"
 
 #include <SDL.h>
 

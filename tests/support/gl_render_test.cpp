@@ -1,8 +1,8 @@
 #include "tests/support/gl_render_test.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace KyTest {
 

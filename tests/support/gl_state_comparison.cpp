@@ -1,8 +1,8 @@
 #include "tests/support/gl_state_comparison.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
 
 #include <algorithm>
 #include <functional>
@@ -110,17 +110,17 @@ std::vector<std::string> differencesFromGl(const GlStateCache& c, bool withSciss
               {std::string(#kind) == "Float"  ? glFloats(query, 1)[0]                              \
                : std::string(#kind) == "Flag" ? double(glInteger(query) != 0)                      \
                                               : glInteger(query)});
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_VALUE
 
 #define KY_GL_CAPABILITY(Name, capability)                                                         \
     check(#Name "Enabled", {double(c.is##Name##Enabled())}, {glFlag(capability)});
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_CAPABILITY
 
 #define KY_GL_CLIENT_ARRAY(Name, array)                                                            \
     check(#Name "Enabled", {double(c.is##Name##Enabled())}, {glFlag(array)});
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_CLIENT_ARRAY
 
 #define KY_GL_UNIT_CAPABILITY(Name, capability)                                                    \
@@ -131,7 +131,7 @@ std::vector<std::string> differencesFromGl(const GlStateCache& c, bool withSciss
         check(#Name "Enabled per unit", cached,                                                    \
               perUnit(false, [] { return glFlag(capability); }));                                  \
     }
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_UNIT_CAPABILITY
 
 #define KY_GL_TEXTURE_TARGET(Name, target, query)                                                  \
@@ -141,7 +141,7 @@ std::vector<std::string> differencesFromGl(const GlStateCache& c, bool withSciss
             cached.push_back(c.textureBindingAtUnit(unit, GlStateCache::TextureTarget::Name));     \
         check(#Name " binding per unit", cached, perUnit(false, [] { return glInteger(query); })); \
     }
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_TEXTURE_TARGET
 
     {
@@ -217,14 +217,14 @@ std::vector<std::string> differencesFromGl(const GlStateCache& c, bool withSciss
         check(name + "spot direction", floats(l.spotDirection), lightValues(GL_SPOT_DIRECTION, 3));
 #define KY_GL_LIGHT_SCALAR(Name, field, parameter)                                                 \
     check(name + #Name, {double(l.field)}, lightValues(parameter, 1));
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_LIGHT_SCALAR
     }
     check("LightModelAmbient", floats(c.lightModelAmbient), glFloats(GL_LIGHT_MODEL_AMBIENT, 4));
 
 #define KY_GL_BUFFER_TARGET(Name, target, query)                                                   \
     check(#Name, {double(c.bufferBindingOf(GlStateCache::BufferTarget::Name))}, {glInteger(query)});
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_BUFFER_TARGET
     check("FramebufferBinding", {double(c.drawFramebuffer)},
           {glInteger(GL_FRAMEBUFFER_BINDING_EXT)});

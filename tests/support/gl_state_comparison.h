@@ -2,7 +2,7 @@
 // Comparisons of GL state cache records with each other and with what GL itself reports, for the
 // tests of the cache, the default state and the savers.
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "tests/support/gl_state_test_support.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 #include <string>

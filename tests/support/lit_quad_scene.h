@@ -15,8 +15,8 @@
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/shader/basic_uniform_provider.h"
-#include "gfx/gl_api.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
 
 #include <cstdint>
 

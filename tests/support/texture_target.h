@@ -3,11 +3,11 @@
 // draws into while the target lives: it binds its frame buffer and sets the viewport to its size,
 // and puts back the caller's frame buffer and viewport when it ends.
 
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 #include <memory>

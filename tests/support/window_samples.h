@@ -2,7 +2,7 @@
 // Test support: the window's sample count as the graphics layer sees it (the process-wide GL
 // limits), posed for a scope and put back at its end.
 
-#include "gfx/gl_context.h"
+#include "gfx/binding/gl_context.h"
 
 #include <cstdint>
 

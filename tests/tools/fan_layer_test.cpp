@@ -5,7 +5,7 @@
 #include "effect/nodes/flow/rotation_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/generators/tex_fan_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "player/project/project.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/fan_layer.h"

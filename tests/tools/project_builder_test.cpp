@@ -22,7 +22,7 @@
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
 #include "effect/nodes/light/variance_light_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "player/project/project.h"
 #include "tests/tools/project_walk.h"
 #include "tools/make_sample/project_builder.h"

@@ -8,7 +8,7 @@
 #include "effect/nodes/flow/toggle_nodes.h"
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/light/light_ray_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "player/audio/audio_output.h"
 #include "player/project/main_channel.h"
 #include "tests/support/build_paths.h"

@@ -2,10 +2,10 @@
 // exports OpenGL 1.1 alone, so every later function, OpenGL 1.2 and 1.3 included, and the WGL
 // extension functions come from the loader, and drawing works through them.
 
-#include "gfx/gl_entry_points.h"
-#include "gfx/gl_features.h"
-#include "gfx/graphics.h"
-#include "gfx/wgl_entry_points.h"
+#include "gfx/binding/gl_entry_points.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/wgl_entry_points.h"
+#include "gfx/startup/graphics.h"
 #include "tests/windows/wgl_test_window.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ struct LoadedEntry {
 std::vector<LoadedEntry> loadedEntries() {
     return {
 #define KY_GL_ENTRY(group, type, name) {#group, #name, KyGl::name != nullptr},
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
     };
 }

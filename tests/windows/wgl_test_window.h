@@ -2,7 +2,7 @@
 // Test support: a hidden window with a plain WGL context, current on the calling thread while the
 // object lives.
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // makes a window only when no context is current, the pixel formats the main window gets for the
 // anti-aliasing choices, a refused display mode, and a second shutdown.
 
-#include "gfx/wgl_entry_points.h"
+#include "gfx/binding/wgl_entry_points.h"
 #include "tests/windows/wgl_test_window.h"
 #include "win32/main_window.h"
 #include "win32/wgl_probe.h"

@@ -38,7 +38,7 @@
 #include "effect/nodes/post/color_map_post_nodes.h"
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/fbo_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <vector>
 

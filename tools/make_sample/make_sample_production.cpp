@@ -11,7 +11,7 @@
 
 #include "base/direct_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "player/project/project.h"
 #include "tools/make_sample/creature_model.h"
 #include "tools/make_sample/night_flight.h"

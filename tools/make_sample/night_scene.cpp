@@ -22,7 +22,7 @@
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/shader_stage_nodes.h"
 #include "effect/shader/uniform_property.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace SampleProduction {
 

@@ -16,7 +16,7 @@
 #include "effect/nodes/flow/switch_nodes.h"
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace SampleProduction {
 

@@ -4,11 +4,11 @@
 #include "effect/core/blur/blur_shaders.h"
 #include "effect/core/util/target_size.h"
 #include "effect/core/util/texture_format_choice.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
-#include "gfx/texture_formats.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_formats.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "base/data_bank.h"
 #include "effect/core/util/display_programs.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/shader_patch.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <array>
 #include <cstring>

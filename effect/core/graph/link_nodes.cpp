@@ -13,10 +13,10 @@
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/shader_sources.h"
 #include "effect/core/streams/texture_source.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
 
 namespace Kyed::Effect {
 

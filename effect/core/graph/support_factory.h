@@ -4,11 +4,11 @@
 // and otherwise throws std::runtime_error with "Missing required features: " followed by the
 // whole requirement's text.
 //
-// The tests read the process-wide feature values (gfx/gl_features.h), so a Ky::GlFeatureOverride
-// poses as any driver.
+// The tests read the process-wide feature values (gfx/binding/gl_features.h), so a
+// Ky::GlFeatureOverride poses as any driver.
 
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "base/demo_writer.h"
 #include "effect/core/blocks/vector_block.h"
 #include "effect/core/properties/component_curves.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <algorithm>
 

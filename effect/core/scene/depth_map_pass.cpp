@@ -1,6 +1,6 @@
 #include "effect/core/scene/depth_map_pass.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect {
 

@@ -22,7 +22,7 @@
 #include "effect/core/scene/map_pass_scopes.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "effect/core/scene/light_state.h"
 
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

@@ -1,8 +1,8 @@
 #include "effect/core/scene/mirrored_pass.h"
 
 #include "effect/core/math/matrix4.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 

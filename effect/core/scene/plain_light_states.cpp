@@ -1,7 +1,7 @@
 #include "effect/core/scene/plain_light_states.h"
 
 #include "effect/core/math/vector_transforms.h"
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

@@ -1,7 +1,7 @@
 #include "effect/core/scene/scene_programs.h"
 
 #include "effect/core/scene/scene_state.h"
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
 
 namespace Kyed::Effect::Util {
 

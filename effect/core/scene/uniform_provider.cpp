@@ -1,7 +1,7 @@
 #include "effect/core/scene/uniform_provider.h"
 
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <iterator>
 

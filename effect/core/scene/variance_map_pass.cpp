@@ -1,8 +1,8 @@
 #include "effect/core/scene/variance_map_pass.h"
 
-#include "gfx/color_mask_guard.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/color_mask_guard.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "effect/core/streams/flat_draw_state.h"
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <iterator>

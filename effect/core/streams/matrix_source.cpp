@@ -1,7 +1,7 @@
 #include "effect/core/streams/matrix_source.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "effect/core/streams/mesh_data.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "effect/core/streams/scene_shader_source.h"
 
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

@@ -1,8 +1,8 @@
 #include "effect/core/streams/shader_sources.h"
 
 #include "effect/core/streams/status_glyph.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
 
 namespace Kyed::Effect {
 

@@ -1,8 +1,8 @@
 #include "effect/core/streams/stateful_scene_shader_sink.h"
 
 #include "effect/core/scene/scene_state.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

@@ -1,8 +1,8 @@
 #include "effect/core/streams/status_glyph.h"
 
 #include "effect/core/streams/flat_draw_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

@@ -2,9 +2,9 @@
 
 #include "effect/core/streams/preview_layout.h"
 #include "effect/core/util/cube_cross.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cmath>
 

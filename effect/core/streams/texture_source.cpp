@@ -1,8 +1,8 @@
 #include "effect/core/streams/texture_source.h"
 
 #include "effect/core/streams/texture_preview.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

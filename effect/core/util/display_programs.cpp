@@ -2,8 +2,8 @@
 
 #include "base/data_bank.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
 
 namespace Kyed::Effect::Util {
 

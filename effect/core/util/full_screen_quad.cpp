@@ -1,8 +1,8 @@
 #include "effect/core/util/full_screen_quad.h"
 
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_savers.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect::Util {
 

@@ -3,10 +3,10 @@
 #include "effect/core/streams/preview_layout.h"
 #include "effect/core/util/cube_cross.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect::Util {
 

@@ -1,8 +1,8 @@
 #include "effect/core/util/multisampled_buffer.h"
 
-#include "gfx/gl_errors.h"
-#include "gfx/gl_features.h"
-#include "gfx/render_buffer.h"
+#include "gfx/binding/gl_errors.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/render_buffer.h"
 
 namespace Kyed::Effect::Util {
 

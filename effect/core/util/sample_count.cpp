@@ -1,6 +1,6 @@
 #include "effect/core/util/sample_count.h"
 
-#include "gfx/gl_context.h"
+#include "gfx/binding/gl_context.h"
 
 namespace Kyed::Effect::Util {
 

@@ -1,6 +1,6 @@
 #include "effect/core/util/scoped_gl_state.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect::Util {
 

@@ -3,7 +3,7 @@
 // core: each saves the cached value, sets the new one through glStateCache and sets the saved one
 // back when it ends, also when the scope is left by an exception. Main thread only.
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "effect/core/util/square_textures.h"
 
 #include "effect/core/util/target_size.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect::Util {
 

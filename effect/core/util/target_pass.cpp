@@ -1,12 +1,12 @@
 #include "effect/core/util/target_pass.h"
 
-#include "gfx/color_mask_guard.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
-#include "gfx/texture_formats.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_formats.h"
+#include "gfx/state/color_mask_guard.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

@@ -5,7 +5,7 @@
 // two steps that follow a render: resolving a multisampled colour buffer into the target's texture
 // and refreshing its mipmaps. Main thread only.
 
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

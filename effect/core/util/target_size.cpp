@@ -1,7 +1,7 @@
 #include "effect/core/util/target_size.h"
 
 #include "effect/core/util/floor_power_of_two.h"
-#include "gfx/gl_context.h"
+#include "gfx/binding/gl_context.h"
 
 #include <algorithm>
 #include <limits>

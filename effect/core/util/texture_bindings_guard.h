@@ -5,7 +5,7 @@
 // programs that bind their own. Main thread only; restoring never throws.
 
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_state_savers.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

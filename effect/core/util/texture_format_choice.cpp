@@ -1,8 +1,8 @@
 #include "effect/core/util/texture_format_choice.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/texture_formats.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/texture_formats.h"
 
 namespace Kyed::Effect::Util {
 

@@ -2,7 +2,7 @@
 // The internal format of an off-screen render target, chosen for what the GL offers: sRGB targets
 // become half-float ones where the frame buffer cannot do the sRGB transfer itself, float formats
 // fall back where float textures are missing, and sRGB formats become linear where sRGB frame
-// buffers are not usable. Reads the feature predicates (gfx/gl_features.h); no GL calls.
+// buffers are not usable. Reads the feature predicates (gfx/binding/gl_features.h); no GL calls.
 
 #include <cstdint>
 

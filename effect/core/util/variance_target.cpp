@@ -2,11 +2,11 @@
 
 #include "effect/core/util/multisampled_buffer.h"
 #include "effect/core/util/target_size.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,10 +4,10 @@
 #include "effect/core/math/matrix_inverses.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/kym/scene/mesh_instance.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect::Kym {
 

@@ -1,8 +1,8 @@
 #include "effect/kym/draw/mesh_attrib_provider.h"
 
 #include "effect/kym/draw/mesh_layer_textures.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

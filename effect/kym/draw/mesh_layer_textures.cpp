@@ -1,7 +1,7 @@
 #include "effect/kym/draw/mesh_layer_textures.h"
 
 #include "effect/core/scene/scene_state.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <algorithm>
 

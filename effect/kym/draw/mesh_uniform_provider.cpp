@@ -2,9 +2,9 @@
 
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/draw/mesh_layer_textures.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect::Kym {
 

@@ -8,10 +8,10 @@
 #include "effect/kym/draw/mesh_attrib_provider.h"
 #include "effect/kym/draw/mesh_data_provider.h"
 #include "effect/kym/draw/mesh_uniform_provider.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,11 +1,11 @@
 #include "effect/kym/file/load_graphics.h"
 
 #include "base/global_file_system.h"
-#include "gfx/gl_api.h"
-#include "gfx/link_program.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/link_program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
 
 #include <array>
 #include <stdexcept>

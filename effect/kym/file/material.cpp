@@ -9,8 +9,8 @@
 #include "effect/kym/file/load_context.h"
 #include "effect/kym/file/load_graphics.h"
 #include "effect/kym/file/read_values.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
 
 #include <algorithm>
 #include <cmath>

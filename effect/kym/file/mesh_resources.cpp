@@ -4,10 +4,10 @@
 
 #include "base/global_file_system.h"
 #include "effect/kym/file/records.h"
-#include "gfx/gl_api.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/image_queue.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/pictures/image_queue.h"
 
 namespace Kyed::Effect::Kym {
 

@@ -8,7 +8,7 @@
 #include "effect/kym/file/kym_messages.h"
 #include "effect/kym/file/read_values.h"
 #include "effect/kym/file/records.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <algorithm>
 #include <iterator>

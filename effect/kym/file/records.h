@@ -6,7 +6,7 @@
 
 #include "effect/core/math/matrix4.h"
 #include "effect/kym/file/ipo_curve.h"
-#include "gfx/image.h"
+#include "gfx/pictures/image.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "effect/kym/file/load_graphics.h"
 #include "effect/kym/file/read_values.h"
 #include "effect/kym/file/scene_cache.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <unordered_map>
 

@@ -5,10 +5,10 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/scene/camera_view.h"
-#include "gfx/color_mask_guard.h"
-#include "gfx/default_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/color_mask_guard.h"
+#include "gfx/state/default_gl_state.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 

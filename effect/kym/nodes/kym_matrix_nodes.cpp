@@ -5,8 +5,8 @@
 #include "effect/core/math/matrix4.h"
 #include "effect/core/math/rotation_matrix.h"
 #include "effect/kym/scene/camera_view.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstddef>
 

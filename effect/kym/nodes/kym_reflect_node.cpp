@@ -4,7 +4,7 @@
 #include "effect/core/scene/mirrored_pass.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/util/reflection_matrix.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <cstddef>
 

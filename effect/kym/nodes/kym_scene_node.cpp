@@ -6,8 +6,8 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/draw/mesh_blending.h"
 #include "effect/kym/scene/kym_loading.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -10,8 +10,8 @@
 #include "effect/core/scene/light_frames.h"
 #include "effect/core/util/depth_target.h"
 #include "effect/core/util/map_previews.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

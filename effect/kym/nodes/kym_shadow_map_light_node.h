@@ -32,7 +32,7 @@
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/kym/draw/kym_light_states.h"
 #include "effect/kym/nodes/kym_lamp_node.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "effect/kym/nodes/path_node_defaults.h"
 #include "effect/kym/scene/kym_loading.h"
 #include "effect/kym/scene/reciprocal_sqrt.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,10 +10,10 @@
 #include "effect/kym/draw/warp_records.h"
 #include "effect/kym/nodes/path_node_defaults.h"
 #include "effect/kym/scene/kym_loading.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cmath>
 #include <cstddef>

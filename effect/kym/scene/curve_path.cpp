@@ -4,8 +4,8 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/kym/scene/kym_loading.h"
 #include "effect/kym/scene/reciprocal_sqrt.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <cfloat>

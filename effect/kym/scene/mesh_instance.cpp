@@ -1,7 +1,7 @@
 #include "effect/kym/scene/mesh_instance.h"
 
-#include "gfx/hw_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect::Kym {
 

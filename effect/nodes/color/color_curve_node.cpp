@@ -1,7 +1,7 @@
 #include "effect/nodes/color/color_curve_node.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

@@ -1,7 +1,7 @@
 #include "effect/nodes/color/working_color.h"
 
 #include "base/colour_space.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 namespace Kyed::Effect {
 

@@ -2,7 +2,7 @@
 
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/util/clear_buffers.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

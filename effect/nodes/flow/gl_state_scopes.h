@@ -3,9 +3,9 @@
 // when it is made and puts back what it found when it goes, also when the drawing in between
 // throws.
 
-#include "gfx/color_mask_guard.h"
-#include "gfx/default_gl_state.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/color_mask_guard.h"
+#include "gfx/state/default_gl_state.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 
@@ -20,7 +20,7 @@ private:
     ColorMaskGuard saved_;
 };
 
-// GL in the default state of the effect graph (gfx/default_gl_state.h); the state found comes
+// GL in the default state of the effect graph (gfx/state/default_gl_state.h); the state found comes
 // back.
 class DefaultGlStateScope {
 public:

@@ -7,9 +7,9 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/util/reflection_matrix.h"
 #include "effect/nodes/flow/first_source.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cmath>
 

@@ -21,7 +21,7 @@
 #include "effect/core/streams/scene_fbo_source.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/sink.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/math/matrix4.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <algorithm>
 

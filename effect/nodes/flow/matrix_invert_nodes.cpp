@@ -3,7 +3,7 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/math/matrix_inverses.h"
 #include "effect/nodes/flow/first_source.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect {
 

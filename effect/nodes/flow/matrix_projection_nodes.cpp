@@ -2,8 +2,8 @@
 
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/math/projection_matrices.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "effect/nodes/flow/rotation_steps.h"
 
 #include "effect/core/math/rotation_matrix.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <cmath>
 

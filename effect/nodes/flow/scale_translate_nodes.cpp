@@ -1,7 +1,7 @@
 #include "effect/nodes/flow/scale_translate_nodes.h"
 
 #include "effect/core/graph/node_registration.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect {
 

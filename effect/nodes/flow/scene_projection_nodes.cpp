@@ -7,8 +7,8 @@
 #include "effect/core/util/signed_modulo.h"
 #include "effect/nodes/flow/first_source.h"
 #include "effect/nodes/flow/gl_state_scopes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

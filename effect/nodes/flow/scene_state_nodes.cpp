@@ -4,8 +4,8 @@
 #include "effect/core/math/matrix_inverses.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/flow/gl_state_scopes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

@@ -13,7 +13,7 @@
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/streams/scene_filter_node.h"
 #include "effect/nodes/flow/matrix_op_node.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/streams/flat_draw_state.h"
 #include "effect/nodes/flow/progress_bar_geometry.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

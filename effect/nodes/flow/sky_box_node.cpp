@@ -6,11 +6,11 @@
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_bindings_guard.h"
 #include "effect/nodes/flow/first_source.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

@@ -8,13 +8,13 @@
 #include "effect/core/util/full_screen_quad.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_format_choice.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
-#include "gfx/texture_formats.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_formats.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <cmath>
 

@@ -22,7 +22,7 @@
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/nodes/flow/twist_shiny_particles.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <cstdint>
 #include <memory>

@@ -39,7 +39,7 @@
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/nodes/generators/hex_field_geometry.h"
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <array>
 #include <cstdint>

@@ -4,12 +4,12 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/generators/knot_shaders.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,8 +1,8 @@
 #include "effect/nodes/generators/luminance_upload.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
-#include "gfx/texture_upload.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_upload.h"
 
 namespace Kyed::Effect {
 

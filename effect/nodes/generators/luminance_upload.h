@@ -2,8 +2,8 @@
 // Uploads of float luminance texels into the noise textures, directly or through pixel-unpack
 // buffers that are filled while mapped, so that no second copy of the texels is made.
 
-#include "gfx/gl_state_savers.h"
-#include "gfx/hw_buffer.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <cstddef>
 #include <cstdint>

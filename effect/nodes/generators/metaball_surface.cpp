@@ -3,9 +3,9 @@
 #include "effect/nodes/generators/metaball_field.h"
 
 #include "effect/nodes/generators/metaballs_attrib_provider.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/hw_buffer.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect::MetaBalls {
 

@@ -9,9 +9,9 @@
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_bindings_guard.h"
 #include "effect/nodes/generators/metaballs_pool.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <algorithm>
 #include <cmath>

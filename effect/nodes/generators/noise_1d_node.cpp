@@ -5,8 +5,8 @@
 #include "effect/core/util/gradient_noise.h"
 #include "effect/core/util/target_size.h"
 #include "effect/nodes/generators/luminance_upload.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

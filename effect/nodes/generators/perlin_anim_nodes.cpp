@@ -4,8 +4,8 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/nodes/generators/luminance_upload.h"
 #include "effect/nodes/generators/noise_fill.h"
-#include "gfx/gl_features.h"
-#include "gfx/hw_buffer.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/hw_buffer.h"
 
 #include <cmath>
 #include <utility>

@@ -4,8 +4,8 @@
 #include "effect/core/util/gradient_noise.h"
 #include "effect/nodes/generators/luminance_upload.h"
 #include "effect/nodes/generators/noise_fill.h"
-#include "gfx/gl_features.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/texture.h"
 
 #include <vector>
 

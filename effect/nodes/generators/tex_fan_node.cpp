@@ -4,10 +4,10 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/streams/flat_draw_state.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <algorithm>
 #include <cmath>

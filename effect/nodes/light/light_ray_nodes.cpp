@@ -10,12 +10,12 @@
 #include "effect/core/util/volume_slices.h"
 #include "effect/nodes/light/light_ray_geometry.h"
 #include "effect/nodes/light/older_layouts.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <cmath>
 #include <string>

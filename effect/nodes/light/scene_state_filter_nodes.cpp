@@ -4,8 +4,8 @@
 #include "effect/core/properties/read_each_prop.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/light/saved_value.h"
-#include "gfx/color_mask_guard.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/color_mask_guard.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 

@@ -44,9 +44,9 @@
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/util/depth_target.h"
 #include "effect/core/util/map_previews.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_features.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
 
 #include <cstdint>
 #include <memory>

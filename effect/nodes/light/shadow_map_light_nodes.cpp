@@ -7,8 +7,8 @@
 #include "effect/core/properties/read_each_prop.h"
 #include "effect/nodes/light/light_fills.h"
 #include "effect/nodes/light/older_layouts.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_savers.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <cmath>
 

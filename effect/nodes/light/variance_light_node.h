@@ -55,11 +55,11 @@
 #include "effect/nodes/light/light_traversal.h"
 #include "effect/nodes/light/variance_settings.h"
 #include "effect/nodes/light/variance_targets.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <array>
 #include <cstdint>

@@ -18,12 +18,12 @@
 #include "effect/core/util/variance_target.h"
 #include "effect/nodes/light/light_traversal.h"
 #include "effect/nodes/light/older_layouts.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/program.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
 
 #include <algorithm>
 #include <cfloat>

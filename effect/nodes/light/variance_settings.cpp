@@ -1,7 +1,7 @@
 #include "effect/nodes/light/variance_settings.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
 
 namespace Kyed::Effect {
 

@@ -11,7 +11,7 @@
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/enum_choice.h"
 #include "effect/core/properties/enum_property.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include "effect/core/util/square_textures.h"
 #include "effect/core/util/variance_target.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

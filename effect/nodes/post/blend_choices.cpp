@@ -1,6 +1,6 @@
 #include "effect/nodes/post/blend_choices.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect {
 

@@ -4,7 +4,7 @@
 // property values.
 
 #include "effect/core/blur/blur_kernel.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <optional>
 

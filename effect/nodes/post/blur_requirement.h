@@ -6,7 +6,7 @@
 // GL_EXT_framebuffer_object)" instead of calling entry points it never resolved.
 
 #include "effect/core/graph/support_factory.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 namespace Kyed::Effect {
 

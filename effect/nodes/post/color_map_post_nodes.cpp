@@ -8,10 +8,10 @@
 #include "effect/nodes/post/blur_records.h"
 #include "effect/nodes/post/color_map_shaders.h"
 #include "effect/nodes/post/post_blend_mode.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

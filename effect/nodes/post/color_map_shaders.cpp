@@ -6,11 +6,11 @@
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/post_blend_mode.h"
 #include "effect/nodes/post/shared_record.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/shader_patch.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_patch.h"
+#include "gfx/state/gl_state_cache.h"
 
 namespace Kyed::Effect {
 

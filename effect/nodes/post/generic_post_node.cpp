@@ -7,11 +7,11 @@
 #include "effect/nodes/post/blend_choices.h"
 #include "effect/nodes/post/blur_records.h"
 #include "effect/nodes/post/pass_support.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

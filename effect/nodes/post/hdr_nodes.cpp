@@ -9,12 +9,12 @@
 #include "effect/nodes/post/hdr_shaders.h"
 #include "effect/nodes/post/hdr_switch_node.h"
 #include "effect/nodes/post/post_blend_mode.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
-#include "gfx/texture_formats.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_formats.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cmath>
 #include <stdexcept>

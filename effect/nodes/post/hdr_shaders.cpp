@@ -3,9 +3,9 @@
 #include "base/data_bank.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/shared_record.h"
-#include "gfx/gl_api.h"
-#include "gfx/program.h"
-#include "gfx/shader_patch.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_patch.h"
 
 #include <initializer_list>
 #include <utility>

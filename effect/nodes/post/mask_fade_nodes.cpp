@@ -3,10 +3,10 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/pass_support.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <cmath>
 

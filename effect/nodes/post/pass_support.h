@@ -8,7 +8,7 @@
 #include "effect/core/streams/matrix_source.h"
 #include "effect/core/streams/sink.h"
 #include "effect/core/streams/texture_sinks.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 

@@ -5,14 +5,14 @@
 #include "effect/core/util/render_target_formats.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/pass_support.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
-#include "gfx/texture_formats.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_formats.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,13 +8,13 @@
 #include "effect/core/util/full_screen_quad.h"
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/nodes/post/blur_records.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <algorithm>
 #include <cmath>

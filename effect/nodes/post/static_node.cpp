@@ -3,11 +3,11 @@
 #include "base/data_bank.h"
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/program.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

@@ -28,9 +28,9 @@
 #include "effect/nodes/post/blur_geometry.h"
 #include "effect/nodes/post/blur_records.h"
 #include "effect/nodes/post/blur_requirement.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,14 +6,14 @@
 #include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/frame_texture_params.h"
 #include "effect/nodes/texture/picture_rect.h"
-#include "gfx/animation.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/shader_patch.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_patch.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/video/animation.h"
 
 #include <algorithm>
 #include <string>

@@ -2,10 +2,10 @@
 
 #include "base/colour_space.h"
 #include "effect/core/streams/color_func_source.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture_calls.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/texture_calls.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

@@ -6,7 +6,7 @@
 
 #include "base/block_pool.h"
 #include "base/vector_types.h"
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "base/demo_reader.h"
 #include "effect/core/graph/node_registration.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <initializer_list>
 

@@ -4,11 +4,11 @@
 #include "effect/core/util/scoped_gl_state.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/texture/luminance_retry.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

@@ -8,10 +8,10 @@
 #include "effect/core/util/floor_power_of_two.h"
 #include "effect/core/util/sample_count.h"
 #include "effect/core/util/scoped_gl_state.h"
-#include "gfx/default_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/default_gl_state.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <algorithm>
 #include <cmath>

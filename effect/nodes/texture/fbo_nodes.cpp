@@ -3,7 +3,7 @@
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/properties/dynamic_name.h"
 #include "effect/core/util/floor_power_of_two.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <climits>
 

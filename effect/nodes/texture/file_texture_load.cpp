@@ -2,8 +2,8 @@
 
 #include "base/file_system.h"
 #include "base/global_file_system.h"
-#include "gfx/gl_api.h"
-#include "gfx/image_queue.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/pictures/image_queue.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 // Main thread only.
 
 #include "base/block_pool.h"
-#include "gfx/image.h"
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
+#include "gfx/pictures/image.h"
 
 #include <array>
 #include <cstddef>

@@ -11,7 +11,7 @@
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/file_property.h"
 #include "effect/nodes/texture/file_texture_load.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "effect/nodes/texture/frame_texture_params.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 namespace Kyed::Effect {
 

@@ -2,7 +2,7 @@
 // The sampling parameters of every frame texture that the image-sequence and video nodes fetch:
 // linear filtering without mipmaps, edges clamped, the layer's defaults otherwise.
 
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
 
 namespace Kyed::Effect {
 

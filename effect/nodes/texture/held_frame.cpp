@@ -2,7 +2,7 @@
 
 #include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/frame_texture_params.h"
-#include "gfx/animation.h"
+#include "gfx/video/animation.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "effect/nodes/texture/luminance_retry.h"
 
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
 
 #include <stdexcept>
 #include <string>

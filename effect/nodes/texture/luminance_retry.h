@@ -4,7 +4,7 @@
 // GL_SLUMINANCE_ALPHA -> GL_SRGB_ALPHA, ...; Ky::colorFormat), and a target that stays incomplete
 // fails with the maker's prefix and the frame-buffer status text.
 
-#include "gfx/texture_formats.h"
+#include "gfx/objects/texture_formats.h"
 
 #include <cstdint>
 

@@ -4,11 +4,11 @@
 #include "effect/core/util/render_target_formats.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/texture/texture_choices.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
-#include "gfx/texture_calls.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_calls.h"
+#include "gfx/state/gl_state_savers.h"
 
 namespace Kyed::Effect {
 

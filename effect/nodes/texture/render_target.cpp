@@ -4,12 +4,12 @@
 #include "effect/core/util/multisampled_buffer.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/texture/luminance_retry.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/render_buffer.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/scene/scene_state.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <cmath>
 

@@ -7,8 +7,8 @@
 #include "effect/core/util/render_target_formats.h"
 #include "effect/core/util/sample_count.h"
 #include "effect/nodes/texture/render_target.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
 
 namespace Kyed::Effect {
 

@@ -1,8 +1,8 @@
 #include "effect/nodes/texture/texture_choices.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
 
 namespace Kyed::Effect::TextureChoices {
 

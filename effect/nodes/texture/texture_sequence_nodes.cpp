@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "effect/core/graph/node_registration.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <exception>
 #include <utility>

@@ -17,7 +17,7 @@
 #include "effect/core/streams/texture_source.h"
 #include "effect/nodes/texture/blended_sequence_drawer.h"
 #include "effect/nodes/texture/held_frame.h"
-#include "gfx/anim_sequence.h"
+#include "gfx/video/anim_sequence.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "effect/nodes/texture/cross_fade_bytes.h"
 #include "effect/nodes/texture/frame_selection.h"
 #include "effect/nodes/texture/frame_texture_params.h"
-#include "gfx/anim_theora.h"
-#include "gfx/animation.h"
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
+#include "gfx/video/anim_theora.h"
+#include "gfx/video/animation.h"
 
 #include <utility>
 

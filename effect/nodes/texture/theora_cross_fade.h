@@ -8,7 +8,7 @@
 // last and swaps them when the position moves by one frame, so stepping decodes one frame; an
 // unchanged pair and factor is neither mixed nor uploaded again. Main thread only.
 
-#include "gfx/image.h"
+#include "gfx/pictures/image.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "base/global_file_system.h"
 #include "base/log.h"
 #include "effect/core/graph/node_registration.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <exception>
 

@@ -12,7 +12,7 @@
 
 #include "effect/nodes/texture/texture_sequence_nodes.h"
 #include "effect/nodes/texture/theora_cross_fade.h"
-#include "gfx/anim_theora.h"
+#include "gfx/video/anim_theora.h"
 
 namespace Kyed::Effect {
 

@@ -4,8 +4,8 @@
 
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/streams/texture_source.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/texture_target.h"
 

@@ -6,7 +6,7 @@
 #include "effect/kym/file/kym_writer.h"
 #include "effect/kym/file/load_graphics.h"
 #include "effect/kym/file/load_kym.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/support/memory_file_system.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "effect/shader/bank_codes.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <gtest/gtest.h>
 

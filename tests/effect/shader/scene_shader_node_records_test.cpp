@@ -7,8 +7,8 @@
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
 #include "effect/shader/scene_shader_switch_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/effect/core/node_test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/shader_stage_nodes.h"
 #include "effect/shader/uniform_property.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/effect/core/node_test_support.h"
 
 #include <gtest/gtest.h>

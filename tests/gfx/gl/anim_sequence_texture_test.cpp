@@ -3,8 +3,8 @@
 // the two images' pixel-unpack buffers, and a missing file keeps the previous texture.
 
 #include "base/global_file_system.h"
-#include "gfx/anim_sequence.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/video/anim_sequence.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/memory_file_system.h"

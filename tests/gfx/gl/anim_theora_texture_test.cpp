@@ -2,8 +2,8 @@
 // video keeps one GL texture, through the double buffer of pixel-unpack buffers, and the texture
 // reads back the frame in either output.
 
-#include "gfx/anim_theora.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/video/anim_theora.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/gfx/theora_fixtures.h"
 

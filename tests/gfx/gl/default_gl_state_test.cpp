@@ -3,10 +3,10 @@
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
 
-#include "gfx/default_gl_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/state/default_gl_state.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The entry points loaded on the real context: every used group is there and the functions work.
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_entry_points.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_entry_points.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,13 +37,13 @@ void setEverythingToItself(GlStateCache& c) {
     c.setDepthMask(same.isDepthMaskEnabled());
 #define KY_GL_VALUE(Name, Type, field, setter, call, kind, query, fallback)                        \
     c.setter(Type(same.field));
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_VALUE
 #define KY_GL_CAPABILITY(Name, capability) c.set##Name##Enabled(same.is##Name##Enabled());
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_CAPABILITY
 #define KY_GL_CLIENT_ARRAY(Name, array) c.set##Name##Enabled(same.is##Name##Enabled());
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_CLIENT_ARRAY
     c.setActiveTexture(same.activeTexture);
     c.setClientActiveTexture(same.clientActiveTexture);
@@ -51,7 +51,7 @@ void setEverythingToItself(GlStateCache& c) {
 #define KY_GL_UNIT_CAPABILITY(Name, capability)                                                    \
     c.set##Name##EnabledAtUnit(unit, same.is##Name##EnabledAtUnit(unit));                          \
     c.set##Name##EnabledAtUnitRestoreActive(unit, same.is##Name##EnabledAtUnit(unit));
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_UNIT_CAPABILITY
 #define KY_GL_TEXTURE_TARGET(Name, target, query)                                                  \
     c.bind##Name##AtUnit(unit,                                                                     \
@@ -60,19 +60,19 @@ void setEverythingToItself(GlStateCache& c) {
         unit, same.textureBindingAtUnit(unit, GlStateCache::TextureTarget::Name));                 \
     c.bindTextureAtUnit(unit, target,                                                              \
                         same.textureBindingAtUnit(unit, GlStateCache::TextureTarget::Name));
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_TEXTURE_TARGET
         const bool texCoords = same.isUnitFlagSet(unit, GlStateCache::UnitFlag::TexCoordArray);
         c.setTexCoordArrayEnabledAtUnit(unit, texCoords);
         c.setTexCoordArrayEnabledAtUnitRestoreActive(unit, texCoords);
     }
 #define KY_GL_UNIT_CAPABILITY(Name, capability) c.set##Name##Enabled(same.is##Name##Enabled());
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_UNIT_CAPABILITY
 #define KY_GL_TEXTURE_TARGET(Name, target, query)                                                  \
     c.bind##Name(same.textureBinding(target));                                                     \
     c.bindTexture(target, same.textureBinding(target));
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_TEXTURE_TARGET
     c.setTexCoordArrayEnabled(same.isTexCoordArrayEnabled());
     c.setViewport(same.viewport);
@@ -91,7 +91,7 @@ void setEverythingToItself(GlStateCache& c) {
 #define KY_GL_BUFFER_TARGET(Name, target, query)                                                   \
     c.bind##Name(same.bufferBindingOf(GlStateCache::BufferTarget::Name));                          \
     c.bindBuffer(target, same.bufferBinding(target));
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_BUFFER_TARGET
     c.bindFramebuffer(same.drawFramebuffer);
     for (unsigned index = 0; index < GlStateCache::vertexAttribCapacity; ++index) {
@@ -603,7 +603,7 @@ TEST_F(GlStateCacheCallsTest, OnAnOpenGl13DriverTheWholeRecordUsesNoLoadedEntryP
     const LimitOverride attributes(&Ky::GlLimits::vertexAttribCount, 0);
     const std::set<std::string> loaded = {
 #define KY_GL_ENTRY(group, type, name) #name,
-#include "gfx/gl_entry_points.inc"
+#include "gfx/binding/gl_entry_points.inc"
 #undef KY_GL_ENTRY
     };
     const GlStateCache initial = glStateCache;

@@ -3,9 +3,9 @@
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/gl_state_test_support.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_limits.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_limits.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -212,7 +212,7 @@ void changeEverythingThroughTheCache(const GlObjects& objects) {
 #define KY_GL_CAPABILITY(Name, capability)                                                         \
     if (GlStateCache::Capability::Name != GlStateCache::Capability::ColorMaterial)                 \
         c.set##Name##Enabled(!c.is##Name##Enabled());
-#include "gfx/gl_state_items.inc"
+#include "gfx/state/gl_state_items.inc"
 #undef KY_GL_CAPABILITY
     c.setFramebufferSrgbEnabled(false);
     c.setVertexArrayEnabled(true);

@@ -1,8 +1,8 @@
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/graphics.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/startup/graphics.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

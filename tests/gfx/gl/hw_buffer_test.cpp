@@ -1,8 +1,8 @@
-#include "gfx/hw_buffer.h"
+#include "gfx/objects/hw_buffer.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/gfx/feature_pose.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"

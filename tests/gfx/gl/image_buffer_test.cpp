@@ -2,9 +2,9 @@
 // the flags that keep a prepared buffer mapped and its size fixed.
 
 #include "base/direct_file_system.h"
-#include "gfx/gl_api.h"
-#include "gfx/hw_buffer.h"
-#include "gfx/image.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/hw_buffer.h"
+#include "gfx/pictures/image.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_state_comparison.h"

@@ -1,9 +1,9 @@
 // Textures made from pixel buffers that the image queue's workers decode while the GL thread
 // takes them. Also run under ThreadSanitizer.
 
-#include "gfx/image.h"
-#include "gfx/image_queue.h"
-#include "gfx/texture.h"
+#include "gfx/objects/texture.h"
+#include "gfx/pictures/image.h"
+#include "gfx/pictures/image_queue.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/image_fixtures.h"

@@ -4,10 +4,10 @@
 // keeps. The empty creators, which take their pixel format from the table, make every format for
 // which the table gives one.
 
-#include "gfx/texture_formats.h"
+#include "gfx/objects/texture_formats.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/gfx/texture_format_list.h"
 #include "tests/support/gl_state_test_support.h"

@@ -3,11 +3,11 @@
 // creators and the texture cache.
 
 #include "base/direct_file_system.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/image.h"
-#include "gfx/texture.h"
-#include "gfx/texture_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/objects/texture_cache.h"
+#include "gfx/pictures/image.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/support/counting_file_system.h"
 #include "tests/support/gl_state_comparison.h"

@@ -3,11 +3,11 @@
 // its parameters, posing the current driver without some feature, and the pixels a texture made
 // from a fixture must hold.
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 #include "tests/support/gl_state_test_support.h"
 #include "tests/support/image_fixtures.h"
 

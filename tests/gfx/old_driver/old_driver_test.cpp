@@ -1,12 +1,12 @@
 // Cases that hold only on a context posed as an older driver through Mesa's override variables;
 // tests/gfx/CMakeLists.txt runs each suite in a process of its own with its variables set.
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_entry_points.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/graphics.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_entry_points.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/startup/graphics.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "player/player.h"
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/project.h"

@@ -1,8 +1,8 @@
 // Loading a project that names a node whose family registers only on drivers with certain
 // features, in a process whose node registry was filled on a driver without them.
 
-#include "gfx/gl_features.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
 #include "tests/player/project/project_test_support.h"
 
 #include <gtest/gtest.h>

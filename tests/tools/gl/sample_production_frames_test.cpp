@@ -15,7 +15,7 @@
 #include "base/archive.h"
 #include "base/global_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/player.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"

@@ -1,7 +1,7 @@
 // The settings of a blur, which need no GL until it draws.
 
 #include "effect/core/blur/blur_passes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "../stand_in_scene_shader.h"
 
 #include "effect/core/streams/stateful_scene_shader_sink.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/effect/core/node_test_support.h"
 
 #include "effect/core/graph/node_registration.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <gtest/gtest.h>
 

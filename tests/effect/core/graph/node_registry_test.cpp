@@ -4,7 +4,7 @@
 #include "effect/core/graph/node_factory.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/core/graph/support_factory.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <gtest/gtest.h>
 

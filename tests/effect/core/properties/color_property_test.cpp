@@ -5,7 +5,7 @@
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/color_alpha_property.h"
 #include "effect/core/properties/color_property.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/effect/core/property_test_blocks.h"
 
 #include <gtest/gtest.h>

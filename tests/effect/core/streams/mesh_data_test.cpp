@@ -1,5 +1,5 @@
 #include "effect/core/streams/mesh_data.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <gtest/gtest.h>
 

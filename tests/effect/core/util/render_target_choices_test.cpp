@@ -4,10 +4,10 @@
 #include "effect/core/util/sample_count.h"
 #include "effect/core/util/target_size.h"
 #include "effect/core/util/texture_format_choice.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "effect/kym/file/material.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 #include "tests/effect/kym/kym_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The sampling that the flags of a mesh texture entry choose.
 
 #include "effect/kym/file/records.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 #include "tests/effect/kym/kym_fixtures.h"
 #include "tests/effect/kym/kym_test_support.h"
 

@@ -6,7 +6,7 @@
 #include "effect/core/scene/scene_state.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/kym/file/kym_writer.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/effect/kym/kym_test_support.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scratch_directory.h"

@@ -6,9 +6,9 @@
 #include "effect/kym/file/kym_writer.h"
 #include "effect/kym/file/load_kym.h"
 #include "effect/kym/file/material.h"
-#include "gfx/gl_api.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/memory_file_system.h"
 

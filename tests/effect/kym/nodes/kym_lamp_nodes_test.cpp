@@ -18,7 +18,7 @@
 #include "effect/core/math/object_matrix.h"
 #include "effect/kym/nodes/kym_light_node.h"
 #include "effect/kym/nodes/kym_shadow_map_light_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "effect/core/graph/node_registry.h"
 #include "effect/kym/nodes/kym_material_modifier_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

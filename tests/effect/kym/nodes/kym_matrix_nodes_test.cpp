@@ -15,8 +15,8 @@
 #include "effect/core/math/rotation_matrix.h"
 #include "effect/kym/nodes/kym_matrix_nodes.h"
 #include "effect/kym/nodes/kym_reflect_node.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gtest/gtest.h>
 

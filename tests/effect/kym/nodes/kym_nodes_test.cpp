@@ -24,7 +24,7 @@
 #include "effect/kym/nodes/kym_reflect_node.h"
 #include "effect/kym/nodes/kym_scene_node.h"
 #include "effect/kym/scene/camera_view.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "effect/kym/nodes/kym_veld_bones_node.h"
 #include "effect/kym/nodes/kym_veld_warp_node.h"
 #include "effect/kym/scene/curve_path.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -81,7 +81,7 @@
 #include "effect/shader/scene_shader_adapter_node.h"
 #include "effect/shader/scene_shader_node.h"
 #include "effect/shader/scene_shader_switch_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

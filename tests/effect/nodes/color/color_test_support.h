@@ -8,7 +8,7 @@
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/streams/color_source.h"
 #include "effect/nodes/color/color_source_nodes.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "base/demo_writer.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/flow/manual_reflect_nodes.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/effect/core/node_test_support.h"
 
 #include <gtest/gtest.h>

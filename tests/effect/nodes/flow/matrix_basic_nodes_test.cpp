@@ -6,7 +6,7 @@
 
 #include "effect/core/math/rotation_matrix.h"
 #include "effect/core/scene/scene_state.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/stream_type.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gtest/gtest.h>
 

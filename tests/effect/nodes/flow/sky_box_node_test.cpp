@@ -8,7 +8,7 @@
 #include "effect/core/math/rotation_matrix.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/nodes/flow/sky_box_node.h"
-#include "gfx/gl_features.h"
+#include "gfx/binding/gl_features.h"
 #include "tests/effect/core/math/matrix_expectations.h"
 #include "tests/effect/core/node_test_support.h"
 

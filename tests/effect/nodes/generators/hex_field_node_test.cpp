@@ -8,7 +8,7 @@
 #include "base/demo_reader.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/generators/hex_field_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/generators/knot_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

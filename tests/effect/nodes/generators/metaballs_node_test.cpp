@@ -9,7 +9,7 @@
 #include "base/demo_writer.h"
 #include "effect/core/graph/node_registry.h"
 #include "effect/nodes/generators/metaballs_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "effect/core/properties/int_property.h"
 #include "effect/nodes/generators/noise_1d_node.h"
 #include "effect/nodes/generators/noise_fill.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // props, and the 2^24-texel limit on every side.
 
 #include "effect/nodes/generators/noise_lattice.h"
-#include "gfx/gl_context.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/reference_driver.h"
 #include "tests/support/gl_state_test_support.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@
 #include "effect/core/scene/shadow_map_light_state.h"
 #include "effect/nodes/light/light_ray_geometry.h"
 #include "effect/nodes/light/light_ray_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "effect/core/properties/bounded_int_property.h"
 #include "effect/core/properties/dynamic_name.h"
 #include "effect/nodes/light/shadow_map_light_nodes.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "effect/core/util/target_size.h"
 #include "effect/nodes/light/variance_light_nodes.h"
 #include "effect/nodes/light/variance_point_light_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

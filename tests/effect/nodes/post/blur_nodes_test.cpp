@@ -9,8 +9,8 @@
 #include "effect/nodes/post/focal_blur_nodes.h"
 #include "effect/nodes/post/full_blur_nodes.h"
 #include "effect/nodes/post/image_blur_nodes.h"
-#include "gfx/gl_context.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

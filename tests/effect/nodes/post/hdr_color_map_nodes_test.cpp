@@ -14,9 +14,9 @@
 #include "effect/nodes/post/hdr_nodes.h"
 #include "effect/nodes/post/hdr_shaders.h"
 #include "effect/nodes/post/hdr_switch_node.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/reference_driver.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -17,10 +17,10 @@
 #include "effect/nodes/post/pixelate_node.h"
 #include "effect/nodes/post/spin_blur_node.h"
 #include "effect/nodes/post/static_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/gl_features.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

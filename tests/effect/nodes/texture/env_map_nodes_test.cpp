@@ -10,8 +10,8 @@
 #include "effect/core/properties/dynamic_name.h"
 #include "effect/core/properties/enum_property.h"
 #include "effect/nodes/texture/env_map_nodes.h"
-#include "gfx/gl_api.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

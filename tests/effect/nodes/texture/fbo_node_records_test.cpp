@@ -12,7 +12,7 @@
 #include "effect/core/properties/enum_property.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/scene_fbo_nodes.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include "effect/core/properties/int_property.h"
 #include "effect/nodes/texture/fbo_nodes.h"
 #include "effect/nodes/texture/scene_fbo_nodes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_features.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/binding/reference_driver.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gtest/gtest.h>
 

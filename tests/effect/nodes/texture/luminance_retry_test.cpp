@@ -3,7 +3,7 @@
 
 #include "effect/nodes/texture/luminance_retry.h"
 
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_context.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
+#include "gfx/binding/reference_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "effect/nodes/texture/color_map_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/nodes/texture/pixmap_texture_node.h"
-#include "gfx/reference_driver.h"
+#include "gfx/binding/reference_driver.h"
 #include "tests/effect/core/node_test_support.h"
 
 #include <gtest/gtest.h>

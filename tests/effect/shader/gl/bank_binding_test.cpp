@@ -2,7 +2,7 @@
 
 #include "effect/core/scene/uniform_provider.h"
 #include "effect/shader/attrib_provider.h"
-#include "gfx/gl_api.h"
+#include "gfx/binding/gl_api.h"
 #include "tests/effect/shader/gl/linked_program.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scoped_log_capture.h"

@@ -5,9 +5,9 @@
 
 #include "base/data_bank.h"
 #include "effect/shader/shader_bank.h"
-#include "gfx/program.h"
-#include "gfx/shader_caches.h"
-#include "gfx/shader_patch.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_caches.h"
+#include "gfx/shaders/shader_patch.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scoped_log_capture.h"
 

@@ -3,10 +3,10 @@
 // its uniforms set by name; the colours read back are compared with the same formulas on the CPU.
 
 #include "effect/shader/shader_bank.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
-#include "gfx/shader_caches.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader_caches.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

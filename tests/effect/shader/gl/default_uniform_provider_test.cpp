@@ -1,8 +1,8 @@
 #include "effect/shader/default_uniform_provider.h"
 
 #include "effect/shader/bank_codes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/effect/shader/gl/bank_test_shaders.h"
 #include "tests/effect/shader/gl/linked_program.h"
 #include "tests/effect/shader/gl/uniform_readback.h"

@@ -1,10 +1,10 @@
 #pragma once
 // Test support: a program linked from a vertex and a fragment stage given as GLSL text.
 
-#include "gfx/gl_api.h"
-#include "gfx/link_program.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/link_program.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
 
 #include <array>
 #include <memory>

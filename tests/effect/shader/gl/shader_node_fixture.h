@@ -4,7 +4,7 @@
 // fail.
 
 #include "base/global_file_system.h"
-#include "gfx/shader_caches.h"
+#include "gfx/shaders/shader_caches.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/memory_file_system.h"
 

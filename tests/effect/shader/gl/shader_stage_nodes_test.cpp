@@ -1,8 +1,8 @@
 #include "effect/shader/shader_stage_nodes.h"
 
 #include "base/demo_writer.h"
-#include "gfx/gl_api.h"
-#include "gfx/shader.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/shader.h"
 #include "tests/effect/core/node_test_support.h"
 #include "tests/effect/shader/gl/shader_node_fixture.h"
 #include "tests/support/scoped_log_capture.h"

@@ -2,9 +2,9 @@
 // Test support for uniform providers: presets a float uniform to a marker value and reads a
 // uniform back with glGetUniformfv.
 
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/state/gl_state_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // and the bank's cached programs and stages are gone before the graphics layer stops.
 
 #include "effect/shader/program_generator.h"
-#include "gfx/gl_api.h"
-#include "gfx/program.h"
-#include "gfx/shader.h"
-#include "gfx/shader_cache_maps.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/shaders/program.h"
+#include "gfx/shaders/shader.h"
+#include "gfx/shaders/shader_cache_maps.h"
 #include "player/front_end/player_graphics.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/stand_in_bank_stages.h"

@@ -4,8 +4,8 @@
 
 #include "base/allocation.h"
 #include "effect/core/graph/stamp_clock.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/render/renderer.h"
 #include "tests/player/render/renderer_test_support.h"
 #include "tests/support/gl_state_comparison.h"

@@ -5,8 +5,8 @@
 #include "../color_func_test_support.h"
 
 #include "effect/core/properties/enum_property.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/texture_target.h"
 

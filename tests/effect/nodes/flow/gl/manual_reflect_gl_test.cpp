@@ -11,8 +11,8 @@
 #include "effect/core/streams/scene_fbo_source.h"
 #include "effect/core/util/reflection_matrix.h"
 #include "effect/nodes/flow/manual_reflect_nodes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/effect/core/math/matrix_expectations.h"
 #include "tests/support/gl_render_test.h"
 

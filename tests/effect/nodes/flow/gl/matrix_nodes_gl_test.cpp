@@ -7,8 +7,8 @@
 
 #include "effect/core/math/rotation_matrix.h"
 #include "effect/core/scene/scene_state.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_render_test.h"
 

@@ -6,8 +6,8 @@
 #include "tests/effect/nodes/light/light_test_support.h"
 
 #include "effect/core/math/matrix4.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_state_comparison.h"
 

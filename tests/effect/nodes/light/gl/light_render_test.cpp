@@ -7,8 +7,8 @@
 #include "effect/core/properties/abstract_color_property.h"
 #include "effect/nodes/light/plain_light_nodes.h"
 #include "effect/nodes/light/scene_state_filter_nodes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/lit_quad_scene.h"
 

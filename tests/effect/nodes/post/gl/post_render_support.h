@@ -9,8 +9,8 @@
 #include "effect/core/properties/enum_property.h"
 #include "effect/core/properties/float_property.h"
 #include "effect/core/streams/texture_source.h"
-#include "gfx/gl_api.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/texture_target.h"
 

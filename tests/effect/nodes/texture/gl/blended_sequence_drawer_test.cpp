@@ -3,8 +3,8 @@
 // mask on unit 2, and the state it leaves.
 
 #include "effect/nodes/texture/blended_sequence_drawer.h"
-#include "gfx/gl_features.h"
-#include "gfx/program.h"
+#include "gfx/binding/gl_features.h"
+#include "gfx/shaders/program.h"
 #include "tests/effect/nodes/texture/gl/solid_frames.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/texture_target.h"

@@ -5,8 +5,8 @@
 #include "base/colour_space.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/nodes/texture/color_map_nodes.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_savers.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_savers.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>

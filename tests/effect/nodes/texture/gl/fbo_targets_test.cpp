@@ -7,7 +7,7 @@
 
 #include "effect/core/util/texture_format_choice.h"
 #include "effect/nodes/texture/fbo_nodes.h"
-#include "gfx/render_buffer.h"
+#include "gfx/objects/render_buffer.h"
 #include "tests/support/gl_render_test.h"
 #include "tests/support/gl_state_comparison.h"
 #include "tests/support/scoped_log_capture.h"

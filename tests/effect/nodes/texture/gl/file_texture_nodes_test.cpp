@@ -3,8 +3,8 @@
 // a preload released before activation, and a cube whose faces disagree.
 
 #include "effect/nodes/texture/file_texture_nodes.h"
-#include "gfx/gl_api.h"
-#include "gfx/image_queue.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/pictures/image_queue.h"
 #include "tests/gfx/gl/texture_test_support.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/image_fixtures.h"

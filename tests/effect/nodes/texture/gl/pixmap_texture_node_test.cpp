@@ -2,9 +2,9 @@
 // frame, freeze, the floats it uploads and its auxiliary texture.
 
 #include "effect/nodes/texture/pixmap_texture_node.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_savers.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_fixture.h"
 

@@ -3,10 +3,10 @@
 // made or refilled when asked for, and every request is counted. Frames listed as failing are not
 // had: the texture handed in comes back.
 
-#include "gfx/animation.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/video/animation.h"
 
 #include <array>
 #include <cstdint>

@@ -13,11 +13,11 @@
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/scene_source.h"
 #include "effect/core/streams/texture_source.h"
-#include "gfx/frame_buffer.h"
-#include "gfx/gl_api.h"
-#include "gfx/gl_state_cache.h"
-#include "gfx/gl_state_savers.h"
-#include "gfx/texture.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/frame_buffer.h"
+#include "gfx/objects/texture.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <array>
 #include <functional>
