@@ -1,9 +1,8 @@
 #include "player/audio/ogg_page_scan.h"
 
-#include <ogg/ogg.h>
-
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace Kyed {
 
@@ -13,36 +12,39 @@ namespace {
 // (65,307 bytes at the most) besides them.
 constexpr std::size_t chunkBytes = 64 * 1024;
 
-// Takes the data in chunks and finds its pages; whole while every byte so far belongs to a page.
+// Takes the data in chunks, finds its pages and hands them to the visitor; whole while every byte
+// so far belongs to a page and every page follows the one before.
 class PageScan {
 public:
-    PageScan() { ogg_sync_init(&sync_); }
+    explicit PageScan(const OggPageVisitor& visit) : visit_(visit) { ogg_sync_init(&sync_); }
     ~PageScan() { ogg_sync_clear(&sync_); }
     PageScan(const PageScan&) = delete;
     PageScan& operator=(const PageScan&) = delete;
 
-    // The chunk's bytes are written into the buffer fill hands out; false once a fault is found.
-    template <class Fill> bool add(std::size_t bytes, Fill fill) {
+    // The chunk's bytes are written into the buffer fill hands out.
+    template <class Fill> void add(std::size_t bytes, Fill fill) {
         char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(bytes));
         if (buffer == nullptr) {
-            return whole_ = false;
+            throw std::runtime_error("vorbis: out of memory");
         }
-        const std::size_t filled = fill(buffer);
-        ogg_sync_wrote(&sync_, static_cast<long>(filled));
+        ogg_sync_wrote(&sync_, static_cast<long>(fill(buffer)));
         ogg_page page;
         for (;;) {
             const long found = ogg_sync_pageseek(&sync_, &page);
             if (found == 0) {
-                break; // needs more bytes
+                return; // needs more bytes
             }
             if (found < 0) {
-                return whole_ = false; // bytes skipped: no page starts there, or its checksum fails
+                whole_ = false; // bytes skipped: no page starts there, or its checksum fails
+                continue;
             }
             if (!follows(page)) {
-                return whole_ = false; // a page of the stream is missing, or out of its place
+                whole_ = false; // a page of the stream is missing, or out of its place
+            }
+            if (visit_) {
+                visit_(page);
             }
         }
-        return true;
     }
 
     // Whole when no fault was found and no unfinished page is left over at the end.
@@ -61,6 +63,7 @@ private:
         return next;
     }
 
+    const OggPageVisitor& visit_;
     ogg_sync_state sync_{};
     bool whole_ = true;
     int lastSerial_ = 0;
@@ -69,33 +72,28 @@ private:
 
 } // namespace
 
-bool oggPagesAreWhole(const char* bytes, std::size_t size) {
-    PageScan scan;
+bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit) {
+    PageScan scan(visit);
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t chunk = std::min(chunkBytes, size - offset);
-        if (!scan.add(chunk, [&](char* buffer) {
-                std::memcpy(buffer, bytes + offset, chunk);
-                return chunk;
-            })) {
-            return false;
-        }
+        scan.add(chunk, [&](char* buffer) {
+            std::memcpy(buffer, bytes + offset, chunk);
+            return chunk;
+        });
         offset += chunk;
     }
     return scan.wholeAtEnd();
 }
 
-bool oggPagesAreWhole(std::istream& stream) {
-    PageScan scan;
+bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit) {
+    PageScan scan(visit);
     bool more = true;
     while (more) {
-        const bool added = scan.add(chunkBytes, [&](char* buffer) {
+        scan.add(chunkBytes, [&](char* buffer) {
             stream.read(buffer, static_cast<std::streamsize>(chunkBytes));
             more = static_cast<std::size_t>(stream.gcount()) == chunkBytes;
             return static_cast<std::size_t>(stream.gcount());
         });
-        if (!added) {
-            return false;
-        }
     }
     return !stream.bad() && scan.wholeAtEnd();
 }

@@ -1,7 +1,6 @@
 #include "player/audio/vorbis_decoder.h"
 
 #include "player/audio/bounded_retry.h"
-#include "player/audio/ogg_page_scan.h"
 #include "player/audio/vorbis_data_sources.h"
 #include "player/audio/vorbis_error.h"
 #include "player/audio/vorbis_header_scan.h"
@@ -26,14 +25,19 @@ const ov_callbacks memoryCallbacks = {VorbisSources::memoryRead, VorbisSources::
 const ov_callbacks streamCallbacks = {VorbisSources::streamRead, VorbisSources::streamSeek,
                                       VorbisSources::streamClose, VorbisSources::streamTell};
 
+// Moves the stream back to its start; false when it cannot.
+bool rewind(std::istream& stream) {
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return !stream.fail();
+}
+
 // Whether the stream can move to its end and back to its start. A stream that cannot (an inflating
 // archive entry) would leave the decoder unable to measure or seek the music.
 bool canSeek(std::istream& stream) {
     stream.seekg(0, std::ios::end);
     const bool reachedEnd = !stream.fail() && stream.tellg() != std::streampos(-1);
-    stream.clear();
-    stream.seekg(0, std::ios::beg);
-    return reachedEnd && !stream.fail();
+    return rewind(stream) && reachedEnd;
 }
 
 // Opens the decoder state over the source. A failed open has cleared the state without closing
@@ -92,15 +96,6 @@ std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
     return static_cast<std::uint64_t>(linksTime);
 }
 
-// Runs check over the stream from where it is and moves the stream back to its start; false when
-// the stream cannot be moved back.
-template <class Check> bool checkAndRewind(std::istream& stream, Check check) {
-    const bool passed = check(stream);
-    stream.clear();
-    stream.seekg(0, std::ios::beg);
-    return passed && !stream.fail();
-}
-
 } // namespace
 
 struct VorbisDecoder::State {
@@ -148,19 +143,11 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     if (size == 0) {
         throw std::runtime_error("file is empty");
     }
-    // Damaged data is decoded from memory, where a seek can start the decoder again from the
-    // first byte.
-    if (!canSeek(*stream) ||
-        !checkAndRewind(*stream, [](std::istream& s) { return oggPagesAreWhole(s); })) {
+    // Headers the decoder cannot use safely are refused before it reads them. Damaged data is
+    // decoded from memory, where a seek can start the decoder again from the first byte.
+    if (!canSeek(*stream) || !checkVorbisData(*stream) || !rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
-    }
-    // Headers the decoder cannot use safely are refused before it reads them.
-    if (!checkAndRewind(*stream, [](std::istream& s) {
-            checkVorbisHeaders(s);
-            return true;
-        })) {
-        throw std::runtime_error("vorbis: A read from media returned an error.");
     }
     auto state = std::make_unique<State>();
     auto source = std::make_unique<VorbisSources::StreamSource>();
@@ -182,9 +169,8 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
     if (bytes->empty()) {
         throw std::runtime_error("file is empty");
     }
-    checkVorbisHeaders(bytes->data(), bytes->size());
     auto state = std::make_unique<State>();
-    state->pagesWhole = oggPagesAreWhole(bytes->data(), bytes->size());
+    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size());
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));

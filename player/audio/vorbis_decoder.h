@@ -30,7 +30,7 @@ public:
     // texts of throwVorbisError, "vorbis: The requested bitstream does not exist or the bitstream
     // is nonseekable", "vorbis: ov_info() failed", "vorbis: ov_raw_seek() failed" (a chain that
     // cannot be moved to its start), or a "vorbis: Invalid Vorbis ... header: " text for a header
-    // of any link that the decoder could not use safely (checkVorbisHeaders).
+    // of any link that the decoder could not use safely (checkVorbisData).
     static VorbisDecoder open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem);
 
     VorbisDecoder(VorbisDecoder&& other) noexcept;

@@ -1,11 +1,11 @@
 #include "player/audio/vorbis_header_scan.h"
 
+#include "player/audio/ogg_page_scan.h"
 #include "player/audio/vorbis_setup_check.h"
 
 #include <ogg/ogg.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -14,7 +14,6 @@ namespace Kyed {
 
 namespace {
 
-constexpr std::size_t headerChunkBytes = 64 * 1024;
 // Streams whose headers may be gathered at the same time (multiplexed streams begin together).
 // Music has one; more count as damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
@@ -68,38 +67,9 @@ private:
     int channels_ = 0;
 };
 
-// Finds the pages in data handed over in chunks and passes each stream's pages to its headers.
+// Passes each stream's pages to its headers.
 class HeaderScan {
 public:
-    HeaderScan() { ogg_sync_init(&sync_); }
-    ~HeaderScan() { ogg_sync_clear(&sync_); }
-    HeaderScan(const HeaderScan&) = delete;
-    HeaderScan& operator=(const HeaderScan&) = delete;
-
-    // Gives a buffer for up to bytes bytes, of which wrote(count) then takes count.
-    char* buffer(std::size_t bytes) {
-        char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(bytes));
-        if (buffer == nullptr) {
-            throw std::runtime_error("vorbis: out of memory");
-        }
-        return buffer;
-    }
-
-    void wrote(std::size_t bytes) {
-        ogg_sync_wrote(&sync_, static_cast<long>(bytes));
-        ogg_page page;
-        for (;;) {
-            const int found = ogg_sync_pageout(&sync_, &page);
-            if (found == 0) {
-                return;
-            }
-            if (found > 0) {
-                add(page);
-            }
-        }
-    }
-
-private:
     void add(ogg_page& page) {
         const int serial = ogg_page_serialno(&page);
         auto stream = std::find_if(streams_.begin(), streams_.end(),
@@ -120,33 +90,20 @@ private:
         }
     }
 
-    ogg_sync_state sync_{};
+private:
     std::vector<std::unique_ptr<StreamHeaders>> streams_;
 };
 
 } // namespace
 
-void checkVorbisHeaders(const char* bytes, std::size_t size) {
-    HeaderScan scan;
-    for (std::size_t offset = 0; offset < size;) {
-        const std::size_t chunk = std::min(headerChunkBytes, size - offset);
-        std::memcpy(scan.buffer(chunk), bytes + offset, chunk);
-        scan.wrote(chunk);
-        offset += chunk;
-    }
+bool checkVorbisData(const char* bytes, std::size_t size) {
+    HeaderScan headers;
+    return oggPagesAreWhole(bytes, size, [&](ogg_page& page) { headers.add(page); });
 }
 
-void checkVorbisHeaders(std::istream& stream) {
-    HeaderScan scan;
-    for (;;) {
-        char* buffer = scan.buffer(headerChunkBytes);
-        stream.read(buffer, static_cast<std::streamsize>(headerChunkBytes));
-        const auto got = static_cast<std::size_t>(stream.gcount());
-        scan.wrote(got);
-        if (got < headerChunkBytes) {
-            return;
-        }
-    }
+bool checkVorbisData(std::istream& stream) {
+    HeaderScan headers;
+    return oggPagesAreWhole(stream, [&](ogg_page& page) { headers.add(page); });
 }
 
 } // namespace Kyed

@@ -11,9 +11,11 @@
 
 namespace Kyed {
 
-// Throw std::runtime_error with the text of the first damaged header found ("vorbis: ...").
-void checkVorbisHeaders(const char* bytes, std::size_t size);
+// Reads the data once, its headers checked and its pages walked together: throws
+// std::runtime_error with the text of the first damaged header found ("vorbis: ..."), else tells
+// whether the pages are whole (oggPagesAreWhole).
+bool checkVorbisData(const char* bytes, std::size_t size);
 // Reads the stream to its end; the caller moves it back where it wants.
-void checkVorbisHeaders(std::istream& stream);
+bool checkVorbisData(std::istream& stream);
 
 } // namespace Kyed

@@ -54,8 +54,10 @@ TEST(VorbisSetupCheck, PassesEveryOggencSettingWhichDecodesAsTheDecoderAloneDeco
         const std::string ogg = encode(dir, e);
         SCOPED_TRACE(ogg);
         const std::string bytes = MusicTest::fileContents(ogg);
-        EXPECT_EQ(errorText([&] { Kyed::checkVorbisHeaders(bytes.data(), bytes.size()); }),
+        bool whole = false;
+        EXPECT_EQ(errorText([&] { whole = Kyed::checkVorbisData(bytes.data(), bytes.size()); }),
                   "<no error>");
+        EXPECT_TRUE(whole);
         const Pcm alone = MusicTest::decodeWithTheDecoderAlone(ogg);
         EXPECT_EQ(alone.size(), std::size_t(e.rate) * e.channels);
         for (bool inMemory : {true, false}) {
