@@ -471,8 +471,6 @@ TEST_P(ProjectLoad, OpensTheMusicOnlyWhenAllowedAndAvailable) {
     }
 }
 
-// The music lies in an archive that is not the process-wide file system: the project finds it
-// through the file system it reads from, and setMusic through the one it is given.
 // An archive of demo.demo, a project whose music is music.ogg, and of the named music files.
 std::unique_ptr<Kyar::Archive> archiveOfAProjectWithMusic(std::vector<const char*> musicFiles) {
     registry();
@@ -488,6 +486,8 @@ std::unique_ptr<Kyar::Archive> archiveOfAProjectWithMusic(std::vector<const char
     return std::make_unique<Kyar::Archive>(std::move(bytes));
 }
 
+// The music lies in an archive that is not the process-wide file system: the project finds it
+// through the file system it reads from, and setMusic through the one it is given.
 TEST(ProjectMusic, IsOpenedThroughTheFileSystemTheProjectWasGiven) {
     const auto files = archiveOfAProjectWithMusic({"music.ogg", "other.ogg"});
     Kyar::Archive& archive = *files;
