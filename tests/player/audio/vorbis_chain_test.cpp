@@ -74,6 +74,8 @@ protected:
     // Each link encoded alone (a serial number of its own) and decoded alone; the chain written
     // as chain.ogg.
     void makeChain(const Chain& chain) {
+        whole.clear();
+        linkStarts.clear();
         std::string bytes;
         for (std::size_t i = 0; i < chain.links.size(); ++i) {
             const Link& link = chain.links[i];
@@ -129,8 +131,6 @@ TEST_P(Chains, PlayEveryLinkWholeFromTheStart) {
         EXPECT_EQ(decoded.size(), whole.size());
         EXPECT_TRUE(decoded == whole) << "the links as decoded alone";
         EXPECT_EQ(decoder.positionMs(), lengthMs);
-        whole.clear();
-        linkStarts.clear();
     }
 }
 
@@ -173,8 +173,6 @@ TEST_P(Chains, KeepTheirTimeAcrossTheLinks) {
             ASSERT_TRUE(frame) << "the link's own samples";
             EXPECT_EQ(position, linkStartMs + *frame * 1000 / l.rate);
         }
-        whole.clear();
-        linkStarts.clear();
     }
 }
 
