@@ -2,6 +2,7 @@
 
 #include "base/data_bank.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "effect/shader/bank_codes.h"
 #include "effect/shader/program_key.h"
 #include "effect/shader/prologue.h"
@@ -163,7 +164,7 @@ ProgramGenerator::loadShader(std::uint32_t type, const std::string* cacheName, c
                                   : Ky::Shader::load(type, fileName, false, &bank);
     } catch (const Ky::Shader::CompileError& error) {
         logMessage(error.detail());
-        logMessage(std::string("shaderbank: loadShader: ") + error.fileName() + ": " +
+        logMessage("shaderbank: loadShader: " + printableName(error.fileName()) + ": " +
                    error.what());
         return nullptr;
     } catch (const std::exception& error) {

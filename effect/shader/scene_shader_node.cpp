@@ -6,6 +6,7 @@
 #include "base/dependency_scanner.h"
 #include "base/global_file_system.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "effect/core/graph/node_registration.h"
 #include "effect/core/scene/scene_state.h"
 #include "effect/shader/chosen_source.h"
@@ -168,10 +169,11 @@ Util::ScenePrograms SceneShaderNode::shaders(const SceneState& state,
                 Util::ScenePrograms::build(options, state.lightSetup, true, &patch);
             if (complete(patched))
                 return patched;
-            logMessage(patchFile().path() + ": the patched stages do not compile; drawing "
-                                            "unpatched");
+            logMessage(printableName(patchFile().path()) +
+                       ": the patched stages do not compile; drawing unpatched");
         } catch (const std::exception& error) {
-            logMessage(patchFile().path() + ": " + error.what() + "; drawing unpatched");
+            logMessage(printableName(patchFile().path()) + ": " + error.what() +
+                       "; drawing unpatched");
         }
     }
     return Util::ScenePrograms::build(options, state.lightSetup, true);

@@ -7,6 +7,7 @@
 
 #include "base/file_system.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "gfx/pictures/image_decoders.h"
 
 #include <cstring>
@@ -70,7 +71,7 @@ bool Image::loadMemory(const void* data, std::size_t size, bool mirror, bool fli
 
 void logPictureFailure(const char* name, const std::string& text) {
     if (!Kyen::isEmptyName(name))
-        Kyed::logMessage(std::string(name) + ": " + text);
+        Kyed::logMessage(printableName(name) + ": " + text);
 }
 
 bool loadPictureOrLog(Image& image, const char* name, Kyen::FileSystem& fileSystem, bool mirror,

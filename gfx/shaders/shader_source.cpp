@@ -191,7 +191,7 @@ private:
             return;
         totalBytes_ += length;
         if (totalBytes_ > maxSourceBytes)
-            throw std::runtime_error(rootName_ + ": source too large");
+            throw std::runtime_error(printableName(rootName_) + ": source too large");
         out_.emplace_back(bytes, length);
     }
 

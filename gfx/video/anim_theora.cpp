@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "gfx/binding/gl_features.h"
 #include "gfx/video/anim_theora_convert.h"
 #include "gfx/video/anim_theora_stream.h"
@@ -127,7 +128,7 @@ bool AnimTheora::decodeFrameInto(std::int32_t index, Image& image) {
 
 void AnimTheora::rememberFailure(std::int64_t a, const char* reason) {
     if (failedFrames_.empty())
-        Kyed::logMessage(name_ + ": " + reason + std::to_string(a - firstFrame()));
+        Kyed::logMessage(printableName(name_) + ": " + reason + std::to_string(a - firstFrame()));
     failedFrames_.insert(a);
 }
 

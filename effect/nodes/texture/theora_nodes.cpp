@@ -2,6 +2,7 @@
 
 #include "base/global_file_system.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "effect/core/graph/node_registration.h"
 #include "gfx/binding/gl_features.h"
 
@@ -38,7 +39,7 @@ void TheoraNodeBase<SourceType, Inputs>::staticPropChanged(StaticProperty* prope
             try {
                 video_.open(file->path().c_str(), Kyen::globalFileSystem());
             } catch (const std::exception& error) {
-                logMessage(file->path() + ": " + error.what());
+                logMessage(printableName(file->path()) + ": " + error.what());
             }
         }
         dropFrames();

@@ -208,16 +208,19 @@ TEST_P(QueueOnDrivers, CubeMapsLoadFromSixFiles) {
 }
 
 TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
-    // Each decoding that fails is logged with the decoder's reason.
+    // Each decoding that fails is logged with the decoder's reason, after the file's name with its
+    // control bytes escaped.
     const struct {
         const char* name;
+        const char* logged;
         const char* reason;
-    } cases[] = {{"huge.png", "image allocation refused"},
-                 {"missing.png", "cannot be opened"},
-                 {"not_an_image.png", "Not a JPEG file: starts with 0x7a 0x7a"}};
+    } cases[] = {{"huge.png", "huge.png", "image allocation refused"},
+                 {"missing.png", "missing.png", "cannot be opened"},
+                 {"miss\ning\x1B.png", "miss\\x0Aing\\x1B.png", "cannot be opened"},
+                 {"not_an_image.png", "not_an_image.png", "Not a JPEG file: starts with 0x7a 0x7a"}};
     for (const auto& c : cases) {
         const char* name = c.name;
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(c.logged);
         ScopedLogCapture log;
         const int ticket = queue_.requestTexture2d(path(name).c_str(), linearParams(), 0, false);
         if (buffers()) {
@@ -229,7 +232,7 @@ TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
         const int image = queue_.requestImage(path(name).c_str(), false, false, true, false);
         ASSERT_GE(image, 0);
         EXPECT_FALSE(queue_.takePixels(image));
-        const std::vector<std::string> logged(buffers() ? 1 : 2, path(name) + ": " + c.reason);
+        const std::vector<std::string> logged(buffers() ? 1 : 2, path(c.logged) + ": " + c.reason);
         EXPECT_EQ(log.messages(), logged);
     }
 }

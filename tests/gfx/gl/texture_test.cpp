@@ -202,17 +202,24 @@ TEST_F(TextureFiles, CubeMapsFromImagesCheckEveryFace) {
 }
 
 TEST_F(TextureFiles, AFileThatDoesNotDecodeIsLoggedWithTheDecodersText) {
-    folder().write("damaged.jpg", std::string(64, 'q'));
-    ScopedLogCapture log;
-    EXPECT_FALSE(Ky::Texture::load2d(path("damaged.jpg"), Ky::TextureParams::defaults, 0, true,
-                                     files_));
-    const char* faces[6] = {};
-    const std::string face = path("damaged.jpg");
-    for (const char*& name : faces)
-        name = face.c_str();
-    EXPECT_FALSE(Ky::Texture::loadCube(faces, Ky::TextureParams::defaults, 0, false, files_));
-    const std::string line = face + ": Not a JPEG file: starts with 0x71 0x71";
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{line, line}));
+    // The file's name is logged with its control bytes escaped.
+    const struct {
+        const char* name;
+        const char* logged;
+    } cases[] = {{"damaged.jpg", "damaged.jpg"}, {"dam\naged\x1B.jpg", "dam\\x0Aaged\\x1B.jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        folder().write(c.name, std::string(64, 'q'));
+        ScopedLogCapture log;
+        const std::string face = path(c.name);
+        EXPECT_FALSE(Ky::Texture::load2d(face, Ky::TextureParams::defaults, 0, true, files_));
+        const char* faces[6] = {};
+        for (const char*& name : faces)
+            name = face.c_str();
+        EXPECT_FALSE(Ky::Texture::loadCube(faces, Ky::TextureParams::defaults, 0, false, files_));
+        const std::string line = path(c.logged) + ": Not a JPEG file: starts with 0x71 0x71";
+        EXPECT_EQ(log.messages(), (std::vector<std::string>{line, line}));
+    }
 }
 
 TEST_F(TextureFiles, TheCacheSharesATextureWhileItIsHeld) {

@@ -204,7 +204,9 @@ TEST_F(AnimTheoraTest, RefusedFilesGiveTheirReasonAndKeepThePreviousVideo) {
 
 TEST_F(AnimTheoraTest, AFrameTheDataDoesNotHoldIsTriedOnceAndReportedOnce) {
     ScopedLogCapture log;
-    OpenClip open(TheoraTest::withLastGranuleRaised(clipBytes("short.ogv", {64, 48, 6, "yuv420p"}), 4));
+    const std::string bytes =
+        TheoraTest::withLastGranuleRaised(clipBytes("short.ogv", {64, 48, 6, "yuv420p"}), 4);
+    OpenClip open(bytes);
     ASSERT_EQ(open.animation.frameCount(), 10);
     ASSERT_EQ(open.animation.decodeFrame(7), nullptr);
     const std::uint64_t decoded = open.animation.decodedPacketCount();
@@ -221,6 +223,11 @@ TEST_F(AnimTheoraTest, AFrameTheDataDoesNotHoldIsTriedOnceAndReportedOnce) {
     EXPECT_EQ(open.animation.decodeFrame(7), nullptr);
     EXPECT_GT(open.animation.decodedPacketCount(), 0u);
     EXPECT_EQ(log.messages().size(), 2u);
+    // The file's name is reported with its control bytes escaped.
+    open.files->write("cl\nip\x1B.ogv", bytes);
+    open.animation.open("cl\nip\x1B.ogv", open.files);
+    EXPECT_EQ(open.animation.decodeFrame(7), nullptr);
+    EXPECT_EQ(log.messages().back(), "cl\\x0Aip\\x1B.ogv: the video data ends before frame 7");
 }
 
 TEST_F(AnimTheoraTest, AnOddPictureOffsetConvertsInsideThePlanes) {

@@ -1,6 +1,6 @@
 // The image-sequence and video nodes without a context: their shapes and defaults, the files they
-// depend on, where the drawer places a frame, and how the video nodes take a file that cannot be
-// opened.
+// depend on, where the drawer places a frame, how the sequence nodes report a frame that does not
+// decode and how the video nodes take a file that cannot be opened.
 
 #include "base/global_file_system.h"
 #include "effect/core/graph/node_registry.h"
@@ -166,8 +166,8 @@ TEST(SequenceNodes, PlaceFramesLetterboxedInTheViewport) {
     }
 }
 
-// Video nodes over a global file system of their own.
-class VideoNodes : public ::testing::Test {
+// Sequence and video nodes over a global file system of their own.
+class NodesOnMemoryFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = Kyen::globalFileSystem();
@@ -179,12 +179,41 @@ protected:
         dynamic_cast<FileProp*>(node.staticProp(TheoraNodeSlots::videoFile))->setPath(file);
         node.staticPropChanged(node.staticProp(TheoraNodeSlots::videoFile));
     }
+    static void setFrames(Node& node, const std::string& first, const std::string& last) {
+        dynamic_cast<FileProp*>(node.staticProp(SequenceNodeSlots::firstFrameFile))->setPath(first);
+        dynamic_cast<FileProp*>(node.staticProp(SequenceNodeSlots::lastFrameFile))->setPath(last);
+        node.staticPropChanged(node.staticProp(SequenceNodeSlots::lastFrameFile));
+    }
 
     std::shared_ptr<KyTest::MemoryFileSystem> files_ = std::make_shared<KyTest::MemoryFileSystem>();
     std::shared_ptr<Kyen::FileSystem> previous_;
 };
 
-TEST_F(VideoNodes, LogAFileThatCannotBeOpenedAndKeepTheStreamBefore) {
+// A frame that does not decode is logged under its file's name, the name's control bytes escaped;
+// no picture is decoded, so no context is needed.
+TEST_F(NodesOnMemoryFiles, LogAFrameThatDoesNotDecodeUnderItsFileName) {
+    const struct {
+        const char* first;
+        const char* last;
+        const char* logged;
+    } cases[] = {
+        {"seq/f1.png", "seq/f2.png", "seq/f1.png"},
+        {"seq/f\n\x1B" "1.png", "seq/f\n\x1B" "2.png", "seq/f\\x0A\\x1B1.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        files_->write(c.first, "no picture");
+        TextureSequenceNode node;
+        setFrames(node, c.first, c.last);
+        ScopedLogCapture log;
+        EXPECT_EQ(node.texture(), nullptr);
+        EXPECT_EQ(log.messages(),
+                  (std::vector<std::string>{std::string(c.logged) +
+                                            ": Not a JPEG file: starts with 0x6e 0x6f"}));
+    }
+}
+
+TEST_F(NodesOnMemoryFiles, LogAFileThatCannotBeOpenedAndKeepTheStreamBefore) {
     ScratchDirectory dir;
     const TheoraTest::Clip clip{32, 16, 4, "yuv420p"};
     files_->write("clip.ogv", TheoraTest::fileBytes(TheoraTest::encode(dir, "clip.ogv", clip)));
@@ -203,11 +232,13 @@ TEST_F(VideoNodes, LogAFileThatCannotBeOpenedAndKeepTheStreamBefore) {
     EXPECT_EQ(node.video().frameCount(), 4);
     open(node, "sound.ogg");
     open(node, "missing.ogv");
+    open(node, "miss\ning\x1B.ogv"); // logged with the name's control bytes escaped
     open(node, ""); // nothing is opened
     EXPECT_EQ(node.video().frameCount(), 4);
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"sound.ogg: no theora stream",
                                                         "sound.ogg: no theora stream",
-                                                        "missing.ogv: failed to open file"}));
+                                                        "missing.ogv: failed to open file",
+                                                        "miss\\x0Aing\\x1B.ogv: failed to open file"}));
     std::set<std::string> collected;
     node.collectFiles(collected);
     EXPECT_TRUE(collected.empty());

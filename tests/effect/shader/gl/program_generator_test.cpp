@@ -204,6 +204,25 @@ TEST_F(ProgramGeneratorTest, AStageThatFailsIsLoggedAndTriedAgain) {
         2u);
 }
 
+TEST_F(ProgramGeneratorTest, AStageThatDoesNotCompileIsLoggedUnderItsEscapedName) {
+    const struct {
+        const char* name;
+        const char* logged;
+    } cases[] = {{"sb/broken-f.glsl", "sb/broken-f.glsl"},
+                 {"sb/bro\nken\x1B-f.glsl", "sb/bro\\x0Aken\\x1B-f.glsl"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        stages.write(c.name, "#version 120\nvoid main() { gl_FragColor = nope; }\n");
+        ScopedLogCapture log;
+        EXPECT_EQ(generator.loadShader(GL_FRAGMENT_SHADER, nullptr, c.name, nullptr, nullptr, -1),
+                  nullptr);
+        const std::vector<std::string> messages = log.messages();
+        ASSERT_EQ(messages.size(), 2u);
+        const std::string head = "shaderbank: loadShader: " + std::string(c.logged) + ": ";
+        EXPECT_EQ(messages[1].rfind(head, 0), 0u) << messages[1];
+    }
+}
+
 TEST_F(ProgramGeneratorTest, UnreadableAndMissingStages) {
     KyTest::MemoryFileSystem vertexOnly;
     vertexOnly.write("sb/gouraud-v.glsl", KyTest::standInVertexStage);

@@ -164,8 +164,6 @@ TEST_F(SceneShaderNodesTest, AnEmptyProgramSetsNothing) {
 }
 
 TEST_F(SceneShaderNodesTest, APatchThatDoesNotBuildLeavesTheUnpatchedPrograms) {
-    files->write("/p/bad-patch.glsl",
-                 "#insert \"declarations\"\nthis is not a declaration\n#endpatch\n");
     SceneShaderNode node;
     const ShaderBank::Options options = node.requirements(state);
     const Util::ScenePrograms plain = node.shaders(state, options);
@@ -182,13 +180,24 @@ TEST_F(SceneShaderNodesTest, APatchThatDoesNotBuildLeavesTheUnpatchedPrograms) {
         EXPECT_EQ(node.shaders(state, options).main, plain.main) << patch;
     }
 
-    ScopedLogCapture log;
-    node.patchFile().setPath("/p/bad-patch.glsl");
-    const Util::ScenePrograms fallen = node.shaders(state, options);
-    EXPECT_EQ(fallen.main, plain.main);
-    EXPECT_EQ(fallen.orthographicVariance, plain.orthographicVariance);
-    ASSERT_FALSE(log.messages().empty());
-    EXPECT_NE(log.messages().back().find("/p/bad-patch.glsl"), std::string::npos);
+    // The failure is logged under the patch's name, its control bytes escaped.
+    const struct {
+        const char* name;
+        const char* logged;
+    } badPatches[] = {{"/p/bad-patch.glsl", "/p/bad-patch.glsl"},
+                      {"/p/bad\n\x1B-patch.glsl", "/p/bad\\x0A\\x1B-patch.glsl"}};
+    for (const auto& bad : badPatches) {
+        SCOPED_TRACE(bad.logged);
+        files->write(bad.name, "#insert \"declarations\"\nthis is not a declaration\n#endpatch\n");
+        ScopedLogCapture log;
+        node.patchFile().setPath(bad.name);
+        const Util::ScenePrograms fallen = node.shaders(state, options);
+        EXPECT_EQ(fallen.main, plain.main);
+        EXPECT_EQ(fallen.orthographicVariance, plain.orthographicVariance);
+        ASSERT_FALSE(log.messages().empty());
+        EXPECT_EQ(log.messages().back().rfind(std::string(bad.logged) + ": ", 0), 0u)
+            << log.messages().back();
+    }
 }
 
 // A program source that hands out the program it is given.
