@@ -1,17 +1,12 @@
 #include "effect/kym/file/kym_messages.h"
 
+#include "base/text.h"
+
 #include <cctype>
-#include <vector>
 
 namespace Kyed::Effect::Kym {
 
-std::string formatMessage(const char* pattern, std::initializer_list<std::string> arguments) {
-    const std::vector<const std::string*> values = [&] {
-        std::vector<const std::string*> list;
-        for (const std::string& argument : arguments)
-            list.push_back(&argument);
-        return list;
-    }();
+std::string formatMessage(const char* pattern, const std::vector<std::string>& values) {
     std::string text;
     for (const char* p = pattern; *p != '\0'; ++p) {
         if (*p != '%') {
@@ -29,7 +24,7 @@ std::string formatMessage(const char* pattern, std::initializer_list<std::string
         while (std::isdigit(static_cast<unsigned char>(*q)))
             number = number * 10 + static_cast<std::size_t>(*q++ - '0');
         if (q != digits && *q == '%' && number >= 1 && number <= values.size()) {
-            text += *values[number - 1];
+            text += values[number - 1];
             p = q;
         } else {
             text += *p;
@@ -39,7 +34,11 @@ std::string formatMessage(const char* pattern, std::initializer_list<std::string
 }
 
 void fail(const char* pattern, std::initializer_list<std::string> arguments) {
-    throw std::runtime_error(formatMessage(pattern, arguments));
+    std::vector<std::string> printable;
+    printable.reserve(arguments.size());
+    for (const std::string& argument : arguments)
+        printable.push_back(printableName(argument));
+    throw std::runtime_error(formatMessage(pattern, printable));
 }
 
 } // namespace Kyed::Effect::Kym

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Kyed::Effect::Kym {
 
@@ -79,11 +80,14 @@ constexpr const char* notFinite = "%1%: value of '%2%' not finite";
 constexpr const char* keyNotFinite = "%1%: key not finite";
 } // namespace Message
 
-// pattern with %1%, %2%, ... replaced by the arguments in order; a placeholder without an
-// argument is kept as it is, and "%%" gives one '%'.
-std::string formatMessage(const char* pattern, std::initializer_list<std::string> arguments);
+// pattern with %1%, %2%, ... replaced by the values in order; a placeholder without a value is
+// kept as it is, and "%%" gives one '%'.
+std::string formatMessage(const char* pattern, const std::vector<std::string>& values);
 
-// Throws std::runtime_error with the formatted message.
+// Throws std::runtime_error with the formatted message. The arguments are the reading function,
+// numbers and words or names read from the file; each goes in with the bytes outside printable
+// ASCII escaped (printableName), so that a damaged name cannot split the report into lines or
+// reach the terminal as control bytes.
 [[noreturn]] void fail(const char* pattern, std::initializer_list<std::string> arguments);
 
 } // namespace Kyed::Effect::Kym

@@ -186,7 +186,9 @@ private:
             try {
                 m.program_ = graphics.link(vertexShader_, fragmentShader_);
             } catch (const std::exception& error) {
-                fail(Message::linkFailed, {Reader::material, error.what()});
+                // The driver's log keeps its lines, as every other link failure's log does.
+                throw std::runtime_error(
+                    formatMessage(Message::linkFailed, {Reader::material, error.what()}));
             }
         }
     }

@@ -159,6 +159,26 @@ TEST(ShaderSource, DeepNestingAndRunawayIncludesEndWithAnError) {
     EXPECT_NO_THROW(Ky::newestSourceTime("g0", &fs)) << "each file counts once for its time";
 }
 
+TEST(ShaderSource, ASourceTooLargeEndsWithAnErrorNamingTheFile) {
+    // The file asked for, its control bytes escaped, includes a file of a mebibyte once more
+    // often than the assembled text may hold.
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {{"s/main.glsl", "s/main.glsl: source too large"},
+                 {"s/ma\nin\x1B.glsl", "s/ma\\x0Ain\\x1B.glsl: source too large"}};
+    const std::size_t includes = Ky::maxSourceBytes / (std::size_t(1) << 20) + 1;
+    for (const auto& c : cases) {
+        MemoryFileSystem fs;
+        fs.write("s/big.glsl", std::string(std::size_t(1) << 20, 'x'));
+        std::string main;
+        for (std::size_t i = 0; i < includes; ++i)
+            main += "#include \"big.glsl\"\n";
+        fs.write(c.name, main);
+        EXPECT_EQ(errorOf([&] { assemble(fs, c.name); }), c.error) << c.error;
+    }
+}
+
 // ---- Patch points ----
 
 TEST(ShaderSource, InsertionPoints) {

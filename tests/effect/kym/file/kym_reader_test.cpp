@@ -338,6 +338,9 @@ TEST(KymReader, FailureMessages) {
         "static Kyed::Effect::Kym::Curve *Kyed::Effect::Kym::Curve::deserialize(Kyed::DemoReader &)";
     const std::vector<Case> cases = {
         {"scene keyword", [](KymWriter& w) { w.word("meshes"); }, sceneReader + ": unknown command 'meshes'", false},
+        // Words and names from the file are quoted with their control bytes escaped.
+        {"keyword with control bytes", [](KymWriter& w) { w.word("mesh\n\x1B[2J"); },
+         sceneReader + ": unknown command 'mesh\\x0A\\x1B[2J'", false},
         {"camera keyword", [](KymWriter& w) { w.beginObject("camera", "C").word("lens").f32(1); },
          cameraReader + ": unknown command 'lens'", false},
         {"lamp keyword", [](KymWriter& w) { w.beginObject("lamp", "L").word("colour"); },
@@ -352,6 +355,8 @@ TEST(KymReader, FailureMessages) {
          meshReader + ": unknown command 'normals'", false},
         {"unknown material", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red", "blue"}); },
          meshReader + ": unknown material 'blue'", false},
+        {"material name with control bytes", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"bl\nue\x7F"}); },
+         meshReader + ": unknown material 'bl\\x0Aue\\x7F'", false},
         {"materials before the scene's", [](KymWriter& w) { w.beginObject("mesh", "M").words("materials", {"red"}); },
          meshReader + ": unknown material 'red'", false},
         {"material index", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red"}).faces({{0, 1, {}}}, {}); },
@@ -378,6 +383,8 @@ TEST(KymReader, FailureMessages) {
          meshReader + ": M: vertex stride too small for its layers (12)", false},
         {"bones after vertices", [](KymWriter& w) { w.beginObject("mesh", "M").vertices(6, Fixture::triangleSlots()).bones(flatBones(1)); },
          meshReader + ": M: bones after vertices", false},
+        {"mesh name with control bytes", [](KymWriter& w) { w.beginObject("mesh", "M\r\n").vertices(6, Fixture::triangleSlots()).bones(flatBones(1)); },
+         meshReader + ": M\\x0D\\x0A: bones after vertices", false},
         {"bone index", [](KymWriter& w) { w.beginObject("mesh", "M").bones({KymBone{"A", 0}, KymBone{"B", 2}}); },
          meshReader + ": M: bone index out of range (2)", false},
         {"bones nested deeper than 64", [](KymWriter& w) {
