@@ -214,10 +214,11 @@ TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
         const char* name;
         const char* logged;
         const char* reason;
-    } cases[] = {{"huge.png", "huge.png", "image allocation refused"},
-                 {"missing.png", "missing.png", "cannot be opened"},
-                 {"miss\ning\x1B.png", "miss\\x0Aing\\x1B.png", "cannot be opened"},
-                 {"not_an_image.png", "not_an_image.png", "Not a JPEG file: starts with 0x7a 0x7a"}};
+    } cases[] = {
+        {"huge.png", "huge.png", "image allocation refused"},
+        {"missing.png", "missing.png", "cannot be opened"},
+        {"miss\ning\x1B.png", "miss\\x0Aing\\x1B.png", "cannot be opened"},
+        {"not_an_image.png", "not_an_image.png", "Not a JPEG file: starts with 0x7a 0x7a"}};
     for (const auto& c : cases) {
         const char* name = c.name;
         SCOPED_TRACE(c.logged);

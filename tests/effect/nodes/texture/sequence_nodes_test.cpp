@@ -198,7 +198,7 @@ TEST_F(NodesOnMemoryFiles, LogAFrameThatDoesNotDecodeUnderItsFileName) {
         const char* logged;
     } cases[] = {
         {"seq/f1.png", "seq/f2.png", "seq/f1.png"},
-        {"seq/f\n\x1B" "1.png", "seq/f\n\x1B" "2.png", "seq/f\\x0A\\x1B1.png"},
+        {"seq/\x1B-\nf1.png", "seq/\x1B-\nf2.png", "seq/\\x1B-\\x0Af1.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -233,12 +233,12 @@ TEST_F(NodesOnMemoryFiles, LogAFileThatCannotBeOpenedAndKeepTheStreamBefore) {
     open(node, "sound.ogg");
     open(node, "missing.ogv");
     open(node, "miss\ning\x1B.ogv"); // logged with the name's control bytes escaped
-    open(node, ""); // nothing is opened
+    open(node, "");                  // nothing is opened
     EXPECT_EQ(node.video().frameCount(), 4);
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{"sound.ogg: no theora stream",
-                                                        "sound.ogg: no theora stream",
-                                                        "missing.ogv: failed to open file",
-                                                        "miss\\x0Aing\\x1B.ogv: failed to open file"}));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "sound.ogg: no theora stream", "sound.ogg: no theora stream",
+                                  "missing.ogv: failed to open file",
+                                  "miss\\x0Aing\\x1B.ogv: failed to open file"}));
     std::set<std::string> collected;
     node.collectFiles(collected);
     EXPECT_TRUE(collected.empty());
