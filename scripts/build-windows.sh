@@ -9,8 +9,8 @@
 #      Windows player's runs play the sample;
 #   3. builds the libraries that Debian packages for the host only from Debian's source packages
 #      (fetched by scripts/fetch-debian-sources.sh, which the fuzz build shares) into a cache
-#      outside the clone, keyed by this script, the toolchain files
-#      and the packages' versions, so a second run finds them built;
+#      outside the clone, keyed by the scripts, the toolchain files and the packages' versions, so
+#      a second run finds them built;
 #   4. builds both architectures through ccache (winplayer.exe for i686; it and the test programs
 #      for x86-64), checks that the programs need no DLL but the system's, and runs the x86-64
 #      tests with CTest under Wine on a virtual X server: the test program, then winplayer.exe's
@@ -58,7 +58,8 @@ source_packages=(libpng1.6/bookworm libjpeg-turbo libogg libtheora portaudio19 l
 version_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
                   libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev portaudio19-dev
                   libvorbisidec-dev libboost1.74-dev googletest)
-key=$({ cat "$0" cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
+key=$({ cat "$0" scripts/fetch-debian-sources.sh cmake/KyTremorLibrary.cmake \
+         cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
       sha256sum | cut -c1-16)
 # One place for them whatever the key, so that ccache finds the builds' objects again after a change
 # of the key that changed no header.
@@ -97,9 +98,9 @@ extra_dependencies() {
   cat >"$work/extra/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.20)
 project(ky_windows_dependencies C CXX)
-add_library(vorbisidec STATIC $(printf "$s/libvorbisidec/%s.c " block codebook floor0 floor1 info \
-  mapping0 mdct registry res012 sharedbook synthesis vorbisfile window))
-target_include_directories(vorbisidec PRIVATE $s/libvorbisidec $deps/$arch/include)
+include($root/cmake/KyTremorLibrary.cmake)
+ky_tremor_library(vorbisidec $s/libvorbisidec)
+target_include_directories(vorbisidec PRIVATE $deps/$arch/include)
 add_library(theoradec STATIC $(printf "$s/libtheora/lib/%s.c " apiwrapper bitpack decapiwrapper \
   decinfo decode dequant fragment huffdec idct info internal quant state))
 target_include_directories(theoradec PRIVATE $s/libtheora/include $deps/$arch/include)

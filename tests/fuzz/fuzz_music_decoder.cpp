@@ -2,6 +2,11 @@
 // runtime_error or gives a decoder that reads, seeks and clones without a crash, a hang or reads
 // beyond what it was asked for.
 //
+// Every page that the bytes hold gets its checksum set right before decoding, so that a mutation of
+// a header page reaches the Vorbis header parsers instead of being dropped with the page; the
+// decoder library is built with the fuzzer's coverage instrumentation, so the search is guided by
+// the branches it takes inside it.
+//
 // Random bytes rarely form the Ogg and Vorbis headers, so when the corpus directory is empty the
 // fuzzer first seeds it with a few short files made by sox and oggenc (a stereo and a mono stream,
 // and the two chained one after the other) and with the stereo stream's setup header damaged in
@@ -14,12 +19,14 @@
 #include "player/audio/vorbis_decoder.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 
+#include <ogg/ogg.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +57,38 @@ private:
     const char* data_;
     std::size_t size_;
 };
+
+// Sets the checksum of every whole Ogg page in bytes: of each capture pattern followed by a page
+// header whose segment table and body end within the bytes. Pages are taken from the last to the
+// first, so that a page found inside another page's body is set before the page that holds it.
+void setPageChecksums(std::vector<unsigned char>& bytes) {
+    constexpr std::size_t headerBytes = 27;
+    constexpr unsigned char capture[] = {'O', 'g', 'g', 'S'};
+    for (std::size_t start = bytes.size(); start-- > 0;) {
+        unsigned char* header = bytes.data() + start;
+        const std::size_t left = bytes.size() - start;
+        if (left < headerBytes || std::memcmp(header, capture, sizeof capture) != 0) {
+            continue;
+        }
+        const std::size_t segments = header[26];
+        if (left < headerBytes + segments) {
+            continue;
+        }
+        std::size_t bodyBytes = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            bodyBytes += header[headerBytes + i];
+        }
+        if (left - headerBytes - segments < bodyBytes) {
+            continue;
+        }
+        ogg_page page{};
+        page.header = header;
+        page.header_len = static_cast<long>(headerBytes + segments);
+        page.body = header + page.header_len;
+        page.body_len = static_cast<long>(bodyBytes);
+        ogg_page_checksum_set(&page);
+    }
+}
 
 constexpr int chunkBytes = 4096;
 constexpr std::size_t pcmLimit = 1 << 20; // bytes decoded per pass
@@ -135,10 +174,11 @@ bool makeSeeds(const std::filesystem::path& corpusDirectory) {
 
 } // namespace
 
-// The Vorbis decoder library itself loses a few bytes when it gives up on some damaged chained
-// streams; that is outside this code and bounded per open, so it is not reported as a finding.
+// The Vorbis decoder library itself loses what it read of a chain's links when its open gives up
+// on a later link (its link search returns early without freeing them); that is outside this code
+// and bounded per open, so it is not reported as a finding.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libvorbisidec.so\n";
+    return "leak:_bisect_forward_serialno\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -157,7 +197,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    SingleFileSystem files(data, size);
+    std::vector<unsigned char> music(data, data + size);
+    setPageChecksums(music);
+    SingleFileSystem files(music.data(), music.size());
     for (bool inMemory : {true, false}) {
         try {
             Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open("music.ogg", inMemory, files);
