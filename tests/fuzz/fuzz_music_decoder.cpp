@@ -21,6 +21,7 @@
 
 #include <ogg/ogg.h>
 #include <stdlib.h>
+#include <tremor/ivorbisfile.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -174,11 +175,118 @@ bool makeSeeds(const std::filesystem::path& corpusDirectory) {
 
 } // namespace
 
-// The Vorbis decoder library itself loses what it read of a chain's links when its open gives up
-// on a later link (its link search returns early without freeing them); that is outside this code
-// and bounded per open, so it is not reported as a finding.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:_bisect_forward_serialno\n";
+// The decoder library's heap, in this build: its sources are compiled with malloc, calloc, realloc
+// and free renamed to the functions below, and its ov_open_callbacks renamed so that the one below
+// wraps it. The library loses what it read of a chain's links when its open gives up on a later
+// link (its link search returns early without freeing them). What an open that failed allocated
+// and left behind is freed when it returns: the library holds nothing after a failed open, so the
+// blocks are lost ones, and every input then frees all it took; libFuzzer keeps checking for leaks
+// after each input, and every other block the library keeps (one this code forgot to clear) is
+// reported as a leak. One thread decodes at a time here.
+namespace {
+
+struct BlockHeader {
+    BlockHeader* previous;
+    BlockHeader* next;
+    std::uint64_t open; // the open in progress when the block was made; 0 when none was
+    std::uint64_t unused;
+};
+static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0, "blocks stay aligned");
+
+BlockHeader decoderBlocks{&decoderBlocks, &decoderBlocks, 0, 0};
+std::uint64_t openInProgress = 0;
+std::uint64_t opensMade = 0;
+
+void linkBlock(BlockHeader* block) {
+    block->previous = &decoderBlocks;
+    block->next = decoderBlocks.next;
+    decoderBlocks.next->previous = block;
+    decoderBlocks.next = block;
+}
+
+void unlinkBlock(BlockHeader* block) {
+    block->previous->next = block->next;
+    block->next->previous = block->previous;
+}
+
+BlockHeader* headerOf(void* memory) {
+    return static_cast<BlockHeader*>(memory) - 1;
+}
+
+} // namespace
+
+extern "C" void* ky_tremor_malloc(std::size_t bytes) {
+    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+        return nullptr;
+    }
+    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + bytes));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->open = openInProgress;
+    linkBlock(block);
+    return block + 1;
+}
+
+extern "C" void* ky_tremor_calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        return nullptr;
+    }
+    void* memory = ky_tremor_malloc(count * size);
+    if (memory != nullptr) {
+        std::memset(memory, 0, count * size);
+    }
+    return memory;
+}
+
+extern "C" void* ky_tremor_realloc(void* memory, std::size_t bytes) {
+    if (memory == nullptr) {
+        return ky_tremor_malloc(bytes);
+    }
+    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+        return nullptr;
+    }
+    BlockHeader* block = headerOf(memory);
+    unlinkBlock(block);
+    auto* moved = static_cast<BlockHeader*>(std::realloc(block, sizeof(BlockHeader) + bytes));
+    if (moved == nullptr) {
+        linkBlock(block);
+        return nullptr;
+    }
+    linkBlock(moved);
+    return moved + 1;
+}
+
+extern "C" void ky_tremor_free(void* memory) {
+    if (memory == nullptr) {
+        return;
+    }
+    BlockHeader* block = headerOf(memory);
+    unlinkBlock(block);
+    std::free(block);
+}
+
+extern "C" int ky_tremor_ov_open_callbacks(void* source, OggVorbis_File* file, const char* initial,
+                                           long initialBytes, ov_callbacks callbacks);
+
+extern "C" int ov_open_callbacks(void* source, OggVorbis_File* file, const char* initial,
+                                 long initialBytes, ov_callbacks callbacks) {
+    const std::uint64_t open = ++opensMade;
+    openInProgress = open;
+    const int result =
+        ky_tremor_ov_open_callbacks(source, file, initial, initialBytes, callbacks);
+    openInProgress = 0;
+    if (result != 0) {
+        for (BlockHeader* block = decoderBlocks.next; block != &decoderBlocks;) {
+            BlockHeader* next = block->next;
+            if (block->open == open) {
+                unlinkBlock(block);
+                std::free(block);
+            }
+            block = next;
+        }
+    }
+    return result;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
