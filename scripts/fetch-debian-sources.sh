@@ -52,7 +52,11 @@ src_apt=(apt-get -q -o Dir::Etc::SourceList="$apt_dir/sources.list"
          -o Dir::Etc::SourceParts="$apt_dir/parts" -o Dir::State::Lists="$apt_dir/lists"
          -o Dir::Cache::Archives="$apt_dir/archives" -o APT::Sandbox::User=root
          -o Acquire::Retries=3)
-"${src_apt[@]}" update >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
+# Without the archive (no network), the upstream tarballs downloaded before still serve.
+if ! "${src_apt[@]}" update >"$apt_dir/update.log" 2>&1; then
+  cat "$apt_dir/update.log" >&2
+  echo "$0: apt-get update failed; using the source packages downloaded before, if any" >&2
+fi
 
 for request in "${wanted[@]}"; do
   spec=${request%%:*}
@@ -63,7 +67,7 @@ for request in "${wanted[@]}"; do
   orig=$(ls "$downloads/${name}_"*.orig.tar.* 2>/dev/null | sort -V | tail -n 1)
   [ -n "$orig" ] || { echo "no upstream source of $name" >&2; exit 1; }
   # Unpacked beside its place and moved there whole: an interrupted run leaves no half folder.
-  rm -rf "$dest/$name" "$dest/$name.partial"
+  rm -rf "${dest:?}/${name:?}" "$dest/$name.partial"
   mkdir -p "$dest/$name.partial"
   tar xf "$orig" -C "$dest/$name.partial" --strip-components=1 "${members[@]}"
   basename "$orig" >"$dest/$name.partial/.unpacked"
