@@ -8,9 +8,9 @@
 #      sample production: the cross builds run the tools from there, never under Wine, and the
 #      Windows player's runs play the sample;
 #   3. builds the libraries that Debian packages for the host only from Debian's source packages
-#      (apt-get source over a deb-src list of its own, made from the machine's deb entries; /etc/apt
-#      stays untouched) into a cache outside the clone, keyed by this script, the toolchain files
-#      and the packages' versions, so a second run finds them built;
+#      (fetched by scripts/fetch-debian-sources.sh, which the fuzz build shares) into a cache
+#      outside the clone, keyed by the scripts, the toolchain files and the packages' versions, so
+#      a second run finds them built;
 #   4. builds both architectures through ccache (winplayer.exe for i686; it and the test programs
 #      for x86-64), checks that the programs need no DLL but the system's, and runs the x86-64
 #      tests with CTest under Wine on a virtual X server: the test program, then winplayer.exe's
@@ -53,12 +53,13 @@ host_build=$(cd "$host_build" && pwd)
 # ---- 3. the dependencies, from Debian's source packages
 cache=${KY_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kyplayer-windows}
 source_packages=(libpng1.6/bookworm libjpeg-turbo libogg libtheora portaudio19 libvorbisidec
-                 boost1.74)
+                 'boost1.74:*/libs/iostreams/src/zlib.cpp')
 # The host's packages of the same sources (and the toolchain) stand for the versions.
 version_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
                   libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev portaudio19-dev
                   libvorbisidec-dev libboost1.74-dev googletest)
-key=$({ cat "$0" cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
+key=$({ cat "$0" scripts/fetch-debian-sources.sh cmake/KyTremorLibrary.cmake \
+         cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
       sha256sum | cut -c1-16)
 # One place for them whatever the key, so that ccache finds the builds' objects again after a change
 # of the key that changed no header.
@@ -66,53 +67,10 @@ deps=$cache/deps
 architectures=(i686 x86-64)
 triple() { echo "${1/-/_}-w64-mingw32"; }
 
-# apt-get over a list of its own: deb-src entries for the machine's deb entries, with lists and
-# downloads kept in the cache.
-apt_sources() {
-  local apt_dir=$cache/apt
-  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-  rm -f "$apt_dir/parts/"*
-  : >"$apt_dir/sources.list"
-  if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
-  fi
-  local f
-  for f in /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] || continue
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >"$apt_dir/parts/$(basename "$f")"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
-  done
-  src_apt=(apt-get -q -o Dir::Etc::SourceList="$apt_dir/sources.list"
-           -o Dir::Etc::SourceParts="$apt_dir/parts" -o Dir::State::Lists="$apt_dir/lists"
-           -o Dir::Cache::Archives="$apt_dir/archives" -o APT::Sandbox::User=root
-           -o Acquire::Retries=3)
-  "${src_apt[@]}" update >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log"; return 1; }
-}
-
-# Downloads the source packages and unpacks each one's upstream tarball into sources/<name>. Some
-# mirrors lack a Debian diff or a .dsc (libvorbisidec's diff, libpng's security .dsc): apt-get
-# source then fails after the upstream tarball has arrived, which is all that is used here.
+# The upstream sources of the source packages, unpacked into sources/<name> of the work folder (of
+# Boost only Iostreams' zlib filter is compiled; the headers are the host's).
 fetch_sources() {
-  local downloads=$cache/downloads request name orig
-  mkdir -p "$downloads"
-  apt_sources
-  for request in "${source_packages[@]}"; do
-    name=${request%%/*}
-    (cd "$downloads" && "${src_apt[@]}" source --download-only "$request" >/dev/null 2>&1) || true
-    orig=$(ls "$downloads/${name}_"*.orig.tar.* 2>/dev/null | sort -V | tail -n 1)
-    [ -n "$orig" ] || { echo "no upstream source of $name" >&2; return 1; }
-    mkdir -p "$work/sources/$name"
-    if [ "$name" = boost1.74 ]; then
-      # Of Boost only Iostreams' zlib filter is compiled; the headers are the host's.
-      tar xf "$orig" -C "$work/sources/$name" --strip-components=1 --wildcards \
-        '*/libs/iostreams/src/zlib.cpp'
-    else
-      tar xf "$orig" -C "$work/sources/$name" --strip-components=1
-    fi
-  done
+  scripts/fetch-debian-sources.sh "$cache" "$work/sources" "${source_packages[@]}"
 }
 
 # cmake_dependency arch name source [target] -- cmake-options...: configures and builds one
@@ -140,9 +98,9 @@ extra_dependencies() {
   cat >"$work/extra/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.20)
 project(ky_windows_dependencies C CXX)
-add_library(vorbisidec STATIC $(printf "$s/libvorbisidec/%s.c " block codebook floor0 floor1 info \
-  mapping0 mdct registry res012 sharedbook synthesis vorbisfile window))
-target_include_directories(vorbisidec PRIVATE $s/libvorbisidec $deps/$arch/include)
+include($root/cmake/KyTremorLibrary.cmake)
+ky_tremor_library(vorbisidec $s/libvorbisidec)
+target_include_directories(vorbisidec PRIVATE $deps/$arch/include)
 add_library(theoradec STATIC $(printf "$s/libtheora/lib/%s.c " apiwrapper bitpack decapiwrapper \
   decinfo decode dequant fragment huffdec idct info internal quant state))
 target_include_directories(theoradec PRIVATE $s/libtheora/include $deps/$arch/include)

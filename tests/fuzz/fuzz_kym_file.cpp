@@ -1,13 +1,16 @@
 // Loads arbitrary bytes as a .kym model file. Input layout: byte 0, bit 0 poses a driver with
 // usable sRGB textures (lamp and material colours are converted then); the rest is the file. The
-// file is read from memory, the files it names from an empty in-memory file system, and the GL
-// work goes to a stand-in that makes no GL objects. A file that loads must hold records that the
+// file is read from memory, the files it names from an empty file system, and the GL work goes to
+// a stand-in that makes no GL objects. A file that loads must hold records that the
 // drawing code can index without checks; a damaged one must end in an exception, never in a
 // fault, a hang or an unbounded allocation. A scene that loads is then queried and instanced as
 // the model nodes do: objects by index and layers, timeline segments, every mesh posed at a few
 // frames with its skin matrices computed, and its vertex layout kept within the stride. When the
-// corpus directory is empty, writer-made scenes in both encodings are put there first.
+// corpus directory is empty, writer-made scenes in both encodings are put there first. An input
+// leaves nothing behind: its scene leaves the scene cache when the last reference goes, so that
+// every allocation it made is freed before the next one and a leak shows at that input.
 
+#include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/kym/draw/mesh_attrib_provider.h"
 #include "effect/kym/file/load_graphics.h"
@@ -19,7 +22,6 @@
 #include "gfx/binding/reference_driver.h"
 #include "tests/effect/kym/kym_fixtures.h"
 #include "tests/fuzz/corpus_directory.h"
-#include "tests/support/memory_file_system.h"
 #include "tests/support/one_file_system.h"
 
 #include <cstddef>
@@ -142,6 +144,13 @@ void instanceScene(const Kym::ScenePtr& scene) {
     }
 }
 
+// The driver's features that every input starts from: posed once, before the first input, and only
+// read by the inputs (each poses its own copy and takes the pose away when it is done).
+const Ky::GlFeatures& referenceFeatures() {
+    static Ky::ReferenceDriverPose referenceDriver;
+    return referenceDriver.features();
+}
+
 void writeSeed(const std::string& directory, const std::string& name, std::uint8_t options,
                const std::string& file) {
     std::ofstream out(directory + "/" + name, std::ios::binary);
@@ -160,8 +169,10 @@ std::string seedFile(Kym::KymEncoding encoding, void (*body)(Kym::KymWriter&)) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // Files that the scene names (texture headers) come from an empty file system.
-    Kyen::setGlobalFileSystem(std::make_shared<KyTest::MemoryFileSystem>());
+    referenceFeatures();
+    // Files that the scene names (texture headers) come from an empty stack of file systems, which
+    // keeps nothing of what an input asked it for.
+    Kyen::setGlobalFileSystem(std::make_shared<Kyen::FileSystemStack>());
     const std::optional<std::string> corpus = FuzzSupport::corpusDirectory(*argc, *argv);
     std::error_code error;
     if (corpus && std::filesystem::is_empty(*corpus, error) && !error) {
@@ -182,8 +193,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    static Ky::ReferenceDriverPose referenceDriver;
-    Ky::GlFeatures features = referenceDriver.features();
+    Ky::GlFeatures features = referenceFeatures();
     features.extensions[Ky::GlExtension::ExtTextureSrgb] = (data[0] & 1) != 0;
     const Ky::GlFeatureOverride pose(features);
     KyTest::OneFileSystem file;

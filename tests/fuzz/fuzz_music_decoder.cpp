@@ -2,6 +2,11 @@
 // runtime_error or gives a decoder that reads, seeks and clones without a crash, a hang or reads
 // beyond what it was asked for.
 //
+// Every page that the bytes hold gets its checksum set right before decoding, so that a mutation of
+// a header page reaches the Vorbis header parsers instead of being dropped with the page; the
+// decoder library is built with the fuzzer's coverage instrumentation, so the search is guided by
+// the branches it takes inside it.
+//
 // Random bytes rarely form the Ogg and Vorbis headers, so when the corpus directory is empty the
 // fuzzer first seeds it with a few short files made by sox and oggenc (a stereo and a mono stream,
 // and the two chained one after the other) and with the stereo stream's setup header damaged in
@@ -14,12 +19,15 @@
 #include "player/audio/vorbis_decoder.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 
+#include <ogg/ogg.h>
 #include <stdlib.h>
+#include <tremor/ivorbisfile.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +58,38 @@ private:
     const char* data_;
     std::size_t size_;
 };
+
+// Sets the checksum of every whole Ogg page in bytes: of each capture pattern followed by a page
+// header whose segment table and body end within the bytes. Pages are taken from the last to the
+// first, so that a page found inside another page's body is set before the page that holds it.
+void setPageChecksums(std::vector<unsigned char>& bytes) {
+    constexpr std::size_t headerBytes = 27;
+    constexpr unsigned char capture[] = {'O', 'g', 'g', 'S'};
+    for (std::size_t start = bytes.size(); start-- > 0;) {
+        unsigned char* header = bytes.data() + start;
+        const std::size_t left = bytes.size() - start;
+        if (left < headerBytes || std::memcmp(header, capture, sizeof capture) != 0) {
+            continue;
+        }
+        const std::size_t segments = header[26];
+        if (left < headerBytes + segments) {
+            continue;
+        }
+        std::size_t bodyBytes = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            bodyBytes += header[headerBytes + i];
+        }
+        if (left - headerBytes - segments < bodyBytes) {
+            continue;
+        }
+        ogg_page page{};
+        page.header = header;
+        page.header_len = static_cast<long>(headerBytes + segments);
+        page.body = header + page.header_len;
+        page.body_len = static_cast<long>(bodyBytes);
+        ogg_page_checksum_set(&page);
+    }
+}
 
 constexpr int chunkBytes = 4096;
 constexpr std::size_t pcmLimit = 1 << 20; // bytes decoded per pass
@@ -135,10 +175,118 @@ bool makeSeeds(const std::filesystem::path& corpusDirectory) {
 
 } // namespace
 
-// The Vorbis decoder library itself loses a few bytes when it gives up on some damaged chained
-// streams; that is outside this code and bounded per open, so it is not reported as a finding.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libvorbisidec.so\n";
+// The decoder library's heap, in this build: its sources are compiled with malloc, calloc, realloc
+// and free renamed to the functions below, and its ov_open_callbacks renamed so that the one below
+// wraps it. The library loses what it read of a chain's links when its open gives up on a later
+// link (its link search returns early without freeing them). What an open that failed allocated
+// and left behind is freed when it returns: the library holds nothing after a failed open, so the
+// blocks are lost ones, and every input then frees all it took; libFuzzer keeps checking for leaks
+// after each input, and every other block the library keeps (one this code forgot to clear) is
+// reported as a leak. One thread decodes at a time here.
+namespace {
+
+struct BlockHeader {
+    BlockHeader* previous;
+    BlockHeader* next;
+    std::uint64_t open; // the open in progress when the block was made; 0 when none was
+    std::uint64_t unused;
+};
+static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0, "blocks stay aligned");
+
+BlockHeader decoderBlocks{&decoderBlocks, &decoderBlocks, 0, 0};
+std::uint64_t openInProgress = 0;
+std::uint64_t opensMade = 0;
+
+void linkBlock(BlockHeader* block) {
+    block->previous = &decoderBlocks;
+    block->next = decoderBlocks.next;
+    decoderBlocks.next->previous = block;
+    decoderBlocks.next = block;
+}
+
+void unlinkBlock(BlockHeader* block) {
+    block->previous->next = block->next;
+    block->next->previous = block->previous;
+}
+
+BlockHeader* headerOf(void* memory) {
+    return static_cast<BlockHeader*>(memory) - 1;
+}
+
+} // namespace
+
+extern "C" void* ky_tremor_malloc(std::size_t bytes) {
+    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+        return nullptr;
+    }
+    auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + bytes));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->open = openInProgress;
+    linkBlock(block);
+    return block + 1;
+}
+
+extern "C" void* ky_tremor_calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        return nullptr;
+    }
+    void* memory = ky_tremor_malloc(count * size);
+    if (memory != nullptr) {
+        std::memset(memory, 0, count * size);
+    }
+    return memory;
+}
+
+extern "C" void* ky_tremor_realloc(void* memory, std::size_t bytes) {
+    if (memory == nullptr) {
+        return ky_tremor_malloc(bytes);
+    }
+    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+        return nullptr;
+    }
+    BlockHeader* block = headerOf(memory);
+    unlinkBlock(block);
+    auto* moved = static_cast<BlockHeader*>(std::realloc(block, sizeof(BlockHeader) + bytes));
+    if (moved == nullptr) {
+        linkBlock(block);
+        return nullptr;
+    }
+    linkBlock(moved);
+    return moved + 1;
+}
+
+extern "C" void ky_tremor_free(void* memory) {
+    if (memory == nullptr) {
+        return;
+    }
+    BlockHeader* block = headerOf(memory);
+    unlinkBlock(block);
+    std::free(block);
+}
+
+extern "C" int ky_tremor_ov_open_callbacks(void* source, OggVorbis_File* file, const char* initial,
+                                           long initialBytes, ov_callbacks callbacks);
+
+extern "C" int ov_open_callbacks(void* source, OggVorbis_File* file, const char* initial,
+                                 long initialBytes, ov_callbacks callbacks) {
+    const std::uint64_t open = ++opensMade;
+    openInProgress = open;
+    const int result =
+        ky_tremor_ov_open_callbacks(source, file, initial, initialBytes, callbacks);
+    openInProgress = 0;
+    if (result != 0) {
+        for (BlockHeader* block = decoderBlocks.next; block != &decoderBlocks;) {
+            BlockHeader* next = block->next;
+            if (block->open == open) {
+                unlinkBlock(block);
+                std::free(block);
+            }
+            block = next;
+        }
+    }
+    return result;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -157,7 +305,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    SingleFileSystem files(data, size);
+    std::vector<unsigned char> music(data, data + size);
+    setPageChecksums(music);
+    SingleFileSystem files(music.data(), music.size());
     for (bool inMemory : {true, false}) {
         try {
             Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open("music.ogg", inMemory, files);
