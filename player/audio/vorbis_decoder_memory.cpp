@@ -8,7 +8,9 @@ namespace {
 
 // Sizes of the decoder's structures on a 64-bit system.
 constexpr std::uint64_t codecSetupSize = 5304; // books, floors, residues, mappings and modes
-constexpr std::uint64_t linkListsSize = 56 + 32 + 8 + 4 + 8 + 16; // info, comment, offsets...
+// A link's info, comment, offsets, serial number and lengths in the decoder's lists (124 bytes),
+// counted as 128 so that every figure is a multiple of 16.
+constexpr std::uint64_t linkListsSize = 128;
 constexpr std::uint64_t staticCodebookSize = 64;
 constexpr std::uint64_t decodeCodebookSize = 96;
 constexpr std::uint64_t floor0Size = 104;
@@ -82,8 +84,8 @@ std::uint64_t modeSetup() {
 
 std::uint64_t modeLookup(std::uint32_t submaps) {
     // The mapping's look-up, its arrays of floor and residue look-ups and functions, and the
-    // mode's place in the decoder's array of modes.
-    return allocation(mappingLookupSize) + 4 * allocation(8 * std::uint64_t(submaps)) + 8;
+    // mode's place in the decoder's array of modes (8 bytes, counted as 16).
+    return allocation(mappingLookupSize) + 4 * allocation(8 * std::uint64_t(submaps)) + 16;
 }
 
 std::uint64_t floorLookup(int type, std::uint32_t barkMapSize) {
@@ -96,10 +98,10 @@ std::uint64_t floorLookup(int type, std::uint32_t barkMapSize) {
 
 std::uint64_t residueLookup(std::uint32_t classifications, std::uint64_t stageBooks,
                             std::uint64_t decodeTables, std::uint32_t classbookDimensions) {
-    // The stage books' arrays (one for each classification that has stages) at most 8 bytes a
-    // stage and 32 an array beyond it.
+    // The stage books' arrays, one for each classification that has stages: an array of s stages
+    // takes at most 16 s + 16 bytes.
     return allocation(residueLookupSize) + allocation(8 * std::uint64_t(classifications)) +
-           8 * stageBooks + 32 * std::uint64_t(classifications) + allocation(8 * decodeTables) +
+           16 * (stageBooks + classifications) + allocation(8 * decodeTables) +
            decodeTables * allocation(4 * std::uint64_t(classbookDimensions));
 }
 
