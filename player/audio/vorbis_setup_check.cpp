@@ -405,31 +405,28 @@ std::uint32_t readMode(HeaderFields& in, std::size_t index, std::size_t mappings
 // each submap; fails when a residue's classbook makes too many tables over them.
 std::uint64_t lookupBytes(const HeaderFields& in, const std::vector<std::uint32_t>& modes,
                           const std::vector<MappingLayout>& mappings,
-                          const std::vector<FloorLayout>& floors,
-                          const VorbisSetupLayout& setup) {
+                          const std::vector<FloorLayout>& floors, const VorbisSetupLayout& setup) {
     std::uint64_t bytes = 0;
     std::vector<std::uint64_t> decodeTables(setup.residues.size());
     for (const std::uint32_t mode : modes) {
         const MappingLayout& mapping = mappings[mode];
-        bytes += VorbisDecoderMemory::modeLookup(
-            static_cast<std::uint32_t>(mapping.residues.size()));
+        bytes +=
+            VorbisDecoderMemory::modeLookup(static_cast<std::uint32_t>(mapping.residues.size()));
         for (std::size_t s = 0; s < mapping.residues.size(); ++s) {
             const FloorLayout& floor = floors[mapping.floors[s]];
             bytes += VorbisDecoderMemory::floorLookup(floor.type, floor.barkMapSize);
             const VorbisResidueLayout& residue = setup.residues[mapping.residues[s]];
             const auto& classbook = setup.codebooks[static_cast<std::size_t>(residue.classbook)];
-            bytes += VorbisDecoderMemory::residueLookup(residue.classifications,
-                                                        residue.stageBooks, residue.decodeTables,
-                                                        classbook.dimensions);
+            bytes += VorbisDecoderMemory::residueLookup(residue.classifications, residue.stageBooks,
+                                                        residue.decodeTables, classbook.dimensions);
             decodeTables[mapping.residues[s]] += residue.decodeTables;
         }
     }
     for (std::size_t r = 0; r < decodeTables.size(); ++r) {
         if (decodeTables[r] > VorbisSetupLimits::residueDecodeTables) {
-            in.fail(numbered("residue", r),
-                    std::to_string(decodeTables[r]) +
-                        " decode tables over its modes and submaps, " +
-                        moreThan(VorbisSetupLimits::residueDecodeTables));
+            in.fail(numbered("residue", r), std::to_string(decodeTables[r]) +
+                                                " decode tables over its modes and submaps, " +
+                                                moreThan(VorbisSetupLimits::residueDecodeTables));
         }
     }
     return bytes;
@@ -516,10 +513,10 @@ void VorbisSetupMemoryTotal::add(const VorbisSetupLayout& setup) {
     bytes_ += setup.decoderBytes;
     ++links_;
     if (bytes_ > VorbisSetupLimits::allSetupsBytes) {
-        throw std::runtime_error("vorbis: Invalid Vorbis setup header: " + numbered("link", links_) +
-                                 ": the setups of the links so far need " +
-                                 std::to_string(bytes_) + " bytes of decoder memory, " +
-                                 moreThan(VorbisSetupLimits::allSetupsBytes));
+        throw std::runtime_error(
+            "vorbis: Invalid Vorbis setup header: " + numbered("link", links_) +
+            ": the setups of the links so far need " + std::to_string(bytes_) +
+            " bytes of decoder memory, " + moreThan(VorbisSetupLimits::allSetupsBytes));
     }
 }
 

@@ -37,7 +37,7 @@ struct VorbisCodebookLayout {
     bool sparse = false;
     std::size_t lookupTypeBit = 0;
     int lookupType = 0;
-    std::uint64_t values = 0; // lookup values (types 1 and 2)
+    std::uint64_t values = 0;  // lookup values (types 1 and 2)
     std::size_t valuesBit = 0; // the lookup values (types 1 and 2), up to endBit
     std::size_t endBit = 0;
 };
@@ -48,8 +48,8 @@ struct VorbisResidueLayout {
     std::uint32_t partitionSize = 0;
     std::uint32_t classifications = 0;
     int classbook = 0;
-    std::vector<int> books; // the stage books of every classification, in header order
-    std::uint64_t stageBooks = 0; // the stages up to the last one used, over the classifications
+    std::vector<int> books;         // the stage books of every classification, in header order
+    std::uint64_t stageBooks = 0;   // the stages up to the last one used, over the classifications
     std::uint64_t decodeTables = 0; // classifications^dimension of the classbook
 };
 

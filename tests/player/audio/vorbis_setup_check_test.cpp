@@ -16,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -91,8 +96,8 @@ using Limits = Kyed::VorbisSetupLimits;
 
 std::string checkSetupPacket(const std::string& packet, int channels) {
     return errorText([&] {
-        Kyed::readVorbisSetup(reinterpret_cast<const unsigned char*>(packet.data()),
-                              packet.size(), channels);
+        Kyed::readVorbisSetup(reinterpret_cast<const unsigned char*>(packet.data()), packet.size(),
+                              channels);
     });
 }
 
@@ -137,7 +142,7 @@ std::function<std::string(bool)> residueWith(std::function<void(ResidueFields&, 
     });
 }
 std::function<std::string(bool)> mappingWith(std::function<void(MappingFields&, bool past)> edit,
-                                              int channels = 2) {
+                                             int channels = 2) {
     return setupWith(
         [edit](SetupFields& setup, bool past) {
             setup.mappings.emplace_back();
@@ -555,9 +560,9 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
                                        : "vorbis: Invalid Vorbis setup header: ";
         const std::string start = header + (rule.where.empty() ? "" : rule.where + ": ");
         EXPECT_EQ(text.compare(0, start.size(), start), 0) << text;
-        EXPECT_TRUE(text.size() >= rule.ending.size() &&
-                    text.compare(text.size() - rule.ending.size(), std::string::npos,
-                                 rule.ending) == 0)
+        EXPECT_TRUE(
+            text.size() >= rule.ending.size() &&
+            text.compare(text.size() - rule.ending.size(), std::string::npos, rule.ending) == 0)
             << text;
     }
 }
@@ -609,6 +614,74 @@ const DamagedFile damagedFiles[] = {
      ""},
 };
 
+// A setup whose residue 1 has 2 classifications over a classbook (codebook 1) of 2^dimensions
+// entries, two of them used, in each of the 16 submaps of 64 modes: the decoder would make
+// 2^dimensions tables for each of the 1024.
+std::string manyResidueTables(const MusicTest::VorbisFileParts& parts, std::uint32_t dimensions) {
+    SetupFields setup;
+    setup.codebooks.push_back(MusicTest::sparseBook(1u << dimensions, dimensions));
+    ResidueFields residue;
+    residue.classifications = 2;
+    residue.classbook = 1;
+    residue.cascades = {0, 0};
+    setup.residues.push_back(residue);
+    setup.mappings.push_back(submapsOf(16, 0, 1));
+    setup.modes.assign(64, ModeFields{0, 0, 0, 1});
+    return MusicTest::withSetup(parts, MusicTest::writeSetup(setup));
+}
+
+// links links of parts, each of its own serial number, whose setups have books of 32,768 codes.
+std::string linksOfLargeBooks(const MusicTest::VorbisFileParts& parts, int links, int books) {
+    SetupFields setup;
+    setup.codebooks.resize(1 + static_cast<std::size_t>(books), MusicTest::orderedBook(32768, 15));
+    setup.codebooks[0] = CodebookFields{};
+    const std::string link = MusicTest::withSetup(parts, MusicTest::writeSetup(setup));
+    std::string chain;
+    for (int i = 0; i < links; ++i) {
+        chain += MusicTest::withSerial(link, 5000 + i);
+    }
+    return chain;
+}
+
+// The data after a whole first link.
+std::string asSecondLink(const ScratchDirectory& dir, const std::string& data) {
+    return MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, 999)) + data;
+}
+
+// Setups the decoder would spend gigabytes and minutes on; also opened under an allocation limit.
+const DamagedFile boundlessFiles[] = {
+    {"a residue classbook of 2^17 entries, two used, in 64 modes x 16 submaps",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return manyResidueTables(parts, 17);
+     },
+     "vorbis: Invalid Vorbis setup header: codebook 1: 131072 entries, more than "},
+    {"the same of 2^16 entries",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return manyResidueTables(parts, 16);
+     },
+     "vorbis: Invalid Vorbis setup header: residue 1: 67108864 decode tables over its modes "},
+    {"the same of 2^16 entries in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return asSecondLink(dir, manyResidueTables(parts, 16));
+     },
+     "vorbis: Invalid Vorbis setup header: residue 1: 67108864 decode tables over its modes "},
+    {"8 links of 255 books of 32,768 codes",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return linksOfLargeBooks(parts, 8, 255);
+     },
+     "vorbis: Invalid Vorbis setup header: codebooks: "},
+    {"8 links of 40 books of 32,768 codes, each within a link's limits",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return linksOfLargeBooks(parts, 8, 40);
+     },
+     "vorbis: Invalid Vorbis setup header: link 4: the setups of the links so far need "},
+    {"the same after a first link",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return asSecondLink(dir, linksOfLargeBooks(parts, 8, 40));
+     },
+     "vorbis: Invalid Vorbis setup header: link 5: the setups of the links so far need "},
+};
+
 class DamagedSetups : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(DamagedSetups, AreRefusedWithTheirTextOrPlay) {
@@ -619,7 +692,14 @@ TEST_P(DamagedSetups, AreRefusedWithTheirTextOrPlay) {
         MusicTest::splitVorbisFile(MusicTest::fileContents(ogg));
     const std::size_t wholeLength =
         MusicTest::stereoSweep.lengthMs * MusicTest::stereoSweep.rate / 1000 * 2;
-    for (const DamagedFile& damaged : damagedFiles) {
+    std::vector<const DamagedFile*> all;
+    for (const auto* table : {&damagedFiles, &boundlessFiles}) {
+        for (const DamagedFile& damaged : *table) {
+            all.push_back(&damaged);
+        }
+    }
+    for (const DamagedFile* file : all) {
+        const DamagedFile& damaged = *file;
         SCOPED_TRACE(damaged.name);
         dir.write("damaged.ogg", damaged.make(parts, dir));
         std::size_t decoded = 0;
@@ -636,6 +716,46 @@ TEST_P(DamagedSetups, AreRefusedWithTheirTextOrPlay) {
         } else if (!damaged.eitherWay || text != "<no error>") {
             EXPECT_EQ(text.compare(0, damaged.refusal.size(), damaged.refusal), 0) << text;
         }
+    }
+}
+
+// Lets the process allocate bytes more than it has (the data segment, which holds what the heap
+// maps, under ASan as without it).
+void limitAllocationTo(std::uint64_t bytes) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::uint64_t dataKiB = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmData:", 0) == 0) {
+            dataKiB = std::stoull(line.substr(7));
+        }
+    }
+    const rlimit limit{dataKiB * 1024 + bytes, dataKiB * 1024 + bytes};
+    if (dataKiB == 0 || setrlimit(RLIMIT_DATA, &limit) != 0) {
+        std::_Exit(2);
+    }
+}
+
+TEST_P(DamagedSetups, WithoutBoundAreRefusedWithinAnAllocationLimit) {
+    ScratchDirectory dir;
+    const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep)));
+    for (const DamagedFile& damaged : boundlessFiles) {
+        SCOPED_TRACE(damaged.name);
+        dir.write("damaged.ogg", damaged.make(parts, dir));
+        // Exits 0 when refused with its text, 1 with another; ends otherwise.
+        EXPECT_EXIT(
+            {
+                limitAllocationTo(std::uint64_t(256) << 20);
+                Kyen::DirectFileSystem files;
+                const std::string text = errorText([&] {
+                    Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(),
+                                              GetParam() == Mode::Memory, files);
+                });
+                std::fprintf(stderr, "%s\n", text.c_str());
+                std::_Exit(text.compare(0, damaged.refusal.size(), damaged.refusal) == 0 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 
