@@ -353,6 +353,11 @@ const Rule rules[] = {
          b.lengths = {1, 2, past ? 3u : 2u};
      }),
      "codebook 1", "the code lengths do not form a complete prefix code"},
+    {"incomplete code of one used entry", bookWith([](CodebookFields& b, bool past) {
+         b = MusicTest::sparseBook(3);
+         b.lengths = {2, past ? 2u : 0u, 0};
+     }),
+     "codebook 1", "the code lengths do not form a complete prefix code"},
     {"lookup type", bookWith([](CodebookFields& b, bool past) {
          b.lookupType = past ? 3 : 2;
          b.values = 2;
