@@ -67,10 +67,10 @@ struct VorbisSetupLimits {
     // Tables the classbook of one residue makes, over the modes and submaps that use it.
     static constexpr std::uint64_t residueDecodeTables = 1 << 14;
     // Bytes of the codebooks of one link, and of the link's whole setup, in the decoder.
-    static constexpr std::uint64_t codebookBytes = std::uint64_t(32) << 20;
-    static constexpr std::uint64_t setupBytes = std::uint64_t(48) << 20;
+    static constexpr std::uint64_t codebookBytes = std::uint64_t(16) << 20;
+    static constexpr std::uint64_t setupBytes = std::uint64_t(32) << 20;
     // Bytes of the setups of all links of the data together.
-    static constexpr std::uint64_t allSetupsBytes = std::uint64_t(96) << 20;
+    static constexpr std::uint64_t allSetupsBytes = std::uint64_t(64) << 20;
 };
 
 // Nothing when the packet is not a Vorbis identification header. Throws std::runtime_error

@@ -675,16 +675,16 @@ const DamagedFile boundlessFiles[] = {
          return linksOfLargeBooks(parts, 8, 255);
      },
      "vorbis: Invalid Vorbis setup header: codebooks: "},
-    {"8 links of 40 books of 32,768 codes, each within a link's limits",
+    {"8 links of 20 books of 32,768 codes, each within a link's limits",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return linksOfLargeBooks(parts, 8, 40);
-     },
-     "vorbis: Invalid Vorbis setup header: link 4: the setups of the links so far need "},
-    {"the same after a first link",
-     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         return asSecondLink(dir, linksOfLargeBooks(parts, 8, 40));
+         return linksOfLargeBooks(parts, 8, 20);
      },
      "vorbis: Invalid Vorbis setup header: link 5: the setups of the links so far need "},
+    {"the same after a first link",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return asSecondLink(dir, linksOfLargeBooks(parts, 8, 20));
+     },
+     "vorbis: Invalid Vorbis setup header: link 6: the setups of the links so far need "},
 };
 
 class DamagedSetups : public ::testing::TestWithParam<Mode> {};
