@@ -21,7 +21,7 @@ constexpr std::size_t maxOpenStreams = 32;
 // The header packets of one logical stream, gathered from its first page on.
 class StreamHeaders {
 public:
-    StreamHeaders(int serial, VorbisSetupMemoryTotal& setups) : setups_(setups) {
+    StreamHeaders(int serial, VorbisHeaderMemoryTotal& headers) : headers_(headers) {
         ogg_stream_init(&stream_, serial);
     }
     ~StreamHeaders() { ogg_stream_clear(&stream_); }
@@ -55,9 +55,10 @@ public:
                 }
                 return false;
             case 1:
-                break; // the comment header
+                headers_.addComment(bytes, size);
+                break;
             default:
-                setups_.add(readVorbisSetup(bytes, size, channels_));
+                headers_.add(readVorbisSetup(bytes, size, channels_));
                 return false;
             }
         }
@@ -65,7 +66,7 @@ public:
 
 private:
     ogg_stream_state stream_{};
-    VorbisSetupMemoryTotal& setups_; // of all streams
+    VorbisHeaderMemoryTotal& headers_; // of all streams
     int packets_ = 0;
     int channels_ = 0;
 };
@@ -85,7 +86,7 @@ public:
             if (streams_.size() == maxOpenStreams) {
                 throw std::runtime_error("vorbis: Invalid Ogg data: too many streams at once");
             }
-            streams_.push_back(std::make_unique<StreamHeaders>(serial, setups_));
+            streams_.push_back(std::make_unique<StreamHeaders>(serial, headerMemory_));
             stream = streams_.end() - 1;
         }
         if (stream != streams_.end() && !(*stream)->add(page)) {
@@ -95,7 +96,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<StreamHeaders>> streams_;
-    VorbisSetupMemoryTotal setups_;
+    VorbisHeaderMemoryTotal headerMemory_;
 };
 
 } // namespace

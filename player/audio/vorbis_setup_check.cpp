@@ -509,14 +509,51 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     return setup;
 }
 
-void VorbisSetupMemoryTotal::add(const VorbisSetupLayout& setup) {
-    bytes_ += setup.decoderBytes;
+void VorbisHeaderMemoryTotal::addComment(const unsigned char* packet, std::size_t size) {
     ++links_;
-    if (bytes_ > VorbisSetupLimits::allSetupsBytes) {
+    if (!hasVorbisSignature(packet, size, 3)) {
+        return;
+    }
+    // Each length is checked against what is left before the decoder allocates it.
+    VorbisBitReader in(packet + 7, size - 7);
+    const auto lengthLeft = [&](std::uint64_t length) {
+        return !in.exhausted() && length <= in.bitsLeft() / 8;
+    };
+    const std::uint32_t vendor = in.read(32);
+    if (!lengthLeft(vendor)) {
+        return;
+    }
+    std::uint64_t bytes = VorbisDecoderMemory::allocation(std::uint64_t(vendor) + 1);
+    in.skip(std::uint64_t(vendor) * 8);
+    const std::uint32_t comments = in.read(32);
+    if (!lengthLeft(std::uint64_t(comments) * 4)) {
+        add(bytes);
+        return;
+    }
+    bytes += VorbisDecoderMemory::allocation(8 * (std::uint64_t(comments) + 1)) +
+             VorbisDecoderMemory::allocation(4 * (std::uint64_t(comments) + 1));
+    for (std::uint32_t i = 0; i < comments; ++i) {
+        const std::uint32_t length = in.read(32);
+        if (!lengthLeft(length)) {
+            break;
+        }
+        bytes += VorbisDecoderMemory::allocation(std::uint64_t(length) + 1);
+        in.skip(std::uint64_t(length) * 8);
+    }
+    add(bytes);
+}
+
+void VorbisHeaderMemoryTotal::add(const VorbisSetupLayout& setup) {
+    add(setup.decoderBytes);
+}
+
+void VorbisHeaderMemoryTotal::add(std::uint64_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ > VorbisSetupLimits::allHeadersBytes) {
         throw std::runtime_error(
             "vorbis: Invalid Vorbis setup header: " + numbered("link", links_) +
-            ": the setups of the links so far need " + std::to_string(bytes_) +
-            " bytes of decoder memory, " + moreThan(VorbisSetupLimits::allSetupsBytes));
+            ": the headers of the links so far need " + std::to_string(bytes_) +
+            " bytes of decoder memory, " + moreThan(VorbisSetupLimits::allHeadersBytes));
     }
 }
 

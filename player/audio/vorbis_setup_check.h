@@ -9,8 +9,8 @@
 //
 // The check also bounds what the decoder builds from a setup (see vorbis_decoder_memory.h): the
 // entries of a codebook, the tables a residue's classbook makes for each mode and submap, the
-// memory of a link's codebooks and of its whole setup, and (VorbisSetupMemoryTotal) of the setups
-// of all links of the data, which the decoder keeps from the open on. The limits lie far above
+// memory of a link's codebooks and of its whole setup, and (VorbisHeaderMemoryTotal) of the setups
+// and comments of all links of the data, which the decoder keeps from the open on. The limits lie far above
 // what encoders write.
 //
 // The parse also records where some fields lie (bit positions from the packet's first bit), which
@@ -69,8 +69,8 @@ struct VorbisSetupLimits {
     // Bytes of the codebooks of one link, and of the link's whole setup, in the decoder.
     static constexpr std::uint64_t codebookBytes = std::uint64_t(16) << 20;
     static constexpr std::uint64_t setupBytes = std::uint64_t(32) << 20;
-    // Bytes of the setups of all links of the data together.
-    static constexpr std::uint64_t allSetupsBytes = std::uint64_t(64) << 20;
+    // Bytes of the setups and comments of all links of the data together.
+    static constexpr std::uint64_t allHeadersBytes = std::uint64_t(64) << 20;
 };
 
 // Nothing when the packet is not a Vorbis identification header. Throws std::runtime_error
@@ -83,14 +83,19 @@ std::optional<VorbisIdentification> readVorbisIdentification(const unsigned char
 // std::runtime_error ("vorbis: Invalid Vorbis setup header: <what and where>") when it is damaged.
 VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size, int channels);
 
-// Adds up the decoder's bytes for the setups of the links of one data, in the order they come;
-// add throws std::runtime_error ("vorbis: Invalid Vorbis setup header: link <n>: ...") once they
-// exceed VorbisSetupLimits::allSetupsBytes.
-class VorbisSetupMemoryTotal {
+// Adds up the decoder's bytes for the comment and setup headers of the links of one data, in the
+// order they come (a link's comment, then its setup); throws std::runtime_error ("vorbis: Invalid
+// Vorbis setup header: link <n>: ...") once they exceed VorbisSetupLimits::allHeadersBytes.
+class VorbisHeaderMemoryTotal {
 public:
+    // A comment header packet: the decoder keeps its vendor and each comment in an allocation of
+    // its own, as far as the packet holds them.
+    void addComment(const unsigned char* packet, std::size_t size);
     void add(const VorbisSetupLayout& setup);
 
 private:
+    void add(std::uint64_t bytes);
+
     std::uint64_t bytes_ = 0;
     std::size_t links_ = 0;
 };

@@ -76,6 +76,18 @@ TEST(VorbisSetupCheck, PassesEveryOggencSettingWhichDecodesAsTheDecoderAloneDeco
     }
 }
 
+// A comment header of no vendor and the number of empty comments.
+std::string emptyComment(std::uint32_t comments) {
+    MusicTest::BitWriter out;
+    out.put(3, 8);
+    out.putString("vorbis");
+    out.put(0, 32);
+    out.put(comments, 32);
+    out.put(0, 32 * std::uint64_t(comments));
+    out.put(1, 1);
+    return out.bytes();
+}
+
 // A rule of the check: the text the check gives for a header with the rule's value at its limit
 // (past false: no error) and one past it (its refusal, which starts with the header's prefix and
 // where, and ends with ending).
@@ -539,20 +551,25 @@ const Rule rules[] = {
      "the whole setup",
      std::to_string(Limits::setupBytes + 16) + " bytes of decoder memory, more than " +
          std::to_string(Limits::setupBytes)},
-    {"bytes of all links' setups",
+    {"bytes of all links' headers",
      [](bool past) {
          return errorText([&] {
-             Kyed::VorbisSetupMemoryTotal total;
+             // Two links of an empty comment (96 bytes), the first setup making up the rest.
+             Kyed::VorbisHeaderMemoryTotal total;
+             const std::string comment = emptyComment(0);
+             const auto* bytes = reinterpret_cast<const unsigned char*>(comment.data());
              Kyed::VorbisSetupLayout setup;
-             setup.decoderBytes = Limits::allSetupsBytes - (past ? 0 : 1);
+             total.addComment(bytes, comment.size());
+             setup.decoderBytes = Limits::allHeadersBytes - 2 * 96 - 1 + (past ? 1 : 0);
              total.add(setup);
+             total.addComment(bytes, comment.size());
              setup.decoderBytes = 1;
              total.add(setup);
          });
      },
      "link 2",
-     "the setups of the links so far need " + std::to_string(Limits::allSetupsBytes + 1) +
-         " bytes of decoder memory, more than " + std::to_string(Limits::allSetupsBytes)},
+     "the headers of the links so far need " + std::to_string(Limits::allHeadersBytes + 1) +
+         " bytes of decoder memory, more than " + std::to_string(Limits::allHeadersBytes)},
 };
 
 TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
@@ -569,6 +586,29 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
             text.size() >= rule.ending.size() &&
             text.compare(text.size() - rule.ending.size(), std::string::npos, rule.ending) == 0)
             << text;
+    }
+}
+
+// The decoder allocates 32 bytes and more for each comment of 4 bytes, and keeps them from the open
+// on: a comment header of a million empty comments (4 MB) takes 44 MB, one of two million too much.
+TEST(VorbisSetupCheck, CountsTheMemoryOfEachComment) {
+    for (const std::uint32_t comments : {1u << 20, 2u << 20}) {
+        SCOPED_TRACE(comments);
+        const std::string comment = emptyComment(comments);
+        const std::string text = errorText([&] {
+            Kyed::VorbisHeaderMemoryTotal total;
+            total.addComment(reinterpret_cast<const unsigned char*>(comment.data()),
+                             comment.size());
+        });
+        if (comments == 1u << 20) {
+            EXPECT_EQ(text, "<no error>");
+        } else {
+            EXPECT_EQ(text.rfind("vorbis: Invalid Vorbis setup header: link 1: the headers of the "
+                                 "links so far need ",
+                                 0),
+                      0u)
+                << text;
+        }
     }
 }
 
@@ -679,12 +719,12 @@ const DamagedFile boundlessFiles[] = {
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return linksOfLargeBooks(parts, 8, 20);
      },
-     "vorbis: Invalid Vorbis setup header: link 5: the setups of the links so far need "},
+     "vorbis: Invalid Vorbis setup header: link 5: the headers of the links so far need "},
     {"the same after a first link",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
          return asSecondLink(dir, linksOfLargeBooks(parts, 8, 20));
      },
-     "vorbis: Invalid Vorbis setup header: link 6: the setups of the links so far need "},
+     "vorbis: Invalid Vorbis setup header: link 6: the headers of the links so far need "},
 };
 
 class DamagedSetups : public ::testing::TestWithParam<Mode> {};
@@ -748,14 +788,17 @@ TEST_P(DamagedSetups, WithoutBoundAreRefusedWithinAnAllocationLimit) {
     for (const DamagedFile& damaged : boundlessFiles) {
         SCOPED_TRACE(damaged.name);
         dir.write("damaged.ogg", damaged.make(parts, dir));
-        // Exits 0 when refused with its text, 1 with another; ends otherwise.
+        // Exits 0 when refused with its text, 1 with another or none (the decoder builds its
+        // look-ups at the first read).
         EXPECT_EXIT(
             {
                 limitAllocationTo(std::uint64_t(256) << 20);
                 Kyen::DirectFileSystem files;
                 const std::string text = errorText([&] {
-                    Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(),
-                                              GetParam() == Mode::Memory, files);
+                    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(
+                        dir.file("damaged.ogg").c_str(), GetParam() == Mode::Memory, files);
+                    char samples[4096];
+                    decoder.read(samples, sizeof samples);
                 });
                 std::fprintf(stderr, "%s\n", text.c_str());
                 std::_Exit(text.compare(0, damaged.refusal.size(), damaged.refusal) == 0 ? 0 : 1);
