@@ -60,7 +60,9 @@ struct VorbisSetupLayout {
     std::uint64_t decoderBytes = 0;
 };
 
-// The limits of the check.
+// The limits of the check. libvorbis (every quality, 1-8 channels, 8-96 kHz, managed bit rates) and
+// ffmpeg's own encoder write at most 6,561 entries a book, 200 decode tables a residue over its
+// modes and submaps, 1.1 MB of codebooks and 1.2 MB of setup a link in the decoder.
 struct VorbisSetupLimits {
     // Entries of one codebook (the decoder reads a long for each).
     static constexpr std::uint32_t codebookEntries = 1 << 16;
