@@ -21,7 +21,9 @@ constexpr std::size_t maxOpenStreams = 32;
 // The header packets of one logical stream, gathered from its first page on.
 class StreamHeaders {
 public:
-    explicit StreamHeaders(int serial) { ogg_stream_init(&stream_, serial); }
+    StreamHeaders(int serial, VorbisHeaderMemoryTotal& headers) : headers_(headers) {
+        ogg_stream_init(&stream_, serial);
+    }
     ~StreamHeaders() { ogg_stream_clear(&stream_); }
     StreamHeaders(const StreamHeaders&) = delete;
     StreamHeaders& operator=(const StreamHeaders&) = delete;
@@ -53,9 +55,10 @@ public:
                 }
                 return false;
             case 1:
-                break; // the comment header
+                headers_.addComment(bytes, size);
+                break;
             default:
-                readVorbisSetup(bytes, size, channels_);
+                headers_.add(readVorbisSetup(bytes, size, channels_));
                 return false;
             }
         }
@@ -63,6 +66,7 @@ public:
 
 private:
     ogg_stream_state stream_{};
+    VorbisHeaderMemoryTotal& headers_; // of all streams
     int packets_ = 0;
     int channels_ = 0;
 };
@@ -82,7 +86,7 @@ public:
             if (streams_.size() == maxOpenStreams) {
                 throw std::runtime_error("vorbis: Invalid Ogg data: too many streams at once");
             }
-            streams_.push_back(std::make_unique<StreamHeaders>(serial));
+            streams_.push_back(std::make_unique<StreamHeaders>(serial, headerMemory_));
             stream = streams_.end() - 1;
         }
         if (stream != streams_.end() && !(*stream)->add(page)) {
@@ -92,6 +96,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<StreamHeaders>> streams_;
+    VorbisHeaderMemoryTotal headerMemory_;
 };
 
 } // namespace

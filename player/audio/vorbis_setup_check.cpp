@@ -1,6 +1,7 @@
 #include "player/audio/vorbis_setup_check.h"
 
 #include "player/audio/vorbis_bit_reader.h"
+#include "player/audio/vorbis_decoder_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +92,29 @@ std::string numbered(const char* what, std::size_t index) {
     return std::string(what) + " " + std::to_string(index);
 }
 
+std::string moreThan(std::uint64_t limit) {
+    return "more than " + std::to_string(limit);
+}
+
+// Fails when the decoder would allocate more than limit bytes for what.
+void requireDecoderBytes(const HeaderFields& in, std::uint64_t bytes, std::uint64_t limit,
+                         const std::string& what) {
+    if (bytes > limit) {
+        in.fail(what, std::to_string(bytes) + " bytes of decoder memory, " + moreThan(limit));
+    }
+}
+
+// What the setup's floors and mappings hold of what the decoder builds for each mode.
+struct FloorLayout {
+    int type = 0;
+    std::uint32_t barkMapSize = 0;
+};
+
+struct MappingLayout {
+    std::vector<std::uint32_t> floors; // of each submap
+    std::vector<std::uint32_t> residues;
+};
+
 // The number of lookup values of a type 1 codebook: the largest r with r^dimensions <= entries.
 // The decoder finds it by stepping from an estimate, multiplying in a long without a check: an
 // estimate or result whose power exceeds a long is refused.
@@ -130,6 +154,10 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
     }
     if (book.entries == 0) {
         in.fail(where, "no entries");
+    }
+    if (book.entries > VorbisSetupLimits::codebookEntries) {
+        in.fail(where, std::to_string(book.entries) + " entries, " +
+                           moreThan(VorbisSetupLimits::codebookEntries));
     }
     // Bounds the values the decoder unpacks (entries times dimensions), as the reference decoder
     // does.
@@ -180,6 +208,7 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
     if (used > 1 && kraftSum != std::uint64_t(1) << 32) {
         in.fail(where, "the code lengths do not form a complete prefix code");
     }
+    book.used = used;
 
     book.lookupTypeBit = in.position();
     book.lookupType = static_cast<int>(in.read(4, where));
@@ -188,10 +217,9 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
         const std::uint32_t valueBits = in.read(4, where) + 1;
         in.skip(1, where); // sequence flag
         book.valuesBit = in.position();
-        const std::uint64_t values = book.lookupType == 1
-                                         ? latticeValues(in, book, where)
-                                         : std::uint64_t(book.entries) * book.dimensions;
-        in.skip(values * valueBits, where);
+        book.values = book.lookupType == 1 ? latticeValues(in, book, where)
+                                           : std::uint64_t(book.entries) * book.dimensions;
+        in.skip(book.values * valueBits, where);
     } else if (book.lookupType != 0) {
         in.fail(where, "lookup type " + std::to_string(book.lookupType));
     }
@@ -199,20 +227,22 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
     return book;
 }
 
-void readFloor(HeaderFields& in, std::size_t index,
-               const std::vector<VorbisCodebookLayout>& books) {
+FloorLayout readFloor(HeaderFields& in, std::size_t index,
+                      const std::vector<VorbisCodebookLayout>& books) {
     const std::string where = numbered("floor", index);
+    FloorLayout floor;
     const std::uint32_t type = in.read(16, where);
+    floor.type = static_cast<int>(type);
     if (type == 0) {
         const std::uint32_t order = in.read(8, where);
         const std::uint32_t rate = in.read(16, where);
-        const std::uint32_t barkMapSize = in.read(16, where);
+        floor.barkMapSize = in.read(16, where);
         const std::uint32_t amplitudeBits = in.read(6, where);
         in.read(8, where); // amplitude offset
         const std::uint32_t bookCount = in.read(4, where) + 1;
         // The decoder divides by the bark-scale value of half the rate (0 for a rate below 2)
         // and by 2^amplitudeBits - 1 computed in an int (0 for a width of 32).
-        if (order == 0 || barkMapSize == 0 || rate < 2 || amplitudeBits > 31) {
+        if (order == 0 || floor.barkMapSize == 0 || rate < 2 || amplitudeBits > 31) {
             in.fail(where, "an order, rate, bark map size or amplitude width out of range");
         }
         for (std::uint32_t i = 0; i < bookCount; ++i) {
@@ -222,7 +252,7 @@ void readFloor(HeaderFields& in, std::size_t index,
                 in.fail(where, numbered("codebook", book) + " has no values");
             }
         }
-        return;
+        return floor;
     }
     if (type != 1) {
         in.fail(where, "type " + std::to_string(type));
@@ -267,6 +297,7 @@ void readFloor(HeaderFields& in, std::size_t index,
     if (std::adjacent_find(points.begin(), points.begin() + count) != points.begin() + count) {
         in.fail(where, "two points at the same position");
     }
+    return floor;
 }
 
 VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
@@ -282,6 +313,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
     in.read(24, where); // end
     residue.partitionSize = in.read(24, where) + 1;
     const std::uint32_t classifications = in.read(6, where) + 1;
+    residue.classifications = classifications;
     residue.classbook = static_cast<int>(in.read(8, where));
     in.requireBelow(static_cast<std::uint32_t>(residue.classbook), books.size(), where, "codebook");
     std::array<std::uint32_t, 64> cascade{};
@@ -289,6 +321,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
         const std::uint32_t low = in.read(3, where);
         const std::uint32_t high = in.read(1, where) != 0 ? in.read(5, where) : 0;
         cascade[c] = high << 3 | low;
+        residue.stageBooks += bitCount(cascade[c]);
     }
     for (std::uint32_t c = 0; c < classifications; ++c) {
         for (unsigned stage = 0; stage < 8; ++stage) {
@@ -307,14 +340,16 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
     // Each classbook entry stands for one classification per dimension: the decoder tabulates
     // classifications^dimension of them.
     const VorbisCodebookLayout& classbook = books[static_cast<std::size_t>(residue.classbook)];
-    if (!powerUpTo(classifications, classbook.dimensions, classbook.entries)) {
+    const auto decodeTables = powerUpTo(classifications, classbook.dimensions, classbook.entries);
+    if (!decodeTables) {
         in.fail(where, "more classifications than its classbook has entries");
     }
+    residue.decodeTables = *decodeTables;
     return residue;
 }
 
-void readMapping(HeaderFields& in, std::size_t index, int channels, std::size_t floors,
-                 std::size_t residues) {
+MappingLayout readMapping(HeaderFields& in, std::size_t index, int channels, std::size_t floors,
+                          std::size_t residues) {
     const std::string where = numbered("mapping", index);
     const std::uint32_t type = in.read(16, where);
     if (type != 0) {
@@ -341,14 +376,19 @@ void readMapping(HeaderFields& in, std::size_t index, int channels, std::size_t 
             in.requireBelow(in.read(4, where), submaps, where, "submap");
         }
     }
+    MappingLayout mapping;
     for (std::uint32_t s = 0; s < submaps; ++s) {
         in.read(8, where); // unused time configuration
-        in.requireBelow(in.read(8, where), floors, where, "floor");
-        in.requireBelow(in.read(8, where), residues, where, "residue");
+        mapping.floors.push_back(in.read(8, where));
+        in.requireBelow(mapping.floors.back(), floors, where, "floor");
+        mapping.residues.push_back(in.read(8, where));
+        in.requireBelow(mapping.residues.back(), residues, where, "residue");
     }
+    return mapping;
 }
 
-void readMode(HeaderFields& in, std::size_t index, std::size_t mappings) {
+// Returns the mode's mapping.
+std::uint32_t readMode(HeaderFields& in, std::size_t index, std::size_t mappings) {
     const std::string where = numbered("mode", index);
     in.read(1, where); // block flag
     const std::uint32_t windowType = in.read(16, where);
@@ -356,7 +396,40 @@ void readMode(HeaderFields& in, std::size_t index, std::size_t mappings) {
     if (windowType != 0 || transformType != 0) {
         in.fail(where, "a window or transform type other than 0");
     }
-    in.requireBelow(in.read(8, where), mappings, where, "mapping");
+    const std::uint32_t mapping = in.read(8, where);
+    in.requireBelow(mapping, mappings, where, "mapping");
+    return mapping;
+}
+
+// The bytes of the decoder's look-ups of the modes, which hold a floor and a residue look-up for
+// each submap; fails when a residue's classbook makes too many tables over them.
+std::uint64_t lookupBytes(const HeaderFields& in, const std::vector<std::uint32_t>& modes,
+                          const std::vector<MappingLayout>& mappings,
+                          const std::vector<FloorLayout>& floors, const VorbisSetupLayout& setup) {
+    std::uint64_t bytes = 0;
+    std::vector<std::uint64_t> decodeTables(setup.residues.size());
+    for (const std::uint32_t mode : modes) {
+        const MappingLayout& mapping = mappings[mode];
+        bytes +=
+            VorbisDecoderMemory::modeLookup(static_cast<std::uint32_t>(mapping.residues.size()));
+        for (std::size_t s = 0; s < mapping.residues.size(); ++s) {
+            const FloorLayout& floor = floors[mapping.floors[s]];
+            bytes += VorbisDecoderMemory::floorLookup(floor.type, floor.barkMapSize);
+            const VorbisResidueLayout& residue = setup.residues[mapping.residues[s]];
+            const auto& classbook = setup.codebooks[static_cast<std::size_t>(residue.classbook)];
+            bytes += VorbisDecoderMemory::residueLookup(residue.classifications, residue.stageBooks,
+                                                        residue.decodeTables, classbook.dimensions);
+            decodeTables[mapping.residues[s]] += residue.decodeTables;
+        }
+    }
+    for (std::size_t r = 0; r < decodeTables.size(); ++r) {
+        if (decodeTables[r] > VorbisSetupLimits::residueDecodeTables) {
+            in.fail(numbered("residue", r), std::to_string(decodeTables[r]) +
+                                                " decode tables over its modes and submaps, " +
+                                                moreThan(VorbisSetupLimits::residueDecodeTables));
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -391,35 +464,97 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     in.skip(7 * 8, "signature");
     VorbisSetupLayout setup;
     const std::uint32_t codebooks = in.read(8, "codebook count") + 1;
+    std::uint64_t codebookBytes = 0;
     for (std::uint32_t i = 0; i < codebooks; ++i) {
-        setup.codebooks.push_back(readCodebook(in, i));
+        const VorbisCodebookLayout& book = setup.codebooks.emplace_back(readCodebook(in, i));
+        codebookBytes += VorbisDecoderMemory::codebook(book.dimensions, book.entries, book.used,
+                                                       book.lookupType, book.values);
     }
+    requireDecoderBytes(in, codebookBytes, VorbisSetupLimits::codebookBytes, "codebooks");
+    setup.decoderBytes = VorbisDecoderMemory::link() + codebookBytes;
     const std::uint32_t times = in.read(6, "time count") + 1;
     for (std::uint32_t i = 0; i < times; ++i) {
         if (in.read(16, numbered("time", i)) != 0) {
             in.fail(numbered("time", i), "a type other than 0");
         }
     }
-    const std::uint32_t floors = in.read(6, "floor count") + 1;
-    for (std::uint32_t i = 0; i < floors; ++i) {
-        readFloor(in, i, setup.codebooks);
+    const std::uint32_t floorCount = in.read(6, "floor count") + 1;
+    std::vector<FloorLayout> floors;
+    for (std::uint32_t i = 0; i < floorCount; ++i) {
+        floors.push_back(readFloor(in, i, setup.codebooks));
+        setup.decoderBytes += VorbisDecoderMemory::floorSetup(floors.back().type);
     }
     const std::uint32_t residues = in.read(6, "residue count") + 1;
     for (std::uint32_t i = 0; i < residues; ++i) {
         setup.residues.push_back(readResidue(in, i, setup.codebooks));
+        setup.decoderBytes += VorbisDecoderMemory::residueSetup();
     }
-    const std::uint32_t mappings = in.read(6, "mapping count") + 1;
-    for (std::uint32_t i = 0; i < mappings; ++i) {
-        readMapping(in, i, channels, floors, residues);
+    const std::uint32_t mappingCount = in.read(6, "mapping count") + 1;
+    std::vector<MappingLayout> mappings;
+    for (std::uint32_t i = 0; i < mappingCount; ++i) {
+        mappings.push_back(readMapping(in, i, channels, floorCount, residues));
+        setup.decoderBytes += VorbisDecoderMemory::mappingSetup();
     }
-    const std::uint32_t modes = in.read(6, "mode count") + 1;
-    for (std::uint32_t i = 0; i < modes; ++i) {
-        readMode(in, i, mappings);
+    const std::uint32_t modeCount = in.read(6, "mode count") + 1;
+    std::vector<std::uint32_t> modes;
+    for (std::uint32_t i = 0; i < modeCount; ++i) {
+        modes.push_back(readMode(in, i, mappingCount));
+        setup.decoderBytes += VorbisDecoderMemory::modeSetup();
     }
     if (in.read(1, "framing bit") != 1) {
         in.fail("framing bit", "not set");
     }
+    setup.decoderBytes += lookupBytes(in, modes, mappings, floors, setup);
+    requireDecoderBytes(in, setup.decoderBytes, VorbisSetupLimits::setupBytes, "the whole setup");
     return setup;
+}
+
+void VorbisHeaderMemoryTotal::addComment(const unsigned char* packet, std::size_t size) {
+    ++links_;
+    if (!hasVorbisSignature(packet, size, 3)) {
+        return;
+    }
+    // Each length is checked against what is left before the decoder allocates it.
+    VorbisBitReader in(packet + 7, size - 7);
+    const auto lengthLeft = [&](std::uint64_t length) {
+        return !in.exhausted() && length <= in.bitsLeft() / 8;
+    };
+    const std::uint32_t vendor = in.read(32);
+    if (!lengthLeft(vendor)) {
+        return;
+    }
+    std::uint64_t bytes = VorbisDecoderMemory::allocation(std::uint64_t(vendor) + 1);
+    in.skip(std::uint64_t(vendor) * 8);
+    const std::uint32_t comments = in.read(32);
+    if (!lengthLeft(std::uint64_t(comments) * 4)) {
+        add(bytes);
+        return;
+    }
+    bytes += VorbisDecoderMemory::allocation(8 * (std::uint64_t(comments) + 1)) +
+             VorbisDecoderMemory::allocation(4 * (std::uint64_t(comments) + 1));
+    for (std::uint32_t i = 0; i < comments; ++i) {
+        const std::uint32_t length = in.read(32);
+        if (!lengthLeft(length)) {
+            break;
+        }
+        bytes += VorbisDecoderMemory::allocation(std::uint64_t(length) + 1);
+        in.skip(std::uint64_t(length) * 8);
+    }
+    add(bytes);
+}
+
+void VorbisHeaderMemoryTotal::add(const VorbisSetupLayout& setup) {
+    add(setup.decoderBytes);
+}
+
+void VorbisHeaderMemoryTotal::add(std::uint64_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ > VorbisSetupLimits::allHeadersBytes) {
+        throw std::runtime_error(
+            "vorbis: Invalid Vorbis setup header: " + numbered("link", links_) +
+            ": the headers of the links so far need " + std::to_string(bytes_) +
+            " bytes of decoder memory, " + moreThan(VorbisSetupLimits::allHeadersBytes));
+    }
 }
 
 } // namespace Kyed

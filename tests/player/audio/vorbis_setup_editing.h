@@ -223,6 +223,27 @@ inline std::string withResidueTypeZero(const VorbisFileParts& parts, bool bookDi
     });
 }
 
+// The Ogg data with every page given the serial number (checksums computed anew): a link of a
+// chain made from a file of another serial.
+inline std::string withSerial(const std::string& data, int serial) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(data.size()));
+    std::memcpy(buffer, data.data(), data.size());
+    ogg_sync_wrote(&sync, static_cast<long>(data.size()));
+    std::string out;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        for (int i = 0; i < 4; ++i) {
+            page.header[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
+        }
+        ogg_page_checksum_set(&page);
+        out += pageBytes(page);
+    }
+    ogg_sync_clear(&sync);
+    return out;
+}
+
 // An Ogg page of the stream from its parts, its checksum computed by the Ogg library.
 inline std::string makePage(int serial, int sequence, bool continued,
                             const std::vector<unsigned char>& lacing, const std::string& body) {
