@@ -28,6 +28,9 @@ public:
     // of every page that may still end among them.
     void add(const OggBytes& at, std::uint64_t chunkStart) {
         const auto bytes = static_cast<std::size_t>(at.end - chunkStart);
+        if (bytes == 0) {
+            return; // (the finder has no buffer to hand out before its first bytes)
+        }
         char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(bytes));
         if (buffer == nullptr) {
             throw std::runtime_error("vorbis: out of memory");

@@ -155,6 +155,46 @@ struct DamagedFile {
     bool eitherWay = false; // refused with any "vorbis: " text, or played
 };
 
+// The data with the beginning-of-stream flag set again on its second page, which holds the comment
+// and the setup.
+std::string flagBeginningAgain(const std::string& bytes) {
+    return MusicTest::withPagesEdited(bytes, [](MusicTest::EditedPage& page) {
+        if (page.index == 1) {
+            page.header[5] = static_cast<char>(page.header[5] | MusicTest::beginsStream);
+        }
+    });
+}
+
+// The data with its pages numbered from 1.
+std::string numberedFromOne(const std::string& bytes) {
+    return MusicTest::withPagesEdited(bytes, [](MusicTest::EditedPage& page) {
+        MusicTest::setPageNumber(page.header, MusicTest::pageNumber(page.header) + 1);
+    });
+}
+
+// A whole mono file (serial 999), the first link of chains.
+std::string monoLink(const ScratchDirectory& dir) {
+    return MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, 999));
+}
+
+// The header pages of a mono stream (serial 4321) whose setup has a lattice book of dimension 0.
+std::string damagedHeaderPages(const ScratchDirectory& dir) {
+    const MusicTest::VorbisFileParts mono = MusicTest::splitVorbisFile(
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, 4321)));
+    std::string pages;
+    for (const std::string& page :
+         MusicTest::splitVorbisFile(MusicTest::withLatticeDimensionZero(mono)).headerPages) {
+        pages += page;
+    }
+    return pages;
+}
+
+// The data with hidden inside the page that holds its middle byte, where the decoder's search for
+// the links of a chain begins.
+std::string withHalfwayHidden(const std::string& bytes, const std::string& hidden) {
+    return MusicTest::withPagesHidden(bytes, bytes.size() / 2, hidden);
+}
+
 const DamagedFile damagedFiles[] = {
     {"(a) one code length changed",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
@@ -174,6 +214,47 @@ const DamagedFile damagedFiles[] = {
                                         MusicTest::splitVorbisFile(MusicTest::fileContents(other)));
      },
      "vorbis: ", true},
+    // Pages the decoder reads otherwise than a walk from page to page would, around a setup
+    // with a lattice book of dimension 0 (which divides by zero in the decoder).
+    {"the beginning-of-stream flag again on the setup's page",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return flagBeginningAgain(MusicTest::withLatticeDimensionZero(parts));
+     },
+     "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return monoLink(dir) + flagBeginningAgain(MusicTest::withLatticeDimensionZero(parts));
+     },
+     "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
+    {"a stream whose pages are numbered from 1",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return numberedFromOne(MusicTest::withLatticeDimensionZero(parts));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return monoLink(dir) + numberedFromOne(MusicTest::withLatticeDimensionZero(parts));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    {"a link's header pages hidden in the first link's audio",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         const std::string hidden = damagedHeaderPages(dir);
+         return withHalfwayHidden(MusicTest::withSetup(parts, parts.setup), hidden) +
+                monoLink(dir);
+     },
+     "vorbis: Invalid Ogg data: a page hidden inside another page"},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         const std::string hidden = damagedHeaderPages(dir);
+         return monoLink(dir) +
+                withHalfwayHidden(MusicTest::withSetup(parts, parts.setup), hidden);
+     },
+     "vorbis: Invalid Ogg data: a page hidden inside another page"},
+    {"bytes before the first page",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return "ID3" + MusicTest::withLatticeDimensionZero(parts);
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
     {"(c) a lattice book of dimension 0",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return MusicTest::withLatticeDimensionZero(parts);
