@@ -116,7 +116,7 @@ TEST(OggPageScan, RefusesPagesHiddenInsidePages) {
     for (std::size_t page = 0, next;
          (next = ogg.find("OggS", page + 4)) != std::string::npos && next + 200 <= scanReadBytes;
          page = next) {
-        lastInFirstRead = next;
+        lastInFirstRead = page;
     }
     // A header that claims the longest body, 255 segments of 255 bytes.
     const std::string claimsLongest = hidden.substr(0, 26) + '\xff' + std::string(255, '\xff');

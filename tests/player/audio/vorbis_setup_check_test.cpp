@@ -172,27 +172,45 @@ std::string numberedFromOne(const std::string& bytes) {
     });
 }
 
+// Noise compresses badly: some 100 KB, so that the decoder's search for the links of a chain
+// begins with a look halfway.
+const MusicTest::Music noise{"noise.ogg", 44100, 2, 10000, "whitenoise vol 0.5"};
+
 // A whole mono file (serial 999), the first link of chains.
 std::string monoLink(const ScratchDirectory& dir) {
     return MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, 999));
 }
 
-// The header pages of a mono stream (serial 4321) whose setup has a lattice book of dimension 0.
-std::string damagedHeaderPages(const ScratchDirectory& dir) {
+// The file with a residue of type 0 that lists a book of dimension 0.
+std::string zeroDimensionBook(const MusicTest::VorbisFileParts& parts) {
+    return MusicTest::withResidueTypeZero(parts, true);
+}
+
+// The header pages of a mono stream of the serial number whose setup has a residue of type 0 that
+// lists a book of dimension 0.
+std::string damagedHeaderPages(const ScratchDirectory& dir, int serial) {
     const MusicTest::VorbisFileParts mono = MusicTest::splitVorbisFile(
-        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, 4321)));
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, serial)));
     std::string pages;
-    for (const std::string& page :
-         MusicTest::splitVorbisFile(MusicTest::withLatticeDimensionZero(mono)).headerPages) {
+    for (const std::string& page : MusicTest::splitVorbisFile(zeroDimensionBook(mono)).headerPages) {
         pages += page;
     }
     return pages;
 }
 
-// The data with hidden inside the page that holds its middle byte, where the decoder's search for
-// the links of a chain begins.
-std::string withHalfwayHidden(const std::string& bytes, const std::string& hidden) {
-    return MusicTest::withPagesHidden(bytes, bytes.size() / 2, hidden);
+// The link with hidden inside the page where the decoder's search for the link that follows looks
+// first, in a chain of the link and rest: halfway between where the search begins (the end of the
+// link's headers; in a later link, the end of its first audio page) and the chain's last page.
+std::string withHiddenWhereTheLinkSearchLooks(const std::string& link, const std::string& hidden,
+                                              const std::string& rest, bool firstLink) {
+    const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(link);
+    std::size_t searchStart = link.size() - parts.audioPages.size();
+    if (!firstLink) {
+        searchStart += parts.audioPages.find("OggS", 4);
+    }
+    const std::size_t lacingBytes = hidden.size() / 255 + 1;
+    const std::size_t lastPage = link.size() + lacingBytes + hidden.size() + rest.rfind("OggS");
+    return MusicTest::withPagesHidden(link, (searchStart + lastPage) / 2, hidden);
 }
 
 const DamagedFile damagedFiles[] = {
@@ -214,50 +232,59 @@ const DamagedFile damagedFiles[] = {
                                         MusicTest::splitVorbisFile(MusicTest::fileContents(other)));
      },
      "vorbis: ", true},
-    // Pages the decoder reads otherwise than a walk from page to page would, around a setup
-    // with a lattice book of dimension 0 (which divides by zero in the decoder).
+    // Pages the decoder reads otherwise than a walk from page to page would, around a setup whose
+    // residue of type 0 lists a book of dimension 0 (which divides by zero in the decoder).
     {"the beginning-of-stream flag again on the setup's page",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return flagBeginningAgain(MusicTest::withLatticeDimensionZero(parts));
+         return flagBeginningAgain(zeroDimensionBook(parts));
      },
      "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
     {"the same in the second link of a chain",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         return monoLink(dir) + flagBeginningAgain(MusicTest::withLatticeDimensionZero(parts));
+         return monoLink(dir) + flagBeginningAgain(zeroDimensionBook(parts));
      },
      "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
     {"a stream whose pages are numbered from 1",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return numberedFromOne(MusicTest::withLatticeDimensionZero(parts));
+         return numberedFromOne(zeroDimensionBook(parts));
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"the same in the second link of a chain",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         return monoLink(dir) + numberedFromOne(MusicTest::withLatticeDimensionZero(parts));
+         return monoLink(dir) + numberedFromOne(zeroDimensionBook(parts));
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
+    // The hidden headers bear the second link's serial number: the decoder would decode that
+    // link with their setup.
     {"a link's header pages hidden in the first link's audio",
-     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         const std::string hidden = damagedHeaderPages(dir);
-         return withHalfwayHidden(MusicTest::withSetup(parts, parts.setup), hidden) +
-                monoLink(dir);
+     [](const MusicTest::VorbisFileParts&, const ScratchDirectory& dir) {
+         const std::string hidden = damagedHeaderPages(dir, 999);
+         const std::string second = monoLink(dir);
+         return withHiddenWhereTheLinkSearchLooks(
+                    MusicTest::fileContents(MusicTest::makeOgg(dir, noise)), hidden, second,
+                    true) +
+                second;
      },
      "vorbis: Invalid Ogg data: a page hidden inside another page"},
     {"the same in the second link of a chain",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         const std::string hidden = damagedHeaderPages(dir);
-         return monoLink(dir) +
-                withHalfwayHidden(MusicTest::withSetup(parts, parts.setup), hidden);
+         const std::string hidden = damagedHeaderPages(dir, 999);
+         const std::string third = monoLink(dir);
+         return MusicTest::withSetup(parts, parts.setup) +
+                withHiddenWhereTheLinkSearchLooks(
+                    MusicTest::fileContents(MusicTest::makeOgg(dir, noise, 54321)), hidden, third,
+                    false) +
+                third;
      },
      "vorbis: Invalid Ogg data: a page hidden inside another page"},
     {"bytes before the first page",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return "ID3" + MusicTest::withLatticeDimensionZero(parts);
+         return "ID3" + zeroDimensionBook(parts);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"(c) a lattice book of dimension 0",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return MusicTest::withLatticeDimensionZero(parts);
+         return zeroDimensionBook(parts);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"(d) a listed book of dimension 0 in a residue of type 0",
