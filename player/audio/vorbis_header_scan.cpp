@@ -6,6 +6,7 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,18 +91,20 @@ private:
     int channels_ = 0;
 };
 
-// One link: the streams it begins with and its Vorbis stream's headers.
+// One link: the streams it begins with and the headers of those that are Vorbis streams. The
+// first of them is the one the decoder plays; the others' headers are checked as well.
 class LinkHeaders {
 public:
     explicit LinkHeaders(std::uint64_t offset) { link_.offset = offset; }
 
-    bool has(int serial) const {
-        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
+    // Whether the page belongs to the link: a page of one of its streams, or one that begins
+    // another stream while the link's streams begin.
+    bool takes(const ogg_page& page) const {
+        return has(ogg_page_serialno(&page)) || (beginning_ && ogg_page_bos(&page) != 0);
     }
     const std::vector<int>& serials() const { return serials_; }
     const VorbisLink& link() const { return link_; }
 
-    // A page of a stream of the link, or one that begins a stream.
     void add(ogg_page& page) {
         const int serial = ogg_page_serialno(&page);
         if (ogg_page_bos(&page) != 0) {
@@ -114,32 +117,42 @@ public:
                 refuse("too many streams at once");
             }
             serials_.push_back(serial);
-            if (!vorbis_ && headers_.begin(page)) {
-                vorbis_ = true;
-                link_.serial = static_cast<std::uint32_t>(serial);
+            auto headers = std::make_unique<VorbisHeaders>();
+            if (headers->begin(page)) {
+                if (vorbis_.empty()) {
+                    link_.serial = static_cast<std::uint32_t>(serial);
+                }
+                vorbis_.emplace_back(serial, std::move(headers));
             }
             return;
         }
         beginning_ = false;
-        if (vorbis_ && link_.serial == static_cast<std::uint32_t>(serial) && !headers_.complete()) {
-            headers_.add(page);
+        for (auto& [vorbisSerial, headers] : vorbis_) {
+            if (vorbisSerial == serial && !headers->complete()) {
+                headers->add(page);
+            }
         }
     }
 
-    // The next link or the data's end comes: the Vorbis stream's setup must have come before.
+    // The next link or the data's end comes: the Vorbis streams' setups must have come before.
     // (A link without a Vorbis stream is refused by the decoder itself.)
     void end() const {
-        if (vorbis_ && !headers_.complete()) {
-            refuse("a Vorbis stream ends before its setup header");
+        for (const auto& vorbis : vorbis_) {
+            if (!vorbis.second->complete()) {
+                refuse("a Vorbis stream ends before its setup header");
+            }
         }
     }
 
 private:
+    bool has(int serial) const {
+        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
+    }
+
     VorbisLink link_;
     std::vector<int> serials_;
     bool beginning_ = true; // every page so far began a stream
-    bool vorbis_ = false;
-    VorbisHeaders headers_;
+    std::vector<std::pair<int, std::unique_ptr<VorbisHeaders>>> vorbis_;
 };
 
 // Passes each page to its link, and begins the links.
@@ -149,7 +162,7 @@ public:
         if (ignored_) {
             return;
         }
-        if (!link_ || !link_->has(ogg_page_serialno(&page))) {
+        if (!link_ || !link_->takes(page)) {
             beginLink(page, offset);
             if (ignored_) {
                 return;

@@ -4,8 +4,9 @@
 // decoder opens the data, following the pages as the decoder's open follows them: a link begins
 // with a beginning-of-stream page for each of its streams (the first page of a stream may carry
 // any page number); the first of them whose first packet is a Vorbis identification header is the
-// link's Vorbis stream, and its next two packets, from its own pages, are the comment and the
-// setup; a page of a stream the link did not begin with begins the next link. The packets are put
+// link's Vorbis stream (the headers of any other are checked too), and its next two packets, from
+// its own pages, are the comment and the setup; a page of a stream the link did not begin with
+// begins the next link. The packets are put
 // together from the pages with the Ogg library, as the decoder puts them together, so both see the
 // same headers even in damaged data.
 //

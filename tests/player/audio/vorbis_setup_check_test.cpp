@@ -172,6 +172,14 @@ std::string numberedFromOne(const std::string& bytes) {
     });
 }
 
+// Two streams multiplexed: their first pages, then the rest of the first's, then the second's.
+std::string beganTogether(const std::string& first, const std::string& second) {
+    const std::size_t firstEnd = first.find("OggS", 4);
+    const std::size_t secondEnd = second.find("OggS", 4);
+    return first.substr(0, firstEnd) + second.substr(0, secondEnd) + first.substr(firstEnd) +
+           second.substr(secondEnd);
+}
+
 // Noise compresses badly: some 100 KB, so that the decoder's search for the links of a chain
 // begins with a look halfway.
 const MusicTest::Music noise{"noise.ogg", 44100, 2, 10000, "whitenoise vol 0.5"};
@@ -277,6 +285,16 @@ const DamagedFile damagedFiles[] = {
                 third;
      },
      "vorbis: Invalid Ogg data: a page hidden inside another page"},
+    {"a damaged setup in a stream that begins together with another",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return beganTogether(zeroDimensionBook(parts), monoLink(dir));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    {"the same in the stream that begins second",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return beganTogether(monoLink(dir), zeroDimensionBook(parts));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
     {"bytes before the first page",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return "ID3" + zeroDimensionBook(parts);

@@ -51,8 +51,8 @@ TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt
     std::filesystem::create_directories(dir_.file("src"));
     const std::string ogg = MusicTest::makeOgg(
         dir_, {"src/music.ogg", 44100, 2, 4000, "sine 300-3000 sine 500-5000 vol 0.5"});
-    const MusicTest::VorbisFileParts parts =
-        MusicTest::splitVorbisFile(MusicTest::fileContents(ogg));
+    const std::string whole = MusicTest::fileContents(ogg);
+    const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(whole);
     struct Case {
         std::string music;
         std::string line;
@@ -71,7 +71,7 @@ TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         // The project is written while the music still opens, then the music is damaged.
-        dir_.write("src/music.ogg", MusicTest::fileContents(ogg));
+        dir_.write("src/music.ogg", whole);
         writeColourProject(dir_.file("src/demo.demo"), 4000,
                            {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}}, ogg);
         dir_.write("src/music.ogg", c.music);
