@@ -112,8 +112,7 @@ std::int64_t openPlain(Kyen::FileSystem& files) {
 }
 
 std::int64_t openChecked(Kyen::FileSystem& files) {
-    return static_cast<std::int64_t>(
-        Kyed::VorbisDecoder::open(musicName, true, files).lengthMs());
+    return static_cast<std::int64_t>(Kyed::VorbisDecoder::open(musicName, true, files).lengthMs());
 }
 
 void BM_MusicOpenCostRatio(benchmark::State& state) {
@@ -132,7 +131,8 @@ void BM_MusicOpenCostRatio(benchmark::State& state) {
             return;
         }
     }
-    state.counters["checked_over_plain"] = static_cast<double>(checked) / static_cast<double>(plain);
+    state.counters["checked_over_plain"] =
+        static_cast<double>(checked) / static_cast<double>(plain);
 }
 BENCHMARK(BM_MusicOpenCostRatio)->Unit(benchmark::kMillisecond)->Iterations(200);
 

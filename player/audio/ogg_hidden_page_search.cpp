@@ -92,7 +92,8 @@ OggHiddenPageSearch::Found OggHiddenPageSearch::pageAt(std::uint64_t offset, con
     }
     checkedBytes_ += headerBytes + bodyBytes;
     if (checkedBytes_ > at.end + checksumAllowance) {
-        throw std::runtime_error("vorbis: Invalid Ogg data: too many capture patterns inside pages");
+        throw std::runtime_error(
+            "vorbis: Invalid Ogg data: too many capture patterns inside pages");
     }
     // The library computes a page's checksum into its header: a copy's, here.
     unsigned char header[pageHeaderBytes + 255];

@@ -52,7 +52,8 @@ void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& call
 void requireTheScannedLinks(const OggVorbis_File& file, const std::vector<VorbisLink>& links) {
     bool same = file.links >= 0 && static_cast<std::size_t>(file.links) == links.size();
     for (std::size_t i = 0; same && i < links.size(); ++i) {
-        same = file.offsets[i] >= 0 && static_cast<std::uint64_t>(file.offsets[i]) == links[i].offset &&
+        same = file.offsets[i] >= 0 &&
+               static_cast<std::uint64_t>(file.offsets[i]) == links[i].offset &&
                file.serialnos[i] == links[i].serial;
     }
     if (!same) {

@@ -91,7 +91,6 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
     }
 }
 
-
 // A whole page inside another: a copy of the data's first page, which begins a stream.
 std::string firstPage(const std::string& ogg) {
     return ogg.substr(0, ogg.find("OggS", 4));
@@ -185,7 +184,8 @@ protected:
         if (next_ >= failAt_) {
             throw std::runtime_error("device error");
         }
-        const std::size_t length = std::min<std::size_t>(512, std::min(failAt_, data_.size()) - next_);
+        const std::size_t length =
+            std::min<std::size_t>(512, std::min(failAt_, data_.size()) - next_);
         char* start = data_.data() + next_;
         setg(start, start, start + length);
         next_ += length;
@@ -202,8 +202,8 @@ private:
 TEST(OggPageScan, AStreamThatFailsIsNotWhole) {
     ScratchDirectory dir;
     const std::string ogg = MusicTest::fileContents(MusicTest::makeOgg(dir, severalReads));
-    for (const std::size_t failAt : {ogg.find("OggS", scanReadBytes / 2),
-                                     ogg.find("OggS", ogg.size() / 2), ogg.size()}) {
+    for (const std::size_t failAt :
+         {ogg.find("OggS", scanReadBytes / 2), ogg.find("OggS", ogg.size() / 2), ogg.size()}) {
         SCOPED_TRACE(failAt);
         StreamFailingAt buffer(ogg, failAt);
         std::istream stream(&buffer);

@@ -200,7 +200,8 @@ std::string damagedHeaderPages(const ScratchDirectory& dir, int serial) {
     const MusicTest::VorbisFileParts mono = MusicTest::splitVorbisFile(
         MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, serial)));
     std::string pages;
-    for (const std::string& page : MusicTest::splitVorbisFile(zeroDimensionBook(mono)).headerPages) {
+    for (const std::string& page :
+         MusicTest::splitVorbisFile(zeroDimensionBook(mono)).headerPages) {
         pages += page;
     }
     return pages;
@@ -269,8 +270,7 @@ const DamagedFile damagedFiles[] = {
          const std::string hidden = damagedHeaderPages(dir, 999);
          const std::string second = monoLink(dir);
          return withHiddenWhereTheLinkSearchLooks(
-                    MusicTest::fileContents(MusicTest::makeOgg(dir, noise)), hidden, second,
-                    true) +
+                    MusicTest::fileContents(MusicTest::makeOgg(dir, noise)), hidden, second, true) +
                 second;
      },
      "vorbis: Invalid Ogg data: a page hidden inside another page"},
