@@ -15,8 +15,9 @@ namespace {
 // (65,307 bytes at the most) besides them.
 constexpr std::size_t chunkBytes = 64 * 1024;
 
-// Takes the data in chunks, finds its pages and hands them to the visitor; whole while every byte
-// so far belongs to a page and every page follows the one before.
+// Takes the data in chunks, finds its pages, searches each for pages hidden inside it and hands
+// them to the visitor; whole while every byte so far belongs to a page and every page follows the
+// one before.
 class PageScan {
 public:
     explicit PageScan(const OggPageVisitor& visit) : visit_(visit) { ogg_sync_init(&sync_); }
