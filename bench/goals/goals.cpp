@@ -50,6 +50,9 @@ const std::vector<Goal>& goals() {
         {"sample production: allocations per frame",
          {"BM_SampleProductionFrame/process_time/real_time", "allocations_per_frame"}, {},
          atMost, 0},
+        // player/music_open_bench.cpp
+        {"music open: checked / plain page walk",
+         {"BM_MusicOpenCostRatio/iterations:200", "checked_over_plain"}, {}, atMost, 1.1},
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",
          {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},

@@ -1,8 +1,11 @@
 #include "player/audio/ogg_page_scan.h"
 
+#include "player/audio/ogg_hidden_page_search.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace Kyed {
 
@@ -12,8 +15,9 @@ namespace {
 // (65,307 bytes at the most) besides them.
 constexpr std::size_t chunkBytes = 64 * 1024;
 
-// Takes the data in chunks, finds its pages and hands them to the visitor; whole while every byte
-// so far belongs to a page and every page follows the one before.
+// Takes the data in chunks, finds its pages, searches each for pages hidden inside it and hands
+// them to the visitor; whole while every byte so far belongs to a page and every page follows the
+// one before.
 class PageScan {
 public:
     explicit PageScan(const OggPageVisitor& visit) : visit_(visit) { ogg_sync_init(&sync_); }
@@ -21,13 +25,20 @@ public:
     PageScan(const PageScan&) = delete;
     PageScan& operator=(const PageScan&) = delete;
 
-    // The chunk's bytes are written into the buffer fill hands out.
-    template <class Fill> void add(std::size_t bytes, Fill fill) {
+    // Takes the bytes from offset chunkStart to at.end; at holds them and, before them, the bytes
+    // of every page that may still end among them.
+    void add(const OggBytes& at, std::uint64_t chunkStart) {
+        const auto bytes = static_cast<std::size_t>(at.end - chunkStart);
+        if (bytes == 0) {
+            return; // (the finder has no buffer to hand out before its first bytes)
+        }
         char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(bytes));
         if (buffer == nullptr) {
             throw std::runtime_error("vorbis: out of memory");
         }
-        ogg_sync_wrote(&sync_, static_cast<long>(fill(buffer)));
+        std::memcpy(buffer, at.bytes + (chunkStart - at.start), bytes);
+        ogg_sync_wrote(&sync_, static_cast<long>(bytes));
+        hidden_.searchWaiting(at);
         ogg_page page;
         for (;;) {
             const long found = ogg_sync_pageseek(&sync_, &page);
@@ -36,19 +47,27 @@ public:
             }
             if (found < 0) {
                 whole_ = false; // bytes skipped: no page starts there, or its checksum fails
+                offset_ += static_cast<std::uint64_t>(-found);
                 continue;
             }
+            const std::uint64_t start = offset_;
+            offset_ += static_cast<std::uint64_t>(found);
             if (!follows(page)) {
                 whole_ = false; // a page of the stream is missing, or out of its place
             }
+            hidden_.searchPage(start, offset_, at);
             if (visit_) {
-                visit_(page);
+                visit_(page, start);
             }
         }
     }
 
-    // Whole when no fault was found and no unfinished page is left over at the end.
-    bool wholeAtEnd() const { return whole_ && sync_.fill == sync_.returned; }
+    // Whole when no fault was found and no unfinished page is left over at the end, which at
+    // holds.
+    bool wholeAtEnd(const OggBytes& at) {
+        hidden_.finish(offset_, at);
+        return whole_ && sync_.fill == sync_.returned;
+    }
 
 private:
     // Whether the page begins a stream (the next link of a chain), or is the next page of the
@@ -65,6 +84,8 @@ private:
 
     const OggPageVisitor& visit_;
     ogg_sync_state sync_{};
+    OggHiddenPageSearch hidden_;
+    std::uint64_t offset_ = 0; // of the first byte the page finder has not yet passed
     bool whole_ = true;
     int lastSerial_ = 0;
     long lastNumber_ = 0;
@@ -76,26 +97,33 @@ bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor&
     PageScan scan(visit);
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t chunk = std::min(chunkBytes, size - offset);
-        scan.add(chunk, [&](char* buffer) {
-            std::memcpy(buffer, bytes + offset, chunk);
-            return chunk;
-        });
+        scan.add(OggBytes{bytes, 0, offset + chunk}, offset);
         offset += chunk;
     }
-    return scan.wholeAtEnd();
+    return scan.wholeAtEnd(OggBytes{bytes, 0, size});
 }
 
 bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit) {
     PageScan scan(visit);
+    // The chunk before the one just read stays in front of it: it holds the start of every page
+    // that ends in the new one.
+    std::vector<char> window(2 * chunkBytes);
+    OggBytes at{window.data(), 0, 0};
     bool more = true;
     while (more) {
-        scan.add(chunkBytes, [&](char* buffer) {
-            stream.read(buffer, static_cast<std::streamsize>(chunkBytes));
-            more = static_cast<std::size_t>(stream.gcount()) == chunkBytes;
-            return static_cast<std::size_t>(stream.gcount());
-        });
+        const auto kept = static_cast<std::size_t>(at.end - at.start);
+        stream.read(window.data() + kept, static_cast<std::streamsize>(chunkBytes));
+        const auto read = static_cast<std::size_t>(stream.gcount());
+        more = read == chunkBytes;
+        const std::uint64_t chunkStart = at.end;
+        at.end += read;
+        scan.add(at, chunkStart);
+        if (more) {
+            std::memmove(window.data(), window.data() + kept, read);
+            at.start = chunkStart;
+        }
     }
-    return !stream.bad() && scan.wholeAtEnd();
+    return !stream.bad() && scan.wholeAtEnd(at);
 }
 
 } // namespace Kyed

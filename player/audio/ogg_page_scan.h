@@ -7,19 +7,22 @@
 // asked for when a stream's page numbers jump, which damaged files make possible; the decoder
 // seeks such data by decoding instead (see VorbisDecoder).
 //
-// Every page found, in whole data or not, goes to the visitor, if one is given, so that one read
-// of the data serves whatever else looks at its pages. Throws std::runtime_error("vorbis: out of
-// memory") when the page finder cannot grow its buffer, and what the visitor throws.
+// Every page found, in whole data or not, goes to the visitor, if one is given, with the offset of
+// its first byte, so that one read of the data serves whatever else looks at its pages. Throws
+// std::runtime_error("vorbis: out of memory") when the page finder cannot grow its buffer, one of
+// the texts of OggHiddenPageSearch for a page hidden inside another (whole or not, such data is
+// not read as the decoder reads it), and what the visitor throws.
 
 #include <ogg/ogg.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <istream>
 
 namespace Kyed {
 
-using OggPageVisitor = std::function<void(ogg_page&)>;
+using OggPageVisitor = std::function<void(ogg_page&, std::uint64_t offset)>;
 
 bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit = {});
 // Reads the stream to its end; the caller moves it back where it wants.

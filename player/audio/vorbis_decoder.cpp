@@ -46,6 +46,22 @@ void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& call
     throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
 }
 
+// The decoder's open finds the links of a chain with a search of its own, which lands at offsets
+// the scan never reads from; it must have found those the scan checked, or it may hold headers no
+// check has read.
+void requireTheScannedLinks(const OggVorbis_File& file, const std::vector<VorbisLink>& links) {
+    bool same = file.links >= 0 && static_cast<std::size_t>(file.links) == links.size();
+    for (std::size_t i = 0; same && i < links.size(); ++i) {
+        same = file.offsets[i] >= 0 &&
+               static_cast<std::uint64_t>(file.offsets[i]) == links[i].offset &&
+               file.serialnos[i] == links[i].serial;
+    }
+    if (!same) {
+        throw std::runtime_error(
+            "vorbis: Invalid Ogg data: the decoder finds other links than the pages hold");
+    }
+}
+
 std::int64_t toDecoderTime(std::uint64_t value) {
     constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::int64_t>(value < limit ? value : limit);
@@ -114,6 +130,8 @@ struct VorbisDecoder::State {
     // decoder's own search, which damaged data can lead to act on bytes it has overwritten.
     // Otherwise the decoder seeks by decoding from the start (or from where it is) to the sample.
     bool pagesWhole = false;
+    // The links the check found, which the decoder must find at every open.
+    std::shared_ptr<const std::vector<VorbisLink>> links;
 
     State() = default;
     State(const State&) = delete;
@@ -145,7 +163,8 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     }
     // Headers the decoder cannot use safely are refused before it reads them. Damaged data is
     // decoded from memory, where a seek can start the decoder again from the first byte.
-    if (!canSeek(*stream) || !checkVorbisData(*stream) || !rewind(*stream)) {
+    auto links = std::make_shared<std::vector<VorbisLink>>();
+    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get()) || !rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
     }
@@ -156,6 +175,8 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
     state->pagesWhole = true;
+    state->links = std::move(links);
+    requireTheScannedLinks(state->vorbisFile, *state->links);
     readStreamInfo(*state);
     startAtFirstSample(*state);
     return VorbisDecoder(std::move(state));
@@ -170,7 +191,9 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
         throw std::runtime_error("file is empty");
     }
     auto state = std::make_unique<State>();
-    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size());
+    auto links = std::make_shared<std::vector<VorbisLink>>();
+    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), links.get());
+    state->links = std::move(links);
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));
@@ -182,6 +205,7 @@ void VorbisDecoder::openMemorySource(State& state) {
     openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks);
     source.release();
     state.vorbisFileOpen = true;
+    requireTheScannedLinks(state.vorbisFile, *state.links);
     readStreamInfo(state);
     startAtFirstSample(state);
 }
@@ -226,6 +250,7 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     auto state = std::make_unique<State>();
     state->buffer = state_->buffer;
     state->pagesWhole = state_->pagesWhole;
+    state->links = state_->links;
     openMemorySource(*state);
     return state;
 }

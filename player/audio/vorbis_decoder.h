@@ -29,8 +29,10 @@ public:
     // failed" (streamed mode, the file cannot be opened), "file is empty", one of the "vorbis: "
     // texts of throwVorbisError, "vorbis: The requested bitstream does not exist or the bitstream
     // is nonseekable", "vorbis: ov_info() failed", "vorbis: ov_raw_seek() failed" (a chain that
-    // cannot be moved to its start), or a "vorbis: Invalid Vorbis ... header: " text for a header
-    // of any link that the decoder could not use safely (checkVorbisData).
+    // cannot be moved to its start), a "vorbis: Invalid Vorbis ... header: " text for a header
+    // of any link that the decoder could not use safely, or a "vorbis: Invalid Ogg data: " text
+    // for pages the decoder would read otherwise than the check (checkVorbisData; also when the
+    // decoder's open finds other links than the check found).
     static VorbisDecoder open(const char* fileName, bool inMemory, Kyen::FileSystem& fileSystem);
 
     VorbisDecoder(VorbisDecoder&& other) noexcept;

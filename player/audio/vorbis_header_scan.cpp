@@ -7,108 +7,235 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-#include <vector>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 namespace Kyed {
 
 namespace {
 
-// Streams whose headers may be gathered at the same time (multiplexed streams begin together).
-// Music has one; more count as damage rather than growing without bound.
+// Streams that may begin a link together (multiplexed streams). Music has one; more count as
+// damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
 
-// The header packets of one logical stream, gathered from its first page on.
-class StreamHeaders {
+[[noreturn]] void refuse(const char* what) {
+    throw std::runtime_error(std::string("vorbis: Invalid Ogg data: ") + what);
+}
+
+// The header packets of a link's Vorbis stream, taken from its pages as the decoder takes them:
+// the stream state starts over at the stream's first page, whatever its number, and a page
+// missing after it is a hole in the packets.
+class VorbisHeaders {
 public:
-    StreamHeaders(int serial, VorbisHeaderMemoryTotal& headers) : headers_(headers) {
-        ogg_stream_init(&stream_, serial);
+    explicit VorbisHeaders(VorbisHeaderMemoryTotal& memory) : memory_(memory) {
+        ogg_stream_init(&stream_, 0);
     }
-    ~StreamHeaders() { ogg_stream_clear(&stream_); }
-    StreamHeaders(const StreamHeaders&) = delete;
-    StreamHeaders& operator=(const StreamHeaders&) = delete;
+    ~VorbisHeaders() { ogg_stream_clear(&stream_); }
+    VorbisHeaders(const VorbisHeaders&) = delete;
+    VorbisHeaders& operator=(const VorbisHeaders&) = delete;
 
-    int serial() const { return stream_.serialno; }
-
-    // Takes the page and checks the headers it completes; false once nothing more is to be
-    // checked (all three headers seen, not a Vorbis stream, or a hole in the headers).
-    bool add(ogg_page& page) {
-        if (ogg_stream_pagein(&stream_, &page) != 0) {
-            return true;
-        }
+    // A stream of the link begins with the page: whether its first packet, whole on this page, is
+    // a Vorbis identification header (checked), which makes it the Vorbis stream. The decoder
+    // looks no further than this page.
+    bool begin(ogg_page& page) {
+        ogg_stream_reset_serialno(&stream_, ogg_page_serialno(&page));
+        ogg_stream_pagein(&stream_, &page);
         ogg_packet packet;
-        for (;;) {
-            const int result = ogg_stream_packetout(&stream_, &packet);
-            if (result == 0) {
-                return true;
-            }
-            if (result < 0) {
-                return false; // a hole: the decoder refuses the headers itself
-            }
-            const auto* bytes = reinterpret_cast<const unsigned char*>(packet.packet);
-            const auto size = static_cast<std::size_t>(packet.bytes);
-            switch (packets_++) {
-            case 0:
-                if (const auto identification = readVorbisIdentification(bytes, size)) {
-                    channels_ = identification->channels;
-                    break;
-                }
-                return false;
-            case 1:
-                headers_.addComment(bytes, size);
-                break;
-            default:
-                headers_.add(readVorbisSetup(bytes, size, channels_));
-                return false;
-            }
+        if (ogg_stream_packetout(&stream_, &packet) != 1 || packet.b_o_s == 0) {
+            return false;
         }
+        const auto identification =
+            readVorbisIdentification(packet.packet, static_cast<std::size_t>(packet.bytes));
+        if (!identification) {
+            return false;
+        }
+        channels_ = identification->channels;
+        packets_ = 1;
+        takeHeaders();
+        return true;
     }
+
+    // The Vorbis stream's next page.
+    void add(ogg_page& page) {
+        ogg_stream_pagein(&stream_, &page);
+        takeHeaders();
+    }
+
+    bool complete() const { return packets_ == 3; }
 
 private:
+    void takeHeaders() {
+        ogg_packet packet;
+        while (packets_ < 3) {
+            const int result = ogg_stream_packetout(&stream_, &packet);
+            if (result == 0) {
+                return;
+            }
+            if (result < 0) {
+                refuse("a page of a Vorbis stream's headers is missing");
+            }
+            const auto* bytes = packet.packet;
+            const auto size = static_cast<std::size_t>(packet.bytes);
+            switch (packets_++) {
+            case 1:
+                memory_.addComment(bytes, size);
+                break;
+            default:
+                memory_.add(readVorbisSetup(bytes, size, channels_));
+            }
+        }
+    }
+
     ogg_stream_state stream_{};
-    VorbisHeaderMemoryTotal& headers_; // of all streams
-    int packets_ = 0;
+    VorbisHeaderMemoryTotal& memory_; // of all links' headers
+    int packets_ = 0; // taken so far: the identification, the comment, the setup
     int channels_ = 0;
 };
 
-// Passes each stream's pages to its headers.
-class HeaderScan {
+// One link: the streams it begins with and the headers of those that are Vorbis streams. The
+// first of them is the one the decoder plays; the others' headers are checked as well.
+class LinkHeaders {
 public:
+    LinkHeaders(std::uint64_t offset, VorbisHeaderMemoryTotal& memory) : memory_(memory) {
+        link_.offset = offset;
+    }
+
+    // Whether the page belongs to the link: a page of one of its streams, or one that begins
+    // another stream while the link's streams begin.
+    bool takes(const ogg_page& page) const {
+        return has(ogg_page_serialno(&page)) || (beginning_ && ogg_page_bos(&page) != 0);
+    }
+    const std::vector<int>& serials() const { return serials_; }
+    const VorbisLink& link() const { return link_; }
+
     void add(ogg_page& page) {
         const int serial = ogg_page_serialno(&page);
-        auto stream = std::find_if(streams_.begin(), streams_.end(),
-                                   [&](const auto& s) { return s->serial() == serial; });
-        if (ogg_page_bos(&page)) {
-            // A stream (or a link of a chain) begins: its headers follow.
-            if (stream != streams_.end()) {
-                streams_.erase(stream);
+        if (ogg_page_bos(&page) != 0) {
+            // Only the pages the link begins with begin streams; the decoder would take a stream
+            // begun again for the one going on.
+            if (!beginning_ || has(serial)) {
+                refuse("a stream begins again where it goes on");
             }
-            if (streams_.size() == maxOpenStreams) {
-                throw std::runtime_error("vorbis: Invalid Ogg data: too many streams at once");
+            if (serials_.size() == maxOpenStreams) {
+                refuse("too many streams at once");
             }
-            streams_.push_back(std::make_unique<StreamHeaders>(serial, headerMemory_));
-            stream = streams_.end() - 1;
+            serials_.push_back(serial);
+            auto headers = std::make_unique<VorbisHeaders>(memory_);
+            if (headers->begin(page)) {
+                if (vorbis_.empty()) {
+                    link_.serial = static_cast<std::uint32_t>(serial);
+                }
+                vorbis_.emplace_back(serial, std::move(headers));
+            }
+            return;
         }
-        if (stream != streams_.end() && !(*stream)->add(page)) {
-            streams_.erase(stream);
+        beginning_ = false;
+        for (auto& [vorbisSerial, headers] : vorbis_) {
+            if (vorbisSerial == serial && !headers->complete()) {
+                headers->add(page);
+            }
+        }
+    }
+
+    // The next link or the data's end comes: the Vorbis streams' setups must have come before.
+    // (A link without a Vorbis stream is refused by the decoder itself.)
+    void end() const {
+        for (const auto& vorbis : vorbis_) {
+            if (!vorbis.second->complete()) {
+                refuse("a Vorbis stream ends before its setup header");
+            }
         }
     }
 
 private:
-    std::vector<std::unique_ptr<StreamHeaders>> streams_;
-    VorbisHeaderMemoryTotal headerMemory_;
+    bool has(int serial) const {
+        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
+    }
+
+    VorbisHeaderMemoryTotal& memory_;
+    VorbisLink link_;
+    std::vector<int> serials_;
+    bool beginning_ = true; // every page so far began a stream
+    std::vector<std::pair<int, std::unique_ptr<VorbisHeaders>>> vorbis_;
 };
+
+// Passes each page to its link, and begins the links.
+class HeaderScan {
+public:
+    void add(ogg_page& page, std::uint64_t offset) {
+        if (ignored_) {
+            return;
+        }
+        if (!link_ || !link_->takes(page)) {
+            beginLink(page, offset);
+            if (ignored_) {
+                return;
+            }
+        }
+        link_->add(page);
+    }
+
+    std::vector<VorbisLink> finish() {
+        if (link_) {
+            endLink();
+        }
+        return std::move(links_);
+    }
+
+private:
+    void beginLink(ogg_page& page, std::uint64_t offset) {
+        const bool first = !link_;
+        if (link_) {
+            endLink();
+        }
+        if (ogg_page_bos(&page) == 0) {
+            if (first) {
+                ignored_ = true; // the decoder finds no stream beginning and reads no header
+                return;
+            }
+            refuse("a page of a stream that has not begun");
+        }
+        if (earlierSerials_.count(ogg_page_serialno(&page)) != 0) {
+            refuse("a stream goes on after another link");
+        }
+        link_.emplace(first ? 0 : offset, headerMemory_);
+    }
+
+    void endLink() {
+        link_->end();
+        links_.push_back(link_->link());
+        earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
+    }
+
+    VorbisHeaderMemoryTotal headerMemory_; // of all links
+    std::optional<LinkHeaders> link_;
+    std::vector<VorbisLink> links_;
+    std::unordered_set<int> earlierSerials_;
+    bool ignored_ = false;
+};
+
+template <class... Data> bool checkPages(std::vector<VorbisLink>* links, Data&... data) {
+    HeaderScan headers;
+    const bool whole = oggPagesAreWhole(
+        data..., [&](ogg_page& page, std::uint64_t offset) { headers.add(page, offset); });
+    std::vector<VorbisLink> found = headers.finish();
+    if (links != nullptr) {
+        *links = std::move(found);
+    }
+    return whole;
+}
 
 } // namespace
 
-bool checkVorbisData(const char* bytes, std::size_t size) {
-    HeaderScan headers;
-    return oggPagesAreWhole(bytes, size, [&](ogg_page& page) { headers.add(page); });
+bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links) {
+    return checkPages(links, bytes, size);
 }
 
-bool checkVorbisData(std::istream& stream) {
-    HeaderScan headers;
-    return oggPagesAreWhole(stream, [&](ogg_page& page) { headers.add(page); });
+bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links) {
+    return checkPages(links, stream);
 }
 
 } // namespace Kyed

@@ -5,13 +5,18 @@
 #include "player/audio/ogg_page_scan.h"
 
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace ogg_page_scan_test {
 
@@ -63,6 +68,15 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
                  b.insert(middlePage, ogg, middlePage, nextPage(middlePage) - middlePage);
              },
              false},
+            {"a page of another stream carrying the next page number",
+             [&](std::string& b) {
+                 b = MusicTest::withPagesEdited(b, [&](MusicTest::EditedPage& page) {
+                     if (page.offset == middlePage) {
+                         page.header[14] = static_cast<char>(page.header[14] ^ 1); // the serial
+                     }
+                 });
+             },
+             false},
             // The second link begins a stream of its own.
             {"two links one after the other", [&](std::string& b) { b += ogg; }, true},
         };
@@ -74,6 +88,126 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
             std::istringstream stream(bytes);
             EXPECT_EQ(Kyed::oggPagesAreWhole(stream), c.whole);
         }
+    }
+}
+
+// A whole page inside another: a copy of the data's first page, which begins a stream.
+std::string firstPage(const std::string& ogg) {
+    return ogg.substr(0, ogg.find("OggS", 4));
+}
+
+// Whole Ogg pages that begin inside the pages of the walk are found wherever they lie (within a
+// read, across two, inside an unfinished page at the end) and the data refused; a capture pattern
+// that begins no whole page is no fault, and many make the data refused before their checksums
+// cost more than a read of the data again.
+TEST(OggPageScan, RefusesPagesHiddenInsidePages) {
+    ScratchDirectory dir;
+    const std::string ogg = MusicTest::fileContents(MusicTest::makeOgg(dir, severalReads));
+    const std::string hidden = firstPage(ogg);
+    std::string wrongChecksum = hidden;
+    wrongChecksum[22] = static_cast<char>(wrongChecksum[22] ^ 1);
+    // A page of a 10,000-byte body (its lacing: 39 values of 255, then 55).
+    std::vector<unsigned char> lacing(39, 255);
+    lacing.push_back(55);
+    const std::string longPage = MusicTest::makePage(77, 0, false, lacing, std::string(10000, 'x'));
+    // The last page that ends 200 bytes or more before the second read.
+    std::size_t lastInFirstRead = 0;
+    for (std::size_t page = 0, next;
+         (next = ogg.find("OggS", page + 4)) != std::string::npos && next + 200 <= scanReadBytes;
+         page = next) {
+        lastInFirstRead = page;
+    }
+    // A header that claims the longest body, 255 segments of 255 bytes.
+    const std::string claimsLongest = hidden.substr(0, 26) + '\xff' + std::string(255, '\xff');
+    std::string patterns;
+    while (patterns.size() < 10000) {
+        patterns += claimsLongest;
+    }
+    const std::string hiddenText = "vorbis: Invalid Ogg data: a page hidden inside another page";
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"in an early page", [&] { return MusicTest::withPagesHidden(ogg, 8192, hidden); },
+         hiddenText},
+        {"in a page past the first read",
+         [&] { return MusicTest::withPagesHidden(ogg, ogg.size() / 2, hidden); }, hiddenText},
+        // The page begins in the last page of the first read, as its last 100 bytes, and ends in
+        // the second read: its checksum waits for the bytes of the next read.
+        {"across two reads",
+         [&] {
+             return MusicTest::withPagesEdited(ogg, [&](MusicTest::EditedPage& page) {
+                 if (page.offset == lastInFirstRead) {
+                     EXPECT_TRUE(MusicTest::addPacket(page, longPage.substr(0, 100)));
+                     page.after = longPage.substr(100);
+                 }
+             });
+         },
+         hiddenText},
+        {"in an unfinished page at the end", [&] { return ogg + claimsLongest + hidden; },
+         hiddenText},
+        {"a capture pattern whose checksum is wrong",
+         [&] { return MusicTest::withPagesHidden(ogg, ogg.size() / 2, wrongChecksum); },
+         "<no error>"},
+        {"many capture patterns",
+         [&] {
+             std::string bytes = ogg;
+             for (std::size_t at : {4096, 8192, 16384}) {
+                 bytes = MusicTest::withPagesHidden(bytes, at, patterns);
+             }
+             return bytes;
+         },
+         "vorbis: Invalid Ogg data: too many capture patterns inside pages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.make();
+        EXPECT_EQ(MusicTest::errorText([&] { Kyed::oggPagesAreWhole(bytes.data(), bytes.size()); }),
+                  c.text);
+        std::istringstream stream(bytes);
+        EXPECT_EQ(MusicTest::errorText([&] { Kyed::oggPagesAreWhole(stream); }), c.text);
+    }
+}
+
+// A stream that fails from some byte on, as a failing device would.
+class StreamFailingAt : public std::streambuf {
+public:
+    StreamFailingAt(const std::string& data, std::size_t failAt) : data_(data), failAt_(failAt) {}
+
+protected:
+    int_type underflow() override {
+        if (next_ >= data_.size()) {
+            return traits_type::eof();
+        }
+        if (next_ >= failAt_) {
+            throw std::runtime_error("device error");
+        }
+        const std::size_t length =
+            std::min<std::size_t>(512, std::min(failAt_, data_.size()) - next_);
+        char* start = data_.data() + next_;
+        setg(start, start, start + length);
+        next_ += length;
+        return traits_type::to_int_type(*start);
+    }
+
+private:
+    std::string data_;
+    std::size_t next_ = 0;
+    std::size_t failAt_;
+};
+
+// Even where the pages read so far are whole (the read fails where a page begins).
+TEST(OggPageScan, AStreamThatFailsIsNotWhole) {
+    ScratchDirectory dir;
+    const std::string ogg = MusicTest::fileContents(MusicTest::makeOgg(dir, severalReads));
+    for (const std::size_t failAt :
+         {ogg.find("OggS", scanReadBytes / 2), ogg.find("OggS", ogg.size() / 2), ogg.size()}) {
+        SCOPED_TRACE(failAt);
+        StreamFailingAt buffer(ogg, failAt);
+        std::istream stream(&buffer);
+        EXPECT_EQ(Kyed::oggPagesAreWhole(stream), failAt == ogg.size());
     }
 }
 

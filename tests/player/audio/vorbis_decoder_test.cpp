@@ -413,7 +413,8 @@ TEST_P(DecoderModes, DamagedMusicEndedByErrorsIsSeekedForwardsAsTheWholeFile) {
 }
 
 // The end of the music is no place to seek to; its last sample is, and a time just before the end:
-// in whole data and in damaged data (bytes between pages), of one link and of two.
+// in whole data and in damaged data (bytes between pages), of one link and of two. A seek to the
+// sample after the last goes as in the whole data.
 TEST_P(DecoderModes, TheLastSampleIsTheLastPlaceToSeekTo) {
     const std::string single =
         MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep));
@@ -456,6 +457,12 @@ TEST_P(DecoderModes, TheLastSampleIsTheLastPlaceToSeekTo) {
         EXPECT_EQ(errorText([&] { decoder.seekMs(c.lengthMs - 1); }), "<no error>");
         EXPECT_EQ(MusicTest::decodeRest(decoder),
                   Pcm(whole.begin() + std::ptrdiff_t(c.frameBeforeTheEnd * 2), whole.end()));
+
+        // A seek to the frame count itself goes as it goes in the whole data.
+        const std::string atTheEnd = errorText([&] { straight.seekSample(frames); });
+        EXPECT_EQ(errorText([&] { decoder.seekSample(frames); }), atTheEnd);
+        EXPECT_EQ(decoder.positionMs(), straight.positionMs());
+        EXPECT_EQ(MusicTest::decodeRest(decoder), MusicTest::decodeRest(straight));
     }
 }
 

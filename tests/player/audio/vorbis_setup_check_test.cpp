@@ -623,6 +623,73 @@ struct DamagedFile {
     bool eitherWay = false; // refused with any "vorbis: " text, or played
 };
 
+// The data with the beginning-of-stream flag set again on its second page, which holds the comment
+// and the setup.
+std::string flagBeginningAgain(const std::string& bytes) {
+    return MusicTest::withPagesEdited(bytes, [](MusicTest::EditedPage& page) {
+        if (page.index == 1) {
+            page.header[5] = static_cast<char>(page.header[5] | MusicTest::beginsStream);
+        }
+    });
+}
+
+// The data with its pages numbered from 1.
+std::string numberedFromOne(const std::string& bytes) {
+    return MusicTest::withPagesEdited(bytes, [](MusicTest::EditedPage& page) {
+        MusicTest::setPageNumber(page.header, MusicTest::pageNumber(page.header) + 1);
+    });
+}
+
+// Two streams multiplexed: their first pages, then the rest of the first's, then the second's.
+std::string beganTogether(const std::string& first, const std::string& second) {
+    const std::size_t firstEnd = first.find("OggS", 4);
+    const std::size_t secondEnd = second.find("OggS", 4);
+    return first.substr(0, firstEnd) + second.substr(0, secondEnd) + first.substr(firstEnd) +
+           second.substr(secondEnd);
+}
+
+// Noise compresses badly: some 100 KB, so that the decoder's search for the links of a chain
+// begins with a look halfway.
+const MusicTest::Music noise{"noise.ogg", 44100, 2, 10000, "whitenoise vol 0.5"};
+
+// A whole mono file (serial 999), the first link of chains.
+std::string monoLink(const ScratchDirectory& dir) {
+    return MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, 999));
+}
+
+// The file with a residue of type 0 that lists a book of dimension 0.
+std::string zeroDimensionBook(const MusicTest::VorbisFileParts& parts) {
+    return MusicTest::withResidueTypeZero(parts, true);
+}
+
+// The header pages of a mono stream of the serial number whose setup has a residue of type 0 that
+// lists a book of dimension 0.
+std::string damagedHeaderPages(const ScratchDirectory& dir, int serial) {
+    const MusicTest::VorbisFileParts mono = MusicTest::splitVorbisFile(
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::monoSweep, serial)));
+    std::string pages;
+    for (const std::string& page :
+         MusicTest::splitVorbisFile(zeroDimensionBook(mono)).headerPages) {
+        pages += page;
+    }
+    return pages;
+}
+
+// The link with hidden inside the page where the decoder's search for the link that follows looks
+// first, in a chain of the link and rest: halfway between where the search begins (the end of the
+// link's headers; in a later link, the end of its first audio page) and the chain's last page.
+std::string withHiddenWhereTheLinkSearchLooks(const std::string& link, const std::string& hidden,
+                                              const std::string& rest, bool firstLink) {
+    const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(link);
+    std::size_t searchStart = link.size() - parts.audioPages.size();
+    if (!firstLink) {
+        searchStart += parts.audioPages.find("OggS", 4);
+    }
+    const std::size_t lacingBytes = hidden.size() / 255 + 1;
+    const std::size_t lastPage = link.size() + lacingBytes + hidden.size() + rest.rfind("OggS");
+    return MusicTest::withPagesHidden(link, (searchStart + lastPage) / 2, hidden);
+}
+
 const DamagedFile damagedFiles[] = {
     {"(a) one code length changed",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
@@ -642,9 +709,68 @@ const DamagedFile damagedFiles[] = {
                                         MusicTest::splitVorbisFile(MusicTest::fileContents(other)));
      },
      "vorbis: ", true},
+    // Pages the decoder reads otherwise than a walk from page to page would, around a setup whose
+    // residue of type 0 lists a book of dimension 0 (which divides by zero in the decoder).
+    {"the beginning-of-stream flag again on the setup's page",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return flagBeginningAgain(zeroDimensionBook(parts));
+     },
+     "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return monoLink(dir) + flagBeginningAgain(zeroDimensionBook(parts));
+     },
+     "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
+    {"a stream whose pages are numbered from 1",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return numberedFromOne(zeroDimensionBook(parts));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return monoLink(dir) + numberedFromOne(zeroDimensionBook(parts));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    // The hidden headers bear the second link's serial number: the decoder would decode that
+    // link with their setup.
+    {"a link's header pages hidden in the first link's audio",
+     [](const MusicTest::VorbisFileParts&, const ScratchDirectory& dir) {
+         const std::string hidden = damagedHeaderPages(dir, 999);
+         const std::string second = monoLink(dir);
+         return withHiddenWhereTheLinkSearchLooks(
+                    MusicTest::fileContents(MusicTest::makeOgg(dir, noise)), hidden, second, true) +
+                second;
+     },
+     "vorbis: Invalid Ogg data: a page hidden inside another page"},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         const std::string hidden = damagedHeaderPages(dir, 999);
+         const std::string third = monoLink(dir);
+         return MusicTest::withSetup(parts, parts.setup) +
+                withHiddenWhereTheLinkSearchLooks(
+                    MusicTest::fileContents(MusicTest::makeOgg(dir, noise, 54321)), hidden, third,
+                    false) +
+                third;
+     },
+     "vorbis: Invalid Ogg data: a page hidden inside another page"},
+    {"a damaged setup in a stream that begins together with another",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return beganTogether(zeroDimensionBook(parts), monoLink(dir));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    {"the same in the stream that begins second",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return beganTogether(monoLink(dir), zeroDimensionBook(parts));
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
+    {"bytes before the first page",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return "ID3" + zeroDimensionBook(parts);
+     },
+     "vorbis: Invalid Vorbis setup header: codebook "},
     {"(c) a lattice book of dimension 0",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return MusicTest::withLatticeDimensionZero(parts);
+         return zeroDimensionBook(parts);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
     {"(d) a listed book of dimension 0 in a residue of type 0",
@@ -738,11 +864,13 @@ TEST_P(DamagedSetups, AreRefusedWithTheirTextOrPlay) {
     const std::size_t wholeLength =
         MusicTest::stereoSweep.lengthMs * MusicTest::stereoSweep.rate / 1000 * 2;
     std::vector<const DamagedFile*> all;
-    for (const auto* table : {&damagedFiles, &boundlessFiles}) {
-        for (const DamagedFile& damaged : *table) {
+    const auto addAll = [&all](const auto& table) {
+        for (const DamagedFile& damaged : table) {
             all.push_back(&damaged);
         }
-    }
+    };
+    addAll(damagedFiles);
+    addAll(boundlessFiles);
     for (const DamagedFile* file : all) {
         const DamagedFile& damaged = *file;
         SCOPED_TRACE(damaged.name);

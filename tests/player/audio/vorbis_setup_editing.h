@@ -4,7 +4,8 @@
 // packet's fields are found with the player's own setup parser and changed bit by bit, and the
 // headers are paged again with the Ogg library (checksums computed anew) in front of the file's
 // audio pages, which stay as they were. Also: a setup header spliced from two streams, as a page
-// that ends inside the setup packet followed by another stream's page of the same serial number.
+// that ends inside the setup packet followed by another stream's page of the same serial number;
+// and pages edited one by one (flags, numbers, more packets), each with its checksum made right.
 
 #include "player/audio/vorbis_setup_check.h"
 
@@ -223,25 +224,15 @@ inline std::string withResidueTypeZero(const VorbisFileParts& parts, bool bookDi
     });
 }
 
-// The Ogg data with every page given the serial number (checksums computed anew): a link of a
-// chain made from a file of another serial.
-inline std::string withSerial(const std::string& data, int serial) {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(data.size()));
-    std::memcpy(buffer, data.data(), data.size());
-    ogg_sync_wrote(&sync, static_cast<long>(data.size()));
-    std::string out;
-    ogg_page page;
-    while (ogg_sync_pageout(&sync, &page) == 1) {
-        for (int i = 0; i < 4; ++i) {
-            page.header[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
-        }
-        ogg_page_checksum_set(&page);
-        out += pageBytes(page);
-    }
-    ogg_sync_clear(&sync);
-    return out;
+// A page of the header and body, its checksum computed by the Ogg library.
+inline std::string withChecksum(std::string header, std::string body) {
+    ogg_page page{};
+    page.header = reinterpret_cast<unsigned char*>(header.data());
+    page.header_len = static_cast<long>(header.size());
+    page.body = reinterpret_cast<unsigned char*>(body.data());
+    page.body_len = static_cast<long>(body.size());
+    ogg_page_checksum_set(&page);
+    return header + body;
 }
 
 // An Ogg page of the stream from its parts, its checksum computed by the Ogg library.
@@ -256,14 +247,105 @@ inline std::string makePage(int serial, int sequence, bool continued,
     }
     header[26] = static_cast<char>(lacing.size());
     header.append(lacing.begin(), lacing.end());
-    std::string bodyCopy = body;
-    ogg_page page{};
-    page.header = reinterpret_cast<unsigned char*>(header.data());
-    page.header_len = static_cast<long>(header.size());
-    page.body = reinterpret_cast<unsigned char*>(bodyCopy.data());
-    page.body_len = static_cast<long>(bodyCopy.size());
-    ogg_page_checksum_set(&page);
-    return header + bodyCopy;
+    return withChecksum(header, body);
+}
+
+// A page of Ogg data being edited: its place and its bytes.
+struct EditedPage {
+    std::size_t index = 0;  // among the pages of the data
+    std::size_t offset = 0; // of its first byte in the data as it was
+    std::string header;
+    std::string body;
+    std::string after; // bytes to put after the page
+};
+
+// The data with each of its Ogg pages changed by edit, and its checksum computed anew; the bytes
+// outside pages stay as they were.
+inline std::string withPagesEdited(const std::string& bytes,
+                                   const std::function<void(EditedPage&)>& edit) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    std::string out;
+    std::size_t offset = 0;
+    std::size_t index = 0;
+    ogg_page page;
+    for (long found; (found = ogg_sync_pageseek(&sync, &page)) != 0;) {
+        const auto length = static_cast<std::size_t>(found < 0 ? -found : found);
+        if (found < 0) {
+            out.append(bytes, offset, length);
+        } else {
+            EditedPage edited{index++, offset,
+                              std::string(reinterpret_cast<const char*>(page.header),
+                                          static_cast<std::size_t>(page.header_len)),
+                              std::string(reinterpret_cast<const char*>(page.body),
+                                          static_cast<std::size_t>(page.body_len)),
+                              ""};
+            edit(edited);
+            out += withChecksum(edited.header, edited.body) + edited.after;
+        }
+        offset += length;
+    }
+    ogg_sync_clear(&sync);
+    return out + bytes.substr(offset);
+}
+
+// The Ogg data with every page given the serial number (checksums computed anew): a link of a
+// chain made from a file of another serial.
+inline std::string withSerial(const std::string& data, int serial) {
+    return withPagesEdited(data, [serial](EditedPage& page) {
+        for (int i = 0; i < 4; ++i) {
+            page.header[14 + std::size_t(i)] = static_cast<char>(serial >> (8 * i));
+        }
+    });
+}
+
+// Sets a page's page number.
+inline void setPageNumber(std::string& header, std::uint32_t number) {
+    for (int i = 0; i < 4; ++i) {
+        header[18 + std::size_t(i)] = static_cast<char>(number >> (8 * i));
+    }
+}
+inline std::uint32_t pageNumber(const std::string& header) {
+    std::uint32_t number = 0;
+    for (int i = 0; i < 4; ++i) {
+        number |= std::uint32_t(static_cast<unsigned char>(header[18 + std::size_t(i)])) << (8 * i);
+    }
+    return number;
+}
+constexpr char beginsStream = 0x02; // the header type flag of a stream's first page
+
+// Adds the bytes to the page as one more packet, at the end of its body; false when the page has
+// no room for its segments or its last packet goes on to the next page.
+inline bool addPacket(EditedPage& page, const std::string& packet) {
+    std::string lacing(packet.size() / 255, '\xff');
+    lacing += static_cast<char>(packet.size() % 255);
+    const std::size_t segments = static_cast<unsigned char>(page.header[26]) + lacing.size();
+    if (segments > 255 || static_cast<unsigned char>(page.header.back()) == 255) {
+        return false;
+    }
+    page.header[26] = static_cast<char>(segments);
+    page.header += lacing;
+    page.body += packet;
+    return true;
+}
+
+// The data with hidden (whole pages) inside the body of its page that holds the byte at offset
+// middle: it rides as one more packet on the first page from there that has room for it.
+inline std::string withPagesHidden(const std::string& bytes, std::size_t middle,
+                                   const std::string& hidden) {
+    bool done = false;
+    std::string out = withPagesEdited(bytes, [&](EditedPage& page) {
+        if (!done && page.offset + page.header.size() + page.body.size() > middle) {
+            done = addPacket(page, hidden);
+        }
+    });
+    if (!done) {
+        throw std::runtime_error("no page to hide pages in");
+    }
+    return out;
 }
 
 // The headers of first with its setup cut after whole 255-byte segments, so that the page ends

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -525,6 +527,36 @@ TEST(ProjectMusic, MusicThatCannotBeOpenedIsReported) {
     EXPECT_EQ(log.messages(),
               (std::vector<std::string>{"music.ogg: no music file music.ogg",
                                         "other\\x1B.ogg: no music file other\x1B.ogg"}));
+}
+
+// An opener that runs out of memory, or is asked for a size beyond its containers', is reported
+// once like any other failure, and the project loads on without music.
+TEST(ProjectMusic, AnOpenerThatRunsOutOfMemoryIsReportedOnce) {
+    const auto files = archiveOfAProjectWithMusic({"music.ogg"});
+    Kyar::Archive& archive = *files;
+    struct Case {
+        MusicOpener opener;
+        std::string report;
+    };
+    const Case cases[] = {
+        {[](const std::string&, Kyen::FileSystem&) -> std::unique_ptr<MusicOutput> {
+             throw std::bad_alloc();
+         },
+         "music.ogg: " + std::string(std::bad_alloc().what())},
+        {[](const std::string&, Kyen::FileSystem&) -> std::unique_ptr<MusicOutput> {
+             throw std::length_error("vector too long");
+         },
+         "music.ogg: vector too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        ScopedLogCapture log;
+        Project loaded(c.opener);
+        EXPECT_NO_THROW(Project::load(loaded, "demo.demo", true, archive, {}));
+        EXPECT_EQ(loaded.musicFile(), "");
+        EXPECT_EQ(loaded.musicOutput(), nullptr);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{c.report});
+    }
 }
 
 } // namespace

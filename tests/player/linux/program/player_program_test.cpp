@@ -44,26 +44,46 @@ TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
     EXPECT_GT(loud, 44100u) << "of " << sound.size() / 2 << " samples";
 }
 
-// Music whose setup header is damaged (one code length changed) is refused: the demo plays to
-// its end without music, following the clock, and standard error holds one line about it.
+// Damaged music is refused: the demo plays to its end without music, following the clock, and
+// standard error holds one line about it. Here a setup header with one code length changed, and a
+// setup header that would divide by zero in the decoder, on a page that begins the stream again.
 TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt) {
     std::filesystem::create_directories(dir_.file("src"));
     const std::string ogg = MusicTest::makeOgg(
         dir_, {"src/music.ogg", 44100, 2, 4000, "sine 300-3000 sine 500-5000 vol 0.5"});
-    // The project is written while the music still opens, then the music is damaged.
-    writeColourProject(dir_.file("src/demo.demo"), 4000,
-                       {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}}, ogg);
-    dir_.write("src/music.ogg", MusicTest::withOneCodeLengthChanged(
-                                    MusicTest::splitVorbisFile(MusicTest::fileContents(ogg))));
-    packData({"music.ogg"});
-    start();
-    expectColour(red, startTimeout);
-    expectColour(green);
-    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
-    const std::string errors = player_->standardError();
-    const std::string line = "player: music.ogg: vorbis: Invalid Vorbis setup header: codebook ";
-    EXPECT_EQ(errors.compare(0, line.size(), line), 0) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    const std::string whole = MusicTest::fileContents(ogg);
+    const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(whole);
+    struct Case {
+        std::string music;
+        std::string line;
+    };
+    const Case cases[] = {
+        {MusicTest::withOneCodeLengthChanged(parts),
+         "player: music.ogg: vorbis: Invalid Vorbis setup header: codebook "},
+        {MusicTest::withPagesEdited(MusicTest::withResidueTypeZero(parts, true),
+                                    [](MusicTest::EditedPage& page) {
+                                        if (page.index == 1) {
+                                            page.header[5] = MusicTest::beginsStream;
+                                        }
+                                    }),
+         "player: music.ogg: vorbis: Invalid Ogg data: a stream begins again where it goes on\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The project is written while the music still opens, then the music is damaged.
+        dir_.write("src/music.ogg", whole);
+        writeColourProject(dir_.file("src/demo.demo"), 4000,
+                           {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}}, ogg);
+        dir_.write("src/music.ogg", c.music);
+        packData({"music.ogg"});
+        start();
+        expectColour(red, startTimeout);
+        expectColour(green);
+        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+        const std::string errors = player_->standardError();
+        EXPECT_EQ(errors.compare(0, c.line.size(), c.line), 0) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
 }
 
 TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
