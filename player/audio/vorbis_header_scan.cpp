@@ -91,7 +91,7 @@ private:
 
     ogg_stream_state stream_{};
     VorbisHeaderMemoryTotal& memory_; // of all links' headers
-    int packets_ = 0; // taken so far: the identification, the comment, the setup
+    int packets_ = 0;                 // taken so far: the identification, the comment, the setup
     int channels_ = 0;
 };
 

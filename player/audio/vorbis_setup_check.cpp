@@ -509,36 +509,41 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     return setup;
 }
 
+// The decoder reads the comment header as it comes and refuses the link when a length runs past
+// the packet or the framing bit is missing; it is refused here with the same reading, before the
+// decoder has allocated anything for it.
 void VorbisHeaderMemoryTotal::addComment(const unsigned char* packet, std::size_t size) {
     ++links_;
+    const auto refuse = [this](const std::string& what) {
+        throw std::runtime_error(
+            "vorbis: Invalid Vorbis comment header: " + numbered("link", links_) + ": " + what);
+    };
     if (!hasVorbisSignature(packet, size, 3)) {
-        return;
+        refuse("not a comment header");
     }
-    // Each length is checked against what is left before the decoder allocates it.
     VorbisBitReader in(packet + 7, size - 7);
-    const auto lengthLeft = [&](std::uint64_t length) {
-        return !in.exhausted() && length <= in.bitsLeft() / 8;
+    // A length is checked against the whole bytes left, as the decoder checks it.
+    const auto requireLeft = [&](std::uint64_t length, const std::string& what) {
+        if (in.exhausted() || length > in.bitsLeft() / 8) {
+            refuse(what + " runs past the header");
+        }
     };
     const std::uint32_t vendor = in.read(32);
-    if (!lengthLeft(vendor)) {
-        return;
-    }
+    requireLeft(vendor, "the vendor string");
     std::uint64_t bytes = VorbisDecoderMemory::allocation(std::uint64_t(vendor) + 1);
     in.skip(std::uint64_t(vendor) * 8);
     const std::uint32_t comments = in.read(32);
-    if (!lengthLeft(std::uint64_t(comments) * 4)) {
-        add(bytes);
-        return;
-    }
+    requireLeft(std::uint64_t(comments) * 4, "the comment count");
     bytes += VorbisDecoderMemory::allocation(8 * (std::uint64_t(comments) + 1)) +
              VorbisDecoderMemory::allocation(4 * (std::uint64_t(comments) + 1));
     for (std::uint32_t i = 0; i < comments; ++i) {
         const std::uint32_t length = in.read(32);
-        if (!lengthLeft(length)) {
-            break;
-        }
+        requireLeft(length, numbered("comment", i));
         bytes += VorbisDecoderMemory::allocation(std::uint64_t(length) + 1);
         in.skip(std::uint64_t(length) * 8);
+    }
+    if (in.read(1) != 1 || in.exhausted()) {
+        refuse("framing bit not set");
     }
     add(bytes);
 }

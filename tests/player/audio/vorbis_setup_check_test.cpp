@@ -612,6 +612,61 @@ TEST(VorbisSetupCheck, CountsTheMemoryOfEachComment) {
     }
 }
 
+// A comment header of the vendor "kyplayer" and the comment "a=b" (31 bytes), its length fields,
+// type and framing bit as given.
+std::string commentHeader(std::uint32_t type, std::uint32_t vendorLength, std::uint32_t comments,
+                          std::uint32_t commentLength, std::uint32_t framing) {
+    MusicTest::BitWriter out;
+    out.put(type, 8);
+    out.putString("vorbis");
+    out.put(vendorLength, 32);
+    out.putString("kyplayer");
+    out.put(comments, 32);
+    out.put(commentLength, 32);
+    out.putString("a=b");
+    out.put(framing, 1);
+    return out.bytes();
+}
+
+// The decoder refuses a comment header whose lengths run past the whole bytes left after them, or
+// whose framing bit is missing; each length at its limit passes its own rule and fails the next.
+TEST(VorbisSetupCheck, ReadsCommentHeadersAsTheDecoderReadsThem) {
+    const struct {
+        const char* name;
+        std::string header;
+        const char* refusal; // empty: taken
+    } rows[] = {
+        {"whole", commentHeader(3, 8, 1, 3, 1), ""},
+        {"another header's type", commentHeader(5, 8, 1, 3, 1), "not a comment header"},
+        {"a vendor length of the bytes left", commentHeader(3, 20, 1, 3, 1),
+         "the comment count runs past the header"},
+        {"a vendor length past them", commentHeader(3, 21, 1, 3, 1),
+         "the vendor string runs past the header"},
+        {"a comment count of the bytes left", commentHeader(3, 8, 2, 3, 1),
+         "comment 1 runs past the header"},
+        {"a comment count past them", commentHeader(3, 8, 3, 3, 1),
+         "the comment count runs past the header"},
+        {"a comment length of the bytes left", commentHeader(3, 8, 1, 4, 1), "framing bit not set"},
+        {"a comment length past them", commentHeader(3, 8, 1, 5, 1),
+         "comment 0 runs past the header"},
+        {"no framing bit", commentHeader(3, 8, 1, 3, 0), "framing bit not set"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = errorText([&] {
+            Kyed::VorbisHeaderMemoryTotal total;
+            total.addComment(reinterpret_cast<const unsigned char*>(row.header.data()),
+                             row.header.size());
+        });
+        if (*row.refusal == '\0') {
+            EXPECT_EQ(text, "<no error>");
+        } else {
+            EXPECT_EQ(text,
+                      std::string("vorbis: Invalid Vorbis comment header: link 1: ") + row.refusal);
+        }
+    }
+}
+
 enum class Mode { Memory, Streamed };
 
 // A damaged file of an oggenc stream and how the decoder is to take it: refused with a text that
@@ -690,7 +745,26 @@ std::string withHiddenWhereTheLinkSearchLooks(const std::string& link, const std
     return MusicTest::withPagesHidden(link, (searchStart + lastPage) / 2, hidden);
 }
 
+// The file with the comment header's signature broken ("vorbiz"): the decoder refuses the link,
+// and would lose what it had set up for a chain's earlier links.
+std::string withCommentSignatureBroken(const MusicTest::VorbisFileParts& parts) {
+    MusicTest::VorbisFileParts broken = parts;
+    broken.comment[6] = 'z';
+    return MusicTest::withSetup(broken, parts.setup);
+}
+
 const DamagedFile damagedFiles[] = {
+    {"a comment header without its signature",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return withCommentSignatureBroken(parts);
+     },
+     "vorbis: Invalid Vorbis comment header: link 1: not a comment header"},
+    {"the same in the second link of a chain",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         const std::string first = MusicTest::makeOgg(dir, MusicTest::monoSweep, 999);
+         return MusicTest::fileContents(first) + withCommentSignatureBroken(parts);
+     },
+     "vorbis: Invalid Vorbis comment header: link 2: not a comment header"},
     {"(a) one code length changed",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return MusicTest::withOneCodeLengthChanged(parts);
