@@ -270,6 +270,9 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
     std::size_t done = 0;
     while (done < frames) {
         if (!linkOpen && !openLink()) {
+            // The end of the music: its time is where the decoder ended.
+            anchorMs = decoder.positionMs();
+            framesSinceAnchor = 0;
             break;
         }
         std::int16_t* at = out + done * channels;

@@ -27,6 +27,9 @@ namespace Kyed {
 // thread at a time may use it. It can be moved, not copied.
 class MusicSampleSource {
 public:
+    // The samples' format, signed 16-bit in host byte order: 1 in the numbering of the audio
+    // outputs' sample formats (VorbisDecoder::sampleFormat).
+    static constexpr int sampleFormat = 1;
     // The output channel counts a source can give.
     static constexpr int maxChannels = 8;
     // Frames decoded after a hole that are held while the gap's length is not yet known.
