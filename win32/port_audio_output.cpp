@@ -6,15 +6,17 @@
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 struct PortAudioOutput::State {
     explicit State(Kyed::MusicSampleSource samples)
-        : music(std::move(samples)), lengthMs(music.lengthMs()) {}
+        : music(std::move(samples)), lengthMs(music.lengthMs()), damage(music.damage()) {}
 
     // Read by the callback once the stream runs; by the main thread before.
     Kyed::MusicSampleSource music;
     const std::uint64_t lengthMs;
+    const std::string damage;
 
     // Main thread only.
     PaStream* stream = nullptr;
@@ -180,6 +182,10 @@ std::uint32_t PortAudioOutput::latencyMs() {
 
 std::uint64_t PortAudioOutput::position() const {
     return state_->positionMs.load();
+}
+
+std::string PortAudioOutput::damage() const {
+    return state_->damage;
 }
 
 bool PortAudioOutput::isOpen() const {

@@ -61,6 +61,7 @@ public:
     std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override;
+    std::string damage() const override;
 
     bool isOpen() const;
     // How long a seek waits for the callback before it counts as failed.

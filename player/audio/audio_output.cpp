@@ -77,7 +77,7 @@ std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fi
 }
 
 AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
-    : music_(std::move(music)), lengthMs_(music_.lengthMs()) {}
+    : music_(std::move(music)), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
     if (opened_) {

@@ -74,6 +74,7 @@ public:
     std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override { return positionMs_.load(); }
+    std::string damage() const override { return damage_; }
     // How many times the callback has run.
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // SDL's id of the open device; 0 while it is closed.
@@ -90,6 +91,7 @@ private:
 
     Kyed::MusicSampleSource music_;
     std::uint64_t lengthMs_;
+    std::string damage_; // kept apart from the music, which the callback uses
     std::uint32_t latencyMs_ = 0;
     std::uint32_t bufferMs_ = 0; // time of one obtained device buffer
     bool opened_ = false;

@@ -330,6 +330,10 @@ std::uint64_t MusicSampleSource::lengthMs() const {
     return state_->decoder.lengthMs();
 }
 
+const std::string& MusicSampleSource::damage() const {
+    return state_->decoder.damage();
+}
+
 std::size_t MusicSampleSource::read(std::int16_t* frames, std::size_t frameCount) {
     return state_->read(frames, frameCount);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Kyed {
 
@@ -48,6 +49,8 @@ public:
     int rate() const;
     int channels() const;
     std::uint64_t lengthMs() const;
+    // What was found wrong with the music at open (VorbisDecoder::damage); "" for sound music.
+    const std::string& damage() const;
 
     // Writes up to frameCount interleaved frames; returns the number written, 0 at the end.
     std::size_t read(std::int16_t* frames, std::size_t frameCount);
