@@ -20,7 +20,10 @@ constexpr std::size_t chunkBytes = 64 * 1024;
 // one before.
 class PageScan {
 public:
-    explicit PageScan(const OggPageVisitor& visit) : visit_(visit) { ogg_sync_init(&sync_); }
+    PageScan(const OggPageVisitor& visit, OggPageFindings* findings)
+        : visit_(visit), findings_(findings != nullptr ? *findings : ignoredFindings_) {
+        ogg_sync_init(&sync_);
+    }
     ~PageScan() { ogg_sync_clear(&sync_); }
     PageScan(const PageScan&) = delete;
     PageScan& operator=(const PageScan&) = delete;
@@ -46,6 +49,7 @@ public:
                 return; // needs more bytes
             }
             if (found < 0) {
+                findings_.strayBytes = true;
                 whole_ = false; // bytes skipped: no page starts there, or its checksum fails
                 offset_ += static_cast<std::uint64_t>(-found);
                 continue;
@@ -53,6 +57,7 @@ public:
             const std::uint64_t start = offset_;
             offset_ += static_cast<std::uint64_t>(found);
             if (!follows(page)) {
+                findings_.pagesLost = true;
                 whole_ = false; // a page of the stream is missing, or out of its place
             }
             hidden_.searchPage(start, offset_, at);
@@ -77,12 +82,15 @@ private:
         const long number = ogg_page_pageno(&page);
         const bool next =
             ogg_page_bos(&page) != 0 || (serial == lastSerial_ && number == lastNumber_ + 1);
+        findings_.cutShort = ogg_page_eos(&page) == 0; // until a later page ends its stream
         lastSerial_ = serial;
         lastNumber_ = number;
         return next;
     }
 
     const OggPageVisitor& visit_;
+    OggPageFindings ignoredFindings_;
+    OggPageFindings& findings_;
     ogg_sync_state sync_{};
     OggHiddenPageSearch hidden_;
     std::uint64_t offset_ = 0; // of the first byte the page finder has not yet passed
@@ -93,8 +101,9 @@ private:
 
 } // namespace
 
-bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit) {
-    PageScan scan(visit);
+bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit,
+                      OggPageFindings* findings) {
+    PageScan scan(visit, findings);
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t chunk = std::min(chunkBytes, size - offset);
         scan.add(OggBytes{bytes, 0, offset + chunk}, offset);
@@ -103,8 +112,9 @@ bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor&
     return scan.wholeAtEnd(OggBytes{bytes, 0, size});
 }
 
-bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit) {
-    PageScan scan(visit);
+bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit,
+                      OggPageFindings* findings) {
+    PageScan scan(visit, findings);
     // The chunk before the one just read stays in front of it: it holds the start of every page
     // that ends in the new one.
     std::vector<char> window(2 * chunkBytes);

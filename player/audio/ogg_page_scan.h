@@ -12,6 +12,10 @@
 // std::runtime_error("vorbis: out of memory") when the page finder cannot grow its buffer, one of
 // the texts of OggHiddenPageSearch for a page hidden inside another (whole or not, such data is
 // not read as the decoder reads it), and what the visitor throws.
+//
+// What the walk finds wrong goes to findings, when given.
+
+#include "player/audio/ogg_page_findings.h"
 
 #include <ogg/ogg.h>
 
@@ -24,8 +28,10 @@ namespace Kyed {
 
 using OggPageVisitor = std::function<void(ogg_page&, std::uint64_t offset)>;
 
-bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit = {});
+bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit = {},
+                      OggPageFindings* findings = nullptr);
 // Reads the stream to its end; the caller moves it back where it wants.
-bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit = {});
+bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit = {},
+                      OggPageFindings* findings = nullptr);
 
 } // namespace Kyed

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct VorbisDecoder::State {
     bool pagesWhole = false;
     // The links the check found, which the decoder must find at every open.
     std::shared_ptr<const std::vector<VorbisLink>> links;
+    // What the walk over the pages at open found wrong with the data (OggPageFindings::damage).
+    std::string damage;
 
     State() = default;
     State(const State&) = delete;
@@ -164,7 +167,9 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     // Headers the decoder cannot use safely are refused before it reads them. Damaged data is
     // decoded from memory, where a seek can start the decoder again from the first byte.
     auto links = std::make_shared<std::vector<VorbisLink>>();
-    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get()) || !rewind(*stream)) {
+    OggPageFindings findings;
+    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get(), &findings) ||
+        !rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
     }
@@ -176,6 +181,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     state->vorbisFileOpen = true;
     state->pagesWhole = true;
     state->links = std::move(links);
+    state->damage = findings.damage();
     requireTheScannedLinks(state->vorbisFile, *state->links);
     readStreamInfo(*state);
     startAtFirstSample(*state);
@@ -192,8 +198,10 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
     }
     auto state = std::make_unique<State>();
     auto links = std::make_shared<std::vector<VorbisLink>>();
-    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), links.get());
+    OggPageFindings findings;
+    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings);
     state->links = std::move(links);
+    state->damage = findings.damage();
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));
@@ -251,6 +259,7 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     state->buffer = state_->buffer;
     state->pagesWhole = state_->pagesWhole;
     state->links = state_->links;
+    state->damage = state_->damage;
     openMemorySource(*state);
     return state;
 }
@@ -267,13 +276,16 @@ std::uint64_t VorbisDecoder::lengthMs() const {
     return state_->lengthMs;
 }
 
+const std::string& VorbisDecoder::damage() const {
+    return state_->damage;
+}
+
 bool VorbisDecoder::decodesFromMemory() const {
     return state_->buffer != nullptr;
 }
 
 std::uint64_t VorbisDecoder::positionMs() {
-    const ogg_int64_t position = ov_pcm_tell(&state_->vorbisFile);
-    return position < 0 ? 0 : timeOfSample(state_->vorbisFile, position);
+    return timeOfSampleMs(ov_pcm_tell(&state_->vorbisFile));
 }
 
 // Fails with text when the decoder's result is not 0; a broken link also ends the decoder.
@@ -346,6 +358,12 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {
+    ReadLink link;
+    return read(buffer, bytes, link);
+}
+
+int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
+    link.skippedData = false;
     if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
         return 0;
     }
@@ -360,6 +378,9 @@ int VorbisDecoder::read(char* buffer, int bytes) {
                 state_->linkBroken = true;
                 return 0L;
             }
+            if (got < 0) {
+                link.skippedData = true;
+            }
             return got;
         },
         maxConsecutiveErrors);
@@ -367,7 +388,25 @@ int VorbisDecoder::read(char* buffer, int bytes) {
         state_->endedByErrors = true;
         return 0;
     }
+    // The frames come from the decoder's current link.
+    const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+    link.rate = info != nullptr ? info->rate : 0;
+    link.channels =
+        info != nullptr && info->channels > 0 ? static_cast<std::uint32_t>(info->channels) : 0;
     return static_cast<int>(*result);
+}
+
+std::int64_t VorbisDecoder::samplePosition() {
+    return ov_pcm_tell(&state_->vorbisFile);
+}
+
+std::int64_t VorbisDecoder::totalSamples() {
+    const ogg_int64_t total = ov_pcm_total(&state_->vorbisFile, -1);
+    return total < 0 ? 0 : total;
+}
+
+std::uint64_t VorbisDecoder::timeOfSampleMs(std::int64_t sample) {
+    return sample < 0 ? 0 : timeOfSample(state_->vorbisFile, sample);
 }
 
 } // namespace Kyed

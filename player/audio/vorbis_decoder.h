@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Kyed {
 
@@ -53,6 +54,10 @@ public:
     // True when the decoder reads the file from memory (asked for, the stream could not seek, or
     // the data is damaged).
     bool decodesFromMemory() const;
+    // What the walk over the file's pages at open found wrong with it, for the user: "damaged
+    // music: " and what ("pages lost or out of order", "cut short", ...; see OggPageFindings), ""
+    // for music found sound. Such music plays all the same.
+    const std::string& damage() const;
 
     // The time of the next sample read, in milliseconds: in a chain, the lengths of the links
     // before it and the time into its own link at that link's rate (the time seekMs moves to).
@@ -70,6 +75,26 @@ public:
     // A link the decoder reports it cannot decode ends the music for good: reads give 0 and seeks
     // fail from then on.
     int read(char* buffer, int bytes);
+
+    // What a read gave besides its bytes: the format of the link its frames belong to, and
+    // whether damaged data (a hole, a packet that does not decode) was skipped before them.
+    struct ReadLink {
+        std::int64_t rate = 0;
+        std::uint32_t channels = 0;
+        bool skippedData = false;
+    };
+    // read, telling the link of the frames written (all of one link) in link.
+    int read(char* buffer, int bytes, ReadLink& link);
+
+    // The decoder's count of the next sample (frame) read: the samples of the links before its
+    // link and the samples into its own. It is set again from the sample numbers the pages carry,
+    // so after a hole in damaged data it jumps by the samples lost (once the page after the hole
+    // has been decoded). Negative when it cannot be told.
+    std::int64_t samplePosition();
+    // The samples of all links; 0 when it cannot be told.
+    std::int64_t totalSamples();
+    // The time of a sample counted as samplePosition counts it, in ms (as positionMs).
+    std::uint64_t timeOfSampleMs(std::int64_t sample);
 
 private:
     struct State;

@@ -217,10 +217,12 @@ private:
     bool ignored_ = false;
 };
 
-template <class... Data> bool checkPages(std::vector<VorbisLink>* links, Data&... data) {
+template <class... Data>
+bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&... data) {
     HeaderScan headers;
     const bool whole = oggPagesAreWhole(
-        data..., [&](ogg_page& page, std::uint64_t offset) { headers.add(page, offset); });
+        data..., [&](ogg_page& page, std::uint64_t offset) { headers.add(page, offset); },
+        findings);
     std::vector<VorbisLink> found = headers.finish();
     if (links != nullptr) {
         *links = std::move(found);
@@ -230,12 +232,14 @@ template <class... Data> bool checkPages(std::vector<VorbisLink>* links, Data&..
 
 } // namespace
 
-bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links) {
-    return checkPages(links, bytes, size);
+bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links,
+                     OggPageFindings* findings) {
+    return checkPages(links, findings, bytes, size);
 }
 
-bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links) {
-    return checkPages(links, stream);
+bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links,
+                     OggPageFindings* findings) {
+    return checkPages(links, findings, stream);
 }
 
 } // namespace Kyed

@@ -15,6 +15,8 @@
 // page where a stream goes on, a link that begins without one, a stream that goes on in a later
 // link. A first page that begins no stream is left to the decoder, which reads no header then.
 
+#include "player/audio/ogg_page_findings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -35,9 +37,12 @@ struct VorbisLink {
 
 // Reads the data once, its headers checked and its pages walked together: throws
 // std::runtime_error with the text of the first damage found ("vorbis: ..."), else tells whether
-// the pages are whole (oggPagesAreWhole). The links found go to links, when given.
-bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links = nullptr);
+// the pages are whole (oggPagesAreWhole). The links found go to links, and what the walk finds
+// wrong to findings, when given.
+bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links = nullptr,
+                     OggPageFindings* findings = nullptr);
 // Reads the stream to its end; the caller moves it back where it wants.
-bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links = nullptr);
+bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links = nullptr,
+                     OggPageFindings* findings = nullptr);
 
 } // namespace Kyed
