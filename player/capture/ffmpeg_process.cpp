@@ -69,6 +69,9 @@ FfmpegProcess::FfmpegProcess(const std::string& executable,
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A group of its own: Ctrl+C in the terminal reaches the capture, which then ends the
+        // input in order, and not ffmpeg, which would stop in the middle of a frame.
+        ::setpgid(0, 0);
         ::dup2(fds[0], 0);
         ::dup2(null, 1);
         ::dup2(errors_, 2);
