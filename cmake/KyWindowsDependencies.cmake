@@ -29,6 +29,7 @@ add_library(Boost::boost INTERFACE IMPORTED GLOBAL)
 set_target_properties(Boost::boost PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${KY_WINDOWS_PREFIX}/include)
 ky_windows_library(Boost::iostreams boost_iostreams DEPS Boost::boost ZLIB::ZLIB)
 ky_windows_library(PkgConfig::OGG ogg)
+ky_windows_library(PkgConfig::SAMPLERATE samplerate)
 ky_windows_library(PkgConfig::TREMOR vorbisidec DEPS PkgConfig::OGG)
 ky_windows_library(PkgConfig::THEORADEC theoradec DEPS PkgConfig::OGG)
 # The Windows multimedia API is PortAudio's one host API here.

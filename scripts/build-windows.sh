@@ -53,11 +53,11 @@ host_build=$(cd "$host_build" && pwd)
 # ---- 3. the dependencies, from Debian's source packages
 cache=${KY_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kyplayer-windows}
 source_packages=(libpng1.6/bookworm libjpeg-turbo libogg libtheora portaudio19 libvorbisidec
-                 boost1.74)
+                 libsamplerate boost1.74)
 # The host's packages of the same sources (and the toolchain) stand for the versions.
 version_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
                   libpng-dev libjpeg62-turbo-dev libogg-dev libtheora-dev portaudio19-dev
-                  libvorbisidec-dev libboost1.74-dev googletest)
+                  libvorbisidec-dev libsamplerate0-dev libboost1.74-dev googletest)
 key=$({ cat "$0" cmake/toolchains/mingw-*.cmake; dpkg-query -W "${version_packages[@]}"; } |
       sha256sum | cut -c1-16)
 # One place for them whatever the key, so that ccache finds the builds' objects again after a change
@@ -166,6 +166,10 @@ build_dependencies() {
   ln -sfn /usr/include/boost "$prefix/include/boost"
   cmake_dependency "$arch" ogg "$work/sources/libogg" -- -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
   cmake --install "$work/$arch/ogg" >/dev/null
+  # libsamplerate's library alone, without its tests and examples (which need libsndfile).
+  cmake_dependency "$arch" samplerate "$work/sources/libsamplerate" -- -DBUILD_TESTING=OFF \
+    -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
+  cmake --install "$work/$arch/samplerate" >/dev/null
   cmake_dependency "$arch" png "$work/sources/libpng1.6" -- -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF
   cmake --install "$work/$arch/png" >/dev/null

@@ -247,8 +247,7 @@ bool VorbisDecoder::decodesFromMemory() const {
 }
 
 std::uint64_t VorbisDecoder::positionMs() {
-    const ogg_int64_t position = ov_pcm_tell(&state_->vorbisFile);
-    return position < 0 ? 0 : timeOfSample(state_->vorbisFile, position);
+    return timeOfSampleMs(ov_pcm_tell(&state_->vorbisFile));
 }
 
 // Fails with text when the decoder's result is not 0; a broken link also ends the decoder.
@@ -321,6 +320,12 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {
+    ReadLink link;
+    return read(buffer, bytes, link);
+}
+
+int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
+    link.skippedData = false;
     if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
         return 0;
     }
@@ -335,6 +340,9 @@ int VorbisDecoder::read(char* buffer, int bytes) {
                 state_->linkBroken = true;
                 return 0L;
             }
+            if (got < 0) {
+                link.skippedData = true;
+            }
             return got;
         },
         maxConsecutiveErrors);
@@ -342,7 +350,25 @@ int VorbisDecoder::read(char* buffer, int bytes) {
         state_->endedByErrors = true;
         return 0;
     }
+    // The frames come from the decoder's current link.
+    const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+    link.rate = info != nullptr ? info->rate : 0;
+    link.channels =
+        info != nullptr && info->channels > 0 ? static_cast<std::uint32_t>(info->channels) : 0;
     return static_cast<int>(*result);
+}
+
+std::int64_t VorbisDecoder::samplePosition() {
+    return ov_pcm_tell(&state_->vorbisFile);
+}
+
+std::int64_t VorbisDecoder::totalSamples() {
+    const ogg_int64_t total = ov_pcm_total(&state_->vorbisFile, -1);
+    return total < 0 ? 0 : total;
+}
+
+std::uint64_t VorbisDecoder::timeOfSampleMs(std::int64_t sample) {
+    return sample < 0 ? 0 : timeOfSample(state_->vorbisFile, sample);
 }
 
 } // namespace Kyed

@@ -69,6 +69,26 @@ public:
     // fail from then on.
     int read(char* buffer, int bytes);
 
+    // What a read gave besides its bytes: the format of the link its frames belong to, and
+    // whether damaged data (a hole, a packet that does not decode) was skipped before them.
+    struct ReadLink {
+        std::int64_t rate = 0;
+        std::uint32_t channels = 0;
+        bool skippedData = false;
+    };
+    // read, telling the link of the frames written (all of one link) in link.
+    int read(char* buffer, int bytes, ReadLink& link);
+
+    // The decoder's count of the next sample (frame) read: the samples of the links before its
+    // link and the samples into its own. It is set again from the sample numbers the pages carry,
+    // so after a hole in damaged data it jumps by the samples lost (once the page after the hole
+    // has been decoded). Negative when it cannot be told.
+    std::int64_t samplePosition();
+    // The samples of all links; 0 when it cannot be told.
+    std::int64_t totalSamples();
+    // The time of a sample counted as samplePosition counts it, in ms (as positionMs).
+    std::uint64_t timeOfSampleMs(std::int64_t sample);
+
 private:
     struct State;
     explicit VorbisDecoder(std::unique_ptr<State> state);
