@@ -8,23 +8,19 @@
 #include "player/capture/wav_file_writer.h"
 #include "player/project/project.h"
 
-#include <utility>
 
 bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t frameCount,
                             std::uint32_t fps, const std::string& path) {
     if (project.musicOutput() == nullptr)
         return false;
-    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(project.musicFile().c_str(), false,
-                                                            *Kyen::globalFileSystem());
-    // Playback opens its device in the format of the music's first link.
-    const auto rate = static_cast<int>(decoder.rate());
-    const auto channels = static_cast<int>(decoder.channels());
-    Kyed::MusicSampleSource music(std::move(decoder), rate, channels);
-    Kyed::WavFileWriter wav(path, static_cast<std::uint32_t>(rate),
-                            static_cast<std::uint32_t>(channels));
+    // Playback opens its device in the format of the music's first link, and the source converts
+    // every link to it.
+    Kyed::MusicSampleSource music(Kyed::VorbisDecoder::open(project.musicFile().c_str(), false,
+                                                            *Kyen::globalFileSystem()));
+    const auto rate = static_cast<std::uint32_t>(music.rate());
+    Kyed::WavFileWriter wav(path, rate, static_cast<std::uint32_t>(music.channels()));
     Kyed::writeSoundTrack(music, project.musicStartMs(),
-                          Kyed::captureSoundFrames(frameCount, fps, static_cast<std::uint32_t>(rate)),
-                          wav);
+                          Kyed::captureSoundFrames(frameCount, fps, rate), wav);
     wav.finish();
     return true;
 }
