@@ -3,6 +3,7 @@
 #include "player/capture/ffmpeg_command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,19 @@ namespace {
 
 std::runtime_error systemFailure(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// The folder a file goes into must exist and take new files: checked before anything is drawn.
+void requireWritableFolder(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw std::runtime_error(file + ": cannot be written: the folder " + folder +
+                                 " does not exist");
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw systemFailure(file + ": cannot be written in " + folder);
 }
 
 } // namespace
@@ -40,6 +54,7 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
                                  std::to_string(request.height) +
                                  " cannot be encoded: H.264 in yuv420p needs an even width and "
                                  "height");
+    requireWritableFolder(request.videoFile);
     ffmpeg_ = findOnPath("ffmpeg");
     if (ffmpeg_.empty())
         throw std::runtime_error("ffmpeg was not found on PATH: a video capture needs it (the "

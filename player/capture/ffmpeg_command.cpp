@@ -18,6 +18,15 @@ const Container containers[] = {
     {".mkv", "matroska"},
 };
 
+// The sound's codec and its options. MP4 and QuickTime files mark the AAC encoder's leading
+// samples to be skipped, so the sound starts with the first picture to the sample; Matroska files
+// as ffmpeg writes them do not, so they hold FLAC, lossless and without leading samples.
+std::vector<std::string> soundCodec(const std::string& muxer) {
+    if (muxer == "matroska")
+        return {"-c:a", "flac"};
+    return {"-c:a", "aac", "-b:a", "256k"};
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
     if (text.size() < end.size())
         return false;
@@ -57,9 +66,12 @@ std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
         "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
         std::to_string(encoding.width) + "x" + std::to_string(encoding.height), "-framerate",
         std::to_string(encoding.fps), "-i", "pipe:0"};
-    if (!encoding.soundFile.empty())
-        arguments.insert(arguments.end(), {"-i", encoding.soundFile, "-map", "0:v", "-map", "1:a",
-                                           "-c:a", "aac", "-b:a", "256k", "-shortest"});
+    if (!encoding.soundFile.empty()) {
+        arguments.insert(arguments.end(),
+                         {"-i", encoding.soundFile, "-map", "0:v", "-map", "1:a", "-shortest"});
+        const std::vector<std::string> codec = soundCodec(encoding.muxer);
+        arguments.insert(arguments.end(), codec.begin(), codec.end());
+    }
     // GL's rows run bottom first; players expect the common H.264 profile's 4:2:0 chroma.
     arguments.insert(arguments.end(), {"-vf", "vflip", "-c:v", "libx264", "-crf", "18",
                                        "-pix_fmt", "yuv420p", "-r", std::to_string(encoding.fps)});

@@ -1,7 +1,7 @@
 #pragma once
 // The ffmpeg command line of a video capture: raw BGRA frames on standard input (rows bottom
-// first) and the sound track from a WAV file, encoded as H.264 in yuv420p with AAC sound into the
-// container that the file's extension names.
+// first) and the sound track from a WAV file, encoded as H.264 in yuv420p with AAC sound (FLAC in
+// Matroska) into the container that the file's extension names.
 
 #include <cstdint>
 #include <optional>

@@ -64,8 +64,10 @@ TEST(FfmpegCommand, RawFramesInH264Yuv420pAndAacOut) {
     EXPECT_EQ(valueOf(arguments, "-f", static_cast<std::size_t>(output)), "mp4");
     EXPECT_EQ(arguments.back(), "out.mp4.part");
 
-    encoding.soundFile.clear();
     encoding.muxer = "matroska";
+    EXPECT_EQ(valueOf(Kyed::ffmpegArguments(encoding), "-c:a"), "flac");
+
+    encoding.soundFile.clear();
     const std::vector<std::string> silent = Kyed::ffmpegArguments(encoding);
     EXPECT_EQ(std::find(silent.begin(), silent.end(), "-c:a"), silent.end());
     EXPECT_EQ(std::count(silent.begin(), silent.end(), "-i"), 1);
