@@ -50,6 +50,13 @@ const std::vector<Goal>& goals() {
         {"sample production: allocations per frame",
          {"BM_SampleProductionFrame/process_time/real_time", "allocations_per_frame"}, {},
          atMost, 0},
+        // player/capture_bench.cpp
+        {"capture 1280x720 / drawing without read back",
+         {"BM_CaptureSampleFrames/iterations:1/real_time"},
+         {"BM_DrawSampleFramesWithoutReadBack/iterations:1/real_time"}, atMost, 1.3},
+        {"capture: allocations per frame",
+         {"BM_CaptureSampleFrames/iterations:1/real_time", "allocations_per_frame"}, {}, atMost,
+         0},
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",
          {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},

@@ -1,0 +1,140 @@
+// The capture's cost over drawing alone: the sample production (the data.ky that data/ builds,
+// without music) at 1280 x 720, two frames a second of production time (264 frames), drawn into the
+// capture's own frame buffer by FrameCapture, which reads every frame back through its pixel
+// buffers and hands it to the writer thread (whose sink here keeps nothing: the encoder's own time
+// is ffmpeg's), against the same frames drawn into the same frame buffer and waited for with
+// glFinish, without reading them back. Each benchmark first draws its frames once unmeasured, so
+// that every scene has been seen. Counters: frames_per_second, and for the capture
+// allocations_per_frame (global allocations over the measured frames; the goal is 0). Goals: rows
+// of bench/goals/goals.cpp (the capture at most 1.3 times drawing alone).
+//
+// Run it alone: "ky_benchmarks --benchmark_filter=SampleFrames".
+
+#include "base/allocation.h"
+#include "base/archive.h"
+#include "base/global_file_system.h"
+#include "bench/player/bench_gl_window.h"
+#include "effect/nodes/all/register_all_nodes.h"
+#include "gfx/binding/gl_api.h"
+#include "player/capture/capture_target.h"
+#include "player/capture/capture_timing.h"
+#include "player/capture/frame_capture.h"
+#include "player/capture/frame_sink.h"
+#include "player/player.h"
+#include "player/project/project.h"
+#include "tests/support/build_paths.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace capture_bench {
+
+namespace {
+
+constexpr std::int32_t width = 1280;
+constexpr std::int32_t height = 720;
+constexpr std::uint32_t framesPerSecond = 2;
+
+class DiscardingSink : public Kyed::FrameSink {
+public:
+    void writeFrame(const std::uint8_t*) override {}
+};
+
+// The sample production, loaded once; null (and state skipped) when it cannot be.
+Kyed::Project* sampleProject(benchmark::State& state) {
+    static std::unique_ptr<Kyed::Project> project;
+    static std::string failure;
+    if (!project && failure.empty()) {
+        Kyed::Effect::installAllNodes();
+        try {
+            const auto data = std::make_shared<Kyar::Archive>(
+                (std::string(KyBuildPaths::dataDir) + "/data.ky").c_str());
+            Kyen::setGlobalFileSystem(data);
+            project = std::make_unique<Kyed::Project>();
+            Kyed::Project::load(*project, "demo.demo", false, *data, {});
+        } catch (const std::exception& error) {
+            project.reset();
+            failure = std::string("sample production: ") + error.what();
+        }
+    }
+    if (!project)
+        state.SkipWithError(failure.c_str());
+    return project.get();
+}
+
+std::uint64_t frameCount(const Kyed::Project& project) {
+    return Kyed::captureFrameCount(project.lengthMs(), framesPerSecond);
+}
+
+void captureAll(Kyed::Project& project, DiscardingSink& sink) {
+    Kyed::FrameCapture capture(project, {width, height, 0}, framesPerSecond, sink);
+    const std::uint64_t frames = frameCount(project);
+    while (capture.framesDrawn() < frames)
+        capture.drawNextFrame();
+    capture.finish();
+}
+
+void BM_CaptureSampleFrames(benchmark::State& state) {
+    if (!haveBenchGlContext(state))
+        return;
+    Kyed::Project* project = sampleProject(state);
+    if (project == nullptr)
+        return;
+    DiscardingSink sink;
+    captureAll(*project, sink);
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        Kyed::FrameCapture capture(*project, {width, height, 0}, framesPerSecond, sink);
+        const std::uint64_t frames = frameCount(*project);
+        // The first frame makes what the frames share; from the second on nothing is allocated.
+        capture.drawNextFrame();
+        const std::uint64_t afterFirst = totalAllocationCount();
+        while (capture.framesDrawn() < frames)
+            capture.drawNextFrame();
+        capture.finish();
+        allocations += totalAllocationCount() - afterFirst;
+    }
+    const double frames = static_cast<double>(frameCount(*project)) *
+                          static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / frames;
+}
+
+void drawAll(Kyed::Project& project, Kyed::CaptureTarget& target) {
+    Player player(project, nullptr);
+    player.seek(0);
+    const std::uint64_t frames = frameCount(project);
+    for (std::uint64_t n = 0; n < frames; ++n) {
+        player.seekTo(Kyed::captureFrameTimeMs(n, framesPerSecond));
+        target.bind();
+        player.render();
+        glFinish();
+    }
+}
+
+void BM_DrawSampleFramesWithoutReadBack(benchmark::State& state) {
+    if (!haveBenchGlContext(state))
+        return;
+    Kyed::Project* project = sampleProject(state);
+    if (project == nullptr)
+        return;
+    Kyed::CaptureTarget target(width, height, 0);
+    drawAll(*project, target);
+    for (auto _ : state)
+        drawAll(*project, target);
+    glStateCache.bindFramebuffer(0);
+    const double frames = static_cast<double>(frameCount(*project)) *
+                          static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DrawSampleFramesWithoutReadBack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureSampleFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+} // namespace capture_bench
