@@ -4,21 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
-#include <cstring>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 struct PortAudioOutput::State {
-    explicit State(Kyed::VorbisDecoder music)
-        : decoder(std::move(music)), lengthMs(decoder.lengthMs()),
-          bytesPerFrame(decoder.channels() *
-                        static_cast<std::uint32_t>(decoder.bitsPerSample() / 8)) {}
+    explicit State(Kyed::MusicSampleSource samples)
+        : music(std::move(samples)), lengthMs(music.lengthMs()), damage(music.damage()) {}
 
-    // Decoded by the callback once the stream runs; by the main thread before.
-    Kyed::VorbisDecoder decoder;
+    // Read by the callback once the stream runs; by the main thread before.
+    Kyed::MusicSampleSource music;
     const std::uint64_t lengthMs;
-    const std::uint32_t bytesPerFrame;
+    const std::string damage;
 
     // Main thread only.
     PaStream* stream = nullptr;
@@ -36,7 +34,7 @@ struct PortAudioOutput::State {
 namespace {
 
 // Serves a pending seek: the target becomes the position, the request count read once is
-// acknowledged (the main thread's wait ends), then the decoder moves; a refused move is ignored.
+// acknowledged (the main thread's wait ends), then the music moves; a refused move is ignored.
 template <class State> void serveSeekRequest(State& state) {
     const std::uint32_t requests = state.seekRequests.load();
     if (requests == state.seekAcks.load())
@@ -45,26 +43,21 @@ template <class State> void serveSeekRequest(State& state) {
     state.positionMs.store(target);
     state.seekAcks.store(requests);
     try {
-        state.decoder.seekMs(target);
+        state.music.seekMs(target);
     } catch (...) {
     }
 }
 
-template <class State> std::size_t decodeInto(State& state, char* bytes, std::size_t length) {
-    std::size_t filled = 0;
+// Reads the music into frames of the stream; returns the frames filled (fewer at its end).
+template <class State> std::size_t readInto(State& state, std::int16_t* frames, std::size_t count) {
     try {
-        while (filled < length) {
-            const int want = static_cast<int>(std::min<std::size_t>(length - filled, INT_MAX));
-            const int got = state.decoder.read(bytes + filled, want);
-            if (got <= 0)
-                break; // the end of the music: silence from here on
-            filled += static_cast<std::size_t>(got);
-            state.positionMs.store(state.decoder.positionMs());
-        }
+        const std::size_t filled = state.music.read(frames, count);
+        state.positionMs.store(state.music.positionMs());
+        return filled;
     } catch (...) {
         // Nothing may leave the callback into PortAudio's thread; a failure plays silence.
+        return 0;
     }
-    return filled;
 }
 
 std::uint32_t latencyInMs(const PaStreamInfo* info) {
@@ -95,8 +88,9 @@ PaSampleFormat portAudioSampleFormat(int sampleFormat) {
 std::unique_ptr<PortAudioOutput> PortAudioOutput::create(const char* fileName, bool inMemory,
                                                          Kyen::FileSystem& fileSystem,
                                                          AudioDeviceList& devices) {
-    return std::unique_ptr<PortAudioOutput>(
-        new PortAudioOutput(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem), devices));
+    return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(
+        Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)),
+        devices));
 }
 
 std::unique_ptr<MusicOutput> PortAudioOutput::openProjectMusic(const std::string& fileName,
@@ -104,8 +98,8 @@ std::unique_ptr<MusicOutput> PortAudioOutput::openProjectMusic(const std::string
     return create(fileName.c_str(), false, fileSystem);
 }
 
-PortAudioOutput::PortAudioOutput(Kyed::VorbisDecoder decoder, AudioDeviceList& devices)
-    : state_(std::make_unique<State>(std::move(decoder))), devices_(&devices) {}
+PortAudioOutput::PortAudioOutput(Kyed::MusicSampleSource music, AudioDeviceList& devices)
+    : state_(std::make_unique<State>(std::move(music))), devices_(&devices) {}
 
 PortAudioOutput::~PortAudioOutput() {
     // Also without a stream: the library refuses a null stream (paBadStreamPtr, or
@@ -124,14 +118,14 @@ void PortAudioOutput::openDevice() {
     const PaDeviceInfo* info = api.deviceInfo(*device);
     PaStreamParameters parameters{};
     parameters.device = *device;
-    parameters.channelCount = static_cast<int>(state.decoder.channels());
-    parameters.sampleFormat = portAudioSampleFormat(state.decoder.sampleFormat());
+    parameters.channelCount = state.music.channels();
+    parameters.sampleFormat = portAudioSampleFormat(Kyed::MusicSampleSource::sampleFormat);
     parameters.suggestedLatency = info != nullptr ? info->defaultHighOutputLatency : 0.25;
     parameters.hostApiSpecificStreamInfo = nullptr;
 
     PaStream* stream = nullptr;
     throwIfPaError(api.openStream(&stream, nullptr, &parameters,
-                                  static_cast<double>(state.decoder.rate()),
+                                  static_cast<double>(state.music.rate()),
                                   paFramesPerBufferUnspecified, paNoFlag, streamCallback, &state),
                    api);
     state.latencyMs = latencyInMs(api.streamInfo(stream));
@@ -160,9 +154,9 @@ void PortAudioOutput::seek(std::uint64_t ms) {
     State& state = *state_;
     if (!state.opened) {
         try {
-            state.decoder.seekMs(ms);
+            state.music.seekMs(ms);
         } catch (const std::exception&) {
-            // The decoder stays where it was; playback goes on from there.
+            // The music stays where it was; playback goes on from there.
         }
         state.positionMs.store(ms);
         return;
@@ -190,6 +184,10 @@ std::uint64_t PortAudioOutput::position() const {
     return state_->positionMs.load();
 }
 
+std::string PortAudioOutput::damage() const {
+    return state_->damage;
+}
+
 bool PortAudioOutput::isOpen() const {
     return state_->opened;
 }
@@ -201,10 +199,12 @@ int PortAudioOutput::streamCallback(const void*, void* output, unsigned long fra
         return paContinue;
     State& state = *static_cast<State*>(userData);
     serveSeekRequest(state);
-    const std::size_t length = std::size_t(frames) * state.bytesPerFrame;
-    char* bytes = static_cast<char*>(output);
-    const std::size_t filled = state.playing.load() ? decodeInto(state, bytes, length) : 0;
-    std::memset(bytes + filled, 0, length - filled);
+    // The stream was opened for the music's format: whole frames of 16-bit samples.
+    const auto channels = static_cast<std::size_t>(state.music.channels());
+    auto* samples = static_cast<std::int16_t*>(output);
+    const std::size_t filled = state.playing.load() ? readInto(state, samples, frames) : 0;
+    std::fill(samples + filled * channels, samples + std::size_t(frames) * channels,
+              std::int16_t{0});
     return paContinue;
 }
 

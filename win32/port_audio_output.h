@@ -1,18 +1,20 @@
 #pragma once
 // Plays a project's music through a PortAudio stream: the Windows front end's music output.
 //
-// The output owns the music's decoder and opens the stream on first use (play or latencyMs), on
-// the device selected in its device list. PortAudio's callback thread then decodes into every
-// buffer while playing and fills silence otherwise (and after the end of the music); the stream is
-// never stopped by the callback. Once the stream runs only the callback touches the decoder: a
+// The output owns the music's samples (a Kyed::MusicSampleSource at the rate and channel count of
+// the music's first link, which later links are converted to) and opens the stream on first use
+// (play or latencyMs), on the device selected in its device list. PortAudio's callback thread then
+// reads the music into every buffer while playing and fills silence otherwise (and after the end
+// of the music); the stream is never stopped by the callback. Once the stream runs only the
+// callback touches the music: a
 // seek is a request the callback serves at its next run, acknowledging it before it moves the
-// decoder; the main thread waits for the acknowledgement, bounded as the SDL output's waits are.
+// music; the main thread waits for the acknowledgement, bounded as the SDL output's waits are.
 // Every value shared with the callback is atomic.
 //
 // All operations except the callback belong to one thread (the main thread).
 
 #include "base/file_system.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/music_sample_source.h"
 #include "player/project/music_output.h"
 #include "win32/audio_devices.h"
 
@@ -36,7 +38,7 @@ public:
 
     PortAudioOutput(const PortAudioOutput&) = delete;
     PortAudioOutput& operator=(const PortAudioOutput&) = delete;
-    // Closes the stream, also when none was opened (the error ignored), before the decoder goes.
+    // Closes the stream, also when none was opened (the error ignored), before the music goes.
     ~PortAudioOutput() override;
 
     // Opens the stream when it is not open and lets the callback decode. Throws
@@ -46,11 +48,11 @@ public:
     void play() override;
     // Lets the callback fill silence (the buffer being filled may still carry music).
     void stop() override;
-    // Moves the music to ms: with the stream open, the callback moves the decoder at its next run
-    // and the call returns once it has taken the request over. A seek the decoder refuses is
+    // Moves the music to ms: with the stream open, the callback moves the music at its next run
+    // and the call returns once it has taken the request over. A seek the music refuses is
     // ignored (the music stays where it was) but the position still reads ms. Throws
     // "audio: the device does not call back" when the callback does not run in time. On a stream
-    // never opened only the decoder moves.
+    // never opened only the music moves.
     void seek(std::uint64_t ms) override;
 
     bool isPlaying() const override;
@@ -59,6 +61,7 @@ public:
     std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override;
+    std::string damage() const override;
 
     bool isOpen() const;
     // How long a seek waits for the callback before it counts as failed.
@@ -67,7 +70,7 @@ public:
 private:
     struct State;
 
-    PortAudioOutput(Kyed::VorbisDecoder decoder, AudioDeviceList& devices);
+    PortAudioOutput(Kyed::MusicSampleSource music, AudioDeviceList& devices);
     void openDevice();
     // PortAudio's stream callback; userData is the state record.
     static int streamCallback(const void* input, void* output, unsigned long frames,

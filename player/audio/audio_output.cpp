@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -68,8 +67,8 @@ void AudioOutput::deviceName(int index, char* destination, std::size_t capacity)
 
 std::unique_ptr<AudioOutput> AudioOutput::create(const char* fileName, bool inMemory,
                                                  Kyen::FileSystem& fileSystem) {
-    return std::unique_ptr<AudioOutput>(
-        new AudioOutput(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)));
+    return std::unique_ptr<AudioOutput>(new AudioOutput(
+        Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem))));
 }
 
 std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fileName,
@@ -77,8 +76,8 @@ std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fi
     return create(fileName.c_str(), false, fileSystem);
 }
 
-AudioOutput::AudioOutput(Kyed::VorbisDecoder decoder)
-    : decoder_(std::move(decoder)), lengthMs_(decoder_.lengthMs()) {}
+AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
+    : music_(std::move(music)), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
     if (opened_) {
@@ -99,14 +98,10 @@ void AudioOutput::openDevice() {
     if (opened_) {
         return;
     }
-    const std::int64_t rate = decoder_.rate();
-    if (rate <= 0 || rate > INT_MAX) {
-        throw std::runtime_error("unsupported audio sample rate");
-    }
     SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(rate);
-    wanted.format = Kyed::sdlAudioFormat(decoder_.sampleFormat());
-    wanted.channels = static_cast<Uint8>(decoder_.channels());
+    wanted.freq = music_.rate();
+    wanted.format = Kyed::sdlAudioFormat(Kyed::MusicSampleSource::sampleFormat);
+    wanted.channels = static_cast<Uint8>(music_.channels());
     wanted.samples = samplesPerBuffer;
     wanted.callback = deviceCallback;
     wanted.userdata = this;
@@ -146,7 +141,7 @@ void AudioOutput::stop() {
 void AudioOutput::seek(std::uint64_t ms) {
     if (!opened_) {
         try {
-            decoder_.seekMs(ms);
+            music_.seekMs(ms);
         } catch (const std::exception&) {
         }
         positionMs_.store(ms);
@@ -156,7 +151,7 @@ void AudioOutput::seek(std::uint64_t ms) {
     {
         DeviceLock lock(deviceId_);
         try {
-            decoder_.seekMs(ms);
+            music_.seekMs(ms);
         } catch (const std::exception&) {
             // The decoder stays where it was; playback goes on from there.
         }
@@ -187,17 +182,14 @@ void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
     if (length <= 0) {
         return;
     }
-    int filled = 0;
+    std::size_t filled = 0;
     if (playing_) {
-        char* bytes = reinterpret_cast<char*>(stream);
-        while (filled < length) {
-            const int got = decoder_.read(bytes + filled, length - filled);
-            if (got <= 0) {
-                break; // the end of the music: silence from here on
-            }
-            positionMs_.store(decoder_.positionMs());
-            filled += got;
-        }
+        // The device was opened for the source's format: whole frames of 16-bit samples.
+        const auto frameBytes = static_cast<std::size_t>(music_.channels()) * 2;
+        const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
+        filled = music_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
+        positionMs_.store(music_.positionMs());
+        // Short of the frames asked: the end of the music, silence from here on.
     }
-    std::memset(stream + filled, 0, static_cast<std::size_t>(length - filled));
+    std::memset(stream + filled, 0, static_cast<std::size_t>(length) - filled);
 }

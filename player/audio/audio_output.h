@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/file_system.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/music_sample_source.h"
 #include "player/project/music_output.h"
 
 #include <atomic>
@@ -13,10 +13,12 @@
 
 // Plays a project's music through an SDL audio device.
 //
-// The output owns the music's decoder and opens the device lazily, on the first play or latencyMs.
-// SDL's audio thread then calls back for every device buffer: while playing the callback decodes
-// into it, otherwise (and after the end of the music) it fills silence. The main thread starts and
-// stops playback and moves the decoder under the device lock, and waits for the callback where it
+// The output owns the music's samples (a Kyed::MusicSampleSource at the rate and channel count of
+// the music's first link, which later links are converted to) and opens the device lazily, on the
+// first play or latencyMs. SDL's audio thread then calls back for every device buffer: while
+// playing the callback reads the music into it, otherwise (and after the end of the music) it
+// fills silence. The main thread starts and stops playback and moves the music under the device
+// lock, and waits for the callback where it
 // needs to know that the device runs: twice after opening, once after each seek. Every wait is
 // bounded: a device that stops calling back gives a std::runtime_error instead of a frozen thread.
 //
@@ -72,6 +74,7 @@ public:
     std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override { return positionMs_.load(); }
+    std::string damage() const override { return damage_; }
     // How many times the callback has run.
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // SDL's id of the open device; 0 while it is closed.
@@ -80,14 +83,15 @@ public:
     std::chrono::milliseconds callbackWaitLimit() const;
 
 private:
-    explicit AudioOutput(Kyed::VorbisDecoder decoder);
+    explicit AudioOutput(Kyed::MusicSampleSource music);
 
     static void deviceCallback(void* userData, std::uint8_t* stream, int length);
     void fillBuffer(std::uint8_t* stream, int length);
     template <class Condition> void waitForCallback(Condition done);
 
-    Kyed::VorbisDecoder decoder_;
+    Kyed::MusicSampleSource music_;
     std::uint64_t lengthMs_;
+    std::string damage_; // kept apart from the music, which the callback uses
     std::uint32_t latencyMs_ = 0;
     std::uint32_t bufferMs_ = 0; // time of one obtained device buffer
     bool opened_ = false;

@@ -270,6 +270,9 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
     std::size_t done = 0;
     while (done < frames) {
         if (!linkOpen && !openLink()) {
+            // The end of the music: its time is where the decoder ended.
+            anchorMs = decoder.positionMs();
+            framesSinceAnchor = 0;
             break;
         }
         std::int16_t* at = out + done * channels;
@@ -325,6 +328,10 @@ int MusicSampleSource::channels() const {
 
 std::uint64_t MusicSampleSource::lengthMs() const {
     return state_->decoder.lengthMs();
+}
+
+const std::string& MusicSampleSource::damage() const {
+    return state_->decoder.damage();
 }
 
 std::size_t MusicSampleSource::read(std::int16_t* frames, std::size_t frameCount) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Kyed {
 
@@ -27,6 +28,9 @@ namespace Kyed {
 // thread at a time may use it. It can be moved, not copied.
 class MusicSampleSource {
 public:
+    // The samples' format, signed 16-bit in host byte order: 1 in the numbering of the audio
+    // outputs' sample formats (VorbisDecoder::sampleFormat).
+    static constexpr int sampleFormat = 1;
     // The output channel counts a source can give.
     static constexpr int maxChannels = 8;
     // Frames decoded after a hole that are held while the gap's length is not yet known.
@@ -45,6 +49,8 @@ public:
     int rate() const;
     int channels() const;
     std::uint64_t lengthMs() const;
+    // What was found wrong with the music at open (VorbisDecoder::damage); "" for sound music.
+    const std::string& damage() const;
 
     // Writes up to frameCount interleaved frames; returns the number written, 0 at the end.
     std::size_t read(std::int16_t* frames, std::size_t frameCount);

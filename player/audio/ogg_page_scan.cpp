@@ -16,7 +16,10 @@ constexpr std::size_t chunkBytes = 64 * 1024;
 // so far belongs to a page and every page follows the one before.
 class PageScan {
 public:
-    explicit PageScan(const OggPageVisitor& visit) : visit_(visit) { ogg_sync_init(&sync_); }
+    PageScan(const OggPageVisitor& visit, OggPageFindings* findings)
+        : visit_(visit), findings_(findings != nullptr ? *findings : ignoredFindings_) {
+        ogg_sync_init(&sync_);
+    }
     ~PageScan() { ogg_sync_clear(&sync_); }
     PageScan(const PageScan&) = delete;
     PageScan& operator=(const PageScan&) = delete;
@@ -35,10 +38,12 @@ public:
                 return; // needs more bytes
             }
             if (found < 0) {
+                findings_.strayBytes = true;
                 whole_ = false; // bytes skipped: no page starts there, or its checksum fails
                 continue;
             }
             if (!follows(page)) {
+                findings_.pagesLost = true;
                 whole_ = false; // a page of the stream is missing, or out of its place
             }
             if (visit_) {
@@ -58,12 +63,15 @@ private:
         const long number = ogg_page_pageno(&page);
         const bool next =
             ogg_page_bos(&page) != 0 || (serial == lastSerial_ && number == lastNumber_ + 1);
+        findings_.cutShort = ogg_page_eos(&page) == 0; // until a later page ends its stream
         lastSerial_ = serial;
         lastNumber_ = number;
         return next;
     }
 
     const OggPageVisitor& visit_;
+    OggPageFindings ignoredFindings_;
+    OggPageFindings& findings_;
     ogg_sync_state sync_{};
     bool whole_ = true;
     int lastSerial_ = 0;
@@ -72,8 +80,9 @@ private:
 
 } // namespace
 
-bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit) {
-    PageScan scan(visit);
+bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit,
+                      OggPageFindings* findings) {
+    PageScan scan(visit, findings);
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t chunk = std::min(chunkBytes, size - offset);
         scan.add(chunk, [&](char* buffer) {
@@ -85,8 +94,9 @@ bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor&
     return scan.wholeAtEnd();
 }
 
-bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit) {
-    PageScan scan(visit);
+bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit,
+                      OggPageFindings* findings) {
+    PageScan scan(visit, findings);
     bool more = true;
     while (more) {
         scan.add(chunkBytes, [&](char* buffer) {

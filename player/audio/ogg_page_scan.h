@@ -10,6 +10,10 @@
 // Every page found, in whole data or not, goes to the visitor, if one is given, so that one read
 // of the data serves whatever else looks at its pages. Throws std::runtime_error("vorbis: out of
 // memory") when the page finder cannot grow its buffer, and what the visitor throws.
+//
+// What the walk finds wrong goes to findings, when given.
+
+#include "player/audio/ogg_page_findings.h"
 
 #include <ogg/ogg.h>
 
@@ -21,8 +25,10 @@ namespace Kyed {
 
 using OggPageVisitor = std::function<void(ogg_page&)>;
 
-bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit = {});
+bool oggPagesAreWhole(const char* bytes, std::size_t size, const OggPageVisitor& visit = {},
+                      OggPageFindings* findings = nullptr);
 // Reads the stream to its end; the caller moves it back where it wants.
-bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit = {});
+bool oggPagesAreWhole(std::istream& stream, const OggPageVisitor& visit = {},
+                      OggPageFindings* findings = nullptr);
 
 } // namespace Kyed

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,8 @@ struct VorbisDecoder::State {
     // decoder's own search, which damaged data can lead to act on bytes it has overwritten.
     // Otherwise the decoder seeks by decoding from the start (or from where it is) to the sample.
     bool pagesWhole = false;
+    // What the walk over the pages at open found wrong with the data (OggPageFindings::damage).
+    std::string damage;
 
     State() = default;
     State(const State&) = delete;
@@ -145,7 +148,8 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     }
     // Headers the decoder cannot use safely are refused before it reads them. Damaged data is
     // decoded from memory, where a seek can start the decoder again from the first byte.
-    if (!canSeek(*stream) || !checkVorbisData(*stream) || !rewind(*stream)) {
+    OggPageFindings findings;
+    if (!canSeek(*stream) || !checkVorbisData(*stream, &findings) || !rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
     }
@@ -156,6 +160,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
     state->pagesWhole = true;
+    state->damage = findings.damage();
     readStreamInfo(*state);
     startAtFirstSample(*state);
     return VorbisDecoder(std::move(state));
@@ -170,7 +175,9 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
         throw std::runtime_error("file is empty");
     }
     auto state = std::make_unique<State>();
-    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size());
+    OggPageFindings findings;
+    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), &findings);
+    state->damage = findings.damage();
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));
@@ -226,6 +233,7 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     auto state = std::make_unique<State>();
     state->buffer = state_->buffer;
     state->pagesWhole = state_->pagesWhole;
+    state->damage = state_->damage;
     openMemorySource(*state);
     return state;
 }
@@ -240,6 +248,10 @@ std::int64_t VorbisDecoder::rate() const {
 
 std::uint64_t VorbisDecoder::lengthMs() const {
     return state_->lengthMs;
+}
+
+const std::string& VorbisDecoder::damage() const {
+    return state_->damage;
 }
 
 bool VorbisDecoder::decodesFromMemory() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Kyed {
 
@@ -51,6 +52,10 @@ public:
     // True when the decoder reads the file from memory (asked for, the stream could not seek, or
     // the data is damaged).
     bool decodesFromMemory() const;
+    // What the walk over the file's pages at open found wrong with it, for the user: "damaged
+    // music: " and what ("pages lost or out of order", "cut short", ...; see OggPageFindings), ""
+    // for music found sound. Such music plays all the same.
+    const std::string& damage() const;
 
     // The time of the next sample read, in milliseconds: in a chain, the lengths of the links
     // before it and the time into its own link at that link's rate (the time seekMs moves to).

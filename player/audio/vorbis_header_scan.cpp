@@ -96,14 +96,16 @@ private:
 
 } // namespace
 
-bool checkVorbisData(const char* bytes, std::size_t size) {
+bool checkVorbisData(const char* bytes, std::size_t size, OggPageFindings* findings) {
     HeaderScan headers;
-    return oggPagesAreWhole(bytes, size, [&](ogg_page& page) { headers.add(page); });
+    return oggPagesAreWhole(
+        bytes, size, [&](ogg_page& page) { headers.add(page); }, findings);
 }
 
-bool checkVorbisData(std::istream& stream) {
+bool checkVorbisData(std::istream& stream, OggPageFindings* findings) {
     HeaderScan headers;
-    return oggPagesAreWhole(stream, [&](ogg_page& page) { headers.add(page); });
+    return oggPagesAreWhole(
+        stream, [&](ogg_page& page) { headers.add(page); }, findings);
 }
 
 } // namespace Kyed

@@ -6,6 +6,8 @@
 // are not Vorbis, and headers that never arrive whole, are left to the decoder, which refuses them
 // itself.
 
+#include "player/audio/ogg_page_findings.h"
+
 #include <cstddef>
 #include <istream>
 
@@ -13,9 +15,10 @@ namespace Kyed {
 
 // Reads the data once, its headers checked and its pages walked together: throws
 // std::runtime_error with the text of the first damaged header found ("vorbis: ..."), else tells
-// whether the pages are whole (oggPagesAreWhole).
-bool checkVorbisData(const char* bytes, std::size_t size);
+// whether the pages are whole (oggPagesAreWhole). What the walk finds wrong goes to findings,
+// when given.
+bool checkVorbisData(const char* bytes, std::size_t size, OggPageFindings* findings = nullptr);
 // Reads the stream to its end; the caller moves it back where it wants.
-bool checkVorbisData(std::istream& stream);
+bool checkVorbisData(std::istream& stream, OggPageFindings* findings = nullptr);
 
 } // namespace Kyed

@@ -34,6 +34,9 @@ public:
     // The decoder's position in ms: 0 until the music has been decoded from, or after a seek to 0
     // until it is decoded from again.
     virtual std::uint64_t position() const = 0;
+    // What was found wrong with the music file when it was opened, for the user ("damaged music:
+    // ..."); "" for music found sound. Damaged music plays all the same, as well as it can.
+    virtual std::string damage() const { return {}; }
 
 protected:
     MusicOutput() = default;

@@ -142,7 +142,11 @@ std::unique_ptr<MusicOutput> Project::openMusicOutput(const std::string& name,
     if (!openMusic_)
         return nullptr;
     try {
-        return openMusic_(name, fs);
+        std::unique_ptr<MusicOutput> output = openMusic_(name, fs);
+        // Damaged music plays, but is named as every other damaged file is.
+        if (output != nullptr && !output->damage().empty())
+            logMessage(printableName(name) + ": " + output->damage());
+        return output;
     } catch (const std::exception& error) {
         logMessage(printableName(name) + ": " + error.what());
     }

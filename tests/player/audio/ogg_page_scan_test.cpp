@@ -22,6 +22,7 @@ namespace {
 const MusicTest::Music severalReads{"noise.ogg", 44100, 2, 24000, "whitenoise vol 0.5"};
 constexpr std::size_t scanReadBytes = 64 * 1024;
 
+// Each kind of damage is also told by what it is.
 TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
     ScratchDirectory dir;
     for (const MusicTest::Music* music : {&MusicTest::stereoSweep, &severalReads}) {
@@ -39,40 +40,59 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
             const char* name;
             std::function<void(std::string&)> change;
             bool whole;
+            const char* damage; // what the findings tell
         };
+        const char* const lost = "damaged music: pages lost or out of order";
+        const char* const stray = "damaged music: bytes that are not Ogg pages";
+        const char* const cut = "damaged music: cut short";
         const Case cases[] = {
-            {"unchanged", [](std::string&) {}, true},
-            {"bytes between two pages", [&](std::string& b) { b.insert(middlePage, "xx"); }, false},
+            {"unchanged", [](std::string&) {}, true, ""},
+            {"bytes between two pages", [&](std::string& b) { b.insert(middlePage, "xx"); }, false,
+             stray},
             {"bytes between two early pages", [&](std::string& b) { b.insert(earlyPage, "xx"); },
-             false},
-            {"bytes before the first page", [](std::string& b) { b.insert(0, "ID3"); }, false},
-            {"bytes after the last page", [](std::string& b) { b += "tail"; }, false},
-            {"the last page cut short", [](std::string& b) { b.resize(b.size() - 1); }, false},
+             false, stray},
+            {"bytes before the first page", [](std::string& b) { b.insert(0, "ID3"); }, false,
+             stray},
+            // Too few to be taken for a page: nothing is lost.
+            {"bytes after the last page", [](std::string& b) { b += "tail"; }, false, ""},
+            {"the last page cut short", [](std::string& b) { b.resize(b.size() - 1); }, false, cut},
+            {"cut after a page", [&](std::string& b) { b.resize(middlePage); }, true, cut},
             {"a damaged byte in a page", [&](std::string& b) { b[middlePage + 100] ^= 0x20; },
-             false},
+             false, lost},
             {"a damaged byte in an early page", [&](std::string& b) { b[earlyPage + 100] ^= 0x20; },
-             false},
+             false, lost},
+            {"a damaged byte in a page, cut short",
+             [&](std::string& b) {
+                 b[earlyPage + 100] ^= 0x20;
+                 b.resize(b.size() - 1);
+             },
+             false, "damaged music: pages lost or out of order, cut short"},
             // The page numbers of the stream jump.
             {"a page left out",
              [&](std::string& b) { b.erase(middlePage, nextPage(middlePage) - middlePage); },
-             false},
+             false, lost},
             {"an early page left out",
-             [&](std::string& b) { b.erase(earlyPage, nextPage(earlyPage) - earlyPage); }, false},
+             [&](std::string& b) { b.erase(earlyPage, nextPage(earlyPage) - earlyPage); }, false,
+             lost},
             {"a page twice",
              [&](std::string& b) {
                  b.insert(middlePage, ogg, middlePage, nextPage(middlePage) - middlePage);
              },
-             false},
+             false, lost},
             // The second link begins a stream of its own.
-            {"two links one after the other", [&](std::string& b) { b += ogg; }, true},
+            {"two links one after the other", [&](std::string& b) { b += ogg; }, true, ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             std::string bytes = ogg;
             c.change(bytes);
-            EXPECT_EQ(Kyed::oggPagesAreWhole(bytes.data(), bytes.size()), c.whole);
+            Kyed::OggPageFindings inMemory;
+            EXPECT_EQ(Kyed::oggPagesAreWhole(bytes.data(), bytes.size(), {}, &inMemory), c.whole);
+            EXPECT_EQ(inMemory.damage(), c.damage);
             std::istringstream stream(bytes);
-            EXPECT_EQ(Kyed::oggPagesAreWhole(stream), c.whole);
+            Kyed::OggPageFindings streamed;
+            EXPECT_EQ(Kyed::oggPagesAreWhole(stream, {}, &streamed), c.whole);
+            EXPECT_EQ(streamed.damage(), c.damage);
         }
     }
 }

@@ -527,6 +527,23 @@ TEST(ProjectMusic, MusicThatCannotBeOpenedIsReported) {
                                         "other\\x1B.ogg: no music file other\x1B.ogg"}));
 }
 
+// Music found damaged when it is opened (lost pages, a cut end) plays, and is reported once, as
+// "<name>: <what was found>"; setting the same music again opens nothing and says nothing.
+TEST(ProjectMusic, DamagedMusicIsReportedOnceAndPlays) {
+    const auto files = archiveOfAProjectWithMusic({"music.ogg"});
+    Kyar::Archive& archive = *files;
+
+    ScopedLogCapture log;
+    Project loaded([](const std::string& name, Kyen::FileSystem& fs) {
+        return std::make_unique<FileMusic>(name, fs, "damaged music: cut short");
+    });
+    Project::load(loaded, "demo.demo", true, archive, {});
+    ASSERT_NE(loaded.musicOutput(), nullptr);
+    EXPECT_EQ(loaded.musicFile(), "music.ogg");
+    loaded.setMusic("music.ogg", archive);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"music.ogg: damaged music: cut short"}));
+}
+
 } // namespace
 
 } // namespace project_load_test

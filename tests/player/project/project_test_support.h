@@ -105,7 +105,8 @@ public:
 // nothing.
 class FileMusic : public MusicOutput {
 public:
-    FileMusic(std::string name, Kyen::FileSystem& fs) : name_(std::move(name)), fs_(&fs) {}
+    FileMusic(std::string name, Kyen::FileSystem& fs, std::string damage = {})
+        : name_(std::move(name)), fs_(&fs), damage_(std::move(damage)) {}
     void play() override {}
     void stop() override {}
     void seek(std::uint64_t) override {}
@@ -113,6 +114,7 @@ public:
     std::uint64_t lengthMs() const override { return 0; }
     std::uint32_t latencyMs() override { return 0; }
     std::uint64_t position() const override { return 0; }
+    std::string damage() const override { return damage_; }
 
     const std::string& name() const { return name_; }
     // The file system it was opened through.
@@ -121,6 +123,7 @@ public:
 private:
     std::string name_;
     Kyen::FileSystem* fs_;
+    std::string damage_;
 };
 
 // The music opener of the project tests: a FileMusic when fs opens name, else it throws.

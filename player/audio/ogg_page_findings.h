@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace Kyed {
+
+// What a walk over Ogg data's pages found wrong with it (see oggPagesAreWhole), to be told to the
+// user: the music plays all the same, with silence where pages are lost and nothing after a cut.
+struct OggPageFindings {
+    // Bytes that are no page: a page whose checksum fails, or bytes before, between or after pages.
+    bool strayBytes = false;
+    // A page of a stream missing or out of its place (its page number jumps).
+    bool pagesLost = false;
+    // The last page does not end its stream: the data is cut off, inside a page or after one.
+    bool cutShort = false;
+
+    // "damaged music: " and what was found ("pages lost or out of order", "bytes that are not Ogg
+    // pages", "cut short", the first two as one when both were found); "" when nothing was found.
+    std::string damage() const;
+};
+
+} // namespace Kyed
