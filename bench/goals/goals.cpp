@@ -54,9 +54,9 @@ const std::vector<Goal>& goals() {
         {"capture 1280x720 / drawing without read back",
          {"BM_CaptureSampleFrames/iterations:1/real_time"},
          {"BM_DrawSampleFramesWithoutReadBack/iterations:1/real_time"}, atMost, 1.3},
-        {"capture: allocations per frame",
-         {"BM_CaptureSampleFrames/iterations:1/real_time", "allocations_per_frame"}, {}, atMost,
-         0},
+        {"capture: allocations per frame beyond drawing",
+         {"BM_CaptureSampleFrames/iterations:1/real_time", "allocations_beyond_drawing_per_frame"},
+         {}, atMost, 0},
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",
          {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},

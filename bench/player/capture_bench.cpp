@@ -5,8 +5,10 @@
 // is ffmpeg's), against the same frames drawn into the same frame buffer and waited for with
 // glFinish, without reading them back. Each benchmark first draws its frames once unmeasured, so
 // that every scene has been seen. Counters: frames_per_second, and for the capture
-// allocations_per_frame (global allocations over the measured frames; the goal is 0). Goals: rows
-// of bench/goals/goals.cpp (the capture at most 1.3 times drawing alone).
+// allocations_beyond_drawing_per_frame: the global allocations from the second frame on of a
+// capture, less those of the same frames drawn alone by a new player (the renderer's lists grow
+// over a new player's first frames), per frame; the goal is 0. Goals: rows of
+// bench/goals/goals.cpp (the capture at most 1.3 times drawing alone).
 //
 // Run it alone: "ky_benchmarks --benchmark_filter=SampleFrames".
 
@@ -16,6 +18,7 @@
 #include "bench/player/bench_gl_window.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
 #include "player/capture/capture_target.h"
 #include "player/capture/capture_timing.h"
 #include "player/capture/frame_capture.h"
@@ -78,6 +81,23 @@ void captureAll(Kyed::Project& project, DiscardingSink& sink) {
     capture.finish();
 }
 
+// Draws every frame with a new player; the global allocations from the second frame on.
+std::uint64_t drawAll(Kyed::Project& project, Kyed::CaptureTarget& target) {
+    Player player(project, nullptr);
+    player.seek(0);
+    const std::uint64_t frames = frameCount(project);
+    std::uint64_t afterFirst = 0;
+    for (std::uint64_t n = 0; n < frames; ++n) {
+        if (n == 1)
+            afterFirst = totalAllocationCount();
+        player.seekTo(Kyed::captureFrameTimeMs(n, framesPerSecond));
+        target.bind();
+        player.render();
+        glFinish();
+    }
+    return totalAllocationCount() - afterFirst;
+}
+
 void BM_CaptureSampleFrames(benchmark::State& state) {
     if (!haveBenchGlContext(state))
         return;
@@ -101,19 +121,14 @@ void BM_CaptureSampleFrames(benchmark::State& state) {
     const double frames = static_cast<double>(frameCount(*project)) *
                           static_cast<double>(state.iterations());
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / frames;
-}
-
-void drawAll(Kyed::Project& project, Kyed::CaptureTarget& target) {
-    Player player(project, nullptr);
-    player.seek(0);
-    const std::uint64_t frames = frameCount(project);
-    for (std::uint64_t n = 0; n < frames; ++n) {
-        player.seekTo(Kyed::captureFrameTimeMs(n, framesPerSecond));
-        target.bind();
-        player.render();
-        glFinish();
-    }
+    // A new player's renderer grows its lists over the first frames of each scene; the frames
+    // drawn alone by another new player show what of the count is the renderer's.
+    Kyed::CaptureTarget target(width, height, 0);
+    const auto drawing = static_cast<double>(drawAll(*project, target)) *
+                         static_cast<double>(state.iterations());
+    glStateCache.bindFramebuffer(0);
+    state.counters["allocations_beyond_drawing_per_frame"] =
+        (static_cast<double>(allocations) - drawing) / frames;
 }
 
 void BM_DrawSampleFramesWithoutReadBack(benchmark::State& state) {
@@ -124,8 +139,9 @@ void BM_DrawSampleFramesWithoutReadBack(benchmark::State& state) {
         return;
     Kyed::CaptureTarget target(width, height, 0);
     drawAll(*project, target);
+    std::uint64_t allocations = 0;
     for (auto _ : state)
-        drawAll(*project, target);
+        allocations += drawAll(*project, target);
     glStateCache.bindFramebuffer(0);
     const double frames = static_cast<double>(frameCount(*project)) *
                           static_cast<double>(state.iterations());

@@ -63,7 +63,7 @@ std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
     std::vector<std::string> arguments = {
         "-hide_banner", "-loglevel", "error", "-nostats", "-y",
         // The frames as the capture reads them back.
-        "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+        "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
         std::to_string(encoding.width) + "x" + std::to_string(encoding.height), "-framerate",
         std::to_string(encoding.fps), "-i", "pipe:0"};
     if (!encoding.soundFile.empty()) {

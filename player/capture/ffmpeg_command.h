@@ -1,5 +1,5 @@
 #pragma once
-// The ffmpeg command line of a video capture: raw BGRA frames on standard input (rows bottom
+// The ffmpeg command line of a video capture: raw RGBA frames on standard input (rows bottom
 // first) and the sound track from a WAV file, encoded as H.264 in yuv420p with AAC sound (FLAC in
 // Matroska) into the container that the file's extension names.
 

@@ -14,7 +14,7 @@ public:
     FfmpegFrames(FfmpegProcess& process, std::size_t frameBytes)
         : process_(process), frameBytes_(frameBytes) {}
 
-    void writeFrame(const std::uint8_t* bgra) override { process_.write(bgra, frameBytes_); }
+    void writeFrame(const std::uint8_t* rgba) override { process_.write(rgba, frameBytes_); }
 
 private:
     FfmpegProcess& process_;

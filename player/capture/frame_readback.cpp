@@ -31,7 +31,7 @@ void FrameReadback::start() {
     const std::uint32_t previous = glStateCache.bufferBinding(GL_PIXEL_PACK_BUFFER);
     glStateCache.bindBuffer(buffers_[next_]);
     // Into the bound pack buffer: GL copies without waiting for the CPU.
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glStateCache.bindBuffer(GL_PIXEL_PACK_BUFFER, previous);
     next_ ^= 1u;
     ++pending_;

@@ -1,8 +1,8 @@
 #pragma once
 // Kyed::FrameReadback: reads finished frames back from GL through two pixel buffer objects, so
 // that the copy of frame n into its buffer runs while frame n + 1 is drawn, and the CPU touches
-// frame n only after that. Frames are read as 8-bit BGRA (the order drivers keep), rows bottom
-// first. The buffers are made once; nothing is allocated per frame.
+// frame n only after that. Frames are read as 8-bit RGBA, rows bottom first. The buffers are made
+// once; nothing is allocated per frame.
 //
 // Main thread only, with the GL context current. Every GL state change goes through glStateCache.
 

@@ -9,9 +9,9 @@ namespace Kyed {
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // One frame of 8-bit BGRA pixels, rows bottom first (as GL reads them back). Throws
+    // One frame of 8-bit RGBA pixels, rows bottom first (as GL reads them back). Throws
     // std::runtime_error with the reason when it cannot be written.
-    virtual void writeFrame(const std::uint8_t* bgra) = 0;
+    virtual void writeFrame(const std::uint8_t* rgba) = 0;
 
 protected:
     FrameSink() = default;

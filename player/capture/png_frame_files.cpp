@@ -28,7 +28,7 @@ void onPngError(png_structp png, png_const_charp text) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// Writes the rows (each width BGRA pixels; the alpha is left out) to file. False with the reason
+// Writes the rows (each width RGBA pixels; the alpha is left out) to file. False with the reason
 // in message on failure. No object with a destructor lives here: libpng leaves by longjmp.
 bool writePng(std::FILE* file, std::int32_t width, std::int32_t height,
               const std::uint8_t* const* rows, PngWrite& write) {
@@ -47,7 +47,6 @@ bool writePng(std::FILE* file, std::int32_t width, std::int32_t height,
                  static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(write.png, write.info);
-    png_set_bgr(write.png);
     png_set_filler(write.png, 0, PNG_FILLER_AFTER);
     png_write_image(write.png, const_cast<png_bytepp>(rows));
     png_write_end(write.png, write.info);
@@ -79,10 +78,10 @@ PngFrameFiles::PngFrameFiles(std::string folder, std::int32_t width, std::int32_
     path_.reserve(folder_.size() + 48);
 }
 
-void PngFrameFiles::writeFrame(const std::uint8_t* bgra) {
+void PngFrameFiles::writeFrame(const std::uint8_t* rgba) {
     const std::size_t stride = static_cast<std::size_t>(width_) * 4;
     for (std::size_t y = 0; y < rows_.size(); ++y)
-        rows_[y] = bgra + (rows_.size() - 1 - y) * stride;
+        rows_[y] = rgba + (rows_.size() - 1 - y) * stride;
     char name[48];
     formatFrameName(name, "/", next_);
     path_.assign(folder_);

@@ -19,7 +19,7 @@ public:
     PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height);
 
     // Writes the next frame's file; throws std::runtime_error naming the file and the reason.
-    void writeFrame(const std::uint8_t* bgra) override;
+    void writeFrame(const std::uint8_t* rgba) override;
 
 private:
     std::string folder_;

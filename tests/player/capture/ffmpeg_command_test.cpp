@@ -49,7 +49,7 @@ TEST(FfmpegCommand, RawFramesInH264Yuv420pAndAacOut) {
     encoding.fps = 25;
     const std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
     EXPECT_EQ(valueOf(arguments, "-f"), "rawvideo");
-    EXPECT_EQ(valueOf(arguments, "-pix_fmt"), "bgra");
+    EXPECT_EQ(valueOf(arguments, "-pix_fmt"), "rgba");
     EXPECT_EQ(valueOf(arguments, "-s"), "1920x1080");
     EXPECT_EQ(valueOf(arguments, "-framerate"), "25");
     EXPECT_EQ(valueOf(arguments, "-i"), "pipe:0");

@@ -17,12 +17,12 @@ constexpr std::size_t frameBytes = 16;
 class RecordingSink : public Kyed::FrameSink {
 public:
     explicit RecordingSink(std::size_t failAt = SIZE_MAX) : failAt_(failAt) {}
-    void writeFrame(const std::uint8_t* bgra) override {
+    void writeFrame(const std::uint8_t* rgba) override {
         if (seen.size() == failAt_)
             throw std::runtime_error("disk full");
         for (std::size_t i = 1; i < frameBytes; ++i)
-            whole &= bgra[i] == bgra[0];
-        seen.push_back(bgra[0]);
+            whole &= rgba[i] == rgba[0];
+        seen.push_back(rgba[0]);
     }
     std::vector<std::uint8_t> seen;
     bool whole = true;

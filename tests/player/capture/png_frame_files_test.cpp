@@ -33,7 +33,7 @@ TEST(PngFrameFiles, FramesAreNumberedFilesOfTheirPixelsTopRowFirst) {
     constexpr int width = 3;
     constexpr int height = 2;
     Kyed::PngFrameFiles files(dir.path().string(), width, height);
-    // BGRA, bottom row first, as GL reads it back; every pixel and frame differs.
+    // RGBA, bottom row first, as GL reads it back; every pixel and frame differs.
     std::vector<std::uint8_t> frame(width * height * 4);
     for (int n = 0; n < 2; ++n) {
         for (std::size_t i = 0; i < frame.size(); ++i)
@@ -50,9 +50,9 @@ TEST(PngFrameFiles, FramesAreNumberedFilesOfTheirPixelsTopRowFirst) {
                 const std::size_t from = static_cast<std::size_t>(((height - 1 - y) * width + x) * 4);
                 const std::size_t to = static_cast<std::size_t>((y * width + x) * 3);
                 const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(i * 7 + n * 100); };
-                EXPECT_EQ(rgb[to], byte(from + 2));
+                EXPECT_EQ(rgb[to], byte(from));
                 EXPECT_EQ(rgb[to + 1], byte(from + 1));
-                EXPECT_EQ(rgb[to + 2], byte(from));
+                EXPECT_EQ(rgb[to + 2], byte(from + 2));
             }
         }
     }

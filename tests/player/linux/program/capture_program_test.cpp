@@ -7,11 +7,13 @@
 #include "player/audio/vorbis_decoder.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +150,30 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
     const MusicTest::Pcm decoded = MusicTest::decodeRest(decoder);
     ASSERT_EQ(decoded.size(), musicFrames * 2);
     EXPECT_EQ(std::memcmp(wav.data() + 44, decoded.data(), decoded.size() * 2), 0);
+}
+
+// The sample production's frames show what its player shows at their times: the colours of the
+// sample's whole-production test, mid-tones included (sRGB-encoded as on screen).
+TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
+    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky", dir_.file("data.ky"));
+    start({"--capture-frames", "frames", "-w", "160x90", "-m", "0", "--fps", "1"}, systemPath());
+    ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("frames/frame_000131.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("frames/frame_000132.png")));
+    const struct {
+        int frame;
+        Colour sky; // above the strips and meters, a tenth down the frame
+    } frames[] = {{0, {0, 0, 0}}, {2, {61, 74, 116}}, {8, {195, 107, 158}}, {10, {137, 123, 202}}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(f.frame));
+        char name[64];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", f.frame);
+        const std::vector<unsigned char> rgb = commandOutput(
+            "convert " + quoted(dir_.file(name)) + " -crop 1x1+80+9 -depth 8 rgb:- 2>/dev/null", 3);
+        ASSERT_EQ(rgb.size(), 3u);
+        const Colour seen{rgb[0], rgb[1], rgb[2]};
+        EXPECT_TRUE(near(seen, f.sky, 1)) << "seen " << seen << ", expected " << f.sky;
+    }
 }
 
 struct VideoCase {
