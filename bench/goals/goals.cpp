@@ -60,6 +60,11 @@ const std::vector<Goal>& goals() {
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",
          {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},
+        // player/music_conversion_bench.cpp: a link of another rate and channel count costs the
+        // audio callback a small share of one core (0.8 % measured on the development machine).
+        {"music link converted: processor time / music time",
+         {"BM_MusicConversionCostRatio/iterations:5", "converted_share_of_real_time"}, {}, atMost,
+         0.03},
         // player/project_load_bench.cpp
         {"project load binary: 100k / 10k nodes", {"ProjectLoad/100000/0/min_time:1.000", "cpu"},
          {"ProjectLoad/10000/0/min_time:1.000", "cpu"}, atMost, 12},

@@ -19,11 +19,6 @@ constexpr std::size_t decodeBytes = 64 * 1024;
 constexpr std::size_t convertFrames = 4096;
 constexpr int maxRate = 768000;
 
-struct ResamplerDeleter {
-    void operator()(SRC_STATE* state) const { src_delete(state); }
-};
-using Resampler = std::unique_ptr<SRC_STATE, ResamplerDeleter>;
-
 // Mixes frames of one channel count into another (see MusicSampleSource).
 void mixChannels(const std::int16_t* in, std::uint32_t inChannels, std::int16_t* out,
                  std::uint32_t outChannels, std::size_t frames) {
@@ -53,6 +48,11 @@ void mixChannels(const std::int16_t* in, std::uint32_t inChannels, std::int16_t*
 } // namespace
 
 struct MusicSampleSource::State {
+    struct ResamplerDeleter {
+        void operator()(SRC_STATE* state) const { src_delete(state); }
+    };
+    using Resampler = std::unique_ptr<SRC_STATE, ResamplerDeleter>;
+
     State(VorbisDecoder music, int outRate, int outChannels)
         : decoder(std::move(music)), rate(outRate),
           channels(static_cast<std::uint32_t>(outChannels)), decoded(decodeBytes),

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as Ogg Vorbis music, from memory and streamed: opening either throws a
 // runtime_error or gives a decoder that reads, seeks and clones without a crash, a hang or reads
-// beyond what it was asked for.
+// beyond what it was asked for, and whose samples read as the outputs read them (converted to
+// another rate and channel count, gaps filled) behave alike.
 //
 // Random bytes rarely form the Ogg and Vorbis headers, so when the corpus directory is empty the
 // fuzzer first seeds it with a few short files made by sox and oggenc (a stereo and a mono stream,
@@ -11,6 +12,7 @@
 
 #include "base/file_system.h"
 #include "base/memory_stream.h"
+#include "player/audio/music_sample_source.h"
 #include "player/audio/vorbis_decoder.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 
@@ -70,6 +72,30 @@ void decodeSome(Kyed::VorbisDecoder& decoder, std::size_t limit) {
     for (std::size_t i = chunkBytes; i < buffer.size(); ++i) {
         if (buffer[i] != '\x5A') {
             __builtin_trap(); // written beyond the bytes asked for
+        }
+    }
+}
+
+// Reads up to limit frames of the samples the outputs play, checking that no read writes beyond
+// the frames asked for.
+void sampleSome(Kyed::MusicSampleSource& source, std::size_t limit) {
+    constexpr std::size_t frames = 1024;
+    const auto channels = static_cast<std::size_t>(source.channels());
+    std::vector<std::int16_t> buffer((frames + 8) * channels, 0x5A5A);
+    for (std::size_t total = 0; total < limit;) {
+        const std::size_t got = source.read(buffer.data(), frames);
+        if (got > frames) {
+            __builtin_trap();
+        }
+        if (got == 0) {
+            break;
+        }
+        total += got;
+        source.positionMs();
+    }
+    for (std::size_t i = frames * channels; i < buffer.size(); ++i) {
+        if (buffer[i] != 0x5A5A) {
+            __builtin_trap(); // written beyond the frames asked for
         }
     }
 }
@@ -165,6 +191,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (inMemory) {
                 Kyed::VorbisDecoder clone = decoder.clone();
                 decodeSome(clone, 64 * 1024);
+                // Every link converted (a rate no encoder uses, one channel), gaps filled.
+                Kyed::MusicSampleSource samples(decoder.clone(), 47999, 1);
+                sampleSome(samples, pcmLimit / 2);
+                try {
+                    samples.seekMs(samples.lengthMs() / 2);
+                } catch (const std::runtime_error&) {
+                }
+                sampleSome(samples, 16 * 1024);
             }
         } catch (const std::runtime_error&) {
         }

@@ -177,6 +177,35 @@ TEST_F(PortAudioOutputTest, SilenceAfterTheEnd) {
     EXPECT_TRUE(output->isPlaying());
 }
 
+// A chain whose second link has another rate and channel count: the stream is opened for the first
+// link, and the second plays converted to it, at its own speed and pitch.
+TEST_F(PortAudioOutputTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
+    auto output =
+        PortAudioOutput::create(MusicTest::makeTwoFormatChain(dir).c_str(), false, files, devices);
+    output->play();
+    EXPECT_EQ(api.sampleRate, 44100.0);
+    ASSERT_TRUE(api.outputParameters);
+    EXPECT_EQ(api.outputParameters->channelCount, 2);
+    Pcm sound;
+    for (int i = 0; i < 5; ++i) {
+        const Pcm buffer = api.callBack(44100);
+        sound.insert(sound.end(), buffer.begin(), buffer.end());
+    }
+    EXPECT_EQ(output->position(), 4000u);
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, 22050, 66150), 441, 2);
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, 110250, 154350), 500, 2);
+    EXPECT_TRUE(silent(Pcm(sound.begin() + 4 * 88200 + 1000, sound.end())));
+}
+
+// Music found damaged when it was opened says what was found; sound music says nothing.
+TEST_F(PortAudioOutputTest, TellsWhatWasFoundWrongWithTheMusic) {
+    EXPECT_EQ(create()->damage(), "");
+    const std::string bytes = MusicTest::fileContents(ogg);
+    dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
+    EXPECT_EQ(PortAudioOutput::create(dir.file("cut.ogg").c_str(), false, files, devices)->damage(),
+              "damaged music: cut short");
+}
+
 TEST_F(PortAudioOutputTest, ASeekBeforeTheStreamOpensMovesTheDecoder) {
     auto output = create();
     output->seek(2000);

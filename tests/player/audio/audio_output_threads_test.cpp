@@ -268,6 +268,54 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
     }
 }
 
+// A chain whose second link has another rate and channel count: the device, opened for the first
+// link, plays the second at its own speed and pitch, and the position ends at the music's length.
+TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    {
+        AudioDriver driver("disk", capturePath, "0");
+        auto output = AudioOutput::create(MusicTest::makeTwoFormatChain(dir).c_str(), false, files);
+        EXPECT_EQ(output->lengthMs(), 4000u);
+        output->play();
+        playToTheEnd(*output);
+        EXPECT_EQ(output->position(), 4000u);
+    }
+    const Pcm sound = captured(bufferSamples);
+    const std::size_t second = 44100;
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second / 2, second * 3 / 2), 441, 2);
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second * 5 / 2, second * 7 / 2), 500, 2);
+    // Sound to four seconds, silence after.
+    std::size_t lastSound = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        lastSound = sound[i] != 0 ? i / 2 : lastSound;
+    }
+    EXPECT_NEAR(double(lastSound), 4.0 * second, 0.005 * second);
+}
+
+// Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
+// sound after each gap lies at its place in the undamaged music's.
+TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoNoise);
+    const Pcm undamaged = decodeAll(MusicTest::stereoNoise);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+    const std::size_t lost = pages.size() / 2;
+    dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}));
+    {
+        AudioDriver driver("disk", capturePath, "0");
+        auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
+        output->play();
+        playToTheEnd(*output);
+        EXPECT_EQ(output->position(), MusicTest::stereoNoise.lengthMs);
+    }
+    const Pcm sound = captured(bufferSamples);
+    // From two long blocks into the page after the last gap to the end.
+    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096) * 2;
+    const Pcm end(undamaged.begin() + long(after), undamaged.end());
+    EXPECT_EQ(MusicTest::maxDifference(end, sound, after), 0);
+}
+
 // Seeks while stopped move the music; a seek the decoder refuses leaves it where it was.
 TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;

@@ -10,6 +10,7 @@
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +47,8 @@ struct Music {
 // position error shows in the samples.
 inline const Music stereoSweep{"sweep.ogg", 44100, 2, 4000, "sine 300-3000 sine 500-5000 vol 0.5"};
 inline const Music monoSweep{"mono.ogg", 22050, 1, 1500, "sine 200-2000 vol 0.5"};
+// Noise: pages are many (some 20), and every instant sounds different.
+inline const Music stereoNoise{"noise.ogg", 44100, 2, 5000, "pinknoise vol 0.5"};
 
 // Writes music.name into dir and returns its path.
 inline std::string makeOgg(const ScratchDirectory& dir, const Music& music, int serial = 12345) {
@@ -63,12 +66,58 @@ inline std::string fileContents(const std::string& path) {
     return readAll(in);
 }
 
+// A chain of two links of different formats, two seconds each: a 441 Hz sine at 44.1 kHz in
+// stereo, then a 500 Hz sine at 8 kHz in mono. Written as chain.ogg into dir; returns its path.
+inline std::string makeTwoFormatChain(const ScratchDirectory& dir) {
+    const std::string first = makeOgg(dir, {"first.ogg", 44100, 2, 2000, "sine 441 vol 0.5"}, 101);
+    const std::string second = makeOgg(dir, {"second.ogg", 8000, 1, 2000, "sine 500 vol 0.5"}, 102);
+    dir.write("chain.ogg", fileContents(first) + fileContents(second));
+    return dir.file("chain.ogg");
+}
+
 inline Pcm toPcm(const std::string& bytes) {
     Pcm pcm(bytes.size() / 2);
     if (!pcm.empty()) {
         std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
     }
     return pcm;
+}
+
+// An Ogg page of a file: where it lies and the granule position it carries.
+struct Page {
+    std::size_t offset;
+    std::size_t bytes;
+    std::int64_t granule;
+};
+
+// The pages of Ogg data, in order.
+inline std::vector<Page> pagesOf(const std::string& bytes) {
+    std::vector<Page> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    std::size_t offset = 0;
+    ogg_page page;
+    for (long found; (found = ogg_sync_pageseek(&sync, &page)) != 0;) {
+        if (found > 0) {
+            pages.push_back({offset, std::size_t(found), ogg_page_granulepos(&page)});
+        }
+        offset += std::size_t(found < 0 ? -found : found);
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+// The Ogg data with a byte changed near the end of each of the pages (counted as pagesOf counts
+// them), their checksums left wrong: the decoder loses those pages.
+inline std::string withPagesDamaged(std::string bytes, const std::vector<std::size_t>& damaged) {
+    const std::vector<Page> pages = pagesOf(bytes);
+    for (const std::size_t page : damaged) {
+        bytes[pages.at(page).offset + pages.at(page).bytes - 10] ^= 0x21;
+    }
+    return bytes;
 }
 
 // The file decoded by oggdec (libvorbis, floating point) as signed 16-bit little-endian samples.
@@ -118,6 +167,21 @@ inline int maxDifference(const Pcm& a, const Pcm& b, std::size_t offset = 0) {
         largest = std::max(largest, std::abs(int(a[i]) - int(b[offset + i])));
     }
     return largest;
+}
+
+// The upward zero crossings of one channel of interleaved samples over frames [first, last): a
+// sine's frequency when they span a second.
+inline int upwardCrossings(const Pcm& pcm, int channels, std::size_t first, std::size_t last,
+                           int channel = 0) {
+    int crossings = 0;
+    const auto at = [&](std::size_t frame) {
+        return pcm[frame * std::size_t(channels) + std::size_t(channel)];
+    };
+    for (std::size_t frame = first + 1; frame < last && frame * std::size_t(channels) < pcm.size();
+         ++frame) {
+        crossings += at(frame - 1) < 0 && at(frame) >= 0 ? 1 : 0;
+    }
+    return crossings;
 }
 
 // The text of the std::runtime_error action throws, "<no error>" when it throws none.

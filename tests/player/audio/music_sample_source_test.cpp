@@ -10,7 +10,6 @@
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
-#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,27 +37,6 @@ Pcm readRest(Kyed::MusicSampleSource& source, std::size_t piece = 3000) {
                    buffer.begin() +
                        static_cast<long>(got * static_cast<std::size_t>(source.channels())));
     }
-}
-
-// The upward zero crossings of one channel over frames [first, last).
-int upwardCrossings(const Pcm& pcm, int channels, std::size_t first, std::size_t last,
-                    int channel = 0) {
-    int crossings = 0;
-    for (std::size_t frame = first + 1; frame < last; ++frame) {
-        const int before = pcm[(frame - 1) * std::size_t(channels) + std::size_t(channel)];
-        const int now = pcm[frame * std::size_t(channels) + std::size_t(channel)];
-        crossings += before < 0 && now >= 0 ? 1 : 0;
-    }
-    return crossings;
-}
-
-// A sine of the frequency, encoded.
-std::string makeSine(const ScratchDirectory& dir, const std::string& name, int rate, int channels,
-                     int ms, int frequency, int serial) {
-    return MusicTest::makeOgg(
-        dir,
-        {name, rate, channels, std::uint64_t(ms), "sine " + std::to_string(frequency) + " vol 0.5"},
-        serial);
 }
 
 // Links of the output's own format come out exactly as the decoder gives them, and the position
@@ -92,16 +70,12 @@ struct Format {
     int channels;
 };
 
-// A chain of a 44.1 kHz stereo link (a 441 Hz sine) and an 8 kHz mono link (a 500 Hz sine), two
-// seconds each, played at several output formats: each link keeps its length, frequency and place
+// The chain of MusicTest::makeTwoFormatChain played at several output formats: each link keeps its length, frequency and place
 // in time, whatever the output's rate and channels.
 TEST(MusicSampleSource, PlaysEveryLinkAtItsOwnSpeedAndPitch) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
-    const std::string first = makeSine(dir, "first.ogg", 44100, 2, 2000, 441, 101);
-    const std::string second = makeSine(dir, "second.ogg", 8000, 1, 2000, 500, 102);
-    dir.write("chain.ogg", MusicTest::fileContents(first) + MusicTest::fileContents(second));
-    const std::string chain = dir.file("chain.ogg");
+    const std::string chain = MusicTest::makeTwoFormatChain(dir);
     const Format table[] = {{44100, 2}, {48000, 1}, {8000, 2}};
     for (const Format& format : table) {
         SCOPED_TRACE(std::to_string(format.rate) + " Hz, " + std::to_string(format.channels));
@@ -124,12 +98,15 @@ TEST(MusicSampleSource, PlaysEveryLinkAtItsOwnSpeedAndPitch) {
         EXPECT_NEAR(double(source.positionMs()), 4000.0, 2.0);
         const std::size_t frames = all.size() / std::size_t(format.channels);
         const std::size_t second = std::size_t(format.rate);
-        EXPECT_NEAR(double(frames), 4.0 * double(second), 0.002 * double(second));
+        ASSERT_NEAR(double(frames), 4.0 * double(second), 0.002 * double(second));
         // Whole seconds inside each link, away from its edges: its own frequency at the output's
         // rate. Played at the first link's rate and channels, the second link's 8 kHz mono samples
         // would sound at 5.5 times its speed as stereo pairs, 11 times its frequency.
-        EXPECT_NEAR(upwardCrossings(all, format.channels, second / 2, second * 3 / 2), 441, 2);
-        EXPECT_NEAR(upwardCrossings(all, format.channels, second * 5 / 2, second * 7 / 2), 500, 2);
+        EXPECT_NEAR(MusicTest::upwardCrossings(all, format.channels, second / 2, second * 3 / 2),
+                    441, 2);
+        EXPECT_NEAR(
+            MusicTest::upwardCrossings(all, format.channels, second * 5 / 2, second * 7 / 2), 500,
+            2);
         if (format.channels == 2) {
             bool same = true;
             for (std::size_t frame = second * 5 / 2; frame < second * 7 / 2; ++frame) {
@@ -143,36 +120,10 @@ TEST(MusicSampleSource, PlaysEveryLinkAtItsOwnSpeedAndPitch) {
         const Pcm rest = readRest(source);
         EXPECT_NEAR(double(rest.size() / std::size_t(format.channels)), double(second),
                     0.002 * double(second));
-        EXPECT_NEAR(upwardCrossings(rest, format.channels, second / 10, second / 10 + second / 2),
+        EXPECT_NEAR(MusicTest::upwardCrossings(rest, format.channels, second / 10,
+                                               second / 10 + second / 2),
                     250, 2);
     }
-}
-
-struct Page {
-    std::size_t offset;
-    std::size_t bytes;
-    std::int64_t granule;
-};
-
-std::vector<Page> pagesOf(const std::string& bytes) {
-    std::vector<Page> pages;
-    for (std::size_t at = bytes.find("OggS"); at != std::string::npos;
-         at = bytes.find("OggS", at + 1)) {
-        ogg_sync_state sync;
-        ogg_sync_init(&sync);
-        const std::size_t size = std::min<std::size_t>(bytes.size() - at, 70000);
-        char* buffer = ogg_sync_buffer(&sync, long(size));
-        std::memcpy(buffer, bytes.data() + at, size);
-        ogg_sync_wrote(&sync, long(size));
-        ogg_page page;
-        if (ogg_sync_pageout(&sync, &page) == 1) {
-            const std::size_t length = std::size_t(page.header_len + page.body_len);
-            pages.push_back({at, length, ogg_page_granulepos(&page)});
-            at += length - 1;
-        }
-        ogg_sync_clear(&sync);
-    }
-    return pages;
 }
 
 // Music with bytes changed in a few pages (their checksums left wrong, so the pages are lost): the
@@ -181,22 +132,17 @@ std::vector<Page> pagesOf(const std::string& bytes) {
 TEST(MusicSampleSource, FillsTheGapsOfLostPagesWithSilenceOfTheirLength) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
-    // Noise, so that the pages are many and every instant sounds different.
-    const MusicTest::Music noise{"noise.ogg", 44100, 2, 5000, "pinknoise vol 0.5"};
+    const MusicTest::Music& noise = MusicTest::stereoNoise;
     const std::string ogg = MusicTest::makeOgg(dir, noise);
     const std::string bytes = MusicTest::fileContents(ogg);
     Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
     const Pcm undamaged = MusicTest::decodeRest(whole);
-    const std::vector<Page> pages = pagesOf(bytes);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
     ASSERT_GT(pages.size(), 12u);
     // Lost: one page at a quarter, two pages one after the other at the middle.
     const std::size_t first = pages.size() / 4;
     const std::size_t second = pages.size() / 2;
-    std::string damaged = bytes;
-    for (const std::size_t page : {first, second, second + 1}) {
-        damaged[pages[page].offset + pages[page].bytes - 10] ^= 0x21;
-    }
-    dir.write("damaged.ogg", damaged);
+    dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {first, second, second + 1}));
     Kyed::MusicSampleSource source(
         Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), false, files));
     const Pcm played = readRest(source);

@@ -69,8 +69,8 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
              false, "damaged music: pages lost or out of order, cut short"},
             // The page numbers of the stream jump.
             {"a page left out",
-             [&](std::string& b) { b.erase(middlePage, nextPage(middlePage) - middlePage); },
-             false, lost},
+             [&](std::string& b) { b.erase(middlePage, nextPage(middlePage) - middlePage); }, false,
+             lost},
             {"an early page left out",
              [&](std::string& b) { b.erase(earlyPage, nextPage(earlyPage) - earlyPage); }, false,
              lost},

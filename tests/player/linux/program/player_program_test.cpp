@@ -2,6 +2,7 @@
 // in a scratch folder holding a data.ky made by the test, and watches the screen, the captured
 // sound and the exit status.
 
+#include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/player/linux/program/player_program_fixture.h"
@@ -64,6 +65,66 @@ TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt
     const std::string line = "player: music.ogg: vorbis: Invalid Vorbis setup header: codebook ";
     EXPECT_EQ(errors.compare(0, line.size(), line), 0) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// Music found damaged when it is opened plays, and is named once on standard error: with pages
+// lost, their time plays as silence and the sound after them lies where it lies in the undamaged
+// music (the recording is compared with the undamaged decode, from the music's first sample on);
+// cut short, it plays to the cut.
+TEST_F(PlayerProgram, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
+    const MusicTest::Music& music = MusicTest::stereoNoise;
+    std::filesystem::create_directories(dir_.file("src"));
+    const std::string ogg = MusicTest::makeOgg(
+        dir_, {"src/music.ogg", music.rate, music.channels, music.lengthMs, music.synth});
+    const std::string bytes = MusicTest::fileContents(ogg);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+    const std::size_t lost = pages.size() / 2;
+    Kyen::DirectFileSystem files;
+    Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
+    const MusicTest::Pcm undamaged = MusicTest::decodeRest(whole);
+    writeColourProject(dir_.file("src/demo.demo"), music.lengthMs,
+                       {{0, 2500, 1, 0, 0}, {2500, music.lengthMs - 2500, 0, 1, 0}}, ogg);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* line;
+    } cases[] = {
+        {"pages lost", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}),
+         "player: music.ogg: damaged music: pages lost or out of order"},
+        {"cut short", bytes.substr(0, bytes.size() * 3 / 5),
+         "player: music.ogg: damaged music: cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("src/music.ogg", c.bytes);
+        packData({"music.ogg"});
+        start();
+        expectColour(red, startTimeout);
+        expectColour(green);
+        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+        const std::string errors = player_->standardError();
+        EXPECT_EQ(linesStartingWith(errors, "player: "), std::vector<std::string>{c.line})
+            << errors;
+        if (c.bytes.size() != bytes.size())
+            continue;
+        // The music's start in the recording: where its first samples lie.
+        const MusicTest::Pcm sound =
+            MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+        const MusicTest::Pcm opening(undamaged.begin(), undamaged.begin() + 4096);
+        std::size_t start = 0;
+        const auto startsThere = [&](std::size_t at) {
+            return std::equal(opening.begin(), opening.end(), sound.begin() + long(at));
+        };
+        while (start + undamaged.size() <= sound.size() && !startsThere(start))
+            start += 2;
+        ASSERT_LE(start + undamaged.size(), sound.size()) << "the music's start is not recorded";
+        // A second from two long blocks into the page after the last gap (the demo, as long as the
+        // music, may end before the music's last buffer is recorded).
+        const std::size_t after = std::size_t(pages[lost + 1].granule + 4096) * 2;
+        const MusicTest::Pcm second(undamaged.begin() + long(after),
+                                    undamaged.begin() + long(after + 2 * 44100));
+        EXPECT_EQ(MusicTest::maxDifference(second, sound, start + after), 0);
+    }
 }
 
 TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,6 +32,18 @@
 extern char** environ;
 
 namespace FrontEndTest {
+
+// The lines of text that begin with prefix.
+inline std::vector<std::string> linesStartingWith(const std::string& text,
+                                                  const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -409,8 +422,8 @@ inline int quitWithEscape(const VirtualDisplay& display, PlayerProcess& player,
     while (player.running() && Clock::now() < deadline) {
         pressKeysIn(display, player, window, "Escape");
         eventually([&] { return !player.running(); },
-                   std::min(milliseconds(5000), std::chrono::duration_cast<milliseconds>(
-                                                    deadline - Clock::now())));
+                   std::min(milliseconds(5000),
+                            std::chrono::duration_cast<milliseconds>(deadline - Clock::now())));
     }
     return player.exitCode(milliseconds(0));
 }

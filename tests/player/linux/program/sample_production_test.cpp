@@ -589,17 +589,6 @@ TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
         << player_->standardError();
 }
 
-// The lines of text that begin with prefix.
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(line);
-    }
-    return found;
-}
-
 // data.ky in dir packed by kyar-pack from the sample's own files (the music's work files left
 // out), copied to src/ with the model file cut to half its length and the fragment stage made
 // something that is not GLSL.
