@@ -47,8 +47,11 @@ public:
     void writeFrame(const std::uint8_t*) override {}
 };
 
-// The sample production, loaded once; null (and state skipped) when it cannot be.
+// The sample production, loaded once, on the benchmarks' context; null (and state skipped) when
+// either is missing.
 Kyed::Project* sampleProject(benchmark::State& state) {
+    if (!haveBenchGlContext(state))
+        return nullptr;
     static std::unique_ptr<Kyed::Project> project;
     static std::string failure;
     if (!project && failure.empty()) {
@@ -73,15 +76,21 @@ std::uint64_t frameCount(const Kyed::Project& project) {
     return Kyed::captureFrameCount(project.lengthMs(), framesPerSecond);
 }
 
-void captureAll(Kyed::Project& project, DiscardingSink& sink) {
+// Captures every frame; the global allocations from the second frame on.
+std::uint64_t captureAll(Kyed::Project& project, DiscardingSink& sink) {
     Kyed::FrameCapture capture(project, {width, height, 0}, framesPerSecond, sink);
+    // The first frame makes what the frames share.
+    capture.drawNextFrame();
+    const std::uint64_t afterFirst = totalAllocationCount();
     const std::uint64_t frames = frameCount(project);
     while (capture.framesDrawn() < frames)
         capture.drawNextFrame();
     capture.finish();
+    return totalAllocationCount() - afterFirst;
 }
 
-// Draws every frame with a new player; the global allocations from the second frame on.
+// Draws every frame with a new player into target; the global allocations from the second frame
+// on.
 std::uint64_t drawAll(Kyed::Project& project, Kyed::CaptureTarget& target) {
     Player player(project, nullptr);
     player.seek(0);
@@ -95,60 +104,52 @@ std::uint64_t drawAll(Kyed::Project& project, Kyed::CaptureTarget& target) {
         player.render();
         glFinish();
     }
+    glStateCache.bindFramebuffer(0);
     return totalAllocationCount() - afterFirst;
 }
 
+// The frames of the measured runs, counted as frames_per_second.
+double countFrames(benchmark::State& state, const Kyed::Project& project) {
+    const double frames =
+        static_cast<double>(frameCount(project)) * static_cast<double>(state.iterations());
+    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    return frames;
+}
+
 void BM_CaptureSampleFrames(benchmark::State& state) {
-    if (!haveBenchGlContext(state))
-        return;
     Kyed::Project* project = sampleProject(state);
     if (project == nullptr)
         return;
     DiscardingSink sink;
     captureAll(*project, sink);
     std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        Kyed::FrameCapture capture(*project, {width, height, 0}, framesPerSecond, sink);
-        const std::uint64_t frames = frameCount(*project);
-        // The first frame makes what the frames share; from the second on nothing is allocated.
-        capture.drawNextFrame();
-        const std::uint64_t afterFirst = totalAllocationCount();
-        while (capture.framesDrawn() < frames)
-            capture.drawNextFrame();
-        capture.finish();
-        allocations += totalAllocationCount() - afterFirst;
-    }
-    const double frames = static_cast<double>(frameCount(*project)) *
-                          static_cast<double>(state.iterations());
-    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        allocations += captureAll(*project, sink);
+    const double frames = countFrames(state, *project);
     // A new player's renderer grows its lists over the first frames of each scene; the frames
     // drawn alone by another new player show what of the count is the renderer's.
     Kyed::CaptureTarget target(width, height, 0);
-    const auto drawing = static_cast<double>(drawAll(*project, target)) *
-                         static_cast<double>(state.iterations());
-    glStateCache.bindFramebuffer(0);
+    const auto drawing =
+        static_cast<double>(drawAll(*project, target)) * static_cast<double>(state.iterations());
     state.counters["allocations_beyond_drawing_per_frame"] =
         (static_cast<double>(allocations) - drawing) / frames;
 }
 
 void BM_DrawSampleFramesWithoutReadBack(benchmark::State& state) {
-    if (!haveBenchGlContext(state))
-        return;
     Kyed::Project* project = sampleProject(state);
     if (project == nullptr)
         return;
     Kyed::CaptureTarget target(width, height, 0);
     drawAll(*project, target);
-    std::uint64_t allocations = 0;
     for (auto _ : state)
-        allocations += drawAll(*project, target);
-    glStateCache.bindFramebuffer(0);
-    const double frames = static_cast<double>(frameCount(*project)) *
-                          static_cast<double>(state.iterations());
-    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+        drawAll(*project, target);
+    countFrames(state, *project);
 }
 
-BENCHMARK(BM_DrawSampleFramesWithoutReadBack)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSampleFramesWithoutReadBack)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureSampleFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

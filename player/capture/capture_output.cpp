@@ -21,8 +21,9 @@ std::runtime_error systemFailure(const std::string& what) {
 // The folder a file goes into must exist and take new files: checked before anything is drawn.
 void requireWritableFolder(const std::string& file) {
     const std::size_t slash = file.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : file.substr(0, slash);
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw std::runtime_error(file + ": cannot be written: the folder " + folder +

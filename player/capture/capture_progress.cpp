@@ -58,8 +58,8 @@ void CaptureProgress::update(std::uint64_t done) {
         return;
     while (nextTenth_ <= 10 && done * 10 >= nextTenth_ * total_)
         ++nextTenth_;
-    out_ << "capture: " << (nextTenth_ - 1) * 10 << " %: "
-         << captureProgressText(done, total_, fps_, secondsSinceStart()) << "\n"
+    out_ << "capture: " << (nextTenth_ - 1) * 10
+         << " %: " << captureProgressText(done, total_, fps_, secondsSinceStart()) << "\n"
          << std::flush;
 }
 

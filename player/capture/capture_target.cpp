@@ -59,9 +59,9 @@ CaptureTarget::CaptureTarget(std::int32_t width, std::int32_t height, std::int32
 
     drawBuffer_ = frameBuffer();
     drawBuffer_->attachColorRenderBuffer(0, colour);
-    const std::uint32_t depthFormat =
-        hasGlExtension(Ky::GlExtension::ExtPackedDepthStencil) ? GL_DEPTH_STENCIL_EXT
-                                                                : GL_DEPTH_COMPONENT;
+    const std::uint32_t depthFormat = hasGlExtension(Ky::GlExtension::ExtPackedDepthStencil)
+                                          ? GL_DEPTH_STENCIL_EXT
+                                          : GL_DEPTH_COMPONENT;
     const std::shared_ptr<Ky::RenderBuffer> depth =
         renderBuffer(depthFormat, width, height, samples_);
     drawBuffer_->attachDepthRenderBuffer(depth);

@@ -73,8 +73,8 @@ std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
         arguments.insert(arguments.end(), codec.begin(), codec.end());
     }
     // GL's rows run bottom first; players expect the common H.264 profile's 4:2:0 chroma.
-    arguments.insert(arguments.end(), {"-vf", "vflip", "-c:v", "libx264", "-crf", "18",
-                                       "-pix_fmt", "yuv420p", "-r", std::to_string(encoding.fps)});
+    arguments.insert(arguments.end(), {"-vf", "vflip", "-c:v", "libx264", "-crf", "18", "-pix_fmt",
+                                       "yuv420p", "-r", std::to_string(encoding.fps)});
     if (encoding.muxer == "mp4" || encoding.muxer == "mov")
         arguments.insert(arguments.end(), {"-movflags", "+faststart"});
     arguments.insert(arguments.end(), {"-f", encoding.muxer, encoding.outputFile});

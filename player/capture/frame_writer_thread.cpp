@@ -4,8 +4,7 @@
 
 namespace Kyed {
 
-FrameWriterThread::FrameWriterThread(FrameSink& sink, std::size_t frameBytes,
-                                     std::size_t slotCount)
+FrameWriterThread::FrameWriterThread(FrameSink& sink, std::size_t frameBytes, std::size_t slotCount)
     : sink_(sink), frameBytes_(frameBytes), slots_(frameBytes * slotCount), slotCount_(slotCount),
       thread_([this] { run(); }) {}
 

@@ -25,7 +25,8 @@ void writeSoundTrack(MusicSource& music, std::uint64_t musicStartMs, std::uint64
     auto silence = [&](std::uint64_t frames) {
         std::fill(chunk.begin(), chunk.end(), std::int16_t(0));
         while (frames > 0) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(frames, chunkFrames));
+            const auto count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(frames, chunkFrames));
             wav.write(chunk.data(), count);
             frames -= count;
             done += count;

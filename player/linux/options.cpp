@@ -125,9 +125,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             // The last of the two given decides where the capture goes.
             const bool frames = std::strcmp(argument, "--capture-frames") == 0;
             if (next == nullptr || *next == '\0') {
-                result.errors.push_back(std::string(argument) +
-                                        (frames ? " requires a folder argument"
-                                                : " requires a file argument"));
+                result.errors.push_back(
+                    std::string(argument) +
+                    (frames ? " requires a folder argument" : " requires a file argument"));
                 i += next != nullptr ? 1 : 0;
                 continue;
             }

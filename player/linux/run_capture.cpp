@@ -66,8 +66,8 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
     const bool withSound =
         writeCaptureSoundTrack(*demo, outcome.frameCount, request.fps, output.soundFile());
     Kyed::FrameSink& sink = output.startFrames(withSound);
-    Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples},
-                              request.fps, sink);
+    Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.fps,
+                              sink);
 
     CaptureStop stop;
     Kyed::CaptureProgress progress(messages, ::isatty(STDERR_FILENO) != 0, outcome.frameCount,

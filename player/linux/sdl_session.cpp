@@ -118,12 +118,7 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     if (window_ == nullptr)
         throw sdlFailure("SDL: window creation failed:\n");
 
-    context_ = SDL_GL_CreateContext(window_);
-    if (context_ == nullptr)
-        throw sdlFailure("SDL: OpenGL context creation failed:\n");
-    if (SDL_GL_MakeCurrent(window_, context_) < 0)
-        throw sdlFailure("SDL: Failed to set OpenGL context:\n");
-
+    makeCurrentContext();
     SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(0);
 }
@@ -138,13 +133,17 @@ void SdlSession::openOffScreenContext() {
     window_ = SDL_CreateWindow("demo", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr)
         throw sdlFailure("SDL: off-screen window creation failed:\n");
+    makeCurrentContext();
+    // Frames are not shown: nothing waits for a display's refresh.
+    SDL_GL_SetSwapInterval(0);
+}
+
+void SdlSession::makeCurrentContext() {
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr)
         throw sdlFailure("SDL: OpenGL context creation failed:\n");
     if (SDL_GL_MakeCurrent(window_, context_) < 0)
         throw sdlFailure("SDL: Failed to set OpenGL context:\n");
-    // Frames are not shown: nothing waits for a display's refresh.
-    SDL_GL_SetSwapInterval(0);
 }
 
 void SdlSession::startGraphics() {

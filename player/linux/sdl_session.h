@@ -37,6 +37,9 @@ public:
     void presentFrame() const;
 
 private:
+    // The window's OpenGL context, made current.
+    void makeCurrentContext();
+
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool audioStarted_ = false;

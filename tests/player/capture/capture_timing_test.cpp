@@ -11,10 +11,10 @@ namespace {
 struct TimingCase {
     std::uint64_t lengthMs;
     std::uint32_t fps;
-    std::uint64_t frames;           // frames of the production
-    std::uint64_t lastFrameTimeMs;  // the last frame's time
+    std::uint64_t frames;          // frames of the production
+    std::uint64_t lastFrameTimeMs; // the last frame's time
     std::uint32_t rate;
-    std::uint64_t soundFrames;      // sound frames of the pictures' span
+    std::uint64_t soundFrames; // sound frames of the pictures' span
 };
 
 const TimingCase timingCases[] = {

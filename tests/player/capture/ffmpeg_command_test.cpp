@@ -17,10 +17,11 @@ struct ContainerCase {
 };
 
 const ContainerCase containerCases[] = {
-    {"sample.mp4", "mp4"},     {"SAMPLE.MP4", "mp4"},  {"a/b.c/sample.m4v", "mp4"},
-    {"sample.mov", "mov"},     {"x.mkv", "matroska"},  {"x.Mkv", "matroska"},
-    {"sample.avi", std::nullopt}, {"sample", std::nullopt}, {"mp4", std::nullopt},
-    {"sample.mp4.txt", std::nullopt},
+    {"sample.mp4", "mp4"},        {"SAMPLE.MP4", "mp4"},
+    {"a/b.c/sample.m4v", "mp4"},  {"sample.mov", "mov"},
+    {"x.mkv", "matroska"},        {"x.Mkv", "matroska"},
+    {"sample.avi", std::nullopt}, {"sample", std::nullopt},
+    {"mp4", std::nullopt},        {"sample.mp4.txt", std::nullopt},
 };
 
 TEST(FfmpegCommand, TheContainerFollowsTheExtension) {
@@ -34,8 +35,8 @@ TEST(FfmpegCommand, TheContainerFollowsTheExtension) {
 // The value after the first occurrence of option; empty when absent.
 std::string valueOf(const std::vector<std::string>& arguments, const std::string& option,
                     std::size_t from = 0) {
-    const auto at = std::find(arguments.begin() + static_cast<std::ptrdiff_t>(from),
-                              arguments.end(), option);
+    const auto at =
+        std::find(arguments.begin() + static_cast<std::ptrdiff_t>(from), arguments.end(), option);
     return at == arguments.end() || at + 1 == arguments.end() ? std::string() : *(at + 1);
 }
 

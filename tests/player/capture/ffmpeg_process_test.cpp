@@ -63,7 +63,8 @@ TEST(FfmpegProcess, AFailedProgramIsReportedWithItsOwnMessage) {
     // A writer whose reader has gone gets EPIPE, as the capture sets it.
     const auto previous = ::signal(SIGPIPE, SIG_IGN);
     {
-        Kyed::FfmpegProcess process("/bin/sh", {"sh", "-c", "echo 'No space left on device' >&2; exit 1"});
+        Kyed::FfmpegProcess process("/bin/sh",
+                                    {"sh", "-c", "echo 'No space left on device' >&2; exit 1"});
         EXPECT_EQ(errorOf([&] { process.finish(); }),
                   "ffmpeg failed (exit status 1):\nNo space left on device");
     }

@@ -42,14 +42,17 @@ TEST(PngFrameFiles, FramesAreNumberedFilesOfTheirPixelsTopRowFirst) {
     }
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
-        const std::vector<unsigned char> rgb =
-            decodedRgb(dir.file(Kyed::pngFrameName(static_cast<std::uint64_t>(n))), width * height * 3);
+        const std::vector<unsigned char> rgb = decodedRgb(
+            dir.file(Kyed::pngFrameName(static_cast<std::uint64_t>(n))), width * height * 3);
         ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width * height * 3));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::size_t from = static_cast<std::size_t>(((height - 1 - y) * width + x) * 4);
+                const std::size_t from =
+                    static_cast<std::size_t>(((height - 1 - y) * width + x) * 4);
                 const std::size_t to = static_cast<std::size_t>((y * width + x) * 3);
-                const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(i * 7 + n * 100); };
+                const auto byte = [&](std::size_t i) {
+                    return static_cast<std::uint8_t>(i * 7 + n * 100);
+                };
                 EXPECT_EQ(rgb[to], byte(from));
                 EXPECT_EQ(rgb[to + 1], byte(from + 1));
                 EXPECT_EQ(rgb[to + 2], byte(from + 2));
@@ -67,7 +70,8 @@ TEST(PngFrameFiles, AFolderThatIsGoneIsNamedInTheError) {
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  dir.file("gone") + "/frame_000000.png: cannot be written: No such file or directory");
+                  dir.file("gone") +
+                      "/frame_000000.png: cannot be written: No such file or directory");
     }
 }
 

@@ -112,7 +112,8 @@ TEST(WavFileWriter, AFileThatCannotBeMadeIsNamedInTheError) {
         Kyed::WavFileWriter wav(path, 44100, 2);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), path + ": cannot be written: No such file or directory");
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cannot be written: No such file or directory");
     }
 }
 

@@ -75,13 +75,13 @@ protected:
     void start(const std::vector<std::string>& arguments, const std::string& path) {
         const char* asanOptions = std::getenv("ASAN_OPTIONS");
         player_.reset();
-        player_.emplace(dir_.path().string(), arguments,
-                        std::vector<std::string>{
-                            "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                            "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2", "PATH=" + path,
-                            "ASAN_OPTIONS=" +
-                                std::string(asanOptions != nullptr ? asanOptions : "") +
-                                ":detect_leaks=0"});
+        player_.emplace(
+            dir_.path().string(), arguments,
+            std::vector<std::string>{
+                "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+                "LP_NUM_THREADS=2", "PATH=" + path,
+                "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +
+                    ":detect_leaks=0"});
     }
 
     static std::string systemPath() {
@@ -124,8 +124,9 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
     start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps)},
           dir_.file("nothing"));
     ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
-    EXPECT_NE(errors().find("capture: " + std::to_string(shortFrames) + " frames written to frames\n"),
-              std::string::npos)
+    EXPECT_NE(
+        errors().find("capture: " + std::to_string(shortFrames) + " frames written to frames\n"),
+        std::string::npos)
         << errors();
 
     EXPECT_TRUE(std::filesystem::exists(dir_.file("frames/frame_000074.png")));
@@ -155,7 +156,8 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
 // The sample production's frames show what its player shows at their times: the colours of the
 // sample's whole-production test, mid-tones included (sRGB-encoded as on screen).
 TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
-    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky", dir_.file("data.ky"));
+    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky",
+                               dir_.file("data.ky"));
     start({"--capture-frames", "frames", "-w", "160x90", "-m", "0", "--fps", "1"}, systemPath());
     ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
     EXPECT_TRUE(std::filesystem::exists(dir_.file("frames/frame_000131.png")));
@@ -201,10 +203,9 @@ TEST_F(Capture, VideosHoldEveryFrameAndTheMusicsLength) {
     // MP4: the sound track lasts as long as the pictures (AAC's leading samples are skipped).
     EXPECT_EQ(probe("capture.mp4", "a:0", "duration"), "3.000000");
     // Matroska: a lossless sound track, the decoder's samples from the first picture on.
-    const std::vector<unsigned char> sound =
-        commandOutput("ffmpeg -v error -i " + quoted(dir_.file("capture.mkv")) +
-                          " -map 0:a -f s16le -",
-                      musicFrames * 4 + 1);
+    const std::vector<unsigned char> sound = commandOutput(
+        "ffmpeg -v error -i " + quoted(dir_.file("capture.mkv")) + " -map 0:a -f s16le -",
+        musicFrames * 4 + 1);
     Kyen::DirectFileSystem files;
     Kyed::VorbisDecoder decoder =
         Kyed::VorbisDecoder::open(dir_.file("src/music.ogg").c_str(), true, files);
@@ -219,8 +220,7 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
         SCOPED_TRACE("no ffmpeg on the path: nothing is drawn");
         start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("nothing"));
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
-        EXPECT_NE(errors().find("capture failed:\nffmpeg was not found on PATH"),
-                  std::string::npos)
+        EXPECT_NE(errors().find("capture failed:\nffmpeg was not found on PATH"), std::string::npos)
             << errors();
         EXPECT_EQ(errors().find("frame "), std::string::npos) << errors();
     }
@@ -260,8 +260,8 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
         EXPECT_NE(errors().find("capture failed:\nffmpeg failed ("), std::string::npos) << errors();
         EXPECT_NE(errors().find("No space left on device\n"), std::string::npos) << errors();
     }
-    for (const char* file : {"capture.mp4", "capture.avi", "capture.mp4.part",
-                             "capture.mp4.part.wav", "missing"})
+    for (const char* file :
+         {"capture.mp4", "capture.avi", "capture.mp4.part", "capture.mp4.part.wav", "missing"})
         EXPECT_FALSE(std::filesystem::exists(dir_.file(file))) << file;
 }
 
