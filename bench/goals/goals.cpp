@@ -52,10 +52,11 @@ const std::vector<Goal>& goals() {
          atMost, 0},
         // player/capture_bench.cpp
         {"capture 1280x720 / drawing without read back",
-         {"BM_CaptureSampleFrames/iterations:1/real_time"},
-         {"BM_DrawSampleFramesWithoutReadBack/iterations:1/real_time"}, atMost, 1.3},
+         {"BM_CaptureAgainstDrawing/iterations:1/real_time", "capture_over_drawing"}, {}, atMost,
+         1.3},
         {"capture: allocations per frame beyond drawing",
-         {"BM_CaptureSampleFrames/iterations:1/real_time", "allocations_beyond_drawing_per_frame"},
+         {"BM_CaptureAgainstDrawing/iterations:1/real_time",
+          "allocations_beyond_drawing_per_frame"},
          {}, atMost, 0},
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",

@@ -1,16 +1,17 @@
 // The capture's cost over drawing alone: the sample production (the data.ky that data/ builds,
-// without music) at 1280 x 720, two frames a second of production time (264 frames), drawn into the
-// capture's own frame buffer by FrameCapture, which reads every frame back through its pixel
-// buffers and hands it to the writer thread (whose sink here keeps nothing: the encoder's own time
-// is ffmpeg's), against the same frames drawn into the same frame buffer and waited for with
-// glFinish, without reading them back. Each benchmark first draws its frames once unmeasured, so
-// that every scene has been seen. Counters: frames_per_second, and for the capture
-// allocations_beyond_drawing_per_frame: the global allocations from the second frame on of a
-// capture, less those of the same frames drawn alone by a new player (the renderer's lists grow
-// over a new player's first frames), per frame; the goal is 0. Goals: rows of
-// bench/goals/goals.cpp (the capture at most 1.3 times drawing alone).
+// without music) at 1280 x 720, one frame for each second of production time (132 frames), drawn
+// into the capture's own frame buffer by FrameCapture, which reads every frame back through its
+// pixel buffers and hands it to the writer thread (whose sink here keeps nothing: the encoder's
+// time is ffmpeg's), against the same frames drawn into the same frame buffer by a new player and
+// waited for with glFinish, without reading them back. After a first pass of each (every scene
+// seen), three passes of each alternate and the fastest of each counts, in wall time (llvmpipe
+// draws on threads of its own). Counters: capture_frames_per_second, drawing_frames_per_second,
+// capture_over_drawing (the goal: at most 1.3) and allocations_beyond_drawing_per_frame, the
+// global allocations from the second frame on of a capture less those of the same frames drawn
+// alone by a new player (whose renderer grows its lists over its first frames), per frame (the
+// goal: 0). Goals: rows of bench/goals/goals.cpp.
 //
-// Run it alone: "ky_benchmarks --benchmark_filter=SampleFrames".
+// Run it alone: "ky_benchmarks --benchmark_filter=CaptureAgainstDrawing".
 
 #include "base/allocation.h"
 #include "base/archive.h"
@@ -29,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -40,7 +43,8 @@ namespace {
 
 constexpr std::int32_t width = 1280;
 constexpr std::int32_t height = 720;
-constexpr std::uint32_t framesPerSecond = 2;
+constexpr std::uint32_t framesPerSecond = 1;
+constexpr int rounds = 3;
 
 class DiscardingSink : public Kyed::FrameSink {
 public:
@@ -108,49 +112,48 @@ std::uint64_t drawAll(Kyed::Project& project, Kyed::CaptureTarget& target) {
     return totalAllocationCount() - afterFirst;
 }
 
-// The frames of the measured runs, counted as frames_per_second.
-double countFrames(benchmark::State& state, const Kyed::Project& project) {
-    const double frames =
-        static_cast<double>(frameCount(project)) * static_cast<double>(state.iterations());
-    state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    return frames;
+// Wall seconds of call().
+template <class Call> double secondsOf(Call call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_CaptureSampleFrames(benchmark::State& state) {
+void BM_CaptureAgainstDrawing(benchmark::State& state) {
     Kyed::Project* project = sampleProject(state);
     if (project == nullptr)
         return;
     DiscardingSink sink;
-    captureAll(*project, sink);
-    std::uint64_t allocations = 0;
-    for (auto _ : state)
-        allocations += captureAll(*project, sink);
-    const double frames = countFrames(state, *project);
-    // A new player's renderer grows its lists over the first frames of each scene; the frames
-    // drawn alone by another new player show what of the count is the renderer's.
     Kyed::CaptureTarget target(width, height, 0);
-    const auto drawing =
-        static_cast<double>(drawAll(*project, target)) * static_cast<double>(state.iterations());
-    state.counters["allocations_beyond_drawing_per_frame"] =
-        (static_cast<double>(allocations) - drawing) / frames;
-}
-
-void BM_DrawSampleFramesWithoutReadBack(benchmark::State& state) {
-    Kyed::Project* project = sampleProject(state);
-    if (project == nullptr)
-        return;
-    Kyed::CaptureTarget target(width, height, 0);
+    // Every scene seen once by both.
     drawAll(*project, target);
-    for (auto _ : state)
-        drawAll(*project, target);
-    countFrames(state, *project);
+    captureAll(*project, sink);
+    double drawing = 1e30;
+    double capturing = 1e30;
+    std::uint64_t drawingAllocations = 0;
+    std::uint64_t captureAllocations = 0;
+    for (auto _ : state) {
+        // The two alternate, and the fastest pass of each counts: a machine busy with other work
+        // slows some passes of either, not one of them alone.
+        for (int round = 0; round < rounds; ++round) {
+            drawing = std::min(drawing,
+                               secondsOf([&] { drawingAllocations = drawAll(*project, target); }));
+            capturing = std::min(
+                capturing, secondsOf([&] { captureAllocations = captureAll(*project, sink); }));
+        }
+    }
+    const auto frames = static_cast<double>(frameCount(*project));
+    state.counters["drawing_frames_per_second"] = frames / drawing;
+    state.counters["capture_frames_per_second"] = frames / capturing;
+    state.counters["capture_over_drawing"] = capturing / drawing;
+    // A new player's renderer grows its lists over the first frames of each scene: what the
+    // capture allocates beyond the same frames drawn alone by a new player.
+    state.counters["allocations_beyond_drawing_per_frame"] =
+        (static_cast<double>(captureAllocations) - static_cast<double>(drawingAllocations)) /
+        frames;
 }
 
-BENCHMARK(BM_DrawSampleFramesWithoutReadBack)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureSampleFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureAgainstDrawing)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
