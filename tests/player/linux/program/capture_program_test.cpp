@@ -266,9 +266,11 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
 }
 
 TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
-    // Five minutes of frames: far more than are drawn before the stop arrives.
-    constexpr std::uint64_t lengthMs = 300000;
-    makeData(lengthMs, 500);
+    // Half an hour of frames, without music: far more than are drawn before the stop arrives,
+    // however fast the machine.
+    constexpr std::uint64_t lengthMs = 1800000;
+    constexpr std::uint64_t frames = lengthMs / frameMs;
+    makeData(lengthMs, 5000, false);
     start({"--capture", "capture.mp4", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
           systemPath());
     // Without a terminal a line comes at each tenth of the frames.
@@ -279,15 +281,19 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
     player_->interrupt();
     EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
     const std::string text = errors();
-    EXPECT_NE(text.find("capture stopped at frame "), std::string::npos) << text;
-    EXPECT_NE(text.find(" of 7500: capture.mp4 holds the frames captured until then\n"),
+    const std::string stopped = "capture stopped at frame ";
+    const std::size_t at = text.find(stopped);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string count =
+        text.substr(at + stopped.size(), text.find(' ', at + stopped.size()) - at - stopped.size());
+    EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) +
+                        ": capture.mp4 holds the frames captured until then\n"),
               std::string::npos)
         << text;
-    const std::string frames = probe("capture.mp4", "v:0", "nb_read_frames");
-    EXPECT_GE(std::atoi(frames.c_str()), 750) << frames;
-    EXPECT_LT(std::atoi(frames.c_str()), 7500) << frames;
-    EXPECT_EQ(text.find("capture stopped at frame " + frames + " of"), text.find("capture stopped"))
-        << text << frames;
+    // The file is whole and holds as many frames as were captured.
+    EXPECT_EQ(probe("capture.mp4", "v:0", "nb_read_frames"), count);
+    EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
+    EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
 }
 
