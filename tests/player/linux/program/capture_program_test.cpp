@@ -5,6 +5,7 @@
 
 #include "base/direct_file_system.h"
 #include "player/audio/vorbis_decoder.h"
+#include "player/capture/png_frame_files.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/support/build_paths.h"
@@ -91,6 +92,19 @@ protected:
 
     std::string errors() { return player_->standardError(); }
 
+    // The test's music as the decoder alone decodes it.
+    MusicTest::Pcm decodedMusic() const {
+        Kyen::DirectFileSystem files;
+        Kyed::VorbisDecoder decoder =
+            Kyed::VorbisDecoder::open(dir_.file("src/music.ogg").c_str(), true, files);
+        return MusicTest::decodeRest(decoder);
+    }
+
+    // The path of frame n of a capture into the folder "frames".
+    std::string framePath(std::uint64_t n) const {
+        return dir_.file("frames/" + Kyed::pngFrameName(n));
+    }
+
     // What ffprobe says of one entry of a stream of the file ("v:0", "nb_read_frames").
     std::string probe(const std::string& file, const std::string& stream,
                       const std::string& entry) {
@@ -133,10 +147,8 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
     EXPECT_FALSE(std::filesystem::exists(dir_.file("frames/frame_000075.png")));
     for (std::uint64_t n : {0, 1, 2, 3, 36, 37, 73, 74}) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        char name[64];
-        std::snprintf(name, sizeof name, "frames/frame_%06llu.png",
-                      static_cast<unsigned long long>(n));
-        const Colour seen = pngCentre(dir_.file(name), 64, 36);
+        const std::string name = framePath(n);
+        const Colour seen = pngCentre(name, 64, 36);
         const Colour expected = frameColour(n);
         EXPECT_TRUE(near(seen, expected, 0)) << "seen " << seen << ", expected " << expected;
     }
@@ -145,10 +157,7 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
     const std::string wav = PlayerProcess::fileText(dir_.file("frames/sound.wav"));
     ASSERT_EQ(wav.size(), 44 + musicFrames * 4);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
-    Kyen::DirectFileSystem files;
-    Kyed::VorbisDecoder decoder =
-        Kyed::VorbisDecoder::open(dir_.file("src/music.ogg").c_str(), true, files);
-    const MusicTest::Pcm decoded = MusicTest::decodeRest(decoder);
+    const MusicTest::Pcm decoded = decodedMusic();
     ASSERT_EQ(decoded.size(), musicFrames * 2);
     EXPECT_EQ(std::memcmp(wav.data() + 44, decoded.data(), decoded.size() * 2), 0);
 }
@@ -168,10 +177,9 @@ TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
     } frames[] = {{0, {0, 0, 0}}, {2, {61, 74, 116}}, {8, {195, 107, 158}}, {10, {137, 123, 202}}};
     for (const auto& f : frames) {
         SCOPED_TRACE("frame " + std::to_string(f.frame));
-        char name[64];
-        std::snprintf(name, sizeof name, "frames/frame_%06d.png", f.frame);
+        const std::string name = framePath(static_cast<std::uint64_t>(f.frame));
         const std::vector<unsigned char> rgb = commandOutput(
-            "convert " + quoted(dir_.file(name)) + " -crop 1x1+80+9 -depth 8 rgb:- 2>/dev/null", 3);
+            "convert " + quoted(name) + " -crop 1x1+80+9 -depth 8 rgb:- 2>/dev/null", 3);
         ASSERT_EQ(rgb.size(), 3u);
         const Colour seen{rgb[0], rgb[1], rgb[2]};
         EXPECT_TRUE(near(seen, f.sky, 1)) << "seen " << seen << ", expected " << f.sky;
@@ -206,10 +214,7 @@ TEST_F(Capture, VideosHoldEveryFrameAndTheMusicsLength) {
     const std::vector<unsigned char> sound = commandOutput(
         "ffmpeg -v error -i " + quoted(dir_.file("capture.mkv")) + " -map 0:a -f s16le -",
         musicFrames * 4 + 1);
-    Kyen::DirectFileSystem files;
-    Kyed::VorbisDecoder decoder =
-        Kyed::VorbisDecoder::open(dir_.file("src/music.ogg").c_str(), true, files);
-    const MusicTest::Pcm decoded = MusicTest::decodeRest(decoder);
+    const MusicTest::Pcm decoded = decodedMusic();
     ASSERT_EQ(sound.size(), decoded.size() * 2);
     EXPECT_EQ(std::memcmp(sound.data(), decoded.data(), sound.size()), 0);
 }
