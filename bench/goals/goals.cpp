@@ -53,6 +53,14 @@ const std::vector<Goal>& goals() {
         // player/music_open_bench.cpp
         {"music open: checked / plain page walk",
          {"BM_MusicOpenCostRatio/iterations:200", "checked_over_plain"}, {}, atMost, 1.1},
+        // player/capture_bench.cpp
+        {"capture 1280x720 / drawing without read back",
+         {"BM_CaptureAgainstDrawing/iterations:1/real_time", "capture_over_drawing"}, {}, atMost,
+         1.3},
+        {"capture: allocations per frame beyond drawing",
+         {"BM_CaptureAgainstDrawing/iterations:1/real_time",
+          "allocations_beyond_drawing_per_frame"},
+         {}, atMost, 0},
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",
          {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},

@@ -120,6 +120,31 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             } else {
                 result.errors.emplace_back("--vidmode requires a WIDTHxHEIGHT argument");
             }
+        } else if (std::strcmp(argument, "--capture") == 0 ||
+                   std::strcmp(argument, "--capture-frames") == 0) {
+            // The last of the two given decides where the capture goes.
+            const bool frames = std::strcmp(argument, "--capture-frames") == 0;
+            if (next == nullptr || *next == '\0') {
+                result.errors.push_back(
+                    std::string(argument) +
+                    (frames ? " requires a folder argument" : " requires a file argument"));
+                i += next != nullptr ? 1 : 0;
+                continue;
+            }
+            ++i;
+            (frames ? options.captureFramesDir : options.captureFile) = next;
+            (frames ? options.captureFile : options.captureFramesDir).clear();
+        } else if (std::strcmp(argument, "--fps") == 0) {
+            // A number is taken, in range or not.
+            std::uint32_t fps = 0;
+            const bool number = next != nullptr && readNumber(next, fps);
+            i += number ? 1 : 0;
+            if (number && fps > 0 && fps <= maximumCaptureFps) {
+                options.captureFps = fps;
+            } else {
+                result.errors.push_back("--fps requires a number from 1 to " +
+                                        std::to_string(maximumCaptureFps));
+            }
         } else {
             result.errors.push_back(std::string("Unrecognized option: ") + argument);
         }
@@ -183,6 +208,24 @@ std::string helpText() {
             "\n"
             "     Switch display to specified video mode and draw fullscreen.\n"
             "     May not work on all systems.\n"
+            "\n"
+            "  --capture <FILE>\n"
+            "\n"
+            "      Render the production from its start to its end, frame by frame and off\n"
+            "      screen, into the video FILE with its music, through ffmpeg: H.264 with AAC\n"
+            "      sound in .mp4, .m4v or .mov, with FLAC sound in .mkv. The size is that of\n"
+            "      -w or -f (1280x720 when none is given), the multisampling that of -m.\n"
+            "      Esc or Ctrl+C in the terminal stops it; FILE then holds what was captured.\n"
+            "\n"
+            "  --capture-frames <DIR>\n"
+            "\n"
+            "      The same into numbered PNG files and a WAV file in the folder DIR.\n"
+            "\n"
+            "  --fps <N> (default: "
+         << defaultCaptureFps
+         << ")\n"
+            "\n"
+            "      Frames a second of a capture.\n"
             "\n"
             "Keyboard controls:\n"
             "  esc    Quit\n"

@@ -14,6 +14,10 @@ constexpr std::uint32_t defaultWindowHeight = 720;
 constexpr std::int32_t defaultSampleCount = 4;
 constexpr std::int32_t maximumSampleCount = 32;
 
+// The frames a second of a capture when "--fps" is not given, and the largest number accepted.
+constexpr std::uint32_t defaultCaptureFps = 60;
+constexpr std::uint32_t maximumCaptureFps = 1000;
+
 enum class DisplayMode {
     Window,            // a plain window
     FullscreenDesktop, // full screen at the desktop's own video mode
@@ -26,6 +30,13 @@ struct PlayerOptions {
     std::uint32_t height = 0;
     DisplayMode mode = DisplayMode::Window;
     bool srgbShader = false; // "-s": the output stage's shader instead of an sRGB frame buffer
+    // "--capture FILE": the production is rendered frame by frame into a video file instead of
+    // played; "--capture-frames DIR": into numbered PNG files and a WAV file in DIR. At most one
+    // of them is set.
+    std::string captureFile;
+    std::string captureFramesDir;
+    std::uint32_t captureFps = defaultCaptureFps; // "--fps N"
+    bool captures() const { return !captureFile.empty() || !captureFramesDir.empty(); }
 };
 
 struct ParsedCommandLine {

@@ -13,6 +13,7 @@
 #include "player/linux/events.h"
 #include "player/linux/loading_screen.h"
 #include "player/linux/options.h"
+#include "player/linux/run_capture.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
 
@@ -118,6 +119,12 @@ int runPlayer(int argc, char** argv, std::string& errorText) {
     }
 
     Kyed::Effect::installAllNodes();
+    if (options.captures()) {
+        // A capture may run for hours: it does not start on options that were not understood.
+        if (!commandLine.errors.empty())
+            return 1;
+        return runCapture(options, std::cerr);
+    }
     SdlSession session;
     try {
         return runStartedPlayer(session, options);

@@ -118,14 +118,32 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     if (window_ == nullptr)
         throw sdlFailure("SDL: window creation failed:\n");
 
+    makeCurrentContext();
+    SDL_GL_SetSwapInterval(1);
+    SDL_ShowCursor(0);
+}
+
+void SdlSession::openOffScreenContext() {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        throw sdlFailure("SDL: init failed:\n");
+    videoStarted_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    window_ = SDL_CreateWindow("demo", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr)
+        throw sdlFailure("SDL: off-screen window creation failed:\n");
+    makeCurrentContext();
+    // Frames are not shown: nothing waits for a display's refresh.
+    SDL_GL_SetSwapInterval(0);
+}
+
+void SdlSession::makeCurrentContext() {
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr)
         throw sdlFailure("SDL: OpenGL context creation failed:\n");
     if (SDL_GL_MakeCurrent(window_, context_) < 0)
         throw sdlFailure("SDL: Failed to set OpenGL context:\n");
-
-    SDL_GL_SetSwapInterval(1);
-    SDL_ShowCursor(0);
 }
 
 void SdlSession::startGraphics() {

@@ -21,6 +21,10 @@ public:
     // SDL video, the window ("demo", centred) and its current OpenGL 2.1 context with vsync and
     // no cursor. A window that cannot be made with multisampling is tried once more without.
     void openWindow(const PlayerOptions& options);
+    // For a capture: SDL video on its off-screen driver whatever display there is, and a current
+    // OpenGL 2.1 context on a hidden window that is never shown; the frames are drawn into frame
+    // buffers of their own.
+    void openOffScreenContext();
     // initPlayer.
     void startGraphics();
     // The display mode of the options: a window, desktop-sized full screen or a video mode change.
@@ -33,6 +37,9 @@ public:
     void presentFrame() const;
 
 private:
+    // The window's OpenGL context, made current.
+    void makeCurrentContext();
+
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool audioStarted_ = false;

@@ -138,6 +138,58 @@ TEST_P(OptionParsing, GivesTheOptionsAndErrors) {
     EXPECT_EQ(parsed.helpRequested, c.help);
 }
 
+struct CaptureCase {
+    const char* name;
+    std::vector<const char*> arguments; // after the program name
+    const char* file;
+    const char* folder;
+    std::uint32_t fps;
+    std::vector<std::string> errors;
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const fpsError = "--fps requires a number from 1 to 1000";
+
+const CaptureCase captureCases[] = {
+    {"NoCapture", {"-w", "640x360"}, "", "", 60, {}},
+    {"VideoFile", {"--capture", "out.mp4"}, "out.mp4", "", 60, {}},
+    {"Frames", {"--capture-frames", "frames", "--fps", "25"}, "", "frames", 25, {}},
+    {"TheLastOfTheTwoWins", {"--capture-frames", "d", "--capture", "f.mkv"}, "f.mkv", "", 60, {}},
+    {"FpsBeforeCapture", {"--fps", "30", "--capture", "a.mp4"}, "a.mp4", "", 30, {}},
+    {"CaptureWithoutFile", {"--capture"}, "", "", 60, {"--capture requires a file argument"}},
+    {"FramesWithEmptyFolder",
+     {"--capture-frames", ""},
+     "",
+     "",
+     60,
+     {"--capture-frames requires a folder argument"}},
+    {"FpsZero", {"--capture", "a.mp4", "--fps", "0"}, "a.mp4", "", 60, {fpsError}},
+    {"FpsTooLarge", {"--fps", "1001"}, "", "", 60, {fpsError}},
+    {"FpsLargest", {"--fps", "1000"}, "", "", 1000, {}},
+    {"FpsMissing", {"--fps"}, "", "", 60, {fpsError}},
+    {"FpsNotANumberConsumesNothing", {"--fps", "-s"}, "", "", 60, {fpsError}},
+};
+
+class CaptureOptionParsing : public ::testing::TestWithParam<CaptureCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaptureOptionParsing, ::testing::ValuesIn(captureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(CaptureOptionParsing, GivesTheCaptureAndErrors) {
+    const CaptureCase& c = GetParam();
+    std::vector<const char*> argv = {"player"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ParsedCommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.options.captureFile, c.file);
+    EXPECT_EQ(parsed.options.captureFramesDir, c.folder);
+    EXPECT_EQ(parsed.options.captureFps, c.fps);
+    EXPECT_EQ(parsed.options.captures(), c.file[0] != '\0' || c.folder[0] != '\0');
+    EXPECT_EQ(parsed.errors, c.errors);
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
@@ -156,18 +208,21 @@ TEST(HelpText, EveryLineEndsWithALineFeed) {
 
 TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     const std::vector<std::string> text = lines(helpText());
-    ASSERT_EQ(text.size(), 40u);
+    ASSERT_EQ(text.size(), 56u);
     EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
     EXPECT_EQ(text[16],
               "      Display in a window of the specified size (or 1280x720 if unspecified)");
     EXPECT_EQ(text[17], "      instead of fullscreen.");
     EXPECT_EQ(text[26], "     Switch display to specified video mode and draw fullscreen.");
     EXPECT_EQ(text[27], "     May not work on all systems.");
+    EXPECT_EQ(text[29], "  --capture <FILE>");
+    EXPECT_EQ(text[37], "  --capture-frames <DIR>");
+    EXPECT_EQ(text[41], "  --fps <N> (default: 60)");
 }
 
 TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
     const std::vector<std::string> text = lines(helpText());
-    const std::vector<std::string> keys(text.begin() + 29, text.end());
+    const std::vector<std::string> keys(text.begin() + 45, text.end());
     const std::vector<std::string> expected = {
         "Keyboard controls:",
         "  esc    Quit",

@@ -353,6 +353,8 @@ public:
     // Stops the program where it is (SIGSTOP) and lets it go on (SIGCONT): what reaches it
     // meanwhile, such as X events, waits for it.
     void freeze() { ::kill(pid_, SIGSTOP); }
+    // Ctrl+C, as a terminal sends it.
+    void interrupt() { ::kill(pid_, SIGINT); }
     void thaw() { ::kill(pid_, SIGCONT); }
 
     std::string standardError() const { return fileText(directory_ + "/player.err"); }

@@ -1,0 +1,164 @@
+#include "player/capture/ffmpeg_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace Kyed {
+
+namespace {
+
+std::runtime_error systemError(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A file for the child's standard error that goes away with its last descriptor.
+int anonymousFile() {
+    char name[] = "/tmp/ky-ffmpeg-XXXXXX";
+    const int fd = ::mkostemp(name, O_CLOEXEC);
+    if (fd < 0)
+        throw systemError("ffmpeg: cannot make a file for its messages");
+    ::unlink(name);
+    return fd;
+}
+
+} // namespace
+
+std::string findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr)
+        return {};
+    const std::string folders = path;
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry is the current folder.
+        const std::string folder = end == start ? "." : folders.substr(start, end - start);
+        const std::string candidate = folder + "/" + program;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+FfmpegProcess::FfmpegProcess(const std::string& executable,
+                             const std::vector<std::string>& arguments) {
+    errors_ = anonymousFile();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ::close(errors_);
+        throw systemError("ffmpeg: pipe failed");
+    }
+    // Everything the child needs is made before fork: the child only redirects and executes.
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // A group of its own: Ctrl+C in the terminal reaches the capture, which then ends the
+        // input in order, and not ffmpeg, which would stop in the middle of a frame.
+        ::setpgid(0, 0);
+        ::dup2(fds[0], 0);
+        ::dup2(null, 1);
+        ::dup2(errors_, 2);
+        ::execv(executable.c_str(), argv.data());
+        ::_exit(127);
+    }
+    const int forkErrno = errno;
+    ::close(fds[0]);
+    if (null >= 0)
+        ::close(null);
+    input_ = fds[1];
+    if (pid_ < 0) {
+        closeInput();
+        ::close(errors_);
+        errno = forkErrno;
+        throw systemError("ffmpeg: cannot start " + executable);
+    }
+}
+
+FfmpegProcess::~FfmpegProcess() {
+    closeInput();
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        wait();
+    }
+    if (errors_ >= 0)
+        ::close(errors_);
+}
+
+void FfmpegProcess::write(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(input_, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(std::strerror(errno));
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void FfmpegProcess::finish() {
+    closeInput();
+    const int status = wait();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                               : "ended by a signal");
+}
+
+void FfmpegProcess::fail(const std::string& cause) {
+    closeInput();
+    if (pid_ > 0)
+        wait();
+    std::string text = errorText();
+    throw std::runtime_error("ffmpeg failed (" + cause + ")" + (text.empty() ? "" : ":\n" + text));
+}
+
+int FfmpegProcess::wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+}
+
+// The last lines the child wrote on standard error, without the final line feed.
+std::string FfmpegProcess::errorText() const {
+    constexpr off_t limit = 2000;
+    const off_t size = ::lseek(errors_, 0, SEEK_END);
+    if (size <= 0)
+        return {};
+    const off_t from = size > limit ? size - limit : 0;
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    const ssize_t got = ::pread(errors_, text.data(), text.size(), from);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+void FfmpegProcess::closeInput() noexcept {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+}
+
+} // namespace Kyed

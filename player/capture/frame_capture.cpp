@@ -1,0 +1,59 @@
+#include "player/capture/frame_capture.h"
+
+#include "gfx/state/gl_state_cache.h"
+#include "player/capture/capture_timing.h"
+#include "player/project/project.h"
+
+namespace Kyed {
+
+namespace {
+
+// Slots of the writer's ring: one being written, one waiting, one being filled.
+constexpr std::size_t writerSlots = 3;
+
+} // namespace
+
+FrameCapture::FrameCapture(Project& project, const CaptureSize& size, std::uint32_t fps,
+                           FrameSink& sink)
+    : fps_(fps), target_(size.width, size.height, size.samples), readback_(size.width, size.height),
+      writer_(sink, readback_.frameBytes(), writerSlots),
+      player_(project, nullptr, [this] { return timeMs_; }) {
+    // The capture draws at the target's size: the renderer draws straight into it.
+    player_.seek(0);
+}
+
+void FrameCapture::drawNextFrame() {
+    const std::uint64_t time = captureFrameTimeMs(drawn_, fps_);
+    timeMs_ = time;
+    player_.seekTo(time);
+
+    const std::uint32_t previousDraw = glStateCache.drawFramebuffer;
+    const std::uint32_t previousRead = glStateCache.readFramebuffer;
+    const GlStateCache::Box previousViewport = glStateCache.viewport;
+    target_.bind();
+    player_.render();
+    target_.bindForReading();
+    // The frame before this one was read into its buffer while this one was drawn: it goes to
+    // the writer before this one's read starts, so at most two reads are pending.
+    if (readback_.pending())
+        handOldestFrame();
+    readback_.start();
+    glStateCache.bindFramebuffer(previousDraw);
+    glStateCache.bindReadFramebuffer(previousRead);
+    glStateCache.setViewport(previousViewport);
+    ++drawn_;
+}
+
+void FrameCapture::finish() {
+    while (readback_.pending())
+        handOldestFrame();
+    writer_.finish();
+}
+
+void FrameCapture::handOldestFrame() {
+    std::uint8_t* slot = writer_.nextSlot();
+    readback_.takeOldest(slot);
+    writer_.submit();
+}
+
+} // namespace Kyed

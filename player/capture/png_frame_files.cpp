@@ -1,0 +1,106 @@
+#include "player/capture/png_frame_files.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace Kyed {
+
+namespace {
+
+// libpng's errors end the write through its jump buffer; the message is kept for the exception.
+struct PngWrite {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[200] = {};
+};
+
+void onPngError(png_structp png, png_const_charp text) {
+    auto* write = static_cast<PngWrite*>(png_get_error_ptr(png));
+    std::snprintf(write->message, sizeof write->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Writes the rows (each width RGBA pixels; the alpha is left out) to file. False with the reason
+// in message on failure. No object with a destructor lives here: libpng leaves by longjmp.
+bool writePng(std::FILE* file, std::int32_t width, std::int32_t height,
+              const std::uint8_t* const* rows, PngWrite& write) {
+    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, onPngError, onPngWarning);
+    if (write.png == nullptr)
+        return false;
+    write.info = png_create_info_struct(write.png);
+    if (write.info == nullptr || setjmp(png_jmpbuf(write.png))) {
+        png_destroy_write_struct(&write.png, &write.info);
+        return false;
+    }
+    png_init_io(write.png, file);
+    // Speed over size: the user encodes the files again anyway.
+    png_set_compression_level(write.png, 1);
+    png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
+                 static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(write.png, write.info);
+    png_set_filler(write.png, 0, PNG_FILLER_AFTER);
+    png_write_image(write.png, const_cast<png_bytepp>(rows));
+    png_write_end(write.png, write.info);
+    png_destroy_write_struct(&write.png, &write.info);
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// "frame_" and n in at least six digits, ".png", after the given prefix.
+void formatFrameName(char (&name)[48], const char* prefix, std::uint64_t n) {
+    std::snprintf(name, sizeof name, "%sframe_%06llu.png", prefix,
+                  static_cast<unsigned long long>(n));
+}
+
+} // namespace
+
+std::string pngFrameName(std::uint64_t n) {
+    char name[48];
+    formatFrameName(name, "", n);
+    return name;
+}
+
+PngFrameFiles::PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height)
+    : folder_(std::move(folder)), width_(width), height_(height),
+      rows_(static_cast<std::size_t>(height)) {
+    path_.reserve(folder_.size() + 48);
+}
+
+void PngFrameFiles::writeFrame(const std::uint8_t* rgba) {
+    const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+    for (std::size_t y = 0; y < rows_.size(); ++y)
+        rows_[y] = rgba + (rows_.size() - 1 - y) * stride;
+    char name[48];
+    formatFrameName(name, "/", next_);
+    path_.assign(folder_);
+    path_.append(name);
+
+    errno = 0;
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error(path_ + ": cannot be written: " + std::strerror(errno));
+    PngWrite write;
+    const bool written = writePng(file, width_, height_, rows_.data(), write);
+    const int cause = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(path_.c_str());
+        const std::string reason = write.message[0] != '\0' ? write.message : std::strerror(cause);
+        throw std::runtime_error(path_ + ": cannot be written: " + reason);
+    }
+    ++next_;
+}
+
+} // namespace Kyed

@@ -1,0 +1,25 @@
+#include "player/linux/capture_sound_track.h"
+
+#include "base/global_file_system.h"
+#include "player/audio/music_sample_source.h"
+#include "player/audio/vorbis_decoder.h"
+#include "player/capture/capture_timing.h"
+#include "player/capture/sound_track.h"
+#include "player/capture/wav_file_writer.h"
+#include "player/project/project.h"
+
+bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t frameCount,
+                            std::uint32_t fps, const std::string& path) {
+    if (project.musicOutput() == nullptr)
+        return false;
+    // Playback opens its device in the format of the music's first link, and the source converts
+    // every link to it.
+    Kyed::MusicSampleSource music(
+        Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
+    const auto rate = static_cast<std::uint32_t>(music.rate());
+    Kyed::WavFileWriter wav(path, rate, static_cast<std::uint32_t>(music.channels()));
+    Kyed::writeSoundTrack(music, project.musicStartMs(),
+                          Kyed::captureSoundFrames(frameCount, fps, rate), wav);
+    wav.finish();
+    return true;
+}

@@ -1,0 +1,114 @@
+#include "player/linux/run_capture.h"
+
+#include "base/global_file_system.h"
+#include "player/audio/audio_output.h"
+#include "player/capture/capture_output.h"
+#include "player/capture/capture_progress.h"
+#include "player/capture/capture_timing.h"
+#include "player/capture/frame_capture.h"
+#include "player/front_end/file_system_stacks.h"
+#include "player/front_end/project_loading.h"
+#include "player/front_end/startup_failure.h"
+#include "player/linux/capture_sound_track.h"
+#include "player/linux/capture_stop.h"
+#include "player/linux/sdl_session.h"
+#include "player/project/project.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+Kyed::CaptureRequest captureRequest(const PlayerOptions& options) {
+    Kyed::CaptureRequest request;
+    request.videoFile = options.captureFile;
+    request.framesFolder = options.captureFramesDir;
+    const bool sized = options.width != 0 && options.height != 0;
+    request.width = static_cast<std::int32_t>(sized ? options.width : defaultWindowWidth);
+    request.height = static_cast<std::int32_t>(sized ? options.height : defaultWindowHeight);
+    request.fps = options.captureFps;
+    return request;
+}
+
+std::unique_ptr<Kyed::Project> loadDemo() {
+    const std::shared_ptr<Kyen::FileSystemStack> firstStack =
+        makeFirstStack(HostFiles::Below, "failed to load data.ky");
+    try {
+        return loadProject("demo.demo", {}, AudioOutput::openProjectMusic);
+    } catch (...) {
+        throw failureOfCurrentException("load failed");
+    }
+}
+
+// How a capture ended.
+struct CaptureOutcome {
+    std::uint64_t framesWritten = 0;
+    std::uint64_t frameCount = 0;
+    bool stopped = false;
+};
+
+CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output,
+                       std::ostream& messages) {
+    const Kyed::CaptureRequest request = captureRequest(options);
+    SdlSession session;
+    session.openOffScreenContext();
+    session.startGraphics();
+    const std::unique_ptr<Kyed::Project> demo = loadDemo();
+
+    CaptureOutcome outcome;
+    outcome.frameCount = Kyed::captureFrameCount(demo->lengthMs(), request.fps);
+    const bool withSound =
+        writeCaptureSoundTrack(*demo, outcome.frameCount, request.fps, output.soundFile());
+    Kyed::FrameSink& sink = output.startFrames(withSound);
+    Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.fps,
+                              sink);
+
+    CaptureStop stop;
+    Kyed::CaptureProgress progress(messages, ::isatty(STDERR_FILENO) != 0, outcome.frameCount,
+                                   request.fps);
+    while (frames.framesDrawn() < outcome.frameCount) {
+        if (stop.requested()) {
+            outcome.stopped = true;
+            break;
+        }
+        frames.drawNextFrame();
+        progress.update(frames.framesWritten());
+    }
+    frames.finish();
+    progress.update(frames.framesWritten());
+    progress.finish();
+    outcome.framesWritten = frames.framesWritten();
+    return outcome;
+}
+
+} // namespace
+
+int runCapture(const PlayerOptions& options, std::ostream& messages) {
+    // A writer whose reader has gone (ffmpeg failing) gets an error to report, not the signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    try {
+        Kyed::CaptureOutput output(captureRequest(options));
+        const CaptureOutcome outcome = capture(options, output, messages);
+        output.finish();
+        if (outcome.stopped) {
+            messages << "capture stopped at frame " << outcome.framesWritten << " of "
+                     << outcome.frameCount << ": " << output.destination()
+                     << " holds the frames captured until then\n";
+            return 1;
+        }
+        messages << "capture: " << outcome.framesWritten << " frames written to "
+                 << output.destination() << "\n";
+        return 0;
+    } catch (const StartupFailure& failure) {
+        messages << failure.what() << "\n";
+    } catch (const std::exception& failure) {
+        messages << "capture failed:\n" << failure.what() << "\n";
+    }
+    return 1;
+}

@@ -1,0 +1,80 @@
+#include "player/capture/png_frame_files.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace png_frame_files_test {
+
+namespace {
+
+// The RGB bytes of a picture file as ImageMagick decodes it, rows top first.
+std::vector<unsigned char> decodedRgb(const std::string& path, std::size_t size) {
+    std::vector<unsigned char> bytes(size + 1);
+    FILE* pipe = ::popen(("convert '" + path + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), pipe));
+    ::pclose(pipe);
+    return bytes;
+}
+
+TEST(PngFrameFiles, FramesAreNumberedFilesOfTheirPixelsTopRowFirst) {
+    EXPECT_EQ(Kyed::pngFrameName(0), "frame_000000.png");
+    EXPECT_EQ(Kyed::pngFrameName(123), "frame_000123.png");
+    EXPECT_EQ(Kyed::pngFrameName(12345678), "frame_12345678.png");
+
+    ScratchDirectory dir;
+    constexpr int width = 3;
+    constexpr int height = 2;
+    Kyed::PngFrameFiles files(dir.path().string(), width, height);
+    // RGBA, bottom row first, as GL reads it back; every pixel and frame differs.
+    std::vector<std::uint8_t> frame(width * height * 4);
+    for (int n = 0; n < 2; ++n) {
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint8_t>(i * 7 + n * 100);
+        files.writeFrame(frame.data());
+    }
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<unsigned char> rgb = decodedRgb(
+            dir.file(Kyed::pngFrameName(static_cast<std::uint64_t>(n))), width * height * 3);
+        ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width * height * 3));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t from =
+                    static_cast<std::size_t>(((height - 1 - y) * width + x) * 4);
+                const std::size_t to = static_cast<std::size_t>((y * width + x) * 3);
+                const auto byte = [&](std::size_t i) {
+                    return static_cast<std::uint8_t>(i * 7 + n * 100);
+                };
+                EXPECT_EQ(rgb[to], byte(from));
+                EXPECT_EQ(rgb[to + 1], byte(from + 1));
+                EXPECT_EQ(rgb[to + 2], byte(from + 2));
+            }
+        }
+    }
+}
+
+TEST(PngFrameFiles, AFolderThatIsGoneIsNamedInTheError) {
+    ScratchDirectory dir;
+    Kyed::PngFrameFiles files(dir.file("gone"), 2, 2);
+    const std::vector<std::uint8_t> frame(16, 0);
+    try {
+        files.writeFrame(frame.data());
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  dir.file("gone") +
+                      "/frame_000000.png: cannot be written: No such file or directory");
+    }
+}
+
+} // namespace
+
+} // namespace png_frame_files_test

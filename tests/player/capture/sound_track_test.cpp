@@ -1,0 +1,133 @@
+#include "player/capture/sound_track.h"
+#include "player/capture/wav_file_writer.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sound_track_test {
+
+namespace {
+
+// Music of frameCount stereo frames whose samples count up from 1 (left) and down from -1
+// (right), read in pieces of at most piece frames, as a sample source gives them.
+class CountingMusic {
+public:
+    CountingMusic(std::size_t frameCount, std::size_t piece) : frames_(frameCount), piece_(piece) {}
+    int rate() const { return 1000; }
+    int channels() const { return 2; }
+    void seekMs(std::uint64_t ms) { next_ = static_cast<std::size_t>(ms); }
+    std::size_t read(std::int16_t* frames, std::size_t count) {
+        std::size_t done = 0;
+        for (; done < count && done < piece_ && next_ < frames_; ++done, ++next_) {
+            frames[2 * done] = static_cast<std::int16_t>(next_ + 1);
+            frames[2 * done + 1] = static_cast<std::int16_t>(-static_cast<int>(next_) - 1);
+        }
+        return done;
+    }
+
+private:
+    std::size_t frames_;
+    std::size_t piece_;
+    std::size_t next_ = 7; // a source not at its start is moved there
+};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+struct TrackCase {
+    const char* name;
+    std::size_t musicFrames;
+    std::size_t piece;
+    std::uint64_t startMs; // 1 frame a millisecond
+    std::uint64_t trackFrames;
+};
+
+const TrackCase trackCases[] = {
+    {"music as long as the track", 10000, 4096, 0, 10000},
+    {"music shorter: silence after it", 3000, 1000, 0, 5000},
+    {"music longer: cut at the track's end", 9000, 700, 0, 5000},
+    {"music starting later: silence before it", 3000, 333, 1500, 6000},
+    {"music starting after the track's end", 3000, 4096, 8000, 5000},
+    {"no sound at all", 0, 4096, 0, 1234},
+};
+
+TEST(SoundTrack, MusicAtItsStartWithSilenceAroundAndTheTracksLength) {
+    for (const TrackCase& c : trackCases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory dir;
+        CountingMusic music(c.musicFrames, c.piece);
+        Kyed::WavFileWriter wav(dir.file("track.wav"), 1000, 2);
+        Kyed::writeSoundTrack(music, c.startMs, c.trackFrames, wav);
+        wav.finish();
+
+        const std::string bytes = fileBytes(dir.file("track.wav"));
+        ASSERT_EQ(bytes.size(), 44 + c.trackFrames * 4);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(littleEndian(bytes, 4, 4), 36 + c.trackFrames * 4);
+        EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(littleEndian(bytes, 20, 2), 1u);    // PCM
+        EXPECT_EQ(littleEndian(bytes, 22, 2), 2u);    // channels
+        EXPECT_EQ(littleEndian(bytes, 24, 4), 1000u); // rate
+        EXPECT_EQ(littleEndian(bytes, 28, 4), 4000u); // bytes a second
+        EXPECT_EQ(littleEndian(bytes, 32, 2), 4u);    // bytes a frame
+        EXPECT_EQ(littleEndian(bytes, 34, 2), 16u);
+        EXPECT_EQ(bytes.substr(36, 4), "data");
+        EXPECT_EQ(littleEndian(bytes, 40, 4), c.trackFrames * 4);
+
+        std::size_t wrong = 0;
+        for (std::uint64_t f = 0; f < c.trackFrames; ++f) {
+            std::int16_t left = 0;
+            std::int16_t right = 0;
+            std::memcpy(&left, bytes.data() + 44 + f * 4, 2);
+            std::memcpy(&right, bytes.data() + 46 + f * 4, 2);
+            const bool inMusic = f >= c.startMs && f - c.startMs < c.musicFrames;
+            const int expected = inMusic ? static_cast<int>(f - c.startMs + 1) : 0;
+            wrong += left != expected || right != -expected;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+TEST(WavFileWriter, AFileThatCannotBeMadeIsNamedInTheError) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("no/such/folder/track.wav");
+    try {
+        Kyed::WavFileWriter wav(path, 44100, 2);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + ": cannot be written: No such file or directory");
+    }
+}
+
+TEST(WavFileWriter, AFullDiskIsAnError) {
+    Kyed::WavFileWriter wav("/dev/full", 44100, 2);
+    const std::vector<std::int16_t> frames(2 * 65536, 1);
+    EXPECT_THROW(
+        {
+            wav.write(frames.data(), 65536);
+            wav.finish();
+        },
+        std::runtime_error);
+}
+
+} // namespace
+
+} // namespace sound_track_test

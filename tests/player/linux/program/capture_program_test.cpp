@@ -1,0 +1,307 @@
+// The player's capture end to end: the built program captures a short production made by the test
+// (a block of its own colour for every frame, with music) without a display, into PNG files with a
+// WAV file and into videos that ffprobe and ffmpeg read back. Each run waits for the program's
+// end, or for what it writes: never for a time.
+
+#include "base/direct_file_system.h"
+#include "player/audio/vorbis_decoder.h"
+#include "player/capture/png_frame_files.h"
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/player/linux/program/program_test_support.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace capture_program_test {
+
+namespace {
+
+using namespace FrontEndTest;
+
+constexpr int fps = 25;
+constexpr std::uint64_t frameMs = 1000 / fps;
+constexpr std::uint64_t shortLengthMs = 3000;
+constexpr std::uint64_t shortFrames = shortLengthMs / frameMs;
+constexpr std::uint64_t musicFrames = 44100 * shortLengthMs / 1000;
+// A whole capture of a sanitized build on a loaded machine: nothing waits longer.
+constexpr milliseconds captureTimeout{600000};
+
+// Frame n's colour: never black, and never that of the frame before or after.
+ColourBlock frameBlock(std::uint64_t n, std::uint64_t length) {
+    const unsigned code = static_cast<unsigned>(n % 7) + 1;
+    return {n * length, length, float(code & 1u), float(code >> 1 & 1u), float(code >> 2 & 1u)};
+}
+
+Colour frameColour(std::uint64_t n) {
+    const ColourBlock block = frameBlock(n, 1);
+    return {int(block.red * 255), int(block.green * 255), int(block.blue * 255)};
+}
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override { nodeRegistry(); }
+
+    // data.ky: demo.demo of lengthMs with blocks of blockMs, cycling through the colours, and
+    // (when music is set) 3 s of stereo music at 44.1 kHz; title.txt and a loading project too,
+    // which the capture never shows.
+    void makeData(std::uint64_t lengthMs, std::uint64_t blockMs, bool music = true) {
+        std::filesystem::create_directories(dir_.file("src"));
+        std::vector<std::string> entries = {"demo.demo", "title.txt", "loading.demo"};
+        std::string musicPath;
+        if (music) {
+            musicPath = MusicTest::makeOgg(dir_, {"src/music.ogg", 44100, 2, shortLengthMs,
+                                                  "sine 300-3000 sine 500-5000 vol 0.5"});
+            entries.push_back("music.ogg");
+        }
+        std::vector<ColourBlock> blocks;
+        for (std::uint64_t n = 0; n * blockMs < lengthMs; ++n)
+            blocks.push_back(frameBlock(n, blockMs));
+        writeColourProject(dir_.file("src/demo.demo"), lengthMs, blocks, musicPath);
+        writeColourProject(dir_.file("src/loading.demo"), 60000, {{0, 60000, 0, 0, 1}});
+        dir_.write("src/title.txt", "capture\n");
+        pack(dir_.file("data.ky"), dir_.file("src"), entries);
+    }
+
+    // Runs the player with the arguments in the scratch folder as from a terminal without a
+    // display, with PATH as given.
+    void start(const std::vector<std::string>& arguments, const std::string& path) {
+        const char* asanOptions = std::getenv("ASAN_OPTIONS");
+        player_.reset();
+        player_.emplace(
+            dir_.path().string(), arguments,
+            std::vector<std::string>{
+                "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+                "LP_NUM_THREADS=2", "PATH=" + path,
+                "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +
+                    ":detect_leaks=0"});
+    }
+
+    static std::string systemPath() {
+        const char* path = std::getenv("PATH");
+        return path != nullptr ? path : "/usr/bin:/bin";
+    }
+
+    std::string errors() { return player_->standardError(); }
+
+    // The test's music as the decoder alone decodes it.
+    MusicTest::Pcm decodedMusic() const {
+        Kyen::DirectFileSystem files;
+        Kyed::VorbisDecoder decoder =
+            Kyed::VorbisDecoder::open(dir_.file("src/music.ogg").c_str(), true, files);
+        return MusicTest::decodeRest(decoder);
+    }
+
+    // The path of frame n of a capture into the folder "frames".
+    std::string framePath(std::uint64_t n) const {
+        return dir_.file("frames/" + Kyed::pngFrameName(n));
+    }
+
+    // What ffprobe says of one entry of a stream of the file ("v:0", "nb_read_frames").
+    std::string probe(const std::string& file, const std::string& stream,
+                      const std::string& entry) {
+        std::string text = commandText("ffprobe -v error -count_frames -select_streams " + stream +
+                                       " -show_entries stream=" + entry +
+                                       " -of default=noprint_wrappers=1:nokey=1 " +
+                                       quoted(dir_.file(file)) + " 2>&1");
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
+    ScratchDirectory dir_;
+    std::optional<PlayerProcess> player_;
+};
+
+// The centre pixel of a PNG file as ImageMagick decodes it.
+Colour pngCentre(const std::string& path, int width, int height) {
+    const std::vector<unsigned char> rgb =
+        commandOutput("convert " + quoted(path) + " -depth 8 rgb:- 2>/dev/null",
+                      static_cast<std::size_t>(width * height * 3));
+    if (rgb.size() != static_cast<std::size_t>(width * height * 3))
+        return {};
+    const std::size_t at = static_cast<std::size_t>(((height / 2) * width + width / 2) * 3);
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersSamples) {
+    makeData(shortLengthMs, frameMs);
+    // Without ffmpeg on the path: the frames need none.
+    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps)},
+          dir_.file("nothing"));
+    ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_NE(
+        errors().find("capture: " + std::to_string(shortFrames) + " frames written to frames\n"),
+        std::string::npos)
+        << errors();
+
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("frames/frame_000074.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("frames/frame_000075.png")));
+    for (std::uint64_t n : {0, 1, 2, 3, 36, 37, 73, 74}) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const std::string name = framePath(n);
+        const Colour seen = pngCentre(name, 64, 36);
+        const Colour expected = frameColour(n);
+        EXPECT_TRUE(near(seen, expected, 0)) << "seen " << seen << ", expected " << expected;
+    }
+
+    // The WAV file holds the music's samples as the decoder gives them, the pictures' span long.
+    const std::string wav = PlayerProcess::fileText(dir_.file("frames/sound.wav"));
+    ASSERT_EQ(wav.size(), 44 + musicFrames * 4);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    const MusicTest::Pcm decoded = decodedMusic();
+    ASSERT_EQ(decoded.size(), musicFrames * 2);
+    EXPECT_EQ(std::memcmp(wav.data() + 44, decoded.data(), decoded.size() * 2), 0);
+}
+
+// The sample production's frames show what its player shows at their times: the colours of the
+// sample's whole-production test, mid-tones included (sRGB-encoded as on screen).
+TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
+    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky",
+                               dir_.file("data.ky"));
+    start({"--capture-frames", "frames", "-w", "160x90", "-m", "0", "--fps", "1"}, systemPath());
+    ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("frames/frame_000131.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("frames/frame_000132.png")));
+    const struct {
+        int frame;
+        Colour sky; // above the strips and meters, a tenth down the frame
+    } frames[] = {{0, {0, 0, 0}}, {2, {61, 74, 116}}, {8, {195, 107, 158}}, {10, {137, 123, 202}}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(f.frame));
+        const std::string name = framePath(static_cast<std::uint64_t>(f.frame));
+        const std::vector<unsigned char> rgb = commandOutput(
+            "convert " + quoted(name) + " -crop 1x1+80+9 -depth 8 rgb:- 2>/dev/null", 3);
+        ASSERT_EQ(rgb.size(), 3u);
+        const Colour seen{rgb[0], rgb[1], rgb[2]};
+        EXPECT_TRUE(near(seen, f.sky, 1)) << "seen " << seen << ", expected " << f.sky;
+    }
+}
+
+struct VideoCase {
+    const char* file;
+    const char* multisampling;
+    const char* soundCodec;
+};
+
+TEST_F(Capture, VideosHoldEveryFrameAndTheMusicsLength) {
+    makeData(shortLengthMs, frameMs);
+    for (const VideoCase& c :
+         {VideoCase{"capture.mp4", "0", "aac"}, VideoCase{"capture.mkv", "4", "flac"}}) {
+        SCOPED_TRACE(c.file);
+        start({"--capture", c.file, "-w", "64x36", "-m", c.multisampling, "--fps",
+               std::to_string(fps)},
+              systemPath());
+        ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+        EXPECT_FALSE(std::filesystem::exists(dir_.file(std::string(c.file) + ".part")));
+        EXPECT_FALSE(std::filesystem::exists(dir_.file(std::string(c.file) + ".part.wav")));
+        EXPECT_EQ(probe(c.file, "v:0", "codec_name,width,height,pix_fmt,nb_read_frames"),
+                  "h264\n64\n36\nyuv420p\n" + std::to_string(shortFrames));
+        EXPECT_EQ(probe(c.file, "a:0", "codec_name,sample_rate,channels"),
+                  std::string(c.soundCodec) + "\n44100\n2");
+    }
+    // MP4: the sound track lasts as long as the pictures (AAC's leading samples are skipped).
+    EXPECT_EQ(probe("capture.mp4", "a:0", "duration"), "3.000000");
+    // Matroska: a lossless sound track, the decoder's samples from the first picture on.
+    const std::vector<unsigned char> sound = commandOutput(
+        "ffmpeg -v error -i " + quoted(dir_.file("capture.mkv")) + " -map 0:a -f s16le -",
+        musicFrames * 4 + 1);
+    const MusicTest::Pcm decoded = decodedMusic();
+    ASSERT_EQ(sound.size(), decoded.size() * 2);
+    EXPECT_EQ(std::memcmp(sound.data(), decoded.data(), sound.size()), 0);
+}
+
+TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
+    makeData(shortLengthMs, frameMs);
+    {
+        SCOPED_TRACE("no ffmpeg on the path: nothing is drawn");
+        start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("nothing"));
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nffmpeg was not found on PATH"), std::string::npos)
+            << errors();
+        EXPECT_EQ(errors().find("frame "), std::string::npos) << errors();
+    }
+    {
+        SCOPED_TRACE("a folder that does not exist");
+        start({"--capture", "missing/capture.mp4", "-w", "64x36"}, systemPath());
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nmissing/capture.mp4: cannot be written: the "
+                                "folder missing does not exist\n"),
+                  std::string::npos)
+            << errors();
+    }
+    {
+        SCOPED_TRACE("ffmpeg failing: an odd size is refused before drawing");
+        start({"--capture", "capture.mp4", "-w", "65x36"}, systemPath());
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("needs an even width and height"), std::string::npos) << errors();
+    }
+    {
+        SCOPED_TRACE("an extension of no known container");
+        start({"--capture", "capture.avi", "-w", "64x36"}, systemPath());
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture.avi: the video file's name must end in .mp4"),
+                  std::string::npos)
+            << errors();
+    }
+    {
+        SCOPED_TRACE("ffmpeg failing while it writes");
+        // A stand-in that reads a little and fails as ffmpeg does on a full disk.
+        std::filesystem::create_directories(dir_.file("bin"));
+        dir_.write("bin/ffmpeg",
+                   "#!/bin/sh\nhead -c 1000 >/dev/null\necho 'Error writing trailer: No space "
+                   "left on device' >&2\nexit 1\n");
+        run("chmod +x " + quoted(dir_.file("bin/ffmpeg")));
+        start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("bin"));
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nffmpeg failed ("), std::string::npos) << errors();
+        EXPECT_NE(errors().find("No space left on device\n"), std::string::npos) << errors();
+    }
+    for (const char* file :
+         {"capture.mp4", "capture.avi", "capture.mp4.part", "capture.mp4.part.wav", "missing"})
+        EXPECT_FALSE(std::filesystem::exists(dir_.file(file))) << file;
+}
+
+TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
+    // Half an hour of frames, without music: far more than are drawn before the stop arrives,
+    // however fast the machine.
+    constexpr std::uint64_t lengthMs = 1800000;
+    constexpr std::uint64_t frames = lengthMs / frameMs;
+    makeData(lengthMs, 5000, false);
+    start({"--capture", "capture.mp4", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+          systemPath());
+    // Without a terminal a line comes at each tenth of the frames.
+    ASSERT_TRUE(eventually(
+        [&] { return errors().find("capture: 10 %") != std::string::npos || !player_->running(); },
+        captureTimeout))
+        << errors();
+    player_->interrupt();
+    EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
+    const std::string text = errors();
+    const std::string stopped = "capture stopped at frame ";
+    const std::size_t at = text.find(stopped);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string count =
+        text.substr(at + stopped.size(), text.find(' ', at + stopped.size()) - at - stopped.size());
+    EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) +
+                        ": capture.mp4 holds the frames captured until then\n"),
+              std::string::npos)
+        << text;
+    // The file is whole and holds as many frames as were captured.
+    EXPECT_EQ(probe("capture.mp4", "v:0", "nb_read_frames"), count);
+    EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
+    EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
+}
+
+} // namespace
+
+} // namespace capture_program_test
