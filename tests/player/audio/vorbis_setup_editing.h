@@ -223,6 +223,26 @@ inline std::string withResidueTypeZero(const VorbisFileParts& parts, bool bookDi
     });
 }
 
+// The file with the exponents of the minimum and delta of its first residue's first stage book
+// set to exponent (0 to 1023): the decoder's values of the book get binary points about
+// exponent - 800, which the residue shifts them from to its own of -8.
+inline std::string withStageBookExponents(const VorbisFileParts& parts, std::uint32_t exponent) {
+    return withEditedSetup(parts, [&](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        for (const Kyed::VorbisResidueLayout& residue : setup.residues) {
+            if (!residue.books.empty()) {
+                const std::size_t minimumBit =
+                    setup.codebooks[static_cast<std::size_t>(residue.books.front())]
+                        .lookupTypeBit +
+                    4;
+                bits.write(minimumBit + 21, 10, exponent);
+                bits.write(minimumBit + 32 + 21, 10, exponent);
+                return;
+            }
+        }
+        throw std::runtime_error("no residue has a stage book");
+    });
+}
+
 // The Ogg data with every page given the serial number (checksums computed anew): a link of a
 // chain made from a file of another serial.
 inline std::string withSerial(const std::string& data, int serial) {
