@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace Kyed {
@@ -75,10 +76,16 @@ private:
 class HeaderScan {
 public:
     void add(ogg_page& page) {
+        const bool begins = ogg_page_bos(&page) != 0;
+        if (begins && !lastPageBegan_ && ++links_ > VorbisSetupLimits::links) {
+            throw std::runtime_error("vorbis: Invalid Ogg data: more than " +
+                                     std::to_string(VorbisSetupLimits::links) + " links");
+        }
+        lastPageBegan_ = begins;
         const int serial = ogg_page_serialno(&page);
         auto stream = std::find_if(streams_.begin(), streams_.end(),
                                    [&](const auto& s) { return s->serial() == serial; });
-        if (ogg_page_bos(&page)) {
+        if (begins) {
             // A stream (or a link of a chain) begins: its headers follow.
             if (stream != streams_.end()) {
                 streams_.erase(stream);
@@ -97,6 +104,8 @@ public:
 private:
     std::vector<std::unique_ptr<StreamHeaders>> streams_;
     VorbisHeaderMemoryTotal headerMemory_;
+    std::size_t links_ = 0;
+    bool lastPageBegan_ = false;
 };
 
 } // namespace

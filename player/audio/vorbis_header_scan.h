@@ -4,7 +4,8 @@
 // decoder opens the data. The packets are put together from the pages with the Ogg library, as the
 // decoder puts them together, so both see the same setup header even in damaged data. Streams that
 // are not Vorbis, and headers that never arrive whole, are left to the decoder, which refuses them
-// itself.
+// itself. Data of more than VorbisSetupLimits::links links (each a run of pages that begin streams,
+// and the pages that follow) is refused too: the decoder's open takes stack for each link.
 
 #include <cstddef>
 #include <istream>

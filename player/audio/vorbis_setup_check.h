@@ -85,6 +85,12 @@ struct VorbisSetupLimits {
     static constexpr std::uint64_t setupBytes = std::uint64_t(32) << 20;
     // Bytes of the setups and comments of all links of the data together.
     static constexpr std::uint64_t allHeadersBytes = std::uint64_t(64) << 20;
+    // Links of a chain (vorbis_header_scan.h). The decoder's open walks them recursively, a frame
+    // of its stack for each: 320 bytes (Debian's library, and the Windows build), 800 under
+    // AddressSanitizer, so that this many take at most 400 KB of a 1 MB stack. Within the memory
+    // limits above, links of libvorbis's smallest setup make at most 458 links and ffmpeg's 358;
+    // links of the smallest setups the check takes would make 4,750.
+    static constexpr std::size_t links = 500;
 };
 
 // Nothing when the packet is not a Vorbis identification header. Throws std::runtime_error

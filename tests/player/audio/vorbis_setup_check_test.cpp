@@ -88,9 +88,9 @@ std::string emptyComment(std::uint32_t comments) {
     return out.bytes();
 }
 
-// A rule of the check: the text the check gives for a header with the rule's value at its limit
-// (past false: no error) and one past it (its refusal, which starts with the header's prefix and
-// where, and ends with ending).
+// A rule of the check: the text the check gives for a header (or Ogg data: where "Ogg data") with
+// the rule's value at its limit (past false: no error) and one past it (its refusal, which starts
+// with the header's prefix and where, and ends with ending).
 struct Rule {
     const char* name;
     std::function<std::string(bool past)> check;
@@ -630,6 +630,17 @@ const Rule rules[] = {
      "link 2",
      "the headers of the links so far need " + std::to_string(Limits::allHeadersBytes + 1) +
          " bytes of decoder memory, more than " + std::to_string(Limits::allHeadersBytes)},
+    // The Ogg data.
+    {"links of a chain",
+     [](bool past) {
+         ScratchDirectory dir;
+         const std::string chain = MusicTest::chainOfSmallestLinks(
+             MusicTest::splitVorbisFile(
+                 MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip))),
+             Limits::links + (past ? 1 : 0));
+         return errorText([&] { Kyed::checkVorbisData(chain.data(), chain.size()); });
+     },
+     "Ogg data", "more than " + std::to_string(Limits::links) + " links"},
 };
 
 TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
@@ -637,10 +648,11 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
         SCOPED_TRACE(rule.name);
         EXPECT_EQ(rule.check(false), "<no error>");
         const std::string text = rule.check(true);
-        const std::string header = rule.where == "fields"
-                                       ? "vorbis: Invalid Vorbis identification header: "
-                                       : "vorbis: Invalid Vorbis setup header: ";
-        const std::string start = header + (rule.where.empty() ? "" : rule.where + ": ");
+        const std::string start =
+            rule.where == "Ogg data" ? "vorbis: Invalid Ogg data: "
+            : rule.where == "fields" ? "vorbis: Invalid Vorbis identification header: fields: "
+                                     : "vorbis: Invalid Vorbis setup header: " +
+                                           (rule.where.empty() ? "" : rule.where + ": ");
         EXPECT_EQ(text.compare(0, start.size(), start), 0) << text;
         EXPECT_TRUE(
             text.size() >= rule.ending.size() &&
@@ -751,11 +763,7 @@ std::string linksOfLargeBooks(const MusicTest::VorbisFileParts& parts, int links
     setup.codebooks.resize(1 + static_cast<std::size_t>(books), MusicTest::orderedBook(32768, 15));
     setup.codebooks[0] = CodebookFields{};
     const std::string link = MusicTest::withSetup(parts, MusicTest::writeSetup(setup));
-    std::string chain;
-    for (int i = 0; i < links; ++i) {
-        chain += MusicTest::withSerial(link, 5000 + i);
-    }
-    return chain;
+    return MusicTest::chainOf(link, static_cast<std::size_t>(links), 5000);
 }
 
 // The data after a whole first link.

@@ -7,6 +7,7 @@
 // that ends inside the setup packet followed by another stream's page of the same serial number.
 
 #include "player/audio/vorbis_setup_check.h"
+#include "tests/player/audio/vorbis_setup_writer.h"
 
 #include <ogg/ogg.h>
 
@@ -262,6 +263,27 @@ inline std::string withSerial(const std::string& data, int serial) {
     }
     ogg_sync_clear(&sync);
     return out;
+}
+
+// count copies of the Ogg data of one link, each given its own serial number from firstSerial on: a
+// chain.
+inline std::string chainOf(const std::string& link, std::size_t count, int firstSerial) {
+    std::string chain;
+    for (std::size_t i = 0; i < count; ++i) {
+        chain += withSerial(link, firstSerial + static_cast<int>(i));
+    }
+    return chain;
+}
+
+// A chain of count links of parts with the smallest setup (writeSetup's) instead of its own: the
+// audio no longer matches the setup, but each link's headers cost the decoder least, which makes
+// the longest chains its memory limits let through.
+inline std::string chainOfSmallestLinks(const VorbisFileParts& parts, std::size_t count) {
+    const auto identification = Kyed::readVorbisIdentification(
+        reinterpret_cast<const unsigned char*>(parts.identification.data()),
+        parts.identification.size());
+    const auto channels = static_cast<std::uint32_t>(identification->channels);
+    return chainOf(withSetup(parts, writeSetup({}, channels)), count, 5000);
 }
 
 // An Ogg page of the stream from its parts, its checksum computed by the Ogg library.
