@@ -28,15 +28,6 @@ constexpr int residuePoint = -8;
 constexpr int floor0Point = -24;
 constexpr int maxValueShift = 31;
 
-// The number of bits needed to write value (0 for 0).
-unsigned bitCount(std::uint64_t value) {
-    unsigned bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
-
 bool hasVorbisSignature(const unsigned char* packet, std::size_t size, unsigned char type) {
     return size >= 7 && packet[0] == type && std::memcmp(packet + 1, "vorbis", 6) == 0;
 }
@@ -140,7 +131,7 @@ std::uint64_t latticeValues(HeaderFields& in, const VorbisCodebookLayout& book,
             high = middle - 1;
         }
     }
-    const unsigned bits = bitCount(entries);
+    const unsigned bits = vorbisBitCount(entries);
     const std::uint64_t estimate = entries >> ((bits - 1) * (dimensions - 1) / dimensions);
     if (!powerUpTo(std::max(estimate, low) + 1, dimensions, LONG_MAX)) {
         in.fail(where, "too many dimensions for its lattice");
@@ -171,7 +162,7 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index,
     }
     // Bounds the values the decoder unpacks (entries times dimensions), as the reference decoder
     // does.
-    if (bitCount(book.dimensions) + bitCount(book.entries) > 24) {
+    if (vorbisBitCount(book.dimensions) + vorbisBitCount(book.entries) > 24) {
         in.fail(where, "too many entries times dimensions");
     }
 
@@ -191,7 +182,7 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index,
     if (book.ordered) {
         std::uint32_t length = in.read(5, where) + 1;
         for (; entry < book.entries; ++length) {
-            const std::uint32_t count = in.read(bitCount(book.entries - entry), where);
+            const std::uint32_t count = in.read(vorbisBitCount(book.entries - entry), where);
             if (count > book.entries - entry) {
                 in.fail(where, "more code lengths than entries");
             }
@@ -376,7 +367,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
         const std::uint32_t low = in.read(3, where);
         const std::uint32_t high = in.read(1, where) != 0 ? in.read(5, where) : 0;
         cascade[c] = high << 3 | low;
-        residue.stageBooks += bitCount(cascade[c]);
+        residue.stageBooks += vorbisBitCount(cascade[c]);
     }
     for (std::uint32_t c = 0; c < classifications; ++c) {
         for (unsigned stage = 0; stage < 8; ++stage) {
@@ -414,7 +405,7 @@ MappingLayout readMapping(HeaderFields& in, std::size_t index, int channels, std
     const std::uint32_t submaps = in.read(1, where) != 0 ? in.read(4, where) + 1 : 1;
     if (in.read(1, where) != 0) {
         const std::uint32_t steps = in.read(8, where) + 1;
-        const unsigned channelBits = bitCount(static_cast<std::uint32_t>(channels - 1));
+        const unsigned channelBits = vorbisBitCount(static_cast<std::uint32_t>(channels - 1));
         for (std::uint32_t i = 0; i < steps; ++i) {
             const std::uint32_t magnitude = in.read(channelBits, where);
             const std::uint32_t angle = in.read(channelBits, where);

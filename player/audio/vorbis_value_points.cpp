@@ -1,5 +1,7 @@
 #include "player/audio/vorbis_value_points.h"
 
+#include "player/audio/vorbis_bit_reader.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -11,14 +13,6 @@ namespace {
 // 2^32 as it does.
 std::int32_t wrapped(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
-
-unsigned bitCount(std::uint32_t value) {
-    unsigned bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
 }
 
 struct FixedValue {
@@ -53,7 +47,7 @@ std::int32_t multiply(FixedValue a, FixedValue b, int& point) {
 
 // a times a lookup value, which is first moved up to bit 30.
 std::int32_t multiplyByLookupValue(FixedValue a, std::uint32_t lookupValue, int& point) {
-    const int exponent = static_cast<int>(bitCount(lookupValue)) - 31;
+    const int exponent = static_cast<int>(vorbisBitCount(lookupValue)) - 31;
     const auto mantissa = static_cast<std::int32_t>(lookupValue << -exponent);
     return multiply(a, {mantissa, exponent}, point);
 }
