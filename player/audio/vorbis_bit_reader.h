@@ -50,4 +50,13 @@ private:
     bool exhausted_ = false;
 };
 
+// The number of bits needed to write value (0 for 0): the width of a field that holds it.
+inline unsigned vorbisBitCount(std::uint64_t value) {
+    unsigned bits = 0;
+    for (; value != 0; value >>= 1) {
+        ++bits;
+    }
+    return bits;
+}
+
 } // namespace Kyed

@@ -1,5 +1,7 @@
 #include "player/audio/vorbis_decoder_memory.h"
 
+#include "player/audio/vorbis_bit_reader.h"
+
 #include <algorithm>
 
 namespace Kyed::VorbisDecoderMemory {
@@ -25,14 +27,6 @@ constexpr std::uint64_t residueLookupSize = 64;
 // Half the longest block the identification header allows.
 constexpr std::uint64_t longestHalfBlock = 4096;
 
-unsigned bitCount(std::uint64_t value) {
-    unsigned bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
-
 } // namespace
 
 std::uint64_t allocation(std::uint64_t size) {
@@ -56,7 +50,7 @@ std::uint64_t codebook(std::uint32_t dimensions, std::uint32_t entries, std::uin
     // vector's binary points.
     bytes += decodeCodebookSize;
     if (used != 0) {
-        const unsigned firstTableBits = std::clamp(static_cast<int>(bitCount(used)) - 4, 5, 8);
+        const unsigned firstTableBits = std::clamp(static_cast<int>(vorbisBitCount(used)) - 4, 5, 8);
         bytes += 3 * allocation(4 * used) + allocation(used) +
                  allocation(std::uint64_t(4) << firstTableBits);
         if (lookupType != 0) {

@@ -21,7 +21,7 @@ namespace {
 // damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
 
-[[noreturn]] void refuse(const char* what) {
+[[noreturn]] void refuse(const std::string& what) {
     throw std::runtime_error(std::string("vorbis: Invalid Ogg data: ") + what);
 }
 
@@ -200,6 +200,10 @@ private:
         }
         if (earlierSerials_.count(ogg_page_serialno(&page)) != 0) {
             refuse("a stream goes on after another link");
+        }
+        // The decoder's open walks the links recursively, a frame of its stack for each.
+        if (links_.size() == VorbisSetupLimits::links) {
+            refuse("more than " + std::to_string(VorbisSetupLimits::links) + " links");
         }
         link_.emplace(first ? 0 : offset, headerMemory_);
     }

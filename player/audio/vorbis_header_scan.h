@@ -14,6 +14,8 @@
 // whole (a page missing before it, another link or the data's end first), a beginning-of-stream
 // page where a stream goes on, a link that begins without one, a stream that goes on in a later
 // link. A first page that begins no stream is left to the decoder, which reads no header then.
+// Data of more than VorbisSetupLimits::links links is refused too: the decoder's open takes stack
+// for each link.
 
 #include "player/audio/ogg_page_findings.h"
 

@@ -2,6 +2,7 @@
 
 #include "player/audio/vorbis_bit_reader.h"
 #include "player/audio/vorbis_decoder_memory.h"
+#include "player/audio/vorbis_value_points.h"
 
 #include <algorithm>
 #include <array>
@@ -19,15 +20,13 @@ constexpr std::uint32_t codebookSync = 0x564342;
 constexpr std::uint32_t maxFloorPoints = 63;
 // The most codes a codebook may have: several times what any encoder's books use.
 constexpr std::uint64_t maxCodes = 1 << 15;
-
-// The number of bits needed to write value (0 for 0).
-unsigned bitCount(std::uint64_t value) {
-    unsigned bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
+// The binary points that residues and floors of type 0 decode a book's values at, and the largest
+// shift of a 32-bit value the decoder can make (libvorbis and ffmpeg's encoder give their books
+// binary points from -27 to -15, which residues shift by 7 to 19 bits, and no value of a book is
+// shifted by more than 3 bits to the book's point).
+constexpr int residuePoint = -8;
+constexpr int floor0Point = -24;
+constexpr int maxValueShift = 31;
 
 bool hasVorbisSignature(const unsigned char* packet, std::size_t size, unsigned char type) {
     return size >= 7 && packet[0] == type && std::memcmp(packet + 1, "vorbis", 6) == 0;
@@ -132,7 +131,7 @@ std::uint64_t latticeValues(HeaderFields& in, const VorbisCodebookLayout& book,
             high = middle - 1;
         }
     }
-    const unsigned bits = bitCount(entries);
+    const unsigned bits = vorbisBitCount(entries);
     const std::uint64_t estimate = entries >> ((bits - 1) * (dimensions - 1) / dimensions);
     if (!powerUpTo(std::max(estimate, low) + 1, dimensions, LONG_MAX)) {
         in.fail(where, "too many dimensions for its lattice");
@@ -140,7 +139,9 @@ std::uint64_t latticeValues(HeaderFields& in, const VorbisCodebookLayout& book,
     return low;
 }
 
-VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
+// Fills usedEntries with the entries that have a code.
+VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index,
+                                  std::vector<std::uint32_t>& usedEntries) {
     const std::string where = numbered("codebook", index);
     VorbisCodebookLayout book;
     book.startBit = in.position();
@@ -161,7 +162,7 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
     }
     // Bounds the values the decoder unpacks (entries times dimensions), as the reference decoder
     // does.
-    if (bitCount(book.dimensions) + bitCount(book.entries) > 24) {
+    if (vorbisBitCount(book.dimensions) + vorbisBitCount(book.entries) > 24) {
         in.fail(where, "too many entries times dimensions");
     }
 
@@ -181,20 +182,23 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
     if (book.ordered) {
         std::uint32_t length = in.read(5, where) + 1;
         for (; entry < book.entries; ++length) {
-            const std::uint32_t count = in.read(bitCount(book.entries - entry), where);
+            const std::uint32_t count = in.read(vorbisBitCount(book.entries - entry), where);
             if (count > book.entries - entry) {
                 in.fail(where, "more code lengths than entries");
             }
             if (count > 0) {
                 addCodes(count, length);
             }
-            entry += count;
+            for (const std::uint32_t end = entry + count; entry < end; ++entry) {
+                usedEntries.push_back(entry);
+            }
         }
     } else {
         book.sparse = in.read(1, where) != 0;
         for (; entry < book.entries; ++entry) {
             if (!book.sparse || in.read(1, where) != 0) {
                 addCodes(1, in.read(5, where) + 1);
+                usedEntries.push_back(entry);
             }
         }
     }
@@ -213,18 +217,59 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index) {
     book.lookupTypeBit = in.position();
     book.lookupType = static_cast<int>(in.read(4, where));
     if (book.lookupType == 1 || book.lookupType == 2) {
-        in.skip(32 + 32, where); // minimum value and delta
-        const std::uint32_t valueBits = in.read(4, where) + 1;
-        in.skip(1, where); // sequence flag
+        book.minimum = in.read(32, where);
+        book.delta = in.read(32, where);
+        book.valueBits = in.read(4, where) + 1;
+        book.sequence = in.read(1, where) != 0;
         book.valuesBit = in.position();
         book.values = book.lookupType == 1 ? latticeValues(in, book, where)
                                            : std::uint64_t(book.entries) * book.dimensions;
-        in.skip(book.values * valueBits, where);
+        in.skip(book.values * book.valueBits, where);
     } else if (book.lookupType != 0) {
         in.fail(where, "lookup type " + std::to_string(book.lookupType));
     }
     book.endBit = in.position();
     return book;
+}
+
+// The binary point of the decoder's values of a book with a lookup; fails when the decoder would
+// shift one of them too far to it. Takes as long as the decoder's own set-up of the book: the
+// caller bounds it first.
+int valueBinaryPoint(const HeaderFields& in, const unsigned char* packet, std::size_t size,
+                     const VorbisCodebookLayout& book, const std::vector<std::uint32_t>& usedEntries,
+                     const std::string& where) {
+    VorbisBookLookup lookup;
+    lookup.type = book.lookupType;
+    lookup.dimensions = book.dimensions;
+    lookup.minimum = book.minimum;
+    lookup.delta = book.delta;
+    lookup.sequence = book.sequence;
+    VorbisBitReader values(packet, size);
+    values.skip(book.valuesBit);
+    lookup.lookupValues.resize(static_cast<std::size_t>(book.values));
+    for (std::uint32_t& value : lookup.lookupValues) {
+        value = values.read(book.valueBits);
+    }
+    const VorbisValuePoints points = vorbisValuePoints(lookup, usedEntries);
+    if (points.largestShift > maxValueShift) {
+        in.fail(where, "shifts a value by " + std::to_string(points.largestShift) +
+                           " bits to the book's binary point, more than " +
+                           std::to_string(maxValueShift));
+    }
+    return points.binaryPoint;
+}
+
+// Fails when decoding at the binary point would shift the values of the book (numbered number) by
+// more than the decoder can.
+void requireValueShift(const HeaderFields& in, const std::string& where, std::uint32_t number,
+                       const VorbisCodebookLayout& book, int point) {
+    const int shift = point - book.binaryPoint;
+    if (shift > maxValueShift || -shift > maxValueShift) {
+        in.fail(where, numbered("codebook", number) + " shifts its values " +
+                           (shift < 0 ? "left" : "right") + " by " +
+                           std::to_string(shift < 0 ? -shift : shift) + " bits, more than " +
+                           std::to_string(maxValueShift));
+    }
 }
 
 FloorLayout readFloor(HeaderFields& in, std::size_t index,
@@ -251,6 +296,7 @@ FloorLayout readFloor(HeaderFields& in, std::size_t index,
             if (books[book].lookupType == 0) {
                 in.fail(where, numbered("codebook", book) + " has no values");
             }
+            requireValueShift(in, where, book, books[book], floor0Point);
         }
         return floor;
     }
@@ -321,7 +367,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
         const std::uint32_t low = in.read(3, where);
         const std::uint32_t high = in.read(1, where) != 0 ? in.read(5, where) : 0;
         cascade[c] = high << 3 | low;
-        residue.stageBooks += bitCount(cascade[c]);
+        residue.stageBooks += vorbisBitCount(cascade[c]);
     }
     for (std::uint32_t c = 0; c < classifications; ++c) {
         for (unsigned stage = 0; stage < 8; ++stage) {
@@ -334,6 +380,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
             if (books[book].lookupType == 0) {
                 in.fail(where, numbered("codebook", book) + " has no values");
             }
+            requireValueShift(in, where, book, books[book], residuePoint);
             residue.books.push_back(static_cast<int>(book));
         }
     }
@@ -358,7 +405,7 @@ MappingLayout readMapping(HeaderFields& in, std::size_t index, int channels, std
     const std::uint32_t submaps = in.read(1, where) != 0 ? in.read(4, where) + 1 : 1;
     if (in.read(1, where) != 0) {
         const std::uint32_t steps = in.read(8, where) + 1;
-        const unsigned channelBits = bitCount(static_cast<std::uint32_t>(channels - 1));
+        const unsigned channelBits = vorbisBitCount(static_cast<std::uint32_t>(channels - 1));
         for (std::uint32_t i = 0; i < steps; ++i) {
             const std::uint32_t magnitude = in.read(channelBits, where);
             const std::uint32_t angle = in.read(channelBits, where);
@@ -465,12 +512,19 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     VorbisSetupLayout setup;
     const std::uint32_t codebooks = in.read(8, "codebook count") + 1;
     std::uint64_t codebookBytes = 0;
+    std::vector<std::uint32_t> usedEntries;
     for (std::uint32_t i = 0; i < codebooks; ++i) {
-        const VorbisCodebookLayout& book = setup.codebooks.emplace_back(readCodebook(in, i));
+        usedEntries.clear();
+        VorbisCodebookLayout& book = setup.codebooks.emplace_back(readCodebook(in, i, usedEntries));
         codebookBytes += VorbisDecoderMemory::codebook(book.dimensions, book.entries, book.used,
                                                        book.lookupType, book.values);
+        // Before the values are worked out: the decoder's memory for them bounds that work.
+        requireDecoderBytes(in, codebookBytes, VorbisSetupLimits::codebookBytes, "codebooks");
+        if (book.lookupType != 0) {
+            book.binaryPoint =
+                valueBinaryPoint(in, packet, size, book, usedEntries, numbered("codebook", i));
+        }
     }
-    requireDecoderBytes(in, codebookBytes, VorbisSetupLimits::codebookBytes, "codebooks");
     setup.decoderBytes = VorbisDecoderMemory::link() + codebookBytes;
     const std::uint32_t times = in.read(6, "time count") + 1;
     for (std::uint32_t i = 0; i < times; ++i) {

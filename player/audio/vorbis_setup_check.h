@@ -7,6 +7,10 @@
 // come. Music whose setup the decoder could not use safely is refused with one of these checks'
 // texts instead.
 //
+// A book's values are shifted to a binary point of their own and then to the one a floor or residue
+// decodes at (vorbis_value_points.h): the check refuses a book whose values a shift of 32 bits or
+// more would take there.
+//
 // The check also bounds what the decoder builds from a setup (see vorbis_decoder_memory.h): the
 // entries of a codebook, the tables a residue's classbook makes for each mode and submap, the
 // memory of a link's codebooks and of its whole setup, and (VorbisHeaderMemoryTotal) of the setups
@@ -38,8 +42,16 @@ struct VorbisCodebookLayout {
     std::size_t lookupTypeBit = 0;
     int lookupType = 0;
     std::uint64_t values = 0;  // lookup values (types 1 and 2)
+    // Of types 1 and 2: the minimum value and delta (Vorbis floats, from lookupTypeBit + 4 on),
+    // the bits of each lookup value, whether the values add up over the dimensions.
+    std::uint32_t minimum = 0;
+    std::uint32_t delta = 0;
+    unsigned valueBits = 0;
+    bool sequence = false;
     std::size_t valuesBit = 0; // the lookup values (types 1 and 2), up to endBit
     std::size_t endBit = 0;
+    // Of types 1 and 2: the binary point of the decoder's fixed-point values (vorbis_value_points.h).
+    int binaryPoint = 0;
 };
 
 struct VorbisResidueLayout {
@@ -73,6 +85,12 @@ struct VorbisSetupLimits {
     static constexpr std::uint64_t setupBytes = std::uint64_t(32) << 20;
     // Bytes of the setups and comments of all links of the data together.
     static constexpr std::uint64_t allHeadersBytes = std::uint64_t(64) << 20;
+    // Links of a chain (vorbis_header_scan.h). The decoder's open walks them recursively, a frame
+    // of its stack for each: 320 bytes (Debian's library, and the Windows build), 800 under
+    // AddressSanitizer, so that this many take at most 400 KB of a 1 MB stack. Within the memory
+    // limits above, links of libvorbis's smallest setup make at most 458 links and ffmpeg's 358;
+    // links of the smallest setups the check takes would make 4,750.
+    static constexpr std::size_t links = 500;
 };
 
 // Nothing when the packet is not a Vorbis identification header. Throws std::runtime_error

@@ -49,6 +49,8 @@ inline const Music stereoSweep{"sweep.ogg", 44100, 2, 4000, "sine 300-3000 sine 
 inline const Music monoSweep{"mono.ogg", 22050, 1, 1500, "sine 200-2000 vol 0.5"};
 // Noise: pages are many (some 20), and every instant sounds different.
 inline const Music stereoNoise{"noise.ogg", 44100, 2, 5000, "pinknoise vol 0.5"};
+// 10 ms: headers and one audio page, a link of a chain at its smallest.
+inline const Music blip{"blip.ogg", 8000, 1, 10, "sine 440 vol 0.5"};
 
 // Writes music.name into dir and returns its path.
 inline std::string makeOgg(const ScratchDirectory& dir, const Music& music, int serial = 12345) {

@@ -1,18 +1,23 @@
 // Chained music (Ogg Vorbis files one after the other, as cat joins them): every link plays whole
 // from the start, including a first link of one audio page, and the decoder's time runs on across
-// the links, each at its own rate, in both modes of Kyed::VorbisDecoder and on damaged data.
+// the links, each at its own rate, in both modes of Kyed::VorbisDecoder and on damaged data. The
+// longest chain the setup check lets through opens on a small stack.
 
 #include "player/audio/vorbis_decoder.h"
+#include "player/audio/vorbis_setup_check.h"
 
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
+#include <pthread.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,6 +177,49 @@ TEST_P(Chains, KeepTheirTimeAcrossTheLinks) {
                 next, whole, linkStarts[link], l.channels, (ms - linkStartMs) * l.rate / 1000);
             ASSERT_TRUE(frame) << "the link's own samples";
             EXPECT_EQ(position, linkStartMs + *frame * 1000 / l.rate);
+        }
+    }
+}
+
+// Runs action on a thread of stackBytes of stack and waits for it to end.
+void runWithStack(std::size_t stackBytes, const std::function<void()>& action) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const int created =
+        pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&action));
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
+}
+
+// The decoder's open walks a chain's links recursively, taking stack for each: the longest chain
+// the check lets through opens on a thread of 1 MB of stack (the Windows player opens music on its
+// main thread, which mingw gives 2 MB), in both modes; one link more is refused.
+TEST(LongestChain, OpensOnAStackOf1MBAndOneLinkMoreIsRefused) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(
+        MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip)));
+    const std::size_t longest = Kyed::VorbisSetupLimits::links;
+    for (const std::size_t links : {longest, longest + 1}) {
+        dir.write("chain.ogg", MusicTest::chainOfSmallestLinks(parts, links));
+        for (const bool inMemory : {true, false}) {
+            SCOPED_TRACE(std::to_string(links) + " links, in memory: " + std::to_string(inMemory));
+            std::string text;
+            runWithStack(std::size_t(1) << 20, [&] {
+                text = MusicTest::errorText([&] {
+                    Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), inMemory, files);
+                });
+            });
+            EXPECT_EQ(text, links == longest ? "<no error>"
+                                             : "vorbis: Invalid Ogg data: more than " +
+                                                   std::to_string(longest) + " links");
         }
     }
 }

@@ -1,7 +1,7 @@
 // The check of Vorbis setup headers: every setting oggenc writes passes it and decodes exactly as
 // the decoder alone decodes it; setup headers damaged in the ways that made the decoder divide by
-// zero or read past its tables are refused with a text that says where, or play, in both modes of
-// Kyed::VorbisDecoder.
+// zero, read past its tables or shift its values by more than their width are refused with a text
+// that says where, or play, in both modes of Kyed::VorbisDecoder.
 
 #include "player/audio/vorbis_decoder_memory.h"
 #include "player/audio/vorbis_header_scan.h"
@@ -88,9 +88,9 @@ std::string emptyComment(std::uint32_t comments) {
     return out.bytes();
 }
 
-// A rule of the check: the text the check gives for a header with the rule's value at its limit
-// (past false: no error) and one past it (its refusal, which starts with the header's prefix and
-// where, and ends with ending).
+// A rule of the check: the text the check gives for a header (or Ogg data: where "Ogg data") with
+// the rule's value at its limit (past false: no error) and one past it (its refusal, which starts
+// with the header's prefix and where, and ends with ending).
 struct Rule {
     const char* name;
     std::function<std::string(bool past)> check;
@@ -277,6 +277,42 @@ std::string setupOfTheWholeLimit(bool past) {
     return MusicTest::writeSetup(setup);
 }
 
+// The binary points residues and floors of type 0 decode a book's values at, and the text of a
+// shift of them past the decoder's 31 bits.
+constexpr int residuePoint = -8;
+constexpr int floor0Point = -24;
+std::string shiftText(const char* direction) {
+    return "codebook 1 shifts its values " + std::string(direction) + " by 32 bits, more than 31";
+}
+
+// A Vorbis float whose mantissa the decoder unpacks to 2^30 at the binary point.
+std::uint32_t floatAtPoint(int binaryPoint) {
+    return MusicTest::vorbisFloat(1 << 20, binaryPoint + 10);
+}
+
+// A book whose values the decoder keeps at the binary point: each is the minimum, of that point.
+CodebookFields bookAtPoint(int binaryPoint) {
+    CodebookFields book;
+    book.minimum = floatAtPoint(binaryPoint);
+    return book;
+}
+
+// Residue 1 with one stage, of codebook 1 at the binary point.
+void addStageBookAt(SetupFields& setup, int binaryPoint) {
+    setup.codebooks.push_back(bookAtPoint(binaryPoint));
+    setup.residues.emplace_back();
+    setup.residues.back().cascades = {1};
+    setup.residues.back().books = {1};
+}
+
+// Floor 1 of type 0 over codebook 1 at the binary point.
+void addFloor0BookAt(SetupFields& setup, int binaryPoint) {
+    setup.codebooks.push_back(bookAtPoint(binaryPoint));
+    setup.floors.emplace_back();
+    setup.floors.back().type = 0;
+    setup.floors.back().books = {1};
+}
+
 const std::string outOfRange = "a version, channel count, rate or block size out of range";
 const std::string pointsText = "two points at the same position";
 const std::string couplingText = "a coupling step of channels that do not exist";
@@ -383,6 +419,14 @@ const Rule rules[] = {
          b.values = 1;
      }),
      "codebook 1", "too many dimensions for its lattice"},
+    {"shift of a value to its book's binary point", bookWith([](CodebookFields& b, bool past) {
+         // A zero minimum: the value 0 is at point 0; delta at -33 makes 1 times it a value at
+         // point -31.
+         b.lookupType = 1;
+         b.delta = floatAtPoint(past ? -34 : -33);
+         b.lookupValues = {0, 1};
+     }),
+     "codebook 1", "shifts a value by 32 bits to the book's binary point, more than 31"},
     {"time type", setupWith([](SetupFields& s, bool past) { s.times = {past ? 1u : 0u}; }),
      "time 0", "a type other than 0"},
     // Floors.
@@ -452,6 +496,14 @@ const Rule rules[] = {
          f.points = {past ? 0u : 1u};
      }),
      "floor 1", pointsText},
+    {"floor 0 shift of its book's values right", setupWith([](SetupFields& s, bool past) {
+         addFloor0BookAt(s, floor0Point - 31 - (past ? 1 : 0));
+     }),
+     "floor 1", shiftText("right")},
+    {"floor 0 shift of its book's values left", setupWith([](SetupFields& s, bool past) {
+         addFloor0BookAt(s, floor0Point + 31 + (past ? 1 : 0));
+     }),
+     "floor 1", shiftText("left")},
     // Residues.
     {"residue type", residueWith([](ResidueFields& r, bool past) { r.type = past ? 3 : 2; }),
      "residue 1", "type 3"},
@@ -470,6 +522,14 @@ const Rule rules[] = {
          s.residues.back().books = {past ? 1u : 0u};
      }),
      "residue 1", "codebook 1 has no values"},
+    {"residue shift of a stage book's values right", setupWith([](SetupFields& s, bool past) {
+         addStageBookAt(s, residuePoint - 31 - (past ? 1 : 0));
+     }),
+     "residue 1", shiftText("right")},
+    {"residue shift of a stage book's values left", setupWith([](SetupFields& s, bool past) {
+         addStageBookAt(s, residuePoint + 31 + (past ? 1 : 0));
+     }),
+     "residue 1", shiftText("left")},
     {"classifications of the classbook's entries", residueWith([](ResidueFields& r, bool past) {
          r.classifications = past ? 3 : 2;
          r.cascades.assign(r.classifications, 0);
@@ -570,6 +630,17 @@ const Rule rules[] = {
      "link 2",
      "the headers of the links so far need " + std::to_string(Limits::allHeadersBytes + 1) +
          " bytes of decoder memory, more than " + std::to_string(Limits::allHeadersBytes)},
+    // The Ogg data.
+    {"links of a chain",
+     [](bool past) {
+         ScratchDirectory dir;
+         const std::string chain = MusicTest::chainOfSmallestLinks(
+             MusicTest::splitVorbisFile(
+                 MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip))),
+             Limits::links + (past ? 1 : 0));
+         return errorText([&] { Kyed::checkVorbisData(chain.data(), chain.size()); });
+     },
+     "Ogg data", "more than " + std::to_string(Limits::links) + " links"},
 };
 
 TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
@@ -577,10 +648,11 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
         SCOPED_TRACE(rule.name);
         EXPECT_EQ(rule.check(false), "<no error>");
         const std::string text = rule.check(true);
-        const std::string header = rule.where == "fields"
-                                       ? "vorbis: Invalid Vorbis identification header: "
-                                       : "vorbis: Invalid Vorbis setup header: ";
-        const std::string start = header + (rule.where.empty() ? "" : rule.where + ": ");
+        const std::string start =
+            rule.where == "Ogg data" ? "vorbis: Invalid Ogg data: "
+            : rule.where == "fields" ? "vorbis: Invalid Vorbis identification header: fields: "
+                                     : "vorbis: Invalid Vorbis setup header: " +
+                                           (rule.where.empty() ? "" : rule.where + ": ");
         EXPECT_EQ(text.compare(0, start.size(), start), 0) << text;
         EXPECT_TRUE(
             text.size() >= rule.ending.size() &&
@@ -852,6 +924,16 @@ const DamagedFile damagedFiles[] = {
          return MusicTest::withResidueTypeZero(parts, true);
      },
      "vorbis: Invalid Vorbis setup header: codebook "},
+    {"(e) a residue stage book's value exponents raised: its values shifted left by 213 bits",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return MusicTest::withStageBookExponents(parts, 1000);
+     },
+     "vorbis: Invalid Vorbis setup header: residue 0: codebook 24 shifts its values left by 213 "},
+    {"(e) lowered: its values shifted right by 37 bits",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return MusicTest::withStageBookExponents(parts, 750);
+     },
+     "vorbis: Invalid Vorbis setup header: residue 0: codebook 24 shifts its values right by 37 "},
     {"a residue of type 0 alone",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return MusicTest::withResidueTypeZero(parts, false);
@@ -881,11 +963,7 @@ std::string linksOfLargeBooks(const MusicTest::VorbisFileParts& parts, int links
     setup.codebooks.resize(1 + static_cast<std::size_t>(books), MusicTest::orderedBook(32768, 15));
     setup.codebooks[0] = CodebookFields{};
     const std::string link = MusicTest::withSetup(parts, MusicTest::writeSetup(setup));
-    std::string chain;
-    for (int i = 0; i < links; ++i) {
-        chain += MusicTest::withSerial(link, 5000 + i);
-    }
-    return chain;
+    return MusicTest::chainOf(link, static_cast<std::size_t>(links), 5000);
 }
 
 // The data after a whole first link.

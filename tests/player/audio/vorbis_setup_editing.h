@@ -8,6 +8,7 @@
 // and pages edited one by one (flags, numbers, more packets), each with its checksum made right.
 
 #include "player/audio/vorbis_setup_check.h"
+#include "tests/player/audio/vorbis_setup_writer.h"
 
 #include <ogg/ogg.h>
 
@@ -224,6 +225,26 @@ inline std::string withResidueTypeZero(const VorbisFileParts& parts, bool bookDi
     });
 }
 
+// The file with the exponents of the minimum and delta of its first residue's first stage book
+// set to exponent (0 to 1023): the decoder's values of the book get binary points about
+// exponent - 800, which the residue shifts them from to its own of -8.
+inline std::string withStageBookExponents(const VorbisFileParts& parts, std::uint32_t exponent) {
+    return withEditedSetup(parts, [&](PacketBits& bits, const Kyed::VorbisSetupLayout& setup) {
+        for (const Kyed::VorbisResidueLayout& residue : setup.residues) {
+            if (!residue.books.empty()) {
+                const std::size_t minimumBit =
+                    setup.codebooks[static_cast<std::size_t>(residue.books.front())]
+                        .lookupTypeBit +
+                    4;
+                bits.write(minimumBit + 21, 10, exponent);
+                bits.write(minimumBit + 32 + 21, 10, exponent);
+                return;
+            }
+        }
+        throw std::runtime_error("no residue has a stage book");
+    });
+}
+
 // A page of the header and body, its checksum computed by the Ogg library.
 inline std::string withChecksum(std::string header, std::string body) {
     ogg_page page{};
@@ -300,6 +321,27 @@ inline std::string withSerial(const std::string& data, int serial) {
             page.header[14 + std::size_t(i)] = static_cast<char>(serial >> (8 * i));
         }
     });
+}
+
+// count copies of the Ogg data of one link, each given its own serial number from firstSerial on: a
+// chain.
+inline std::string chainOf(const std::string& link, std::size_t count, int firstSerial) {
+    std::string chain;
+    for (std::size_t i = 0; i < count; ++i) {
+        chain += withSerial(link, firstSerial + static_cast<int>(i));
+    }
+    return chain;
+}
+
+// A chain of count links of parts with the smallest setup (writeSetup's) instead of its own: the
+// audio no longer matches the setup, but each link's headers cost the decoder least, which makes
+// the longest chains its memory limits let through.
+inline std::string chainOfSmallestLinks(const VorbisFileParts& parts, std::size_t count) {
+    const auto identification = Kyed::readVorbisIdentification(
+        reinterpret_cast<const unsigned char*>(parts.identification.data()),
+        parts.identification.size());
+    const auto channels = static_cast<std::uint32_t>(identification->channels);
+    return chainOf(withSetup(parts, writeSetup({}, channels)), count, 5000);
 }
 
 // Sets a page's page number.

@@ -78,8 +78,20 @@ struct CodebookFields {
     std::vector<std::uint32_t> lengths{1, 1};
     std::uint32_t firstLength = 1;
     int lookupType = 1;
-    std::uint64_t values = 2; // lookup values written, one bit each
+    std::uint64_t values = 2; // lookup values written
+    // Types 1 and 2: the minimum and delta (Vorbis floats: vorbisFloat), the lookup values (0 past
+    // the listed ones) in valueBits bits each.
+    std::uint32_t minimum = 0, delta = 0;
+    std::uint32_t valueBits = 1;
+    std::uint32_t sequence = 0;
+    std::vector<std::uint32_t> lookupValues;
 };
+
+// The Vorbis float of the mantissa (21 bits, at most 0x1fffff) and the binary point of its lowest
+// bit (-788 to 235).
+inline std::uint32_t vorbisFloat(std::uint32_t mantissa, int point, bool negative = false) {
+    return (negative ? 0x80000000u : 0u) | static_cast<std::uint32_t>(point + 788) << 21 | mantissa;
+}
 
 // A book of entries entries of which the first two are used (with codes of one bit).
 inline CodebookFields sparseBook(std::uint32_t entries, std::uint32_t dimensions = 1) {
@@ -178,10 +190,13 @@ inline void writeCodebook(BitWriter& out, const CodebookFields& book) {
     }
     out.put(static_cast<std::uint32_t>(book.lookupType), 4);
     if (book.lookupType == 1 || book.lookupType == 2) {
-        out.put(0, 32 + 32); // minimum value and delta
-        out.put(0, 4);       // one bit a value
-        out.put(0, 1);       // no sequence
-        out.put(0, static_cast<unsigned>(book.values));
+        out.put(book.minimum, 32);
+        out.put(book.delta, 32);
+        out.put(book.valueBits - 1, 4);
+        out.put(book.sequence, 1);
+        for (std::uint64_t i = 0; i < book.values; ++i) {
+            out.put(i < book.lookupValues.size() ? book.lookupValues[i] : 0, book.valueBits);
+        }
     }
 }
 
