@@ -86,6 +86,18 @@ protected:
         player_.emplace(dir_.path().string(), arguments, environment);
     }
 
+    // Packs src/ with the music bytes as music.ogg, plays the production (red, then green) to its
+    // end and returns what the program wrote on standard error.
+    std::string playRedThenGreenWithMusic(const std::string& music) {
+        dir_.write("src/music.ogg", music);
+        packData({"music.ogg"});
+        start();
+        expectColour(red, startTimeout);
+        expectColour(green);
+        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+        return player_->standardError();
+    }
+
     // Starts the program as from a terminal without a display (DISPLAY and WAYLAND_DISPLAY unset),
     // with SDL_VIDEODRIVER set to videoDriver, or unset when it is empty.
     void startWithoutDisplay(const std::string& videoDriver) {

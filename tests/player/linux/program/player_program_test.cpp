@@ -75,13 +75,7 @@ TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt
         dir_.write("src/music.ogg", whole);
         writeColourProject(dir_.file("src/demo.demo"), 4000,
                            {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}}, ogg);
-        dir_.write("src/music.ogg", c.music);
-        packData({"music.ogg"});
-        start();
-        expectColour(red, startTimeout);
-        expectColour(green);
-        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
-        const std::string errors = player_->standardError();
+        const std::string errors = playRedThenGreenWithMusic(c.music);
         EXPECT_EQ(errors.compare(0, c.line.size(), c.line), 0) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
@@ -116,13 +110,7 @@ TEST_F(PlayerProgram, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dir_.write("src/music.ogg", c.bytes);
-        packData({"music.ogg"});
-        start();
-        expectColour(red, startTimeout);
-        expectColour(green);
-        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
-        const std::string errors = player_->standardError();
+        const std::string errors = playRedThenGreenWithMusic(c.bytes);
         EXPECT_EQ(linesStartingWith(errors, "player: "), std::vector<std::string>{c.line})
             << errors;
         if (c.bytes.size() != bytes.size())
