@@ -68,6 +68,38 @@ std::int64_t toDecoderTime(std::uint64_t value) {
     return static_cast<std::int64_t>(value < limit ? value : limit);
 }
 
+// Sample counts and times come from granule positions, which damaged data makes of any size: they
+// are added and scaled without overflow, saturating at the ends of the range.
+std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return difference;
+}
+
+// value * numerator / denominator (numerator and denominator above 0, below 2^32), rounded towards
+// zero as the plain expression would be: the whole multiples of the denominator are scaled apart
+// from the rest, so that no product outgrows the result.
+std::int64_t scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
+    std::int64_t whole = 0;
+    if (__builtin_mul_overflow(value / denominator, numerator, &whole)) {
+        return value > 0 ? std::numeric_limits<std::int64_t>::max()
+                         : std::numeric_limits<std::int64_t>::min();
+    }
+    return saturatingSum(whole, value % denominator * numerator / denominator);
+}
+
 // The sample (frame) of the time, counted as the decoder's own time seek counts it: the samples of
 // the links before the time's link, then the time into that link at the link's rate. Nothing when
 // the time lies at or beyond the end.
@@ -76,15 +108,16 @@ std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) 
     std::int64_t linksSamples = 0;
     for (int link = 0; link < ov_streams(&file); ++link) {
         const std::int64_t linkTime = ov_time_total(&file, link);
-        if (ms < linksTime + linkTime) {
+        if (ms < saturatingSum(linksTime, linkTime)) {
             const vorbis_info* info = ov_info(&file, link);
             if (info == nullptr) {
                 return std::nullopt;
             }
-            return linksSamples + (ms - linksTime) * info->rate / 1000;
+            return saturatingSum(linksSamples,
+                                 scaled(saturatingDifference(ms, linksTime), info->rate, 1000));
         }
-        linksTime += linkTime;
-        linksSamples += ov_pcm_total(&file, link);
+        linksTime = saturatingSum(linksTime, linkTime);
+        linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
     }
     return std::nullopt;
 }
@@ -103,12 +136,12 @@ std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
         if (linkSamples < 0 || info == nullptr || info->rate <= 0) {
             break;
         }
-        if (sample < linksSamples + linkSamples || link == links - 1) {
-            return static_cast<std::uint64_t>(linksTime +
-                                              (sample - linksSamples) * 1000 / info->rate);
+        if (sample < saturatingSum(linksSamples, linkSamples) || link == links - 1) {
+            return static_cast<std::uint64_t>(saturatingSum(
+                linksTime, scaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
         }
-        linksTime += ov_time_total(&file, link);
-        linksSamples += linkSamples;
+        linksTime = saturatingSum(linksTime, ov_time_total(&file, link));
+        linksSamples = saturatingSum(linksSamples, linkSamples);
     }
     return static_cast<std::uint64_t>(linksTime);
 }
@@ -349,8 +382,8 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
         }
         const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
         const std::int64_t bytes =
-            std::min<std::int64_t>((sample - position) * frameBytes,
-                                   std::int64_t{sizeof dropped} / frameBytes * frameBytes);
+            std::min<std::int64_t>(sample - position, std::int64_t{sizeof dropped} / frameBytes) *
+            frameBytes;
         if (bytes <= 0 || read(dropped, static_cast<int>(bytes)) == 0) {
             return;
         }

@@ -4,6 +4,7 @@
 #include "base/archive_format/archive_writer.h"
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <streambuf>
@@ -247,6 +249,48 @@ TEST(VorbisDecoder, DamagedPagesAreSkipped) {
     EXPECT_GT(decoded.size(), 44100u * 2 * 2);
     EXPECT_LT(decoded.size(), 44100u * 2 * 4);
     EXPECT_EQ(decoder.positionMs(), 4000u);
+}
+
+// Granule positions are the decoder's sample counts: damaged ones (checksums right) can be of any
+// size, and the times and samples counted from them must not overflow (UndefinedBehaviorSanitizer
+// stops the test where they do). The music plays, and seeks and positions stay within the music.
+TEST_P(DecoderModes, HugeGranulePositionsOverflowNothing) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    const std::size_t pages = MusicTest::pagesOf(bytes).size();
+    for (const std::int64_t granule :
+         {std::int64_t{1660000000000000000}, std::numeric_limits<std::int64_t>::max() - 1}) {
+        for (const std::size_t page : {pages / 2, pages - 1}) {
+            SCOPED_TRACE(testing::Message() << "granule " << granule << " on page " << page);
+            dir.write("damaged.ogg",
+                      MusicTest::withPagesEdited(bytes, [&](MusicTest::EditedPage& p) {
+                          if (p.index == page) {
+                              for (int i = 0; i < 8; ++i) {
+                                  p.header[6 + std::size_t(i)] =
+                                      static_cast<char>(std::uint64_t(granule) >> (8 * i));
+                              }
+                          }
+                      }));
+            try {
+                Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(
+                    dir.file("damaged.ogg").c_str(), GetParam() == Mode::Memory, files);
+                MusicTest::decodeRest(decoder);
+                decoder.positionMs();
+                for (const std::uint64_t ms : {std::uint64_t{1000}, decoder.lengthMs() - 1,
+                                               std::numeric_limits<std::uint64_t>::max()}) {
+                    try {
+                        decoder.seekMs(ms);
+                        decoder.positionMs();
+                    } catch (const std::runtime_error&) {
+                    }
+                }
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(std::string(error.what()).rfind("vorbis: ", 0), 0u) << error.what();
+            }
+        }
+    }
 }
 
 // Ogg pages of the music's stream that each hold only a piece of a packet whose other pieces are

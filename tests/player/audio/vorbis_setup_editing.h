@@ -233,8 +233,7 @@ inline std::string withStageBookExponents(const VorbisFileParts& parts, std::uin
         for (const Kyed::VorbisResidueLayout& residue : setup.residues) {
             if (!residue.books.empty()) {
                 const std::size_t minimumBit =
-                    setup.codebooks[static_cast<std::size_t>(residue.books.front())]
-                        .lookupTypeBit +
+                    setup.codebooks[static_cast<std::size_t>(residue.books.front())].lookupTypeBit +
                     4;
                 bits.write(minimumBit + 21, 10, exponent);
                 bits.write(minimumBit + 32 + 21, 10, exponent);
