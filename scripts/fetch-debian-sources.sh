@@ -24,8 +24,8 @@ downloads=$cache/downloads
 
 wanted=()
 for request in "$@"; do
-  spec=${request%%:*}
-  [ -f "$dest/${spec%%/*}/.unpacked" ] || wanted+=("$request")
+  package=${request%%:*}
+  [ -f "$dest/${package%%/*}/.unpacked" ] || wanted+=("$request")
 done
 ((${#wanted[@]})) || exit 0
 
@@ -59,11 +59,11 @@ if ! "${src_apt[@]}" update >"$apt_dir/update.log" 2>&1; then
 fi
 
 for request in "${wanted[@]}"; do
-  spec=${request%%:*}
+  package=${request%%:*}
   members=()
-  [ "$spec" = "$request" ] || members=(--wildcards "${request#*:}")
-  name=${spec%%/*}
-  (cd "$downloads" && "${src_apt[@]}" source --download-only "$spec" >/dev/null 2>&1) || true
+  [ "$package" = "$request" ] || members=(--wildcards "${request#*:}")
+  name=${package%%/*}
+  (cd "$downloads" && "${src_apt[@]}" source --download-only "$package" >/dev/null 2>&1) || true
   orig=$(ls "$downloads/${name}_"*.orig.tar.* 2>/dev/null | sort -V | tail -n 1)
   [ -n "$orig" ] || { echo "no upstream source of $name" >&2; exit 1; }
   # Unpacked beside its place and moved there whole: an interrupted run leaves no half folder.
