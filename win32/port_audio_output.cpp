@@ -1,6 +1,6 @@
 #include "win32/port_audio_output.h"
 
-#include "player/audio/callback_wait.h"
+#include "player/audio/output/callback_wait.h"
 
 #include <algorithm>
 #include <atomic>

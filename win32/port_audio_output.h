@@ -14,7 +14,7 @@
 // All operations except the callback belong to one thread (the main thread).
 
 #include "base/file_system.h"
-#include "player/audio/music_sample_source.h"
+#include "player/audio/samples/music_sample_source.h"
 #include "player/project/music_output.h"
 #include "win32/audio_devices.h"
 

@@ -15,8 +15,8 @@
 
 #include "base/direct_file_system.h"
 #include "bench/player/music_bench_support.h"
-#include "player/audio/audio_output.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
+#include "player/audio/output/audio_output.h"
 #include "tests/support/scoped_environment.h"
 
 #include <benchmark/benchmark.h>

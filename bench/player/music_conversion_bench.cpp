@@ -7,7 +7,7 @@
 
 #include "base/direct_file_system.h"
 #include "bench/player/music_bench_support.h"
-#include "player/audio/music_sample_source.h"
+#include "player/audio/samples/music_sample_source.h"
 
 #include <benchmark/benchmark.h>
 

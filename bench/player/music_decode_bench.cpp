@@ -5,7 +5,7 @@
 
 #include "base/direct_file_system.h"
 #include "bench/player/music_bench_support.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
 
 #include <benchmark/benchmark.h>
 #include <tremor/ivorbisfile.h>

@@ -8,9 +8,9 @@
 
 #include "base/archive.h"
 #include "base/file_system.h"
-#include "player/audio/vorbis_data_sources.h"
-#include "player/audio/vorbis_decoder.h"
-#include "player/audio/vorbis_setup_check.h"
+#include "player/audio/decoding/vorbis_data_sources.h"
+#include "player/audio/decoding/vorbis_decoder.h"
+#include "player/audio/pages/vorbis_setup_check.h"
 #include "tests/support/build_paths.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "player/linux/capture_sound_track.h"
 
 #include "base/global_file_system.h"
-#include "player/audio/music_sample_source.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
+#include "player/audio/samples/music_sample_source.h"
 #include "player/capture/capture_timing.h"
 #include "player/capture/sound_track.h"
 #include "player/capture/wav_file_writer.h"

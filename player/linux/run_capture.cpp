@@ -1,7 +1,7 @@
 #include "player/linux/run_capture.h"
 
 #include "base/global_file_system.h"
-#include "player/audio/audio_output.h"
+#include "player/audio/output/audio_output.h"
 #include "player/capture/capture_output.h"
 #include "player/capture/capture_progress.h"
 #include "player/capture/capture_timing.h"

@@ -4,7 +4,7 @@
 #include "base/global_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/binding/gl_features.h"
-#include "player/audio/audio_output.h"
+#include "player/audio/output/audio_output.h"
 #include "player/front_end/file_system_stacks.h"
 #include "player/front_end/project_loading.h"
 #include "player/front_end/startup_failure.h"

@@ -1,6 +1,6 @@
 #include "player/linux/sdl_session.h"
 
-#include "player/audio/audio_output.h"
+#include "player/audio/output/audio_output.h"
 #include "player/front_end/player_graphics.h"
 #include "player/front_end/startup_failure.h"
 

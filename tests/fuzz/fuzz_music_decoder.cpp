@@ -17,8 +17,8 @@
 
 #include "base/file_system.h"
 #include "base/memory_stream.h"
-#include "player/audio/music_sample_source.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
+#include "player/audio/samples/music_sample_source.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 
 #include <ogg/ogg.h>
@@ -299,8 +299,7 @@ extern "C" int ov_open_callbacks(void* source, OggVorbis_File* file, const char*
                                  long initialBytes, ov_callbacks callbacks) {
     const std::uint64_t open = ++opensMade;
     openInProgress = open;
-    const int result =
-        ky_tremor_ov_open_callbacks(source, file, initial, initialBytes, callbacks);
+    const int result = ky_tremor_ov_open_callbacks(source, file, initial, initialBytes, callbacks);
     openInProgress = 0;
     if (result != 0) {
         for (BlockHeader* block = decoderBlocks.next; block != &decoderBlocks;) {

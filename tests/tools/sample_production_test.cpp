@@ -9,7 +9,7 @@
 #include "effect/nodes/generators/perlin_anim_nodes.h"
 #include "effect/nodes/light/light_ray_nodes.h"
 #include "gfx/binding/reference_driver.h"
-#include "player/audio/audio_output.h"
+#include "player/audio/output/audio_output.h"
 #include "player/project/main_channel.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/gl_fixture.h"

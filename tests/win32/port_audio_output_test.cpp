@@ -2,7 +2,7 @@
 
 #include "win32/port_audio_output.h"
 
-#include "player/audio/callback_wait.h"
+#include "player/audio/output/callback_wait.h"
 #include "tests/win32/port_audio_test_support.h"
 
 #include <gtest/gtest.h>

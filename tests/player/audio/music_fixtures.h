@@ -5,7 +5,7 @@
 // whole-file decodes through Kyed::VorbisDecoder, an environment variable set for one scope, and the
 // helpers of tests that drive an output's callback thread.
 
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_directory.h"
 

@@ -7,7 +7,7 @@
 // that ends inside the setup packet followed by another stream's page of the same serial number;
 // and pages edited one by one (flags, numbers, more packets), each with its checksum made right.
 
-#include "player/audio/vorbis_setup_check.h"
+#include "player/audio/pages/vorbis_setup_check.h"
 #include "tests/player/audio/vorbis_setup_writer.h"
 
 #include <ogg/ogg.h>

@@ -7,7 +7,7 @@
 #include "effect/core/graph/node_registry.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/nodes/all/register_all_nodes.h"
-#include "player/audio/audio_output.h"
+#include "player/audio/output/audio_output.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"

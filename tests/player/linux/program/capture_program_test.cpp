@@ -4,7 +4,7 @@
 // end, or for what it writes: never for a time.
 
 #include "base/direct_file_system.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
 #include "player/capture/png_frame_files.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/program/program_test_support.h"

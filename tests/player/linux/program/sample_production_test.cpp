@@ -15,7 +15,7 @@
 // sample's music as the integer decoder alone decodes it.
 
 #include "base/direct_file_system.h"
-#include "player/audio/vorbis_decoder.h"
+#include "player/audio/decoding/vorbis_decoder.h"
 #include "player/front_end/player_keys.h"
 #include "tests/player/audio/tremor_reference.h"
 #include "tests/player/linux/program/program_test_support.h"

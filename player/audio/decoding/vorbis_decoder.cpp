@@ -1,0 +1,445 @@
+#include "player/audio/decoding/vorbis_decoder.h"
+
+#include "player/audio/decoding/bounded_retry.h"
+#include "player/audio/decoding/vorbis_data_sources.h"
+#include "player/audio/decoding/vorbis_error.h"
+#include "player/audio/pages/vorbis_header_scan.h"
+
+#include <tremor/ivorbisfile.h>
+
+#include <algorithm>
+#include <ios>
+#include <istream>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kyed {
+
+namespace {
+
+const ov_callbacks memoryCallbacks = {VorbisSources::memoryRead, VorbisSources::memorySeek,
+                                      VorbisSources::memoryClose, VorbisSources::memoryTell};
+const ov_callbacks streamCallbacks = {VorbisSources::streamRead, VorbisSources::streamSeek,
+                                      VorbisSources::streamClose, VorbisSources::streamTell};
+
+// Moves the stream back to its start; false when it cannot.
+bool rewind(std::istream& stream) {
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return !stream.fail();
+}
+
+// Whether the stream can move to its end and back to its start. A stream that cannot (an inflating
+// archive entry) would leave the decoder unable to measure or seek the music.
+bool canSeek(std::istream& stream) {
+    stream.seekg(0, std::ios::end);
+    const bool reachedEnd = !stream.fail() && stream.tellg() != std::streampos(-1);
+    return rewind(stream) && reachedEnd;
+}
+
+// Opens the decoder state over the source. A failed open has cleared the state without closing
+// the source, which stays the caller's; it throws the error's text.
+void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks) {
+    throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
+}
+
+// The decoder's open finds the links of a chain with a search of its own, which lands at offsets
+// the scan never reads from; it must have found those the scan checked, or it may hold headers no
+// check has read.
+void requireTheScannedLinks(const OggVorbis_File& file, const std::vector<VorbisLink>& links) {
+    bool same = file.links >= 0 && static_cast<std::size_t>(file.links) == links.size();
+    for (std::size_t i = 0; same && i < links.size(); ++i) {
+        same = file.offsets[i] >= 0 &&
+               static_cast<std::uint64_t>(file.offsets[i]) == links[i].offset &&
+               file.serialnos[i] == links[i].serial;
+    }
+    if (!same) {
+        throw std::runtime_error(
+            "vorbis: Invalid Ogg data: the decoder finds other links than the pages hold");
+    }
+}
+
+std::int64_t toDecoderTime(std::uint64_t value) {
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(value < limit ? value : limit);
+}
+
+// Sample counts and times come from granule positions, which damaged data makes of any size: they
+// are added and scaled without overflow, saturating at the ends of the range.
+std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    }
+    return difference;
+}
+
+// value * numerator / denominator (numerator and denominator above 0, below 2^32), rounded towards
+// zero as the plain expression would be: the whole multiples of the denominator are scaled apart
+// from the rest, so that no product outgrows the result.
+std::int64_t scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
+    std::int64_t whole = 0;
+    if (__builtin_mul_overflow(value / denominator, numerator, &whole)) {
+        return value > 0 ? std::numeric_limits<std::int64_t>::max()
+                         : std::numeric_limits<std::int64_t>::min();
+    }
+    return saturatingSum(whole, value % denominator * numerator / denominator);
+}
+
+// The sample (frame) of the time, counted as the decoder's own time seek counts it: the samples of
+// the links before the time's link, then the time into that link at the link's rate. Nothing when
+// the time lies at or beyond the end.
+std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) {
+    std::int64_t linksTime = 0;
+    std::int64_t linksSamples = 0;
+    for (int link = 0; link < ov_streams(&file); ++link) {
+        const std::int64_t linkTime = ov_time_total(&file, link);
+        if (ms < saturatingSum(linksTime, linkTime)) {
+            const vorbis_info* info = ov_info(&file, link);
+            if (info == nullptr) {
+                return std::nullopt;
+            }
+            return saturatingSum(linksSamples,
+                                 scaled(saturatingDifference(ms, linksTime), info->rate, 1000));
+        }
+        linksTime = saturatingSum(linksTime, linkTime);
+        linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
+    }
+    return std::nullopt;
+}
+
+// The time of the sample (frame), counted as sampleOfTime counts it: the lengths of the links
+// before the sample's link, then the time into that link at the link's rate. (The decoder's own
+// time of its position is wrong past the first link: it takes the earlier links' samples from a
+// time.)
+std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
+    std::int64_t linksTime = 0;
+    std::int64_t linksSamples = 0;
+    const int links = ov_streams(&file);
+    for (int link = 0; link < links; ++link) {
+        const std::int64_t linkSamples = ov_pcm_total(&file, link);
+        const vorbis_info* info = ov_info(&file, link);
+        if (linkSamples < 0 || info == nullptr || info->rate <= 0) {
+            break;
+        }
+        if (sample < saturatingSum(linksSamples, linkSamples) || link == links - 1) {
+            return static_cast<std::uint64_t>(saturatingSum(
+                linksTime, scaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
+        }
+        linksTime = saturatingSum(linksTime, ov_time_total(&file, link));
+        linksSamples = saturatingSum(linksSamples, linkSamples);
+    }
+    return static_cast<std::uint64_t>(linksTime);
+}
+
+} // namespace
+
+struct VorbisDecoder::State {
+    // Declared first, so it is dropped after the decoder state below has been cleared.
+    std::shared_ptr<const std::vector<char>> buffer;
+    OggVorbis_File vorbisFile{};
+    bool vorbisFileOpen = false;
+    std::uint32_t channels = 0;
+    std::int64_t rate = 0;
+    std::uint64_t lengthMs = 0;
+    bool endedByErrors = false;
+    // The decoder reported a link it cannot decode: its state may be half set up, so it is not
+    // called again (reads give the end, seeks fail).
+    bool linkBroken = false;
+    // Whether the bytes are whole Ogg pages one after the other: only then does a seek use the
+    // decoder's own search, which damaged data can lead to act on bytes it has overwritten.
+    // Otherwise the decoder seeks by decoding from the start (or from where it is) to the sample.
+    bool pagesWhole = false;
+    // The links the check found, which the decoder must find at every open.
+    std::shared_ptr<const std::vector<VorbisLink>> links;
+    // What the walk over the pages at open found wrong with the data (OggPageFindings::damage).
+    std::string damage;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (vorbisFileOpen) {
+            ov_clear(&vorbisFile); // closes the data source
+        }
+    }
+};
+
+VorbisDecoder::VorbisDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VorbisDecoder::VorbisDecoder(VorbisDecoder&& other) noexcept = default;
+VorbisDecoder& VorbisDecoder::operator=(VorbisDecoder&& other) noexcept = default;
+VorbisDecoder::~VorbisDecoder() = default;
+
+VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
+                                  Kyen::FileSystem& fileSystem) {
+    if (inMemory) {
+        return openFromMemory(fileName, fileSystem);
+    }
+    std::size_t size = 0;
+    std::unique_ptr<std::istream> stream = fileSystem.openRead(fileName, &size);
+    if (!stream) {
+        throw std::runtime_error("open failed");
+    }
+    if (size == 0) {
+        throw std::runtime_error("file is empty");
+    }
+    // Headers the decoder cannot use safely are refused before it reads them. Damaged data is
+    // decoded from memory, where a seek can start the decoder again from the first byte.
+    auto links = std::make_shared<std::vector<VorbisLink>>();
+    OggPageFindings findings;
+    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get(), &findings) ||
+        !rewind(*stream)) {
+        stream.reset();
+        return openFromMemory(fileName, fileSystem);
+    }
+    auto state = std::make_unique<State>();
+    auto source = std::make_unique<VorbisSources::StreamSource>();
+    source->stream = std::move(stream);
+    openVorbisFile(state->vorbisFile, source.get(), streamCallbacks);
+    source.release(); // now owned by the decoder state, deleted by its close callback
+    state->vorbisFileOpen = true;
+    state->pagesWhole = true;
+    state->links = std::move(links);
+    state->damage = findings.damage();
+    requireTheScannedLinks(state->vorbisFile, *state->links);
+    readStreamInfo(*state);
+    startAtFirstSample(*state);
+    return VorbisDecoder(std::move(state));
+}
+
+VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem) {
+    std::unique_ptr<std::vector<char>> bytes = readFile(fileName, fileSystem);
+    if (!bytes) {
+        throw std::runtime_error("read failed");
+    }
+    if (bytes->empty()) {
+        throw std::runtime_error("file is empty");
+    }
+    auto state = std::make_unique<State>();
+    auto links = std::make_shared<std::vector<VorbisLink>>();
+    OggPageFindings findings;
+    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings);
+    state->links = std::move(links);
+    state->damage = findings.damage();
+    state->buffer = std::move(bytes);
+    openMemorySource(*state);
+    return VorbisDecoder(std::move(state));
+}
+
+void VorbisDecoder::openMemorySource(State& state) {
+    auto source = std::make_unique<VorbisSources::MemorySource>();
+    source->buffer = state.buffer;
+    openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks);
+    source.release();
+    state.vorbisFileOpen = true;
+    requireTheScannedLinks(state.vorbisFile, *state.links);
+    readStreamInfo(state);
+    startAtFirstSample(state);
+}
+
+// Just after the open the decoder stands past the first page of a chain's first link's audio, so
+// a first link of one page would be lost to a read from the start; a move to the first byte puts
+// it there. (That move reads on from the byte, without the search of a time or sample seek, so it
+// is safe on damaged data too.) A file of one link starts right as it is.
+void VorbisDecoder::startAtFirstSample(State& state) {
+    if (ov_streams(&state.vorbisFile) > 1 && ov_raw_seek(&state.vorbisFile, 0) != 0) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    }
+}
+
+// On an exception the state is left open; its destruction clears it.
+void VorbisDecoder::readStreamInfo(State& state) {
+    const ogg_int64_t total = ov_time_total(&state.vorbisFile, -1);
+    if (total < 0) {
+        if (total == OV_EINVAL) {
+            throw std::runtime_error("vorbis: The requested bitstream does not exist or the "
+                                     "bitstream is nonseekable");
+        }
+        throwVorbisError(static_cast<int>(total));
+    }
+    const vorbis_info* info = ov_info(&state.vorbisFile, -1);
+    if (info == nullptr) {
+        throw std::runtime_error("vorbis: ov_info() failed");
+    }
+    state.lengthMs = static_cast<std::uint64_t>(total);
+    state.rate = info->rate;
+    state.channels = static_cast<std::uint32_t>(info->channels);
+}
+
+VorbisDecoder VorbisDecoder::clone() const {
+    if (!state_->buffer) {
+        throw std::runtime_error("Streamed Decoders are not copyable");
+    }
+    return VorbisDecoder(reopened());
+}
+
+std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
+    auto state = std::make_unique<State>();
+    state->buffer = state_->buffer;
+    state->pagesWhole = state_->pagesWhole;
+    state->links = state_->links;
+    state->damage = state_->damage;
+    openMemorySource(*state);
+    return state;
+}
+
+std::uint32_t VorbisDecoder::channels() const {
+    return state_->channels;
+}
+
+std::int64_t VorbisDecoder::rate() const {
+    return state_->rate;
+}
+
+std::uint64_t VorbisDecoder::lengthMs() const {
+    return state_->lengthMs;
+}
+
+const std::string& VorbisDecoder::damage() const {
+    return state_->damage;
+}
+
+bool VorbisDecoder::decodesFromMemory() const {
+    return state_->buffer != nullptr;
+}
+
+std::uint64_t VorbisDecoder::positionMs() {
+    return timeOfSampleMs(ov_pcm_tell(&state_->vorbisFile));
+}
+
+// Fails with text when the decoder's result is not 0; a broken link also ends the decoder.
+void VorbisDecoder::requireSuccess(int result, const char* text) {
+    if (result == OV_EBADLINK) {
+        state_->linkBroken = true;
+    }
+    if (result != 0) {
+        throw std::runtime_error(text);
+    }
+}
+
+void VorbisDecoder::seekMs(std::uint64_t ms) {
+    static const char* const failure = "vorbis: ov_time_seek() failed";
+    if (state_->linkBroken) {
+        throw std::runtime_error(failure);
+    }
+    if (state_->pagesWhole) {
+        requireSuccess(ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)), failure);
+    } else {
+        const std::optional<std::int64_t> sample =
+            sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
+        if (!sample) {
+            throw std::runtime_error(failure);
+        }
+        decodeTo(*sample);
+    }
+    state_->endedByErrors = false;
+}
+
+void VorbisDecoder::seekSample(std::uint64_t sample) {
+    static const char* const failure = "vorbis: ov_pcm_seek() failed";
+    const std::int64_t target = toDecoderTime(sample);
+    if (state_->linkBroken) {
+        throw std::runtime_error(failure);
+    }
+    if (state_->pagesWhole) {
+        requireSuccess(ov_pcm_seek(&state_->vorbisFile, target), failure);
+    } else {
+        if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
+            throw std::runtime_error(failure);
+        }
+        decodeTo(target);
+    }
+    state_->endedByErrors = false;
+}
+
+// Damaged data: from the first byte again when the sample lies behind the position, then decoded
+// and dropped up to the sample (or to where the data ends).
+void VorbisDecoder::decodeTo(std::int64_t sample) {
+    if (ov_pcm_tell(&state_->vorbisFile) > sample) {
+        state_ = reopened();
+    }
+    state_->endedByErrors = false;
+    char dropped[4096];
+    for (;;) {
+        const std::int64_t position = ov_pcm_tell(&state_->vorbisFile);
+        const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+        if (position < 0 || position >= sample || info == nullptr || info->channels <= 0) {
+            return;
+        }
+        const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
+        const std::int64_t bytes =
+            std::min<std::int64_t>(sample - position, std::int64_t{sizeof dropped} / frameBytes) *
+            frameBytes;
+        if (bytes <= 0 || read(dropped, static_cast<int>(bytes)) == 0) {
+            return;
+        }
+    }
+}
+
+int VorbisDecoder::read(char* buffer, int bytes) {
+    ReadLink link;
+    return read(buffer, bytes, link);
+}
+
+int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
+    link.skippedData = false;
+    if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
+        return 0;
+    }
+    // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
+    // goes on behind it. Data that fails again and again is given up as the end of the music, and
+    // a link the decoder cannot set up ends it at once.
+    int section = 0;
+    const std::optional<long> result = firstNonNegative(
+        [&] {
+            const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
+            if (got == OV_EBADLINK) {
+                state_->linkBroken = true;
+                return 0L;
+            }
+            if (got < 0) {
+                link.skippedData = true;
+            }
+            return got;
+        },
+        maxConsecutiveErrors);
+    if (!result) {
+        state_->endedByErrors = true;
+        return 0;
+    }
+    // The frames come from the decoder's current link.
+    const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+    link.rate = info != nullptr ? info->rate : 0;
+    link.channels =
+        info != nullptr && info->channels > 0 ? static_cast<std::uint32_t>(info->channels) : 0;
+    return static_cast<int>(*result);
+}
+
+std::int64_t VorbisDecoder::samplePosition() {
+    return ov_pcm_tell(&state_->vorbisFile);
+}
+
+std::int64_t VorbisDecoder::totalSamples() {
+    const ogg_int64_t total = ov_pcm_total(&state_->vorbisFile, -1);
+    return total < 0 ? 0 : total;
+}
+
+std::uint64_t VorbisDecoder::timeOfSampleMs(std::int64_t sample) {
+    return sample < 0 ? 0 : timeOfSample(state_->vorbisFile, sample);
+}
+
+} // namespace Kyed

@@ -1,0 +1,195 @@
+#include "player/audio/output/audio_output.h"
+
+#include "base/text.h"
+#include "player/audio/output/audio_sample_format.h"
+#include "player/audio/output/callback_wait.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The output device index chosen with AudioOutput::selectDevice.
+int selectedDeviceIndex = 0;
+
+std::runtime_error sdlError() {
+    return std::runtime_error(std::string("SDL: ") + SDL_GetError());
+}
+
+// Holds SDL's device lock: the callback does not run meanwhile.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID id) : id_(id) { SDL_LockAudioDevice(id_); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(id_); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID id_;
+};
+
+} // namespace
+
+void AudioOutput::initAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        throw sdlError();
+    }
+}
+
+void AudioOutput::quitAudio() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::selectDevice(int index) {
+    selectedDeviceIndex = index;
+}
+
+int AudioOutput::deviceCount() {
+    const int count = SDL_GetNumAudioDevices(0);
+    return count > 0 ? count : 1;
+}
+
+void AudioOutput::deviceName(int index, char* destination, std::size_t capacity) {
+    if (destination == nullptr || capacity == 0) {
+        return;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* device = SDL_GetAudioDeviceName(index, 0);
+    copyTruncated(std::string(driver ? driver : "") + ": " + (device ? device : "Default"),
+                  destination, capacity);
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::create(const char* fileName, bool inMemory,
+                                                 Kyen::FileSystem& fileSystem) {
+    return std::unique_ptr<AudioOutput>(new AudioOutput(
+        Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem))));
+}
+
+std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fileName,
+                                                           Kyen::FileSystem& fileSystem) {
+    return create(fileName.c_str(), false, fileSystem);
+}
+
+AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
+    : music_(std::move(music)), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
+
+AudioOutput::~AudioOutput() {
+    if (opened_) {
+        SDL_CloseAudioDevice(deviceId_);
+        deviceId_ = 0;
+    }
+}
+
+std::chrono::milliseconds AudioOutput::callbackWaitLimit() const {
+    return Kyed::callbackWaitLimit(bufferMs_);
+}
+
+template <class Condition> void AudioOutput::waitForCallback(Condition done) {
+    Kyed::waitForCallback([&] { return done(callbackCount_.load()); }, callbackWaitLimit());
+}
+
+void AudioOutput::openDevice() {
+    if (opened_) {
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = music_.rate();
+    wanted.format = Kyed::sdlAudioFormat(Kyed::MusicSampleSource::sampleFormat);
+    wanted.channels = static_cast<Uint8>(music_.channels());
+    wanted.samples = samplesPerBuffer;
+    wanted.callback = deviceCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // A null name (no device listed under the index) opens the default device.
+    const char* name = SDL_GetAudioDeviceName(selectedDeviceIndex, 0);
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+    if (id == 0) {
+        throw sdlError();
+    }
+    deviceId_ = id;
+    SDL_PauseAudioDevice(deviceId_, 0);
+    opened_ = true;
+    const auto samples = static_cast<std::uint32_t>(obtained.samples);
+    const auto frequency = static_cast<std::uint32_t>(obtained.freq > 0 ? obtained.freq : 1);
+    latencyMs_ = samples * 2000 / frequency;
+    bufferMs_ = samples * 1000 / frequency;
+    waitForCallback([](std::int32_t count) { return count >= 2; });
+}
+
+void AudioOutput::play() {
+    if (opened_ && playing_) {
+        return;
+    }
+    openDevice();
+    DeviceLock lock(deviceId_);
+    playing_ = true;
+}
+
+void AudioOutput::stop() {
+    if (opened_ && playing_) {
+        DeviceLock lock(deviceId_);
+        playing_ = false;
+    }
+}
+
+void AudioOutput::seek(std::uint64_t ms) {
+    if (!opened_) {
+        try {
+            music_.seekMs(ms);
+        } catch (const std::exception&) {
+        }
+        positionMs_.store(ms);
+        return;
+    }
+    std::int32_t countAtSeek = 0;
+    {
+        DeviceLock lock(deviceId_);
+        try {
+            music_.seekMs(ms);
+        } catch (const std::exception&) {
+            // The decoder stays where it was; playback goes on from there.
+        }
+        positionMs_.store(ms);
+        countAtSeek = callbackCount_.load();
+    }
+    waitForCallback([countAtSeek](std::int32_t count) { return count != countAtSeek; });
+}
+
+std::uint32_t AudioOutput::latencyMs() {
+    openDevice();
+    return latencyMs_;
+}
+
+void AudioOutput::deviceCallback(void* userData, std::uint8_t* stream, int length) {
+    // Nothing may leave the callback into SDL's audio thread; a failure plays silence.
+    try {
+        static_cast<AudioOutput*>(userData)->fillBuffer(stream, length);
+    } catch (...) {
+        if (length > 0) {
+            std::memset(stream, 0, static_cast<std::size_t>(length));
+        }
+    }
+}
+
+void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
+    callbackCount_.fetch_add(1);
+    if (length <= 0) {
+        return;
+    }
+    std::size_t filled = 0;
+    if (playing_) {
+        // The device was opened for the source's format: whole frames of 16-bit samples.
+        const auto frameBytes = static_cast<std::size_t>(music_.channels()) * 2;
+        const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
+        filled = music_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
+        positionMs_.store(music_.positionMs());
+        // Short of the frames asked: the end of the music, silence from here on.
+    }
+    std::memset(stream + filled, 0, static_cast<std::size_t>(length) - filled);
+}

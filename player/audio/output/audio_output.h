@@ -1,0 +1,102 @@
+#pragma once
+
+#include "base/file_system.h"
+#include "player/audio/samples/music_sample_source.h"
+#include "player/project/music_output.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Plays a project's music through an SDL audio device.
+//
+// The output owns the music's samples (a Kyed::MusicSampleSource at the rate and channel count of
+// the music's first link, which later links are converted to) and opens the device lazily, on the
+// first play or latencyMs. SDL's audio thread then calls back for every device buffer: while
+// playing the callback reads the music into it, otherwise (and after the end of the music) it
+// fills silence. The main thread starts and stops playback and moves the music under the device
+// lock, and waits for the callback where it
+// needs to know that the device runs: twice after opening, once after each seek. Every wait is
+// bounded: a device that stops calling back gives a std::runtime_error instead of a frozen thread.
+//
+// All operations except the callback belong to one thread (the main thread).
+class AudioOutput : public MusicOutput {
+public:
+    // Frames per device buffer asked for when the device is opened.
+    static constexpr int samplesPerBuffer = 8192;
+
+    // Starts SDL's audio subsystem; throws std::runtime_error("SDL: " + SDL's error text).
+    static void initAudio();
+    static void quitAudio();
+    // The output device later opens use: an index into SDL's list of output devices (0 unless set).
+    static void selectDevice(int index);
+    // The number of output devices SDL lists; 1 when it lists none (the default device).
+    static int deviceCount();
+    // Writes "<driver>: <device name>" ("Default" for a device without a name) into destination,
+    // cut to capacity - 1 characters and terminated. Nothing for a null destination or capacity 0.
+    static void deviceName(int index, char* destination, std::size_t capacity);
+
+    // An output over the music file, with the device still closed. Errors of
+    // Kyed::VorbisDecoder::open pass on.
+    static std::unique_ptr<AudioOutput> create(const char* fileName, bool inMemory,
+                                               Kyen::FileSystem& fileSystem);
+    // A project's music: an output over the music file streamed through fileSystem (the
+    // MusicOpener that the player gives the projects it plays).
+    static std::unique_ptr<MusicOutput> openProjectMusic(const std::string& fileName,
+                                                         Kyen::FileSystem& fileSystem);
+
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+    ~AudioOutput() override;
+
+    // Opens and starts the device (nothing when it is open) and returns once the callback has run
+    // twice. Throws std::runtime_error: "unsupported audio sample format", "SDL: " with SDL's text
+    // when the device cannot be opened (it stays closed; the next call tries again), or
+    // "audio: the device does not call back" when the callback does not run in time (the device
+    // stays open).
+    void openDevice();
+    // Opens the device when needed and lets the callback decode.
+    void play() override;
+    // Lets the callback fill silence. Does not open a closed device.
+    void stop() override;
+    // Moves the music to ms and returns once the callback has run since: the buffer after the seek
+    // comes from the new position. A seek the decoder refuses is ignored (the music stays where it
+    // was) but the position still reads ms. Throws "audio: the device does not call back" when the
+    // callback does not run in time. On a closed device only the decoder moves.
+    void seek(std::uint64_t ms) override;
+
+    bool isPlaying() const override { return opened_ && playing_; }
+    std::uint64_t lengthMs() const override { return lengthMs_; }
+    // The output delay of the device (two buffers), in ms; opens the device first.
+    std::uint32_t latencyMs() override;
+    // The music position the callback last reached, or the target of the last seek, in ms.
+    std::uint64_t position() const override { return positionMs_.load(); }
+    std::string damage() const override { return damage_; }
+    // How many times the callback has run.
+    std::int32_t callbackCount() const { return callbackCount_.load(); }
+    // SDL's id of the open device; 0 while it is closed.
+    std::uint32_t deviceId() const { return deviceId_; }
+    // How long a wait for the callback may take before it counts as failed.
+    std::chrono::milliseconds callbackWaitLimit() const;
+
+private:
+    explicit AudioOutput(Kyed::MusicSampleSource music);
+
+    static void deviceCallback(void* userData, std::uint8_t* stream, int length);
+    void fillBuffer(std::uint8_t* stream, int length);
+    template <class Condition> void waitForCallback(Condition done);
+
+    Kyed::MusicSampleSource music_;
+    std::uint64_t lengthMs_;
+    std::string damage_; // kept apart from the music, which the callback uses
+    std::uint32_t latencyMs_ = 0;
+    std::uint32_t bufferMs_ = 0; // time of one obtained device buffer
+    bool opened_ = false;
+    bool playing_ = false; // written under the device lock; read by the callback
+    std::atomic<std::uint64_t> positionMs_{0};
+    std::atomic<std::int32_t> callbackCount_{0};
+    std::uint32_t deviceId_ = 0;
+};

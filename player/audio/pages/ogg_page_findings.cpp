@@ -1,0 +1,21 @@
+#include "player/audio/pages/ogg_page_findings.h"
+
+namespace Kyed {
+
+std::string OggPageFindings::damage() const {
+    std::string found;
+    const auto add = [&](const char* text) {
+        found += (found.empty() ? "" : ", ") + std::string(text);
+    };
+    if (pagesLost) {
+        add("pages lost or out of order"); // a damaged page is also stray bytes: told once
+    } else if (strayBytes) {
+        add("bytes that are not Ogg pages");
+    }
+    if (cutShort) {
+        add("cut short");
+    }
+    return found.empty() ? found : "damaged music: " + found;
+}
+
+} // namespace Kyed

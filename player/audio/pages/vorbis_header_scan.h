@@ -1,0 +1,50 @@
+#pragma once
+// Checks the headers of every Vorbis stream in Ogg data (each link of a chain, and each Vorbis
+// stream multiplexed with others) with readVorbisIdentification and readVorbisSetup, before the
+// decoder opens the data, following the pages as the decoder's open follows them: a link begins
+// with a beginning-of-stream page for each of its streams (the first page of a stream may carry
+// any page number); the first of them whose first packet is a Vorbis identification header is the
+// link's Vorbis stream (the headers of any other are checked too), and its next two packets, from
+// its own pages, are the comment and the setup; a page of a stream the link did not begin with
+// begins the next link. The packets are put
+// together from the pages with the Ogg library, as the decoder puts them together, so both see the
+// same headers even in damaged data.
+//
+// What the decoder would read otherwise is refused: a Vorbis stream whose setup does not follow
+// whole (a page missing before it, another link or the data's end first), a beginning-of-stream
+// page where a stream goes on, a link that begins without one, a stream that goes on in a later
+// link. A first page that begins no stream is left to the decoder, which reads no header then.
+// Data of more than VorbisSetupLimits::links links is refused too: the decoder's open takes stack
+// for each link.
+
+#include "player/audio/pages/ogg_page_findings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <vector>
+
+namespace Kyed {
+
+// A link as the decoder's open finds it: the offset of its first page (0 for the first link,
+// whatever bytes come before its page) and the serial number of its Vorbis stream.
+struct VorbisLink {
+    std::uint64_t offset = 0;
+    std::uint32_t serial = 0;
+
+    bool operator==(const VorbisLink& other) const {
+        return offset == other.offset && serial == other.serial;
+    }
+};
+
+// Reads the data once, its headers checked and its pages walked together: throws
+// std::runtime_error with the text of the first damage found ("vorbis: ..."), else tells whether
+// the pages are whole (oggPagesAreWhole). The links found go to links, and what the walk finds
+// wrong to findings, when given.
+bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links = nullptr,
+                     OggPageFindings* findings = nullptr);
+// Reads the stream to its end; the caller moves it back where it wants.
+bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links = nullptr,
+                     OggPageFindings* findings = nullptr);
+
+} // namespace Kyed

@@ -1,0 +1,349 @@
+#include "player/audio/samples/music_sample_source.h"
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kyed {
+
+namespace {
+
+// Bytes asked of the decoder at a time (whole frames of the link's channel count).
+constexpr std::size_t decodeBytes = 64 * 1024;
+// Frames handed to and taken from the rate converter at a time.
+constexpr std::size_t convertFrames = 4096;
+constexpr int maxRate = 768000;
+
+// Mixes frames of one channel count into another (see MusicSampleSource).
+void mixChannels(const std::int16_t* in, std::uint32_t inChannels, std::int16_t* out,
+                 std::uint32_t outChannels, std::size_t frames) {
+    if (inChannels == outChannels) {
+        std::memcpy(out, in, frames * inChannels * sizeof *in);
+        return;
+    }
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        const std::int16_t* source = in + frame * inChannels;
+        std::int16_t* target = out + frame * outChannels;
+        if (inChannels == 1) {
+            std::fill(target, target + outChannels, source[0]);
+        } else if (outChannels == 1) {
+            long sum = 0;
+            for (std::uint32_t channel = 0; channel < inChannels; ++channel) {
+                sum += source[channel];
+            }
+            target[0] = static_cast<std::int16_t>(sum / static_cast<long>(inChannels));
+        } else {
+            for (std::uint32_t channel = 0; channel < outChannels; ++channel) {
+                target[channel] = channel < inChannels ? source[channel] : std::int16_t{0};
+            }
+        }
+    }
+}
+
+} // namespace
+
+struct MusicSampleSource::State {
+    struct ResamplerDeleter {
+        void operator()(SRC_STATE* state) const { src_delete(state); }
+    };
+    using Resampler = std::unique_ptr<SRC_STATE, ResamplerDeleter>;
+
+    State(VorbisDecoder music, int outRate, int outChannels)
+        : decoder(std::move(music)), rate(outRate),
+          channels(static_cast<std::uint32_t>(outChannels)), decoded(decodeBytes),
+          input(holdFrames * channels), feedFloats(convertFrames * channels),
+          outFloats(convertFrames * channels) {
+        int error = 0;
+        resampler.reset(src_callback_new(feed, SRC_SINC_MEDIUM_QUALITY, outChannels, &error, this));
+        if (!resampler) {
+            throw std::runtime_error(std::string("audio: ") + src_strerror(error));
+        }
+    }
+
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    std::size_t read(std::int16_t* out, std::size_t frames);
+    void seekMs(std::uint64_t ms);
+    std::uint64_t positionMs() const {
+        return anchorMs + framesSinceAnchor * 1000 / static_cast<std::uint64_t>(rate);
+    }
+
+private:
+    bool decodeChunk();
+    bool inputReady();
+    bool openLink();
+    void closeLink();
+    std::size_t readDirect(std::int16_t* out, std::size_t frames);
+    std::size_t readConverted(std::int16_t* out, std::size_t frames);
+    static long feed(void* self, float** data);
+
+public:
+    VorbisDecoder decoder;
+    const int rate;
+    const std::uint32_t channels;
+
+private:
+    // The last decode, not yet taken into the input: its frames in the link's channels, the link,
+    // the decoder's sample count before it, and the samples the count jumped beyond its frames.
+    std::vector<char> decoded;
+    bool chunkPending = false;
+    std::size_t chunkFrames = 0;
+    VorbisDecoder::ReadLink chunkLink;
+    std::int64_t chunkStart = 0;
+    std::int64_t chunkGap = 0;
+
+    // The open link's frames in the output's channels, at the link's rate: inputSilence frames of
+    // silence first, then input[inputBegin, inputEnd). While holding, frames decoded after a hole
+    // wait there for the gap before them to be known.
+    std::vector<std::int16_t> input;
+    std::size_t inputBegin = 0;
+    std::size_t inputEnd = 0;
+    std::int64_t inputSilence = 0;
+    bool holding = false;
+
+    bool linkOpen = false;
+    std::int64_t linkRate = 0;
+    std::uint32_t linkChannels = 0;
+    bool converting = false;
+    double ratio = 1.0;
+    Resampler resampler;
+    std::vector<float> feedFloats;
+    std::vector<float> outFloats;
+
+    std::uint64_t anchorMs = 0;
+    std::uint64_t framesSinceAnchor = 0;
+};
+
+// Decodes the next frames into the pending chunk; false at the end of the music.
+bool MusicSampleSource::State::decodeChunk() {
+    const std::int64_t before = decoder.samplePosition();
+    const int got = decoder.read(decoded.data(), static_cast<int>(decoded.size()), chunkLink);
+    if (got <= 0 || chunkLink.channels == 0 || chunkLink.rate <= 0) {
+        return false;
+    }
+    chunkFrames = static_cast<std::size_t>(got) / (2 * chunkLink.channels);
+    const std::int64_t after = decoder.samplePosition();
+    chunkStart = before;
+    chunkGap = 0;
+    if (before >= 0 && after >= 0) {
+        // A gap never reaches beyond the music's end, whatever a damaged page claims.
+        const std::int64_t jump = after - before - static_cast<std::int64_t>(chunkFrames);
+        chunkGap = std::clamp<std::int64_t>(
+            jump, 0, std::max<std::int64_t>(0, decoder.totalSamples() - before));
+    }
+    chunkPending = true;
+    return true;
+}
+
+// Takes decoded chunks of the open link into the input until it holds frames to give (silence or
+// samples) that are not held; false when the link has none left (its end, or the music's).
+bool MusicSampleSource::State::inputReady() {
+    for (;;) {
+        const bool have = inputSilence > 0 || inputBegin < inputEnd;
+        if (have && !holding) {
+            return true;
+        }
+        if (!chunkPending && !decodeChunk()) {
+            holding = false;
+            return have;
+        }
+        if (chunkLink.rate != linkRate || chunkLink.channels != linkChannels) {
+            holding = false; // the next link begins: what is held plays as it is
+            return have;
+        }
+        if (have && inputEnd + chunkFrames > holdFrames) {
+            holding = false; // held too long: played without the gap before it
+            return true;
+        }
+        if (!have) {
+            inputBegin = inputEnd = 0;
+        }
+        if (chunkGap > 0) {
+            // Silence for the lost samples, before the frames held since the hole (or before this
+            // chunk when nothing is held).
+            inputSilence += chunkGap;
+            holding = false;
+        } else if (chunkLink.skippedData) {
+            holding = true;
+        }
+        mixChannels(reinterpret_cast<const std::int16_t*>(decoded.data()), chunkLink.channels,
+                    input.data() + inputEnd * channels, channels, chunkFrames);
+        inputEnd += chunkFrames;
+        chunkPending = false;
+    }
+}
+
+// Starts the link of the next decoded frames; false at the end of the music.
+bool MusicSampleSource::State::openLink() {
+    for (;;) {
+        if (!chunkPending && !decodeChunk()) {
+            return false;
+        }
+        linkRate = chunkLink.rate;
+        linkChannels = chunkLink.channels;
+        ratio = static_cast<double>(rate) / static_cast<double>(linkRate);
+        converting = linkRate != rate;
+        if (!converting || src_is_valid_ratio(ratio)) {
+            break;
+        }
+        // A rate the converter cannot reach from the output's: the link is passed over.
+        while (chunkPending && chunkLink.rate == linkRate && chunkLink.channels == linkChannels) {
+            chunkPending = false;
+            decodeChunk();
+        }
+    }
+    anchorMs = decoder.timeOfSampleMs(chunkStart);
+    framesSinceAnchor = 0;
+    if (converting) {
+        src_reset(resampler.get());
+        src_set_ratio(resampler.get(), ratio);
+    }
+    linkOpen = true;
+    return true;
+}
+
+void MusicSampleSource::State::closeLink() {
+    linkOpen = false;
+    inputBegin = inputEnd = 0;
+    inputSilence = 0;
+    holding = false;
+}
+
+std::size_t MusicSampleSource::State::readDirect(std::int16_t* out, std::size_t frames) {
+    if (!inputReady()) {
+        return 0;
+    }
+    if (inputSilence > 0) {
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::int64_t>(inputSilence, static_cast<std::int64_t>(frames)));
+        std::fill(out, out + count * channels, std::int16_t{0});
+        inputSilence -= static_cast<std::int64_t>(count);
+        return count;
+    }
+    const std::size_t count = std::min(frames, inputEnd - inputBegin);
+    std::memcpy(out, input.data() + inputBegin * channels, count * channels * sizeof *out);
+    inputBegin += count;
+    return count;
+}
+
+// The converter's input: the open link's next frames as floats, 0 at its end.
+long MusicSampleSource::State::feed(void* self, float** data) {
+    State& state = *static_cast<State*>(self);
+    if (!state.inputReady()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    if (state.inputSilence > 0) {
+        count = static_cast<std::size_t>(
+            std::min<std::int64_t>(state.inputSilence, static_cast<std::int64_t>(convertFrames)));
+        std::fill(state.feedFloats.begin(),
+                  state.feedFloats.begin() + static_cast<long>(count * state.channels), 0.0f);
+        state.inputSilence -= static_cast<std::int64_t>(count);
+    } else {
+        count = std::min(convertFrames, state.inputEnd - state.inputBegin);
+        src_short_to_float_array(state.input.data() + state.inputBegin * state.channels,
+                                 state.feedFloats.data(), static_cast<int>(count * state.channels));
+        state.inputBegin += count;
+    }
+    *data = state.feedFloats.data();
+    return static_cast<long>(count);
+}
+
+std::size_t MusicSampleSource::State::readConverted(std::int16_t* out, std::size_t frames) {
+    const long wanted = static_cast<long>(std::min(frames, convertFrames));
+    const long got = src_callback_read(resampler.get(), ratio, wanted, outFloats.data());
+    if (got <= 0) {
+        return 0; // the link's end, or a converter failure: the link ends either way
+    }
+    src_float_to_short_array(outFloats.data(), out,
+                             static_cast<int>(got) * static_cast<int>(channels));
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames) {
+    std::size_t done = 0;
+    while (done < frames) {
+        if (!linkOpen && !openLink()) {
+            // The end of the music: its time is where the decoder ended.
+            anchorMs = decoder.positionMs();
+            framesSinceAnchor = 0;
+            break;
+        }
+        std::int16_t* at = out + done * channels;
+        const std::size_t got =
+            converting ? readConverted(at, frames - done) : readDirect(at, frames - done);
+        if (got == 0) {
+            closeLink();
+            continue;
+        }
+        done += got;
+        framesSinceAnchor += got;
+    }
+    return done;
+}
+
+void MusicSampleSource::State::seekMs(std::uint64_t ms) {
+    decoder.seekMs(ms);
+    chunkPending = false;
+    closeLink();
+    anchorMs = decoder.positionMs();
+    framesSinceAnchor = 0;
+}
+
+std::unique_ptr<MusicSampleSource::State>
+MusicSampleSource::makeState(VorbisDecoder decoder, std::int64_t rate, std::int64_t channels) {
+    if (rate <= 0 || rate > maxRate || channels <= 0 || channels > maxChannels) {
+        throw std::runtime_error("unsupported audio format");
+    }
+    return std::make_unique<State>(std::move(decoder), static_cast<int>(rate),
+                                   static_cast<int>(channels));
+}
+
+MusicSampleSource::MusicSampleSource(VorbisDecoder decoder, int rate, int channels)
+    : state_(makeState(std::move(decoder), rate, channels)) {}
+
+MusicSampleSource::MusicSampleSource(VorbisDecoder decoder) {
+    const std::int64_t rate = decoder.rate();
+    const std::int64_t channels = decoder.channels();
+    state_ = makeState(std::move(decoder), rate, channels);
+}
+
+MusicSampleSource::MusicSampleSource(MusicSampleSource&& other) noexcept = default;
+MusicSampleSource& MusicSampleSource::operator=(MusicSampleSource&& other) noexcept = default;
+MusicSampleSource::~MusicSampleSource() = default;
+
+int MusicSampleSource::rate() const {
+    return state_->rate;
+}
+
+int MusicSampleSource::channels() const {
+    return static_cast<int>(state_->channels);
+}
+
+std::uint64_t MusicSampleSource::lengthMs() const {
+    return state_->decoder.lengthMs();
+}
+
+const std::string& MusicSampleSource::damage() const {
+    return state_->decoder.damage();
+}
+
+std::size_t MusicSampleSource::read(std::int16_t* frames, std::size_t frameCount) {
+    return state_->read(frames, frameCount);
+}
+
+void MusicSampleSource::seekMs(std::uint64_t ms) {
+    state_->seekMs(ms);
+}
+
+std::uint64_t MusicSampleSource::positionMs() {
+    return state_->positionMs();
+}
+
+} // namespace Kyed

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "player/audio/decoding/vorbis_decoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Kyed {
+
+// The music's samples as the output plays them: every link converted to one rate and channel
+// count, gaps in damaged data filled with silence of their length. Every music output (and
+// anything else that needs the samples the listener hears) reads through one of these, so all of
+// them play the same sound at the same time.
+//
+// Links at the output's rate are passed through as decoded; other rates are converted with
+// libsamplerate, link by link (each link's converter is flushed at its end and started afresh for
+// the next). Channels are mixed before the rate conversion: one channel is copied to every output
+// channel, every channel is averaged into one, otherwise channel n plays as channel n (the output's
+// channels beyond the link's stay silent).
+//
+// A gap is told by the sample numbers the pages carry: after a hole the decoder's sample count
+// jumps by the samples lost. The frames decoded after a hole are held (up to holdFrames) until
+// that jump is known, so the silence goes in before them, where the lost samples were.
+//
+// Buffers are sized once, at construction: reading allocates nothing. A source is not locked: one
+// thread at a time may use it. It can be moved, not copied.
+class MusicSampleSource {
+public:
+    // The samples' format, signed 16-bit in host byte order: 1 in the numbering of the audio
+    // outputs' sample formats (VorbisDecoder::sampleFormat).
+    static constexpr int sampleFormat = 1;
+    // The output channel counts a source can give.
+    static constexpr int maxChannels = 8;
+    // Frames decoded after a hole that are held while the gap's length is not yet known.
+    static constexpr std::size_t holdFrames = 65536;
+
+    // Throws std::runtime_error("unsupported audio format") for a rate outside 1..768000 or a
+    // channel count outside 1..maxChannels, and std::runtime_error("audio: " + libsamplerate's
+    // text) when the converter cannot be made.
+    MusicSampleSource(VorbisDecoder decoder, int rate, int channels);
+    // At the rate and channel count of the decoder's current (at open: first) link.
+    explicit MusicSampleSource(VorbisDecoder decoder);
+    MusicSampleSource(MusicSampleSource&& other) noexcept;
+    MusicSampleSource& operator=(MusicSampleSource&& other) noexcept;
+    ~MusicSampleSource();
+
+    int rate() const;
+    int channels() const;
+    std::uint64_t lengthMs() const;
+    // What was found wrong with the music at open (VorbisDecoder::damage); "" for sound music.
+    const std::string& damage() const;
+
+    // Writes up to frameCount interleaved frames; returns the number written, 0 at the end.
+    std::size_t read(std::int16_t* frames, std::size_t frameCount);
+    // Moves to ms (the decoder's seekMs); on failure the source stays where it was and the
+    // decoder's std::runtime_error passes on.
+    void seekMs(std::uint64_t ms);
+    // The music's own time of the next frame read, in ms: the time of the link's first frame read
+    // (or of the seek's target) and the output frames read since, at the output rate.
+    std::uint64_t positionMs();
+
+private:
+    struct State;
+    static std::unique_ptr<State> makeState(VorbisDecoder decoder, std::int64_t rate,
+                                            std::int64_t channels);
+
+    std::unique_ptr<State> state_;
+};
+
+} // namespace Kyed

@@ -1,0 +1,392 @@
+// The audio output with an open device: SDL's audio thread runs the callback while the test thread
+// plays, stops and seeks. The dummy driver plays at real-time pace; the disk driver writes what the
+// callback produced into a file, which the capture tests read back.
+
+#include "player/audio/output/audio_output.h"
+
+#include "base/direct_file_system.h"
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audio_output_threads_test {
+
+namespace {
+
+using MusicTest::Pcm;
+using Clock = std::chrono::steady_clock;
+
+// SDL's audio subsystem started with the given driver for one test; the environment is restored
+// afterwards. The disk driver writes into file, sleeping delay ms per buffer.
+class AudioDriver {
+public:
+    explicit AudioDriver(const std::string& driver, std::optional<std::string> file = std::nullopt,
+                         std::optional<std::string> delay = std::nullopt)
+        : driver_("SDL_AUDIODRIVER", driver), file_("SDL_DISKAUDIOFILE", std::move(file)),
+          delay_("SDL_DISKAUDIODELAY", std::move(delay)) {
+        AudioOutput::initAudio();
+    }
+    ~AudioDriver() { AudioOutput::quitAudio(); }
+
+private:
+    MusicTest::ScopedEnvironment driver_, file_, delay_;
+};
+
+using MusicTest::waitUntil;
+
+bool waitForCallbacks(const AudioOutput& output, int runs) {
+    const int target = output.callbackCount() + runs;
+    return waitUntil([&] { return output.callbackCount() >= target; }, std::chrono::seconds(10));
+}
+
+using MusicTest::errorText;
+
+class DeviceTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AudioOutput> create(const MusicTest::Music& music, bool inMemory = true) {
+        return AudioOutput::create(MusicTest::makeOgg(dir, music).c_str(), inMemory, files);
+    }
+
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+};
+
+TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
+    AudioDriver driver("dummy");
+    struct Case {
+        const MusicTest::Music& music;
+        std::uint32_t latency;
+    };
+    for (const Case& c : {Case{MusicTest::stereoSweep, 371}, Case{MusicTest::monoSweep, 743}}) {
+        SCOPED_TRACE(c.music.name);
+        auto output = create(c.music);
+        EXPECT_EQ(output->latencyMs(), c.latency);
+        EXPECT_NE(output->deviceId(), 0u);
+        EXPECT_GE(output->callbackCount(), 2) << "the device has asked for two buffers";
+        EXPECT_FALSE(output->isPlaying());
+        EXPECT_EQ(output->latencyMs(), c.latency) << "opened once";
+    }
+}
+
+TEST_F(DeviceTest, PlayDecodesAndStopHoldsThePosition) {
+    AudioDriver driver("dummy");
+    auto output = create(MusicTest::stereoSweep);
+    output->play();
+    EXPECT_TRUE(output->isPlaying());
+    ASSERT_TRUE(waitForCallbacks(*output, 2));
+    EXPECT_GT(output->position(), 0u);
+
+    output->stop();
+    EXPECT_FALSE(output->isPlaying());
+    const std::uint64_t held = output->position();
+    ASSERT_TRUE(waitForCallbacks(*output, 2)) << "a stopped device still calls back";
+    EXPECT_EQ(output->position(), held);
+}
+
+TEST_F(DeviceTest, SeekReturnsOnceTheCallbackHasRunSince) {
+    AudioDriver driver("dummy");
+    auto output = create(MusicTest::stereoSweep, false);
+    output->latencyMs();
+
+    int before = output->callbackCount();
+    output->seek(2500);
+    EXPECT_GT(output->callbackCount(), before);
+    EXPECT_EQ(output->position(), 2500u) << "stopped: nothing decoded since";
+
+    output->play();
+    before = output->callbackCount();
+    output->seek(1000);
+    EXPECT_GT(output->callbackCount(), before);
+    EXPECT_GE(output->position(), 1000u) << "the buffer after the seek starts there";
+    EXPECT_LE(output->position(), 1000u + 3 * 186);
+}
+
+TEST_F(DeviceTest, ARefusedSeekStillSetsThePositionAndWaits) {
+    AudioDriver driver("dummy");
+    auto output = create(MusicTest::stereoSweep);
+    output->latencyMs();
+    const int before = output->callbackCount();
+    output->seek(60000);
+    EXPECT_EQ(output->position(), 60000u);
+    EXPECT_GT(output->callbackCount(), before);
+}
+
+TEST_F(DeviceTest, AnUnlistedDeviceIndexOpensTheDefaultDevice) {
+    AudioDriver driver("dummy");
+    AudioOutput::selectDevice(7);
+    auto output = create(MusicTest::monoSweep);
+    const std::string error = errorText([&] { output->play(); });
+    AudioOutput::selectDevice(0);
+    EXPECT_EQ(error, "<no error>");
+    EXPECT_TRUE(output->isPlaying());
+}
+
+// A device that no longer calls back makes a seek fail after a bounded wait; once it runs again,
+// seeking works again.
+TEST_F(DeviceTest, ASeekOnAStalledDeviceFailsInBoundedTime) {
+    AudioDriver driver("dummy");
+    auto output = create(MusicTest::stereoSweep);
+    output->play();
+    SDL_PauseAudioDevice(output->deviceId(), 1); // SDL stops calling back
+    const auto start = Clock::now();
+    EXPECT_EQ(errorText([&] { output->seek(1000); }), "audio: the device does not call back");
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, output->callbackWaitLimit());
+    EXPECT_LT(waited, output->callbackWaitLimit() + std::chrono::seconds(1));
+
+    SDL_PauseAudioDevice(output->deviceId(), 0);
+    EXPECT_EQ(errorText([&] { output->seek(2000); }), "<no error>");
+    EXPECT_GE(output->position(), 2000u);
+}
+
+// The disk driver, slowed to one buffer every 4 s, cannot call back twice within the wait limit:
+// opening reports it, the device stays open, and later calls do not wait for it again.
+TEST_F(DeviceTest, OpeningASlowDeviceFailsInBoundedTime) {
+    AudioDriver driver("disk", dir.file("capture.raw"), "4000");
+    auto output = create(MusicTest::stereoSweep);
+    const auto start = Clock::now();
+    EXPECT_EQ(errorText([&] { output->latencyMs(); }), "audio: the device does not call back");
+    EXPECT_LT(Clock::now() - start, output->callbackWaitLimit() + std::chrono::seconds(1));
+    EXPECT_NE(output->deviceId(), 0u);
+
+    const auto playStart = Clock::now();
+    output->play();
+    EXPECT_LT(Clock::now() - playStart, std::chrono::milliseconds(500));
+    EXPECT_TRUE(output->isPlaying());
+}
+
+// --- Captures through the disk driver -------------------------------------------------------
+
+class CaptureTest : public DeviceTest {
+protected:
+    // Buffers of the captured file, with the silent buffers before the first sound dropped.
+    Pcm captured(std::size_t bufferSamples) const {
+        const Pcm all = MusicTest::toPcm(MusicTest::fileContents(capturePath));
+        std::size_t first = 0;
+        while (first < all.size() &&
+               std::all_of(all.begin() + first,
+                           all.begin() + std::min(all.size(), first + bufferSamples),
+                           [](std::int16_t s) { return s == 0; })) {
+            first += bufferSamples;
+        }
+        return Pcm(all.begin() + std::min(first, all.size()), all.end());
+    }
+
+    Pcm decodeAll(const MusicTest::Music& music) {
+        Kyed::VorbisDecoder decoder =
+            Kyed::VorbisDecoder::open(dir.file(music.name).c_str(), true, files);
+        return MusicTest::decodeRest(decoder);
+    }
+
+    // Plays until the end of the music and a few silent buffers after it.
+    static void playToTheEnd(AudioOutput& output) {
+        ASSERT_TRUE(waitUntil([&] { return output.position() == output.lengthMs(); },
+                              std::chrono::seconds(20)));
+        ASSERT_TRUE(waitForCallbacks(output, 3));
+    }
+
+    const std::string capturePath = dir.file("capture.raw");
+};
+
+// Walks the capture buffer by buffer. Each buffer continues the music where the previous one
+// ended, or, at a seek, starts at the next of the given jump targets (sample offsets into music);
+// a buffer reaching the end of the music is completed with silence, and after the end only
+// silence follows. Returns the number of silent buffers after the end.
+struct Walk {
+    bool ok = true;
+    std::string failure;
+    std::size_t jumpsTaken = 0;
+    std::size_t silentBuffersAfterEnd = 0;
+};
+
+Walk walkCapture(const Pcm& capture, const Pcm& music, std::size_t bufferSamples, std::size_t start,
+                 const std::vector<std::size_t>& jumps = {}) {
+    Walk walk;
+    std::size_t offset = start;
+    auto holdsMusicFrom = [&](std::size_t at, std::size_t from, std::size_t length) {
+        const std::size_t musical = from < music.size() ? std::min(length, music.size() - from) : 0;
+        return std::equal(capture.begin() + at, capture.begin() + at + musical,
+                          music.begin() + from) &&
+               std::all_of(capture.begin() + at + musical, capture.begin() + at + length,
+                           [](std::int16_t s) { return s == 0; });
+    };
+    for (std::size_t at = 0; at < capture.size(); at += bufferSamples) {
+        const std::size_t length = std::min(bufferSamples, capture.size() - at);
+        if (offset < music.size() && holdsMusicFrom(at, offset, length)) {
+            offset += length;
+        } else if (walk.jumpsTaken < jumps.size() &&
+                   holdsMusicFrom(at, jumps[walk.jumpsTaken], length)) {
+            offset = jumps[walk.jumpsTaken++] + length;
+        } else if (offset >= music.size() && holdsMusicFrom(at, music.size(), length)) {
+            ++walk.silentBuffersAfterEnd;
+        } else {
+            walk.ok = false;
+            walk.failure = "buffer " + std::to_string(at / bufferSamples) + " (music offset " +
+                           std::to_string(offset) + ") holds something else";
+            return walk;
+        }
+    }
+    if (offset < music.size()) {
+        walk.ok = false;
+        walk.failure = "the capture ends at music offset " + std::to_string(offset);
+    }
+    return walk;
+}
+
+class CaptureModes : public CaptureTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CaptureModes, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Memory" : "Streamed"; });
+
+TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
+    for (const MusicTest::Music& music : {MusicTest::stereoSweep, MusicTest::monoSweep}) {
+        SCOPED_TRACE(music.name);
+        const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * music.channels;
+        {
+            AudioDriver driver("disk", capturePath, "0");
+            auto output = create(music, GetParam());
+            output->play();
+            playToTheEnd(*output);
+            EXPECT_EQ(output->position(), music.lengthMs);
+        } // closing the device completes the file
+        const Walk walk = walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, 0);
+        EXPECT_TRUE(walk.ok) << walk.failure;
+        EXPECT_GE(walk.silentBuffersAfterEnd, 3u);
+    }
+}
+
+// A chain whose second link has another rate and channel count: the device, opened for the first
+// link, plays the second at its own speed and pitch, and the position ends at the music's length.
+TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    {
+        AudioDriver driver("disk", capturePath, "0");
+        auto output = AudioOutput::create(MusicTest::makeTwoFormatChain(dir).c_str(), false, files);
+        EXPECT_EQ(output->lengthMs(), 4000u);
+        output->play();
+        playToTheEnd(*output);
+        EXPECT_EQ(output->position(), 4000u);
+    }
+    const Pcm sound = captured(bufferSamples);
+    const std::size_t second = 44100;
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second / 2, second * 3 / 2), 441, 2);
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second * 5 / 2, second * 7 / 2), 500, 2);
+    // Sound to four seconds, silence after.
+    std::size_t lastSound = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        lastSound = sound[i] != 0 ? i / 2 : lastSound;
+    }
+    EXPECT_NEAR(double(lastSound), 4.0 * second, 0.005 * second);
+}
+
+// Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
+// sound after each gap lies at its place in the undamaged music's.
+TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoNoise);
+    const Pcm undamaged = decodeAll(MusicTest::stereoNoise);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+    const std::size_t lost = pages.size() / 2;
+    dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}));
+    {
+        AudioDriver driver("disk", capturePath, "0");
+        auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
+        output->play();
+        playToTheEnd(*output);
+        EXPECT_EQ(output->position(), MusicTest::stereoNoise.lengthMs);
+    }
+    const Pcm sound = captured(bufferSamples);
+    // From two long blocks into the page after the last gap to the end.
+    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096) * 2;
+    const Pcm end(undamaged.begin() + long(after), undamaged.end());
+    EXPECT_EQ(MusicTest::maxDifference(end, sound, after), 0);
+}
+
+// Seeks while stopped move the music; a seek the decoder refuses leaves it where it was.
+TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    {
+        AudioDriver driver("disk", capturePath, "0");
+        auto output = create(MusicTest::stereoSweep);
+        output->latencyMs();
+        output->seek(2000);
+        output->seek(50000); // past the end: refused
+        output->play();
+        playToTheEnd(*output);
+    }
+    const Walk walk = walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep),
+                                  bufferSamples, 2000 * 44100 / 1000 * 2);
+    EXPECT_TRUE(walk.ok) << walk.failure;
+}
+
+// A seek while playing: the capture runs from the start, and at a buffer boundary goes on from the
+// seek target; a seek after the end plays the music again from there.
+TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    {
+        // About nine times real time, so the test thread can act in the middle of the music.
+        AudioDriver driver("disk", capturePath, "20");
+        auto output = create(MusicTest::stereoSweep, false);
+        output->play();
+        ASSERT_TRUE(
+            waitUntil([&] { return output->position() >= 1000; }, std::chrono::seconds(10)));
+        output->seek(500);
+        playToTheEnd(*output);
+        output->seek(3000);
+        playToTheEnd(*output);
+    }
+    const Walk walk =
+        walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep), bufferSamples, 0,
+                    {500 * 44100 / 1000 * 2, 3000 * 44100 / 1000 * 2});
+    EXPECT_TRUE(walk.ok) << walk.failure;
+    EXPECT_EQ(walk.jumpsTaken, 2u);
+}
+
+// The test thread plays, stops and seeks while the callback runs as fast as the disk driver lets
+// it; after each seek the position reflects it.
+TEST_F(CaptureTest, ControlsRaceTheCallbackSafely) {
+    AudioDriver driver("disk", capturePath, "0");
+    auto output = create(MusicTest::stereoSweep, false);
+    std::mt19937 random(9);
+    output->play();
+    for (int i = 0; i < 200; ++i) {
+        switch (random() % 4) {
+        case 0:
+            output->stop();
+            EXPECT_FALSE(output->isPlaying());
+            break;
+        case 1:
+            output->play();
+            EXPECT_TRUE(output->isPlaying());
+            break;
+        default: {
+            const std::uint64_t target = random() % 4000;
+            output->seek(target);
+            if (output->isPlaying()) {
+                EXPECT_GE(output->position(), target);
+                EXPECT_LE(output->position(), 4000u);
+            } else {
+                EXPECT_EQ(output->position(), target);
+            }
+        }
+        }
+    }
+}
+
+} // namespace
+
+} // namespace audio_output_threads_test

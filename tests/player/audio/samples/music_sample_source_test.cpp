@@ -1,0 +1,177 @@
+// The samples every music output plays: links of the output's format pass through as decoded, links
+// of other rates and channel counts come out converted and in step with the music's time, and the
+// gaps of lost pages are filled with silence of their length, so the sound after a gap lies where
+// it lies in the undamaged file.
+
+#include "player/audio/samples/music_sample_source.h"
+
+#include "base/direct_file_system.h"
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace music_sample_source_test {
+
+namespace {
+
+using MusicTest::Pcm;
+
+// Everything the source gives from its position, read in pieces of the given frames.
+Pcm readRest(Kyed::MusicSampleSource& source, std::size_t piece = 3000) {
+    Pcm all;
+    Pcm buffer(piece * static_cast<std::size_t>(source.channels()));
+    for (;;) {
+        const std::size_t got = source.read(buffer.data(), piece);
+        if (got == 0) {
+            return all;
+        }
+        all.insert(all.end(), buffer.begin(),
+                   buffer.begin() +
+                       static_cast<long>(got * static_cast<std::size_t>(source.channels())));
+    }
+}
+
+// Links of the output's own format come out exactly as the decoder gives them, and the position
+// ends at the music's length.
+TEST(MusicSampleSource, PassesMusicOfItsOwnFormatThroughAsDecoded) {
+    const MusicTest::Music table[] = {MusicTest::stereoSweep, MusicTest::monoSweep};
+    for (const MusicTest::Music& music : table) {
+        SCOPED_TRACE(music.name);
+        ScratchDirectory dir;
+        Kyen::DirectFileSystem files;
+        const std::string ogg = MusicTest::makeOgg(dir, music);
+        Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
+        const Pcm expected = MusicTest::decodeRest(decoder);
+        Kyed::MusicSampleSource source(Kyed::VorbisDecoder::open(ogg.c_str(), false, files));
+        EXPECT_EQ(source.rate(), music.rate);
+        EXPECT_EQ(source.channels(), music.channels);
+        EXPECT_EQ(source.lengthMs(), music.lengthMs);
+        EXPECT_EQ(source.positionMs(), 0u);
+        EXPECT_EQ(readRest(source), expected);
+        EXPECT_EQ(source.positionMs(), music.lengthMs);
+        source.seekMs(1000);
+        EXPECT_EQ(source.positionMs(), 1000u);
+        const Pcm rest = readRest(source);
+        const std::size_t offset = expected.size() - rest.size();
+        EXPECT_EQ(offset, std::size_t(music.rate) * std::size_t(music.channels));
+    }
+}
+
+struct Format {
+    int rate;
+    int channels;
+};
+
+// The chain of MusicTest::makeTwoFormatChain played at several output formats: each link keeps its length, frequency and place
+// in time, whatever the output's rate and channels.
+TEST(MusicSampleSource, PlaysEveryLinkAtItsOwnSpeedAndPitch) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string chain = MusicTest::makeTwoFormatChain(dir);
+    const Format table[] = {{44100, 2}, {48000, 1}, {8000, 2}};
+    for (const Format& format : table) {
+        SCOPED_TRACE(std::to_string(format.rate) + " Hz, " + std::to_string(format.channels));
+        Kyed::MusicSampleSource source(Kyed::VorbisDecoder::open(chain.c_str(), false, files),
+                                       format.rate, format.channels);
+        EXPECT_EQ(source.lengthMs(), 4000u);
+        // Read in tenths of a second: the position is the output's time, link after link.
+        const std::size_t tenth = std::size_t(format.rate) / 10;
+        Pcm all;
+        Pcm buffer(tenth * std::size_t(format.channels));
+        for (std::size_t tenths = 0;; ++tenths) {
+            EXPECT_NEAR(double(source.positionMs()), double(tenths * 100), 2.0) << tenths;
+            const std::size_t got = source.read(buffer.data(), tenth);
+            all.insert(all.end(), buffer.begin(),
+                       buffer.begin() + static_cast<long>(got * std::size_t(format.channels)));
+            if (got < tenth) {
+                break;
+            }
+        }
+        EXPECT_NEAR(double(source.positionMs()), 4000.0, 2.0);
+        const std::size_t frames = all.size() / std::size_t(format.channels);
+        const std::size_t second = std::size_t(format.rate);
+        ASSERT_NEAR(double(frames), 4.0 * double(second), 0.002 * double(second));
+        // Whole seconds inside each link, away from its edges: its own frequency at the output's
+        // rate. Played at the first link's rate and channels, the second link's 8 kHz mono samples
+        // would sound at 5.5 times its speed as stereo pairs, 11 times its frequency.
+        EXPECT_NEAR(MusicTest::upwardCrossings(all, format.channels, second / 2, second * 3 / 2),
+                    441, 2);
+        EXPECT_NEAR(
+            MusicTest::upwardCrossings(all, format.channels, second * 5 / 2, second * 7 / 2), 500,
+            2);
+        if (format.channels == 2) {
+            bool same = true;
+            for (std::size_t frame = second * 5 / 2; frame < second * 7 / 2; ++frame) {
+                same = same && all[2 * frame] == all[2 * frame + 1];
+            }
+            EXPECT_TRUE(same) << "the mono link on both channels";
+        }
+        // A seek into the second link: its time, and its sound from there.
+        source.seekMs(3000);
+        EXPECT_EQ(source.positionMs(), 3000u);
+        const Pcm rest = readRest(source);
+        EXPECT_NEAR(double(rest.size() / std::size_t(format.channels)), double(second),
+                    0.002 * double(second));
+        EXPECT_NEAR(MusicTest::upwardCrossings(rest, format.channels, second / 10,
+                                               second / 10 + second / 2),
+                    250, 2);
+    }
+}
+
+// Music with bytes changed in a few pages (their checksums left wrong, so the pages are lost): the
+// lost samples are played as silence of their length, and what follows each gap comes out at its
+// place in the undamaged music, exactly as decoded there.
+TEST(MusicSampleSource, FillsTheGapsOfLostPagesWithSilenceOfTheirLength) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const MusicTest::Music& noise = MusicTest::stereoNoise;
+    const std::string ogg = MusicTest::makeOgg(dir, noise);
+    const std::string bytes = MusicTest::fileContents(ogg);
+    Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
+    const Pcm undamaged = MusicTest::decodeRest(whole);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+    ASSERT_GT(pages.size(), 12u);
+    // Lost: one page at a quarter, two pages one after the other at the middle.
+    const std::size_t first = pages.size() / 4;
+    const std::size_t second = pages.size() / 2;
+    dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {first, second, second + 1}));
+    Kyed::MusicSampleSource source(
+        Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), false, files));
+    const Pcm played = readRest(source);
+    EXPECT_EQ(played.size(), undamaged.size());
+    EXPECT_EQ(source.positionMs(), noise.lengthMs);
+    // Between the gaps and after the last one, from two long blocks into the first page after a
+    // gap (its first packet is lost with the page before; the next one is overlapped with the
+    // sound before the gap).
+    const std::size_t channels = 2;
+    const auto frameOf = [&](std::size_t page) { return std::size_t(pages[page].granule); };
+    const std::size_t afterFirst = frameOf(first) + 4096;
+    const std::size_t afterSecond = frameOf(second + 1) + 4096;
+    ASSERT_LT(afterFirst, frameOf(second - 1));
+    const Pcm between(undamaged.begin() + long(afterFirst * channels),
+                      undamaged.begin() + long(frameOf(second - 1) * channels));
+    const Pcm end(undamaged.begin() + long(afterSecond * channels), undamaged.end());
+    EXPECT_EQ(MusicTest::maxDifference(between, played, afterFirst * channels), 0);
+    EXPECT_EQ(MusicTest::maxDifference(end, played, afterSecond * channels), 0);
+    // The lost pages' time is silent.
+    const std::size_t lostFrom = frameOf(second - 1) + 1024;
+    const std::size_t lostTo = frameOf(second + 1) - 1024;
+    ASSERT_LT(lostFrom, lostTo);
+    int loudest = 0;
+    for (std::size_t i = lostFrom * channels; i < lostTo * channels; ++i) {
+        loudest = std::max(loudest, std::abs(int(played[i])));
+    }
+    EXPECT_EQ(loudest, 0);
+}
+
+} // namespace
+
+} // namespace music_sample_source_test
