@@ -355,6 +355,8 @@ public:
     void freeze() { ::kill(pid_, SIGSTOP); }
     // Ctrl+C, as a terminal sends it.
     void interrupt() { ::kill(pid_, SIGINT); }
+    // Any signal, as kill sends it.
+    void signal(int number) { ::kill(pid_, number); }
     void thaw() { ::kill(pid_, SIGCONT); }
 
     std::string standardError() const { return fileText(directory_ + "/player.err"); }
