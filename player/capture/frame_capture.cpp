@@ -15,8 +15,8 @@ constexpr std::size_t writerSlots = 3;
 
 FrameCapture::FrameCapture(Project& project, const CaptureSize& size, std::uint32_t fps,
                            FrameSink& sink, std::uint64_t fromMs)
-    : fps_(fps), fromMs_(fromMs), target_(size.width, size.height, size.samples), readback_(size.width, size.height),
-      writer_(sink, readback_.frameBytes(), writerSlots),
+    : fps_(fps), fromMs_(fromMs), target_(size.width, size.height, size.samples),
+      readback_(size.width, size.height), writer_(sink, readback_.frameBytes(), writerSlots),
       player_(project, nullptr, [this] { return timeMs_; }) {
     // The capture draws at the target's size: the renderer draws straight into it.
     player_.seek(0);

@@ -43,8 +43,9 @@ std::unique_ptr<Kyed::Project> loadDemo(CaptureStop& stop) {
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
         makeFirstStack(HostFiles::Below, "failed to load data.ky");
     try {
-        return loadProject("demo.demo", [&stop](const char*, float) { return !stop.requested(); },
-                           AudioOutput::openProjectMusic);
+        return loadProject(
+            "demo.demo", [&stop](const char*, float) { return !stop.requested(); },
+            AudioOutput::openProjectMusic);
     } catch (const Kyed::Project::LoadInterrupted&) {
         return nullptr;
     } catch (...) {
@@ -59,8 +60,8 @@ struct CaptureOutcome {
     bool stopped = false;
 };
 
-CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output,
-                       CaptureStop& stop, std::ostream& messages) {
+CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output, CaptureStop& stop,
+                       std::ostream& messages) {
     const Kyed::CaptureRequest request = captureRequest(options);
     SdlSession session;
     session.openOffScreenContext();

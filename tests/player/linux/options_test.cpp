@@ -272,9 +272,9 @@ TEST(CommandLine, ErrorsEndTheProgramOnlyWithACaptureOrAPart) {
         std::vector<const char*> arguments;
         bool ends;
     } cases[] = {
-        {{"-m", "x"}, false},         {{"-w", "0x0"}, false},
-        {{"--capture"}, true},        {{"-m", "x", "--capture-frames", "d"}, true},
-        {{"--to", "3"}, true},        {{"--from", "x"}, true},
+        {{"-m", "x"}, false},  {{"-w", "0x0"}, false},
+        {{"--capture"}, true}, {{"-m", "x", "--capture-frames", "d"}, true},
+        {{"--to", "3"}, true}, {{"--from", "x"}, true},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"player"};

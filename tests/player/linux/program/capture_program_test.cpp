@@ -128,6 +128,25 @@ protected:
         return text;
     }
 
+    // The frames a capture of frames into file says it captured before it was stopped, once its
+    // message is checked; empty (a failure) without the message.
+    std::string framesWhenStopped(std::uint64_t frames, const std::string& file) {
+        const std::string text = errors();
+        const std::string stopped = "capture stopped at frame ";
+        const std::size_t at = text.find(stopped);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not stopped: " << text;
+            return {};
+        }
+        const std::size_t start = at + stopped.size();
+        const std::string count = text.substr(start, text.find(' ', start) - start);
+        EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) + ": " + file +
+                            " holds the frames captured until then\n"),
+                  std::string::npos)
+            << text;
+        return count;
+    }
+
     // The names in a folder of the scratch folder ("" for itself), sorted.
     std::vector<std::string> namesIn(const std::string& folder) const {
         std::vector<std::string> names;
@@ -211,23 +230,24 @@ TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
 // a video too, where a --to past the production's end ends with the production.
 TEST_F(Capture, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
     makeData(shortLengthMs, frameMs);
-    const std::vector<std::string> common = {"-w", "64x36", "-m", "0", "--fps",
-                                             std::to_string(fps)};
+    const std::vector<std::string> common = {"-w", "64x36", "-m",
+                                             "0",  "--fps", std::to_string(fps)};
     auto run = [&](std::vector<std::string> arguments, const std::string& path) {
         arguments.insert(arguments.end(), common.begin(), common.end());
         start(arguments, path);
         return player_->exitCode(captureTimeout);
     };
     ASSERT_EQ(run({"--capture-frames", "whole"}, dir_.file("nothing")), 0) << errors();
-    ASSERT_EQ(run({"--capture-frames", "part", "--from", "1.2", "--to", "2.2"}, dir_.file("nothing")),
-              0)
+    ASSERT_EQ(
+        run({"--capture-frames", "part", "--from", "1.2", "--to", "2.2"}, dir_.file("nothing")), 0)
         << errors();
     EXPECT_NE(errors().find("capture: 25 frames written to part\n"), std::string::npos) << errors();
     constexpr std::uint64_t firstFrame = 1200 / frameMs;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("part/" + Kyed::pngFrameName(25))));
     for (std::uint64_t n = 0; n < 25; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        const std::string part = PlayerProcess::fileText(dir_.file("part/" + Kyed::pngFrameName(n)));
+        const std::string part =
+            PlayerProcess::fileText(dir_.file("part/" + Kyed::pngFrameName(n)));
         ASSERT_FALSE(part.empty());
         EXPECT_TRUE(part == PlayerProcess::fileText(
                                 dir_.file("whole/" + Kyed::pngFrameName(firstFrame + n))));
@@ -356,16 +376,8 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
         << errors();
     player_->interrupt();
     EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
-    const std::string text = errors();
-    const std::string stopped = "capture stopped at frame ";
-    const std::size_t at = text.find(stopped);
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::string count =
-        text.substr(at + stopped.size(), text.find(' ', at + stopped.size()) - at - stopped.size());
-    EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) +
-                        ": capture.mp4 holds the frames captured until then\n"),
-              std::string::npos)
-        << text;
+    const std::string count = framesWhenStopped(frames, "capture.mp4");
+    ASSERT_FALSE(count.empty());
     // The file is whole and holds as many frames as were captured.
     EXPECT_EQ(probe("capture.mp4", "v:0", "nb_read_frames"), count);
     EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
@@ -412,24 +424,15 @@ TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
         player_->signal(c.signal);
         player_->thaw();
         EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
-        const std::string text = errors();
-        const std::string stopped = "capture stopped at frame ";
-        const std::size_t at = text.find(stopped);
-        ASSERT_NE(at, std::string::npos) << text;
-        const std::string count = text.substr(at + stopped.size(),
-                                              text.find(' ', at + stopped.size()) - at -
-                                                  stopped.size());
-        EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) + ": " + c.file +
-                            " holds the frames captured until then\n"),
-                  std::string::npos)
-            << text;
+        const std::string count = framesWhenStopped(frames, c.file);
+        ASSERT_FALSE(count.empty());
         EXPECT_EQ(probe(c.file, "v:0", "nb_read_frames"), count);
         EXPECT_EQ(probe(c.file, "a:0", "codec_name"), "aac");
         EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
     }
-    EXPECT_EQ(namesIn(""), (std::vector<std::string>{"data.ky", "hup.mp4", "player.err",
-                                                     "player.out", "second", "src", "term.mp4",
-                                                     "tmp"}));
+    EXPECT_EQ(namesIn(""),
+              (std::vector<std::string>{"data.ky", "hup.mp4", "player.err", "player.out", "second",
+                                        "src", "term.mp4", "tmp"}));
     EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
 }
 

@@ -173,10 +173,10 @@ TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
     constexpr std::uint64_t lengthMs = 8000;
     std::filesystem::create_directories(dir_.file("src"));
     MusicTest::makeOgg(dir_, {"src/music.ogg", 44100, 2, lengthMs, "sine 300-3000 vol 0.5"});
-    makeData(lengthMs,
-             {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}, {4000, 2000, 0, 0, 1},
-              {6000, 2000, 1, 1, 0}},
-             "music.ogg");
+    makeData(
+        lengthMs,
+        {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}, {4000, 2000, 0, 0, 1}, {6000, 2000, 1, 1, 0}},
+        "music.ogg");
     start({"-w", "640x360", "-m", "0", "--from", "2.5", "--to", "5"});
     // The loading screen is blue too: the demo shows green first.
     const auto deadline = Clock::now() + startTimeout;
