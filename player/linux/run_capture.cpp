@@ -115,7 +115,7 @@ int runCapture(const PlayerOptions& options, std::ostream& messages) {
         Kyed::CaptureOutput output(captureRequest(options));
         const CaptureOutcome outcome = capture(options, output, stop, messages);
         if (outcome.stopped && outcome.framesWritten == 0) {
-            messages << "capture stopped before its first frame: nothing was written\n";
+            messages << "capture stopped before its first frame was drawn\n";
             return 1;
         }
         output.finish();
