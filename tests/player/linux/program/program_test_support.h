@@ -302,6 +302,10 @@ public:
         envp.push_back(nullptr);
         const std::string out = directory + "/player.out";
         const std::string err = directory + "/player.err";
+        // Emptied before the program starts: what an earlier run wrote there is never read as
+        // this run's.
+        std::ofstream(out, std::ios::trunc);
+        std::ofstream(err, std::ios::trunc);
 
         pid_ = ::fork();
         if (pid_ == 0) {
