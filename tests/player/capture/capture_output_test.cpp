@@ -1,11 +1,11 @@
 #include "player/capture/capture_output.h"
 
+#include "tests/player/capture/capture_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -15,15 +15,7 @@ namespace capture_output_test {
 
 namespace {
 
-// The message of the std::runtime_error that call throws; empty when it throws none.
-template <class Call> std::string errorOf(Call call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
+using CaptureTest::errorOf;
 
 // While a capture's output exists, a second one to the same file or folder is refused, and the
 // refused one leaves the first one's partial file alone; once the first has gone, the name is
@@ -32,8 +24,7 @@ TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
     ScratchDirectory dir;
     // The video's checks look for ffmpeg on the path; nothing here starts it.
     std::filesystem::create_directories(dir.file("bin"));
-    dir.write("bin/ffmpeg", "#!/bin/sh\nexit 1\n");
-    ASSERT_EQ(std::system(("chmod +x '" + dir.file("bin/ffmpeg") + "'").c_str()), 0);
+    ASSERT_TRUE(CaptureTest::writeProgram(dir, "bin/ffmpeg", "#!/bin/sh\nexit 1\n"));
     ScopedEnvironment path("PATH", dir.file("bin"));
     std::filesystem::create_directories(dir.file("tmp"));
     ScopedEnvironment temporary("TMPDIR", dir.file("tmp"));

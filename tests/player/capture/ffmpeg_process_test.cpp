@@ -2,6 +2,7 @@
 
 #include "player/capture/anonymous_file.h"
 #include "player/capture/wav_file_writer.h"
+#include "tests/player/capture/capture_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_directory.h"
 
@@ -23,23 +24,14 @@ namespace ffmpeg_process_test {
 
 namespace {
 
-// The message of the std::runtime_error that call throws; empty when it throws none.
-template <class Call> std::string errorOf(Call call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
+using CaptureTest::errorOf;
 
 TEST(FfmpegProcess, TheProgramIsFoundOnThePathOrNot) {
     ScratchDirectory dir;
     std::filesystem::create_directories(dir.file("bin"));
     std::filesystem::create_directories(dir.file("plain"));
-    dir.write("bin/tool", "#!/bin/sh\n");
+    ASSERT_TRUE(CaptureTest::writeProgram(dir, "bin/tool", "#!/bin/sh\n"));
     dir.write("plain/tool", "not executable\n");
-    ASSERT_EQ(std::system(("chmod +x '" + dir.file("bin/tool") + "'").c_str()), 0);
     {
         ScopedEnvironment path("PATH", dir.file("nothing") + ":" + dir.file("plain") + ":" +
                                            dir.file("bin"));
