@@ -1,7 +1,10 @@
 #include "player/capture/capture_output.h"
 
+#include "player/capture/anonymous_file.h"
 #include "player/capture/ffmpeg_command.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,15 @@ void requireWritableFolder(const std::string& file) {
         throw systemFailure(file + ": cannot be written in " + folder);
 }
 
+// Locks the open file or folder fd for this capture; false when another capture holds it.
+bool lockForCapture(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) {
@@ -41,7 +53,14 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
         struct stat status {};
         if (::stat(request.framesFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
             throw std::runtime_error(request.framesFolder + ": not a folder");
-        soundFile_ = request.framesFolder + "/sound.wav";
+        lock_ = ::open(request.framesFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ < 0)
+            throw systemFailure(request.framesFolder + ": the folder cannot be opened");
+        if (!lockForCapture(lock_)) {
+            ::close(lock_);
+            throw std::runtime_error(request.framesFolder +
+                                     ": another capture is writing into this folder");
+        }
         return;
     }
     const std::optional<std::string> muxer = containerOf(request.videoFile);
@@ -61,25 +80,50 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
         throw std::runtime_error("ffmpeg was not found on PATH: a video capture needs it (the "
                                  "Debian package ffmpeg); --capture-frames DIR writes PNG files "
                                  "and a WAV file without it");
-    partialFile_ = request.videoFile + ".part";
-    soundFile_ = request.videoFile + ".part.wav";
+    const std::string partialFile = request.videoFile + ".part";
+    lock_ = ::open(partialFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ < 0)
+        throw systemFailure(partialFile + ": cannot be written");
+    if (!lockForCapture(lock_)) {
+        ::close(lock_);
+        throw std::runtime_error(request.videoFile + ": another capture is writing this file (" +
+                                 partialFile + ")");
+    }
+    // From here on the partial file is this capture's own, to be removed unless it is finished.
+    partialFile_ = partialFile;
+    try {
+        soundTrack_ = makeAnonymousFile("the sound track");
+    } catch (...) {
+        std::remove(partialFile_.c_str());
+        ::close(lock_);
+        throw;
+    }
 }
 
 CaptureOutput::~CaptureOutput() {
     ffmpegFrames_.reset();
     process_.reset();
-    if (!request_.videoFile.empty()) {
-        std::remove(soundFile_.c_str());
-        if (!finished_)
-            std::remove(partialFile_.c_str());
-    }
+    if (!finished_ && !partialFile_.empty())
+        std::remove(partialFile_.c_str());
+    if (soundTrack_ >= 0)
+        ::close(soundTrack_);
+    // The lock goes last: no other capture takes the name while the partial file is removed.
+    if (lock_ >= 0)
+        ::close(lock_);
+}
+
+WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const {
+    if (!request_.framesFolder.empty())
+        return WavFileWriter(request_.framesFolder + "/sound.wav", rate, channels);
+    return WavFileWriter(soundTrack_, "the sound track's temporary file", rate, channels);
 }
 
 FrameSink& CaptureOutput::startFrames(bool withSound) {
     if (!request_.framesFolder.empty())
         return pngFrames_.emplace(request_.framesFolder, request_.width, request_.height);
     VideoEncoding encoding;
-    encoding.soundFile = withSound ? soundFile_ : std::string();
+    encoding.soundFile =
+        withSound ? "/dev/fd/" + std::to_string(FfmpegProcess::inheritedDescriptor) : std::string();
     encoding.outputFile = partialFile_;
     encoding.muxer = muxer_;
     encoding.width = request_.width;
@@ -87,7 +131,7 @@ FrameSink& CaptureOutput::startFrames(bool withSound) {
     encoding.fps = request_.fps;
     std::vector<std::string> arguments = ffmpegArguments(encoding);
     arguments.insert(arguments.begin(), "ffmpeg");
-    process_.emplace(ffmpeg_, arguments);
+    process_.emplace(ffmpeg_, arguments, soundTrack_);
     const std::size_t frameBytes =
         static_cast<std::size_t>(request_.width) * static_cast<std::size_t>(request_.height) * 4;
     return ffmpegFrames_.emplace(*process_, frameBytes);

@@ -1,12 +1,17 @@
 #pragma once
 // Kyed::CaptureOutput: where a capture goes and how it ends. A video file is written by ffmpeg
-// under a temporary name beside it, with the sound track in a temporary WAV file there, and takes
-// its own name only once ffmpeg has finished it: a capture that failed leaves no file that looks
-// done. A folder of frames receives numbered PNG files and sound.wav.
+// under a temporary name beside it, FILE.part, and takes its own name only once ffmpeg has
+// finished it: a capture that failed leaves no file that looks done. The sound track reaches
+// ffmpeg in a WAV file without a name in the temporary folder, which goes away however the
+// program ends. A folder of frames receives numbered PNG files and sound.wav.
+//
+// A capture holds a lock on FILE.part (or on the folder) while it runs: a second capture to the
+// same name is refused before it draws anything.
 
 #include "player/capture/ffmpeg_frames.h"
 #include "player/capture/ffmpeg_process.h"
 #include "player/capture/png_frame_files.h"
+#include "player/capture/wav_file_writer.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,16 +31,18 @@ struct CaptureRequest {
 class CaptureOutput {
 public:
     // Checks what can be checked before anything is drawn: for a video, the file's extension,
-    // an even size (4:2:0 chroma) and ffmpeg on PATH; for frames, makes the folder when it is
-    // missing. Throws std::runtime_error with the message for the user.
+    // an even size (4:2:0 chroma), ffmpeg on PATH and that no other capture writes the file; for
+    // frames, makes the folder when it is missing and checks that no other capture writes into
+    // it. Throws std::runtime_error with the message for the user.
     explicit CaptureOutput(const CaptureRequest& request);
-    // Removes the temporary files, and the video when it was not finished.
+    // Removes the video when it was not finished.
     ~CaptureOutput();
     CaptureOutput(const CaptureOutput&) = delete;
     CaptureOutput& operator=(const CaptureOutput&) = delete;
 
-    // The WAV file to write the sound track into before the frames start.
-    const std::string& soundFile() const { return soundFile_; }
+    // A writer of the WAV file of the sound track, to be written and finished before the frames
+    // start. Throws std::runtime_error.
+    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const;
     // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound)
     // and gives the sink to hand the frames to. Throws std::runtime_error.
     FrameSink& startFrames(bool withSound);
@@ -50,7 +57,8 @@ private:
     std::string ffmpeg_;
     std::string muxer_;
     std::string partialFile_; // the video under its temporary name
-    std::string soundFile_;
+    int lock_ = -1;           // FILE.part or the folder, locked while the capture runs
+    int soundTrack_ = -1;     // the video's sound track, a file without a name
     std::optional<FfmpegProcess> process_;
     std::optional<FfmpegFrames> ffmpegFrames_;
     std::optional<PngFrameFiles> pngFrames_;

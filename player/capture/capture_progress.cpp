@@ -17,12 +17,13 @@ std::string productionTime(std::uint64_t ms) {
 }
 
 constexpr std::chrono::milliseconds terminalInterval{250};
+constexpr std::chrono::seconds logInterval{60};
+constexpr std::chrono::seconds markInterval{1};
 
 } // namespace
 
 std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::uint32_t fps,
-                                double seconds) {
-    const double speed = seconds > 0 && done > 0 ? static_cast<double>(done) / seconds : 0;
+                                double speed) {
     char left[32] = "--:--";
     if (speed > 0) {
         const auto secondsLeft =
@@ -38,28 +39,34 @@ std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::ui
 }
 
 CaptureProgress::CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total,
-                                 std::uint32_t fps)
-    : out_(out), terminal_(terminal), total_(total), fps_(fps), start_(Clock::now()),
-      lastShown_(start_) {}
+                                 std::uint32_t fps, Now now)
+    : out_(out), terminal_(terminal), total_(total), fps_(fps), now_(std::move(now)) {
+    const Clock::time_point start = now_();
+    marks_[0] = {start, 0};
+    markCount_ = 1;
+    lastShown_ = start;
+}
 
 void CaptureProgress::update(std::uint64_t done) {
+    const Clock::time_point now = now_();
+    const double speed = recentSpeed(now, done);
     if (terminal_) {
-        const Clock::time_point now = Clock::now();
         if (now - lastShown_ < terminalInterval && done != total_)
             return;
         lastShown_ = now;
         // The carriage return goes back over the line; the escape clears what a longer line left.
-        out_ << "\r" << captureProgressText(done, total_, fps_, secondsSinceStart()) << "\x1b[K"
-             << std::flush;
+        out_ << "\r" << captureProgressText(done, total_, fps_, speed) << "\x1b[K" << std::flush;
         shown_ = true;
         return;
     }
-    if (total_ == 0 || done * 10 < nextTenth_ * total_)
+    const bool tenth = nextTenth_ <= 10 && done * 10 >= nextTenth_ * total_;
+    if (total_ == 0 || (!tenth && now - lastShown_ < logInterval))
         return;
     while (nextTenth_ <= 10 && done * 10 >= nextTenth_ * total_)
         ++nextTenth_;
-    out_ << "capture: " << (nextTenth_ - 1) * 10
-         << " %: " << captureProgressText(done, total_, fps_, secondsSinceStart()) << "\n"
+    lastShown_ = now;
+    out_ << "capture: " << done * 100 / total_
+         << " %: " << captureProgressText(done, total_, fps_, speed) << "\n"
          << std::flush;
 }
 
@@ -69,8 +76,14 @@ void CaptureProgress::finish() {
     shown_ = false;
 }
 
-double CaptureProgress::secondsSinceStart() const {
-    return std::chrono::duration<double>(Clock::now() - start_).count();
+double CaptureProgress::recentSpeed(Clock::time_point now, std::uint64_t done) {
+    const Mark& newest = marks_[(markCount_ - 1) % markCount];
+    if (now - newest.time >= markInterval)
+        marks_[markCount_++ % markCount] = {now, done};
+    const Mark& oldest = marks_[markCount_ <= markCount ? 0 : markCount_ % markCount];
+    const double seconds = std::chrono::duration<double>(now - oldest.time).count();
+    return seconds > 0 && done > oldest.done ? static_cast<double>(done - oldest.done) / seconds
+                                             : 0;
 }
 
 } // namespace Kyed

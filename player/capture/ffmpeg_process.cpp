@@ -1,5 +1,7 @@
 #include "player/capture/ffmpeg_process.h"
 
+#include "player/capture/anonymous_file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,16 +19,6 @@ namespace {
 
 std::runtime_error systemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-// A file for the child's standard error that goes away with its last descriptor.
-int anonymousFile() {
-    char name[] = "/tmp/ky-ffmpeg-XXXXXX";
-    const int fd = ::mkostemp(name, O_CLOEXEC);
-    if (fd < 0)
-        throw systemError("ffmpeg: cannot make a file for its messages");
-    ::unlink(name);
-    return fd;
 }
 
 } // namespace
@@ -53,8 +45,8 @@ std::string findOnPath(const std::string& program) {
 }
 
 FfmpegProcess::FfmpegProcess(const std::string& executable,
-                             const std::vector<std::string>& arguments) {
-    errors_ = anonymousFile();
+                             const std::vector<std::string>& arguments, int inheritedFile) {
+    errors_ = makeAnonymousFile("ffmpeg's messages");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         ::close(errors_);
@@ -75,6 +67,10 @@ FfmpegProcess::FfmpegProcess(const std::string& executable,
         ::dup2(fds[0], 0);
         ::dup2(null, 1);
         ::dup2(errors_, 2);
+        if (inheritedFile == inheritedDescriptor)
+            ::fcntl(inheritedFile, F_SETFD, 0);
+        else if (inheritedFile >= 0)
+            ::dup2(inheritedFile, inheritedDescriptor);
         ::execv(executable.c_str(), argv.data());
         ::_exit(127);
     }

@@ -15,9 +15,14 @@ std::string findOnPath(const std::string& program);
 
 class FfmpegProcess {
 public:
+    // The descriptor number under which the child gets inheritedFile: "/dev/fd/3" names it.
+    static constexpr int inheritedDescriptor = 3;
+
     // Starts executable (a path) with the arguments (the first is the program's name as it sees
-    // it). Throws std::runtime_error when it cannot be started.
-    FfmpegProcess(const std::string& executable, const std::vector<std::string>& arguments);
+    // it), and with the open file inheritedFile (unless it is -1) as its descriptor 3. Throws
+    // std::runtime_error when it cannot be started.
+    FfmpegProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                  int inheritedFile = -1);
     // Ends a child that still runs (its pipe closed, then SIGTERM) and waits for it.
     ~FfmpegProcess();
     FfmpegProcess(const FfmpegProcess&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 // Kyed::FrameCapture: draws a project frame by frame off screen and hands each finished frame to
-// a sink on the writer thread. Frame n shows the project at n / fps seconds (capture_timing.h);
+// a sink on the writer thread. Frame n shows the project at from + n / fps seconds
+// (capture_timing.h);
 // the frames come in order from 0. While frame n is drawn, frame n - 1 is read back into its
 // pixel buffer and frame n - 2 is written by the writer thread. The wall clock the nodes see is
 // the frame's time, so two captures of one project give the same pixels.
@@ -27,9 +28,11 @@ struct CaptureSize {
 
 class FrameCapture {
 public:
-    // Buffers of size for project, its frames going to sink (which outlives this object) at fps.
-    // Throws std::runtime_error "capture: " when the driver cannot make them.
-    FrameCapture(Project& project, const CaptureSize& size, std::uint32_t fps, FrameSink& sink);
+    // Buffers of size for project, its frames going to sink (which outlives this object) at fps
+    // from the project time fromMs on. Throws std::runtime_error "capture: " when the driver
+    // cannot make them.
+    FrameCapture(Project& project, const CaptureSize& size, std::uint32_t fps, FrameSink& sink,
+                 std::uint64_t fromMs = 0);
     FrameCapture(const FrameCapture&) = delete;
     FrameCapture& operator=(const FrameCapture&) = delete;
 
@@ -48,6 +51,7 @@ private:
     void handOldestFrame();
 
     std::uint32_t fps_;
+    std::uint64_t fromMs_;
     std::uint64_t timeMs_ = 0;
     std::uint64_t drawn_ = 0;
     CaptureTarget target_;

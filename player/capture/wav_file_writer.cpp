@@ -1,5 +1,8 @@
 #include "player/capture/wav_file_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -38,8 +41,29 @@ WavFileWriter::WavFileWriter(const std::string& path, std::uint32_t rate, std::u
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr)
         fail("cannot be written");
+    writeHeader();
+}
+
+WavFileWriter::WavFileWriter(int descriptor, const std::string& name, std::uint32_t rate,
+                             std::uint32_t channels)
+    : path_(name), rate_(rate), channels_(channels) {
+    errno = 0;
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        fail("cannot be written");
+    file_ = ::fdopen(own, "wb");
+    if (file_ == nullptr) {
+        const int cause = errno;
+        ::close(own);
+        errno = cause;
+        fail("cannot be written");
+    }
+    writeHeader();
+}
+
+void WavFileWriter::writeHeader() {
     unsigned char header[44];
-    makeHeader(header, rate, channels, 0);
+    makeHeader(header, rate_, channels_, 0);
     if (std::fwrite(header, 1, sizeof header, file_) != sizeof header)
         fail("cannot be written");
 }

@@ -14,6 +14,10 @@ public:
     // Creates (or empties) path and writes the header. Throws std::runtime_error naming the file
     // and the reason when it cannot.
     WavFileWriter(const std::string& path, std::uint32_t rate, std::uint32_t channels);
+    // The same into the empty open file descriptor (which stays the caller's), named name in
+    // messages.
+    WavFileWriter(int descriptor, const std::string& name, std::uint32_t rate,
+                  std::uint32_t channels);
     // Closes the file (an unfinished file keeps a header of size 0).
     ~WavFileWriter();
     WavFileWriter(const WavFileWriter&) = delete;
@@ -26,6 +30,7 @@ public:
     void finish();
 
 private:
+    void writeHeader();
     [[noreturn]] void fail(const char* what);
 
     std::string path_;

@@ -3,13 +3,15 @@
 #include "base/global_file_system.h"
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/audio/samples/music_sample_source.h"
+#include "player/capture/capture_output.h"
 #include "player/capture/capture_timing.h"
 #include "player/capture/sound_track.h"
 #include "player/capture/wav_file_writer.h"
 #include "player/project/project.h"
 
-bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t frameCount,
-                            std::uint32_t fps, const std::string& path) {
+bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
+                            std::uint64_t frameCount, std::uint32_t fps,
+                            const Kyed::CaptureOutput& output) {
     if (project.musicOutput() == nullptr)
         return false;
     // Playback opens its device in the format of the music's first link, and the source converts
@@ -17,9 +19,11 @@ bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t frameCou
     Kyed::MusicSampleSource music(
         Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
     const auto rate = static_cast<std::uint32_t>(music.rate());
-    Kyed::WavFileWriter wav(path, rate, static_cast<std::uint32_t>(music.channels()));
+    Kyed::WavFileWriter wav =
+        output.soundTrackWriter(rate, static_cast<std::uint32_t>(music.channels()));
     Kyed::writeSoundTrack(music, project.musicStartMs(),
-                          Kyed::captureSoundFrames(frameCount, fps, rate), wav);
+                          Kyed::captureSoundFrames(frameCount, fps, rate), wav,
+                          Kyed::captureSoundStart(fromMs, rate));
     wav.finish();
     return true;
 }

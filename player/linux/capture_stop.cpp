@@ -15,12 +15,15 @@ void onInterrupt(int) {
 
 } // namespace
 
+const int CaptureStop::signals_[signalCount] = {SIGINT, SIGTERM, SIGHUP};
+
 CaptureStop::CaptureStop() {
     interrupted = 0;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousAction_);
+    for (int i = 0; i < signalCount; ++i)
+        ::sigaction(signals_[i], &action, &previousActions_[i]);
     if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &previousTerminal_) == 0) {
         struct termios keys = previousTerminal_;
         keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -33,7 +36,8 @@ CaptureStop::CaptureStop() {
 CaptureStop::~CaptureStop() {
     if (terminal_)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &previousTerminal_);
-    ::sigaction(SIGINT, &previousAction_, nullptr);
+    for (int i = 0; i < signalCount; ++i)
+        ::sigaction(signals_[i], &previousActions_[i], nullptr);
 }
 
 bool CaptureStop::requested() {

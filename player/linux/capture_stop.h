@@ -1,12 +1,13 @@
 #pragma once
-// How a user stops a capture, which has no window to press keys in: Ctrl+C (SIGINT) and, when
-// standard input is a terminal, the Esc key typed there.
+// How a capture is stopped, which has no window to press keys in: Ctrl+C (SIGINT), SIGTERM (kill,
+// timeout, a shutdown), SIGHUP (its terminal closed) and, when standard input is a terminal, the
+// Esc key typed there. Each ends the capture in order, its file closed and playable.
 
 #include <signal.h>
 #include <termios.h>
 
-// While alive, SIGINT is caught (instead of ending the program) and a terminal on standard input
-// gives each key at once, without echo; both are put back as they were afterwards.
+// While alive, those signals are caught (instead of ending the program) and a terminal on standard
+// input gives each key at once, without echo; both are put back as they were afterwards.
 class CaptureStop {
 public:
     CaptureStop();
@@ -14,11 +15,14 @@ public:
     CaptureStop(const CaptureStop&) = delete;
     CaptureStop& operator=(const CaptureStop&) = delete;
 
-    // True once SIGINT has come or Esc has been typed. Never waits.
+    // True once one of the signals has come or Esc has been typed. Never waits.
     bool requested();
 
 private:
-    struct sigaction previousAction_ {};
+    static constexpr int signalCount = 3;
+    static const int signals_[signalCount];
+
+    struct sigaction previousActions_[signalCount] {};
     struct termios previousTerminal_ {};
     bool terminal_ = false;
     bool escape_ = false;

@@ -72,6 +72,41 @@ bool readNonZeroSize(const char* argument, std::uint32_t& width, std::uint32_t& 
     return true;
 }
 
+// A time in seconds, decimals allowed ("90", "83.5", ".25"), as the whole argument; in ms, rounded
+// to the nearest. False for anything else, and for more than ten digits of whole seconds.
+bool readSeconds(const char* argument, std::uint64_t& ms) {
+    if (argument == nullptr)
+        return false;
+    const char* p = argument;
+    std::uint64_t seconds = 0;
+    int digits = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p, ++digits) {
+        if (digits == 10)
+            return false;
+        seconds = seconds * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    std::uint64_t thousandths = 0;
+    if (*p == '.') {
+        ++p;
+        // Three decimals make the ms; the fourth rounds them.
+        int decimals = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p, ++decimals) {
+            const auto digit = static_cast<std::uint64_t>(*p - '0');
+            if (decimals < 3)
+                thousandths = thousandths * 10 + digit;
+            else if (decimals == 3)
+                thousandths += digit >= 5 ? 1 : 0;
+        }
+        digits += decimals;
+        for (; decimals < 3; ++decimals)
+            thousandths *= 10;
+    }
+    if (*p != '\0' || digits == 0)
+        return false;
+    ms = seconds * 1000 + thousandths;
+    return true;
+}
+
 bool is(const char* argument, const char* shortForm, const char* longForm) {
     return std::strcmp(argument, shortForm) == 0 || std::strcmp(argument, longForm) == 0;
 }
@@ -88,6 +123,18 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             result.helpRequested = true;
             return result;
         }
+        // A size that reads as two numbers with a 0 among them is taken and named as unusable.
+        auto takeZeroSize = [&](const char* option) {
+            std::uint32_t w = 0;
+            std::uint32_t h = 0;
+            if (next == nullptr || !readSize(next, w, h))
+                return false;
+            ++i;
+            result.errors.push_back(std::string(option) + ": " + next +
+                                    " is not a usable size: the width and the height must be 1 "
+                                    "or more");
+            return true;
+        };
         if (is(argument, "-m", "--msaa")) {
             std::uint32_t samples = 0;
             if (next != nullptr && readNumber(next, samples)) {
@@ -106,6 +153,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             if (readNonZeroSize(next, options.width, options.height)) {
                 ++i;
             } else {
+                takeZeroSize("--window");
                 options.width = defaultWindowWidth;
                 options.height = defaultWindowHeight;
             }
@@ -113,17 +161,20 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             options.mode = DisplayMode::FullscreenDesktop;
             if (readNonZeroSize(next, options.width, options.height))
                 ++i;
+            else
+                takeZeroSize("--fullscreen");
         } else if (is(argument, "-v", "--vidmode")) {
             if (readNonZeroSize(next, options.width, options.height)) {
                 ++i;
                 options.mode = DisplayMode::FullscreenVideo;
-            } else {
+            } else if (!takeZeroSize("--vidmode")) {
                 result.errors.emplace_back("--vidmode requires a WIDTHxHEIGHT argument");
             }
         } else if (std::strcmp(argument, "--capture") == 0 ||
                    std::strcmp(argument, "--capture-frames") == 0) {
             // The last of the two given decides where the capture goes.
             const bool frames = std::strcmp(argument, "--capture-frames") == 0;
+            result.errorsEndTheProgram = true;
             if (next == nullptr || *next == '\0') {
                 result.errors.push_back(
                     std::string(argument) +
@@ -145,10 +196,27 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                 result.errors.push_back("--fps requires a number from 1 to " +
                                         std::to_string(maximumCaptureFps));
             }
+        } else if (std::strcmp(argument, "--from") == 0 || std::strcmp(argument, "--to") == 0) {
+            const bool from = std::strcmp(argument, "--from") == 0;
+            result.errorsEndTheProgram = true;
+            std::uint64_t ms = 0;
+            if (readSeconds(next, ms)) {
+                ++i;
+                if (from)
+                    options.fromMs = ms;
+                else
+                    options.toMs = ms;
+            } else {
+                result.errors.push_back(std::string(argument) +
+                                        " requires a time in seconds, such as 90 or 83.5");
+                i += next != nullptr && *next != '-' ? 1 : 0;
+            }
         } else {
             result.errors.push_back(std::string("Unrecognized option: ") + argument);
         }
     }
+    if (options.toMs && *options.toMs <= options.fromMs)
+        result.errors.emplace_back("--to must be later than --from");
     if (options.width == 0 || options.height == 0) {
         options.mode = DisplayMode::FullscreenDesktop;
         options.width = 0;
@@ -226,6 +294,12 @@ std::string helpText() {
          << ")\n"
             "\n"
             "      Frames a second of a capture.\n"
+            "\n"
+            "  --from <SECONDS>, --to <SECONDS>\n"
+            "\n"
+            "      Play or capture only the part of the production from and to these times\n"
+            "      (decimals allowed): the player starts at --from and ends at --to; a\n"
+            "      capture's frames and sound are those of that part.\n"
             "\n"
             "Keyboard controls:\n"
             "  esc    Quit\n"

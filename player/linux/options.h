@@ -3,6 +3,7 @@
 // help text. Both are pure functions; the caller reports the errors and applies the result.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct PlayerOptions {
     std::string captureFile;
     std::string captureFramesDir;
     std::uint32_t captureFps = defaultCaptureFps; // "--fps N"
+    // "--from SECONDS" and "--to SECONDS", in ms: the part of the production played or captured.
+    // Without "--to" it runs to the production's end.
+    std::uint64_t fromMs = 0;
+    std::optional<std::uint64_t> toMs;
     bool captures() const { return !captureFile.empty() || !captureFramesDir.empty(); }
 };
 
@@ -46,6 +51,10 @@ struct ParsedCommandLine {
     // "-h" was met: the help text is to be printed and the program ends. Parsing stopped there,
     // so the errors and options hold only what the arguments before it gave.
     bool helpRequested = false;
+    // A capture option, "--from" or "--to" was met, usable or not: with errors the program then
+    // ends instead of playing (a capture may run for hours, and a part that was not understood is
+    // not played from the start).
+    bool errorsEndTheProgram = false;
 };
 
 // Reads the arguments after the program name (argv[0] is skipped).

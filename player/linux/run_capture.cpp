@@ -11,9 +11,11 @@
 #include "player/front_end/startup_failure.h"
 #include "player/linux/capture_sound_track.h"
 #include "player/linux/capture_stop.h"
+#include "player/linux/production_span.h"
 #include "player/linux/sdl_session.h"
 #include "player/project/project.h"
 
+#include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,11 +38,16 @@ Kyed::CaptureRequest captureRequest(const PlayerOptions& options) {
     return request;
 }
 
-std::unique_ptr<Kyed::Project> loadDemo() {
+// Loads the demo; null when a stop was asked for meanwhile.
+std::unique_ptr<Kyed::Project> loadDemo(CaptureStop& stop) {
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
         makeFirstStack(HostFiles::Below, "failed to load data.ky");
     try {
-        return loadProject("demo.demo", {}, AudioOutput::openProjectMusic);
+        return loadProject(
+            "demo.demo", [&stop](const char*, float) { return !stop.requested(); },
+            AudioOutput::openProjectMusic);
+    } catch (const Kyed::Project::LoadInterrupted&) {
+        return nullptr;
     } catch (...) {
         throw failureOfCurrentException("load failed");
     }
@@ -53,23 +60,31 @@ struct CaptureOutcome {
     bool stopped = false;
 };
 
-CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output,
+CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output, CaptureStop& stop,
                        std::ostream& messages) {
     const Kyed::CaptureRequest request = captureRequest(options);
     SdlSession session;
     session.openOffScreenContext();
     session.startGraphics();
-    const std::unique_ptr<Kyed::Project> demo = loadDemo();
-
     CaptureOutcome outcome;
-    outcome.frameCount = Kyed::captureFrameCount(demo->lengthMs(), request.fps);
+    const std::unique_ptr<Kyed::Project> demo = loadDemo(stop);
+    if (demo == nullptr) {
+        outcome.stopped = true;
+        return outcome;
+    }
+
+    const ProductionSpan span = productionSpan(options, demo->lengthMs());
+    outcome.frameCount = Kyed::captureFrameCount(span.toMs - span.fromMs, request.fps);
     const bool withSound =
-        writeCaptureSoundTrack(*demo, outcome.frameCount, request.fps, output.soundFile());
+        writeCaptureSoundTrack(*demo, span.fromMs, outcome.frameCount, request.fps, output);
+    if (stop.requested()) {
+        outcome.stopped = true;
+        return outcome;
+    }
     Kyed::FrameSink& sink = output.startFrames(withSound);
     Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.fps,
-                              sink);
+                              sink, span.fromMs);
 
-    CaptureStop stop;
     Kyed::CaptureProgress progress(messages, ::isatty(STDERR_FILENO) != 0, outcome.frameCount,
                                    request.fps);
     while (frames.framesDrawn() < outcome.frameCount) {
@@ -92,9 +107,17 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
 int runCapture(const PlayerOptions& options, std::ostream& messages) {
     // A writer whose reader has gone (ffmpeg failing) gets an error to report, not the signal.
     ::signal(SIGPIPE, SIG_IGN);
+    // The signals that stop a capture are caught from the start, before anything is written, and
+    // SDL makes no events of them: nothing here would read those.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    CaptureStop stop;
     try {
         Kyed::CaptureOutput output(captureRequest(options));
-        const CaptureOutcome outcome = capture(options, output, messages);
+        const CaptureOutcome outcome = capture(options, output, stop, messages);
+        if (outcome.stopped && outcome.framesWritten == 0) {
+            messages << "capture stopped before its first frame was drawn\n";
+            return 1;
+        }
         output.finish();
         if (outcome.stopped) {
             messages << "capture stopped at frame " << outcome.framesWritten << " of "

@@ -13,6 +13,7 @@
 #include "player/linux/events.h"
 #include "player/linux/loading_screen.h"
 #include "player/linux/options.h"
+#include "player/linux/production_span.h"
 #include "player/linux/run_capture.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
@@ -58,17 +59,23 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const Pla
     return demo;
 }
 
+// Plays the options' part of the demo: from "--from" (the music in step from there on) until the
+// end, "--to" or a quit.
 void playDemo(Kyed::Project& demo, const PlayerOptions& options, const SdlSession& session) {
+    // The last time playback takes is the demo's length - 1: reaching it ends the play.
+    const ProductionSpan span = productionSpan(options, demo.lengthMs() - 1);
     Player player(demo);
     applyRenderSize(player, options);
-    // A frame at the project's start before the clock runs.
+    player.seek(span.fromMs);
+    // A frame at the part's start before the clock runs.
     player.render();
     session.presentFrame();
     player.play();
     do {
         player.render();
         session.presentFrame();
-    } while (pollEvents(session.window(), &player) && player.tick());
+    } while (pollEvents(session.window(), &player) && player.tick() &&
+             demo.currentTimeMs() < span.toMs);
 }
 
 int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
@@ -98,6 +105,8 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
     }
     try {
         playDemo(*demo, options, session);
+    } catch (const StartupFailure&) {
+        throw;
     } catch (...) {
         throw failureOfCurrentException("playback failed");
     }
@@ -119,12 +128,12 @@ int runPlayer(int argc, char** argv, std::string& errorText) {
     }
 
     Kyed::Effect::installAllNodes();
-    if (options.captures()) {
-        // A capture may run for hours: it does not start on options that were not understood.
-        if (!commandLine.errors.empty())
-            return 1;
+    // A capture may run for hours, and a part asked for is not played from the start: neither
+    // starts on options that were not understood.
+    if (commandLine.errorsEndTheProgram && !commandLine.errors.empty())
+        return 1;
+    if (options.captures())
         return runCapture(options, std::cerr);
-    }
     SdlSession session;
     try {
         return runStartedPlayer(session, options);

@@ -49,6 +49,37 @@ TEST(CaptureTiming, FrameTimesAreWholeMillisecondsRoundedDown) {
     EXPECT_EQ(Kyed::captureFrameTimeMs(60, 60), 1000u);
 }
 
+// Two parts that meet at a frame's time hold the whole capture's frames at the whole's times, and
+// their sound tracks the whole's sound frames, none twice and none missing.
+TEST(CaptureTiming, PartsThatMeetAtAFrameMakeTheWhole) {
+    const struct {
+        std::uint64_t lengthMs;
+        std::uint32_t fps;
+        std::uint64_t splitFrame;
+        std::uint32_t rate;
+    } cases[] = {{132000, 60, 3960, 44100}, {3000, 25, 30, 44100}, {10000, 50, 1, 48000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lengthMs) + " ms at " + std::to_string(c.fps));
+        const std::uint64_t whole = Kyed::captureFrameCount(c.lengthMs, c.fps);
+        const std::uint64_t splitMs = Kyed::captureFrameTimeMs(c.splitFrame, c.fps);
+        const std::uint64_t first = Kyed::captureFrameCount(splitMs, c.fps);
+        const std::uint64_t second = Kyed::captureFrameCount(c.lengthMs - splitMs, c.fps);
+        EXPECT_EQ(first, c.splitFrame);
+        EXPECT_EQ(first + second, whole);
+        for (std::uint64_t n = 0; n < second; ++n) {
+            ASSERT_EQ(splitMs + Kyed::captureFrameTimeMs(n, c.fps),
+                      Kyed::captureFrameTimeMs(first + n, c.fps))
+                << n;
+        }
+        EXPECT_EQ(Kyed::captureSoundStart(0, c.rate), 0u);
+        EXPECT_EQ(Kyed::captureSoundStart(splitMs, c.rate),
+                  Kyed::captureSoundFrames(first, c.fps, c.rate));
+        EXPECT_EQ(Kyed::captureSoundFrames(first, c.fps, c.rate) +
+                      Kyed::captureSoundFrames(second, c.fps, c.rate),
+                  Kyed::captureSoundFrames(whole, c.fps, c.rate));
+    }
+}
+
 } // namespace
 
 } // namespace capture_timing_test

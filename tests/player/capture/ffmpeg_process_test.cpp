@@ -1,11 +1,17 @@
 #include "player/capture/ffmpeg_process.h"
+
+#include "player/capture/anonymous_file.h"
+#include "player/capture/wav_file_writer.h"
+#include "tests/player/capture/capture_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,23 +24,14 @@ namespace ffmpeg_process_test {
 
 namespace {
 
-// The message of the std::runtime_error that call throws; empty when it throws none.
-template <class Call> std::string errorOf(Call call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
+using CaptureTest::errorOf;
 
 TEST(FfmpegProcess, TheProgramIsFoundOnThePathOrNot) {
     ScratchDirectory dir;
     std::filesystem::create_directories(dir.file("bin"));
     std::filesystem::create_directories(dir.file("plain"));
-    dir.write("bin/tool", "#!/bin/sh\n");
+    ASSERT_TRUE(CaptureTest::writeProgram(dir, "bin/tool", "#!/bin/sh\n"));
     dir.write("plain/tool", "not executable\n");
-    ASSERT_EQ(std::system(("chmod +x '" + dir.file("bin/tool") + "'").c_str()), 0);
     {
         ScopedEnvironment path("PATH", dir.file("nothing") + ":" + dir.file("plain") + ":" +
                                            dir.file("bin"));
@@ -57,6 +54,36 @@ TEST(FfmpegProcess, TheInputReachesTheProgramAndItsEndIsWaitedFor) {
     std::ifstream in(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               text);
+}
+
+// The sound track's way to ffmpeg: a file without a name in the temporary folder, written through
+// a WAV writer of its descriptor, reaches the program as /dev/fd/3, whole, and leaves nothing in
+// the folder.
+TEST(FfmpegProcess, AFileWithoutANameReachesTheProgramAsDescriptorThree) {
+    ScratchDirectory dir;
+    std::filesystem::create_directories(dir.file("tmp"));
+    ScopedEnvironment temporary("TMPDIR", dir.file("tmp"));
+    const int file = Kyed::makeAnonymousFile("a test");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    {
+        Kyed::WavFileWriter wav(file, "the test's file", 8000, 1);
+        const std::vector<std::int16_t> samples(5000, 0x0107);
+        wav.write(samples.data(), samples.size());
+        wav.finish();
+    }
+    const std::string out = dir.file("copy");
+    Kyed::FfmpegProcess process("/bin/sh", {"sh", "-c", "cat /dev/fd/3 > '" + out + "'"}, file);
+    process.finish();
+    ::close(file);
+    std::ifstream in(out, std::ios::binary);
+    const std::string copy{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(copy.size(), 44u + 10000);
+    EXPECT_EQ(copy.substr(0, 4), "RIFF");
+    std::string samples;
+    for (int n = 0; n < 5000; ++n)
+        samples += "\x07\x01";
+    EXPECT_TRUE(copy.substr(44) == samples);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
 }
 
 TEST(FfmpegProcess, AFailedProgramIsReportedWithItsOwnMessage) {

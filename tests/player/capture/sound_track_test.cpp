@@ -57,6 +57,7 @@ struct TrackCase {
     std::size_t piece;
     std::uint64_t startMs; // 1 frame a millisecond
     std::uint64_t trackFrames;
+    std::uint64_t firstFrame = 0; // a part of the track: its frames from this one on
 };
 
 const TrackCase trackCases[] = {
@@ -66,15 +67,20 @@ const TrackCase trackCases[] = {
     {"music starting later: silence before it", 3000, 333, 1500, 6000},
     {"music starting after the track's end", 3000, 4096, 8000, 5000},
     {"no sound at all", 0, 4096, 0, 1234},
+    {"a part inside the music", 10000, 700, 0, 3000, 2500},
+    {"a part inside music starting later", 10000, 4096, 1500, 3000, 9000},
+    {"a part from before the music's start", 3000, 333, 1500, 3000, 1000},
+    {"a part from the music's start", 3000, 1000, 1500, 2000, 1500},
+    {"a part after the music's end", 3000, 4096, 0, 2000, 5000},
 };
 
-TEST(SoundTrack, MusicAtItsStartWithSilenceAroundAndTheTracksLength) {
+TEST(SoundTrack, MusicAtItsStartWithSilenceAroundAndTheTracksLengthAlsoInAPart) {
     for (const TrackCase& c : trackCases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory dir;
         CountingMusic music(c.musicFrames, c.piece);
         Kyed::WavFileWriter wav(dir.file("track.wav"), 1000, 2);
-        Kyed::writeSoundTrack(music, c.startMs, c.trackFrames, wav);
+        Kyed::writeSoundTrack(music, c.startMs, c.trackFrames, wav, c.firstFrame);
         wav.finish();
 
         const std::string bytes = fileBytes(dir.file("track.wav"));
@@ -97,8 +103,9 @@ TEST(SoundTrack, MusicAtItsStartWithSilenceAroundAndTheTracksLength) {
             std::int16_t right = 0;
             std::memcpy(&left, bytes.data() + 44 + f * 4, 2);
             std::memcpy(&right, bytes.data() + 46 + f * 4, 2);
-            const bool inMusic = f >= c.startMs && f - c.startMs < c.musicFrames;
-            const int expected = inMusic ? static_cast<int>(f - c.startMs + 1) : 0;
+            const std::uint64_t g = c.firstFrame + f; // the frame of the whole track
+            const bool inMusic = g >= c.startMs && g - c.startMs < c.musicFrames;
+            const int expected = inMusic ? static_cast<int>(g - c.startMs + 1) : 0;
             wrong += left != expected || right != -expected;
         }
         EXPECT_EQ(wrong, 0u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,7 +68,23 @@ const OptionCase optionCases[] = {
      720,
      window,
      false,
-     {"Unrecognized option: 0x600"}},
+     {"--window: 0x600 is not a usable size: the width and the height must be 1 or more"}},
+    {"WindowOfZeroByZero",
+     {"--window", "0x0", "-m", "2"},
+     2,
+     1280,
+     720,
+     window,
+     false,
+     {"--window: 0x0 is not a usable size: the width and the height must be 1 or more"}},
+    {"FullscreenWithZeroHeight",
+     {"-f", "640x0"},
+     4,
+     0,
+     0,
+     desktop,
+     false,
+     {"--fullscreen: 640x0 is not a usable size: the width and the height must be 1 or more"}},
     {"WindowWithOneNumber",
      {"-w", "800"},
      4,
@@ -82,14 +99,22 @@ const OptionCase optionCases[] = {
     {"WindowAfterFullscreen", {"-f", "-w", "640x360"}, 4, 640, 360, window, false, {}},
     {"Vidmode", {"-v", "1024x768"}, 4, 1024, 768, video, false, {}},
     {"VidmodeAlone", {"--vidmode"}, 4, 0, 0, desktop, false, {vidmodeError}},
-    {"VidmodeBadSizeKeepsModeAndConsumesNothing",
+    {"VidmodeZeroSizeKeepsModeAndIsNamed",
      {"-w", "-v", "1x0"},
      4,
      1280,
      720,
      window,
      false,
-     {vidmodeError, "Unrecognized option: 1x0"}},
+     {"--vidmode: 1x0 is not a usable size: the width and the height must be 1 or more"}},
+    {"VidmodeWordKeepsModeAndConsumesNothing",
+     {"-w", "-v", "big"},
+     4,
+     1280,
+     720,
+     window,
+     false,
+     {vidmodeError, "Unrecognized option: big"}},
     {"UnknownOptionsReportedInOrder",
      {"-x", "--msaa=2", "-m", "0"},
      0,
@@ -190,6 +215,76 @@ TEST_P(CaptureOptionParsing, GivesTheCaptureAndErrors) {
     EXPECT_EQ(parsed.errors, c.errors);
 }
 
+struct SpanCase {
+    const char* name;
+    std::vector<const char*> arguments; // after the program name
+    std::uint64_t fromMs;
+    std::optional<std::uint64_t> toMs;
+    std::vector<std::string> errors;
+};
+
+void PrintTo(const SpanCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const fromError = "--from requires a time in seconds, such as 90 or 83.5";
+const char* const toError = "--to requires a time in seconds, such as 90 or 83.5";
+const char* const orderError = "--to must be later than --from";
+
+const SpanCase spanCases[] = {
+    {"None", {"-w", "640x360"}, 0, std::nullopt, {}},
+    {"FromAndTo", {"--from", "12", "--to", "83.5", "--capture", "a.mp4"}, 12000, 83500, {}},
+    {"ToAlone", {"--to", "0.04"}, 0, 40, {}},
+    {"DecimalsRoundToTheMillisecond", {"--from", "1.2345", "--to", "2.00049"}, 1235, 2000, {}},
+    {"PointFirstOrLast", {"--from", ".25", "--to", "5."}, 250, 5000, {}},
+    {"TheLastOneCounts", {"--from", "3", "--from", "1"}, 1000, std::nullopt, {}},
+    {"ToBeforeFrom", {"--from", "10", "--to", "5"}, 10000, 5000, {orderError}},
+    {"ToAtFrom", {"--to", "10", "--from", "10.0"}, 10000, 10000, {orderError}},
+    {"MinutesAreNoTime", {"--from", "1:30", "-m", "2"}, 0, std::nullopt, {fromError}},
+    {"NegativeIsNoTime", {"--to", "-5"}, 0, std::nullopt, {toError, "Unrecognized option: -5"}},
+    {"Missing", {"--from"}, 0, std::nullopt, {fromError}},
+    {"Empty", {"--to", ""}, 0, std::nullopt, {toError}},
+    {"PointAlone", {"--to", "."}, 0, std::nullopt, {toError}},
+    {"TrailingCharacters", {"--from", "5s"}, 0, std::nullopt, {fromError}},
+    {"TenDigitsOfSeconds", {"--to", "9999999999.9999"}, 0, std::uint64_t{10000000000000}, {}},
+    {"ElevenDigitsOfSeconds", {"--to", "10000000000"}, 0, std::nullopt, {toError}},
+};
+
+class SpanOptionParsing : public ::testing::TestWithParam<SpanCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpanOptionParsing, ::testing::ValuesIn(spanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SpanOptionParsing, GivesThePartAndErrors) {
+    const SpanCase& c = GetParam();
+    std::vector<const char*> argv = {"player"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ParsedCommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.options.fromMs, c.fromMs);
+    EXPECT_EQ(parsed.options.toMs, c.toMs);
+    EXPECT_EQ(parsed.errors, c.errors);
+}
+
+// Errors end the program (instead of a live play) once a capture or a part was asked for, usable
+// or not; other option errors are reported and the player plays.
+TEST(CommandLine, ErrorsEndTheProgramOnlyWithACaptureOrAPart) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool ends;
+    } cases[] = {
+        {{"-m", "x"}, false},  {{"-w", "0x0"}, false},
+        {{"--capture"}, true}, {{"-m", "x", "--capture-frames", "d"}, true},
+        {{"--to", "3"}, true}, {{"--from", "x"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ParsedCommandLine parsed =
+            parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.errorsEndTheProgram, c.ends) << c.arguments[0];
+    }
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
@@ -208,7 +303,7 @@ TEST(HelpText, EveryLineEndsWithALineFeed) {
 
 TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     const std::vector<std::string> text = lines(helpText());
-    ASSERT_EQ(text.size(), 56u);
+    ASSERT_EQ(text.size(), 62u);
     EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
     EXPECT_EQ(text[16],
               "      Display in a window of the specified size (or 1280x720 if unspecified)");
@@ -218,11 +313,12 @@ TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     EXPECT_EQ(text[29], "  --capture <FILE>");
     EXPECT_EQ(text[37], "  --capture-frames <DIR>");
     EXPECT_EQ(text[41], "  --fps <N> (default: 60)");
+    EXPECT_EQ(text[45], "  --from <SECONDS>, --to <SECONDS>");
 }
 
 TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
     const std::vector<std::string> text = lines(helpText());
-    const std::vector<std::string> keys(text.begin() + 45, text.end());
+    const std::vector<std::string> keys(text.begin() + 51, text.end());
     const std::vector<std::string> expected = {
         "Keyboard controls:",
         "  esc    Quit",

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,15 +76,24 @@ protected:
     // Runs the player with the arguments in the scratch folder as from a terminal without a
     // display, with PATH as given.
     void start(const std::vector<std::string>& arguments, const std::string& path) {
-        const char* asanOptions = std::getenv("ASAN_OPTIONS");
+        std::filesystem::create_directories(dir_.file("tmp"));
         player_.reset();
-        player_.emplace(
-            dir_.path().string(), arguments,
-            std::vector<std::string>{
-                "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
-                "LP_NUM_THREADS=2", "PATH=" + path,
+        player_.emplace(dir_.path().string(), arguments, environment(path));
+    }
+
+    // The environment of a run without a display, with PATH as given and the temporary folder
+    // "tmp" of the scratch folder.
+    std::vector<std::string> environment(const std::string& path) const {
+        const char* asanOptions = std::getenv("ASAN_OPTIONS");
+        return {"DISPLAY",
+                "WAYLAND_DISPLAY",
+                "SDL_VIDEODRIVER",
+                "SDL_AUDIODRIVER=dummy",
+                "LP_NUM_THREADS=2",
+                "PATH=" + path,
+                "TMPDIR=" + dir_.file("tmp"),
                 "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +
-                    ":detect_leaks=0"});
+                    ":detect_leaks=0"};
     }
 
     static std::string systemPath() {
@@ -115,6 +126,34 @@ protected:
         while (!text.empty() && text.back() == '\n')
             text.pop_back();
         return text;
+    }
+
+    // The frames a capture of frames into file says it captured before it was stopped, once its
+    // message is checked; empty (a failure) without the message.
+    std::string framesWhenStopped(std::uint64_t frames, const std::string& file) {
+        const std::string text = errors();
+        const std::string stopped = "capture stopped at frame ";
+        const std::size_t at = text.find(stopped);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not stopped: " << text;
+            return {};
+        }
+        const std::size_t start = at + stopped.size();
+        const std::string count = text.substr(start, text.find(' ', start) - start);
+        EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) + ": " + file +
+                            " holds the frames captured until then\n"),
+                  std::string::npos)
+            << text;
+        return count;
+    }
+
+    // The names in a folder of the scratch folder ("" for itself), sorted.
+    std::vector<std::string> namesIn(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.file(folder)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     ScratchDirectory dir_;
@@ -184,6 +223,49 @@ TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
         const Colour seen{rgb[0], rgb[1], rgb[2]};
         EXPECT_TRUE(near(seen, f.sky, 1)) << "seen " << seen << ", expected " << f.sky;
     }
+}
+
+// A part holds the whole capture's frames and sound of its span: its frames are the whole's at the
+// same times, byte for byte, and its sound track the whole's samples from the part's start on; in
+// a video too, where a --to past the production's end ends with the production.
+TEST_F(Capture, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
+    makeData(shortLengthMs, frameMs);
+    const std::vector<std::string> common = {"-w", "64x36", "-m",
+                                             "0",  "--fps", std::to_string(fps)};
+    auto run = [&](std::vector<std::string> arguments, const std::string& path) {
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        start(arguments, path);
+        return player_->exitCode(captureTimeout);
+    };
+    ASSERT_EQ(run({"--capture-frames", "whole"}, dir_.file("nothing")), 0) << errors();
+    ASSERT_EQ(
+        run({"--capture-frames", "part", "--from", "1.2", "--to", "2.2"}, dir_.file("nothing")), 0)
+        << errors();
+    EXPECT_NE(errors().find("capture: 25 frames written to part\n"), std::string::npos) << errors();
+    constexpr std::uint64_t firstFrame = 1200 / frameMs;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("part/" + Kyed::pngFrameName(25))));
+    for (std::uint64_t n = 0; n < 25; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const std::string part =
+            PlayerProcess::fileText(dir_.file("part/" + Kyed::pngFrameName(n)));
+        ASSERT_FALSE(part.empty());
+        EXPECT_TRUE(part == PlayerProcess::fileText(
+                                dir_.file("whole/" + Kyed::pngFrameName(firstFrame + n))));
+    }
+    const std::string whole = PlayerProcess::fileText(dir_.file("whole/sound.wav"));
+    const std::string part = PlayerProcess::fileText(dir_.file("part/sound.wav"));
+    constexpr std::size_t firstSample = 44100 * 1200 / 1000;
+    ASSERT_EQ(part.size(), 44u + 44100 * 4);
+    EXPECT_TRUE(part.compare(44, std::string::npos, whole, 44 + firstSample * 4, 44100 * 4) == 0);
+
+    ASSERT_EQ(run({"--capture", "part.mkv", "--from", "1.2", "--to", "60"}, systemPath()), 0)
+        << errors();
+    EXPECT_EQ(probe("part.mkv", "v:0", "nb_read_frames"), std::to_string(shortFrames - firstFrame));
+    const std::vector<unsigned char> sound = commandOutput(
+        "ffmpeg -v error -i " + quoted(dir_.file("part.mkv")) + " -map 0:a -f s16le -",
+        musicFrames * 4);
+    ASSERT_EQ(sound.size(), (musicFrames - firstSample) * 4);
+    EXPECT_EQ(std::memcmp(sound.data(), whole.data() + 44 + firstSample * 4, sound.size()), 0);
 }
 
 struct VideoCase {
@@ -265,8 +347,17 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
         EXPECT_NE(errors().find("capture failed:\nffmpeg failed ("), std::string::npos) << errors();
         EXPECT_NE(errors().find("No space left on device\n"), std::string::npos) << errors();
     }
-    for (const char* file :
-         {"capture.mp4", "capture.avi", "capture.mp4.part", "capture.mp4.part.wav", "missing"})
+    {
+        SCOPED_TRACE("a part that starts at the production's end");
+        start({"--capture", "span.mp4", "-w", "64x36", "--from", "3"}, systemPath());
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("--from 3 is not before the production's end at 3\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(errors().find("frame "), std::string::npos) << errors();
+    }
+    for (const char* file : {"capture.mp4", "capture.avi", "capture.mp4.part",
+                             "capture.mp4.part.wav", "missing", "span.mp4", "span.mp4.part"})
         EXPECT_FALSE(std::filesystem::exists(dir_.file(file))) << file;
 }
 
@@ -285,21 +376,64 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
         << errors();
     player_->interrupt();
     EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
-    const std::string text = errors();
-    const std::string stopped = "capture stopped at frame ";
-    const std::size_t at = text.find(stopped);
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::string count =
-        text.substr(at + stopped.size(), text.find(' ', at + stopped.size()) - at - stopped.size());
-    EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) +
-                        ": capture.mp4 holds the frames captured until then\n"),
-              std::string::npos)
-        << text;
+    const std::string count = framesWhenStopped(frames, "capture.mp4");
+    ASSERT_FALSE(count.empty());
     // The file is whole and holds as many frames as were captured.
     EXPECT_EQ(probe("capture.mp4", "v:0", "nb_read_frames"), count);
     EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
     EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
+}
+
+// SIGTERM (kill, timeout) and SIGHUP (a closed terminal) end a capture as Ctrl+C does: the file
+// closed and playable with the frames captured, status 1, and nothing else left (the sound track
+// never had a name). While a capture runs, a second one to the same file is refused before it
+// draws.
+TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
+    // Two minutes with music: far more frames than are drawn before the signal arrives, and a
+    // sound track to stage.
+    constexpr std::uint64_t lengthMs = 120000;
+    constexpr std::uint64_t frames = lengthMs / frameMs;
+    makeData(lengthMs, 5000);
+    std::filesystem::create_directories(dir_.file("second"));
+    const struct {
+        std::string file;
+        int signal;
+    } cases[] = {{"term.mp4", SIGTERM}, {"hup.mp4", SIGHUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        start({"--capture", c.file, "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+              systemPath());
+        ASSERT_TRUE(eventually(
+            [&] {
+                return errors().find("capture: 10 %") != std::string::npos || !player_->running();
+            },
+            captureTimeout))
+            << errors();
+        player_->freeze();
+        EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
+        EXPECT_TRUE(std::filesystem::exists(dir_.file(c.file + ".part")));
+        {
+            PlayerProcess second(dir_.file("second"), {"--capture", "../" + c.file, "-w", "32x18"},
+                                 environment(systemPath()));
+            EXPECT_EQ(second.exitCode(captureTimeout), 1);
+            EXPECT_EQ(second.standardError(), "capture failed:\n../" + c.file +
+                                                  ": another capture is writing this file (../" +
+                                                  c.file + ".part)\n");
+        }
+        player_->signal(c.signal);
+        player_->thaw();
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
+        const std::string count = framesWhenStopped(frames, c.file);
+        ASSERT_FALSE(count.empty());
+        EXPECT_EQ(probe(c.file, "v:0", "nb_read_frames"), count);
+        EXPECT_EQ(probe(c.file, "a:0", "codec_name"), "aac");
+        EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
+    }
+    EXPECT_EQ(namesIn(""),
+              (std::vector<std::string>{"data.ky", "hup.mp4", "player.err", "player.out", "second",
+                                        "src", "term.mp4", "tmp"}));
+    EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -164,6 +165,48 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
     EXPECT_EQ(quit(), 0) << player_->standardError();
 }
 
+// "--from" starts the play there with the music in step, "--to" ends it there: of four blocks of
+// 2 s the second shows first (never the first), the third follows, the fourth never shows. The
+// music, sox's sweep from 300 to 3000 Hz (tenfold over its 8 s, evenly on a log scale), is heard
+// from 2.5 s on (plus the output's delay).
+TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
+    constexpr std::uint64_t lengthMs = 8000;
+    std::filesystem::create_directories(dir_.file("src"));
+    MusicTest::makeOgg(dir_, {"src/music.ogg", 44100, 2, lengthMs, "sine 300-3000 vol 0.5"});
+    makeData(
+        lengthMs,
+        {{0, 2000, 1, 0, 0}, {2000, 2000, 0, 1, 0}, {4000, 2000, 0, 0, 1}, {6000, 2000, 1, 1, 0}},
+        "music.ogg");
+    start({"-w", "640x360", "-m", "0", "--from", "2.5", "--to", "5"});
+    // The loading screen is blue too: the demo shows green first.
+    const auto deadline = Clock::now() + startTimeout;
+    Colour seen;
+    while (!near(seen = screenPixel(display_, screenWidth / 2, screenHeight / 2), green) &&
+           player_->running() && Clock::now() < deadline) {
+        ASSERT_FALSE(near(seen, red)) << "the part's start was not where the play started";
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_TRUE(near(seen, green)) << seen << "; " << programState();
+    expectColour(blue);
+    while (player_->running()) {
+        seen = screenPixel(display_, screenWidth / 2, screenHeight / 2);
+        ASSERT_FALSE(near(seen, yellow)) << "played on past --to; " << programState();
+    }
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+
+    // The music's first 0.1 s recorded: the sweep's frequency there tells the music's time.
+    const MusicTest::Pcm sound = MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+    std::size_t first = 0;
+    while (first < sound.size() && sound[first] == 0)
+        ++first;
+    const std::size_t frame = first / 2;
+    ASSERT_LT((frame + 4410) * 2, sound.size()) << "no music recorded";
+    const double hertz = 10.0 * MusicTest::upwardCrossings(sound, 2, frame, frame + 4410);
+    const double musicSeconds = std::log10(hertz / 300) * (lengthMs / 1000.0);
+    EXPECT_GT(musicSeconds, 2.4) << hertz << " Hz";
+    EXPECT_LT(musicSeconds, 3.3) << hertz << " Hz";
+}
+
 TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
     {
         SCOPED_TRACE("no data.ky");
@@ -189,6 +232,24 @@ TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
         start();
         EXPECT_EQ(player_->exitCode(startTimeout), 1);
         EXPECT_NE(player_->standardError().find(c.message), std::string::npos)
+            << player_->standardError();
+    }
+    {
+        SCOPED_TRACE("--from at the end");
+        makeData(4000, {{0, 4000, 1, 0, 0}});
+        start({"-w", "640x360", "-m", "0", "--from", "3.999"});
+        EXPECT_EQ(player_->exitCode(startTimeout), 1);
+        EXPECT_NE(player_->standardError().find(
+                      "--from 3.999 is not before the production's end at 3.999\n"),
+                  std::string::npos)
+            << player_->standardError();
+    }
+    {
+        SCOPED_TRACE("--capture without its file: an error, not a play");
+        start({"-w", "640x360", "-m", "0", "--capture"});
+        EXPECT_EQ(player_->exitCode(startTimeout), 1);
+        EXPECT_NE(player_->standardError().find("--capture requires a file argument\n"),
+                  std::string::npos)
             << player_->standardError();
     }
     {

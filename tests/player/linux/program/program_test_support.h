@@ -302,6 +302,10 @@ public:
         envp.push_back(nullptr);
         const std::string out = directory + "/player.out";
         const std::string err = directory + "/player.err";
+        // Emptied before the program starts: what an earlier run wrote there is never read as
+        // this run's.
+        std::ofstream(out, std::ios::trunc);
+        std::ofstream(err, std::ios::trunc);
 
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -355,6 +359,8 @@ public:
     void freeze() { ::kill(pid_, SIGSTOP); }
     // Ctrl+C, as a terminal sends it.
     void interrupt() { ::kill(pid_, SIGINT); }
+    // Any signal, as kill sends it.
+    void signal(int number) { ::kill(pid_, number); }
     void thaw() { ::kill(pid_, SIGCONT); }
 
     std::string standardError() const { return fileText(directory_ + "/player.err"); }

@@ -1,0 +1,16 @@
+#pragma once
+// The part of the production a run plays or captures, as "--from" and "--to" ask.
+
+#include "player/linux/options.h"
+
+#include <cstdint>
+
+struct ProductionSpan {
+    std::uint64_t fromMs = 0;
+    std::uint64_t toMs = 0; // after fromMs
+};
+
+// The options' part of a production whose times end before endMs: from "--from", to "--to" or
+// endMs, whichever comes first. Throws StartupFailure with the message for the user when a
+// "--from" was given that is not before endMs.
+ProductionSpan productionSpan(const PlayerOptions& options, std::uint64_t endMs);

@@ -1,0 +1,63 @@
+#include "player/capture/capture_output.h"
+
+#include "tests/player/capture/capture_test_support.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace capture_output_test {
+
+namespace {
+
+using CaptureTest::errorOf;
+
+// While a capture's output exists, a second one to the same file or folder is refused, and the
+// refused one leaves the first one's partial file alone; once the first has gone, the name is
+// free again, and an unfinished video leaves nothing behind.
+TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
+    ScratchDirectory dir;
+    // The video's checks look for ffmpeg on the path; nothing here starts it.
+    std::filesystem::create_directories(dir.file("bin"));
+    ASSERT_TRUE(CaptureTest::writeProgram(dir, "bin/ffmpeg", "#!/bin/sh\nexit 1\n"));
+    ScopedEnvironment path("PATH", dir.file("bin"));
+    std::filesystem::create_directories(dir.file("tmp"));
+    ScopedEnvironment temporary("TMPDIR", dir.file("tmp"));
+
+    Kyed::CaptureRequest video;
+    video.videoFile = dir.file("capture.mp4");
+    video.width = 64;
+    video.height = 36;
+    Kyed::CaptureRequest frames;
+    frames.framesFolder = dir.file("frames");
+    frames.width = 64;
+    frames.height = 36;
+    {
+        std::optional<Kyed::CaptureOutput> first(std::in_place, video);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("capture.mp4.part")));
+        EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput second(video); }),
+                  video.videoFile + ": another capture is writing this file (" + video.videoFile +
+                      ".part)");
+        EXPECT_TRUE(std::filesystem::exists(dir.file("capture.mp4.part")));
+
+        Kyed::CaptureOutput firstFrames(frames);
+        EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput second(frames); }),
+                  frames.framesFolder + ": another capture is writing into this folder");
+
+        first.reset();
+        EXPECT_FALSE(std::filesystem::exists(dir.file("capture.mp4.part")));
+        EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput again(video); }), "");
+    }
+    EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput again(frames); }), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("capture.mp4.part")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+}
+
+} // namespace
+
+} // namespace capture_output_test
