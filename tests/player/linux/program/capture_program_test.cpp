@@ -4,12 +4,17 @@
 // end, or for what it writes: never for a time.
 
 #include "base/direct_file_system.h"
+#include "effect/nodes/color/rgb_nodes.h"
+#include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/post/mask_fade_nodes.h"
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/capture/png_frame_files.h"
+#include "player/project/project.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
+#include "tools/make_sample/project_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +190,126 @@ TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
         ASSERT_EQ(rgb.size(), 3u);
         const Colour seen{rgb[0], rgb[1], rgb[2]};
         EXPECT_TRUE(near(seen, f.sky, 1)) << "seen " << seen << ", expected " << f.sky;
+    }
+}
+
+// A production of 16:9 showing mid-grey (half the light of white) until greyEndMs, then half
+// transparent white blended over red until lengthMs: on screen, sRGB-encoded, (188, 188, 188) and
+// (255, 188, 188); mixed in the encoded values instead of in light, the red one would be
+// (255, 128, 128).
+void writeGreyThenBlendProject(const std::string& path, std::uint64_t greyEndMs,
+                               std::uint64_t lengthMs) {
+    using namespace Kyed::Effect;
+    Kyed::Project project;
+    project.setAspectRatio(16, 9);
+    project.setLength(lengthMs);
+    SampleProduction::ProjectBuilder build(project);
+    Node* grey = build.node("rgb");
+    for (std::uint32_t channel : {RgbNodeSlots::red, RgbNodeSlots::green, RgbNodeSlots::blue})
+        build.setFloat(grey, channel, 0.5f);
+    Node* blend = build.node("draw-seq");
+    Node* red = build.node("rgb");
+    build.setFloat(red, RgbNodeSlots::red, 1);
+    Node* fade = build.node("fade");
+    build.setHsv(fade, FadeNodeSlots::color, {0, 0, 1, 0.5f});
+    build.connect(blend, SeqNodeSlots::sequence, red);
+    build.connect(blend, SeqNodeSlots::sequence, fade);
+    Kyed::MainChannel* channel = build.channel("picture");
+    build.place(channel, build.effect("grey", grey, grey), 0, greyEndMs);
+    build.place(channel, build.effect("blend", blend, blend), greyEndMs, lengthMs - greyEndMs);
+    build.finish();
+    Kyen::DirectFileSystem fileSystem;
+    Kyed::Project::save(project, path, 1, "", fileSystem);
+}
+
+// The first pixel where a width x height PNG file differs from the screenshot by more than
+// tolerance in a channel; empty when none does.
+std::string pngMismatch(const std::string& path, const Screenshot& shot, int tolerance) {
+    const auto size = static_cast<std::size_t>(shot.width() * shot.height() * 3);
+    const std::vector<unsigned char> rgb =
+        commandOutput("convert " + quoted(path) + " -depth 8 rgb:- 2>/dev/null", size);
+    if (rgb.size() != size)
+        return "the file cannot be read";
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const std::size_t at = static_cast<std::size_t>((y * shot.width() + x) * 3);
+            const Colour seen{rgb[at], rgb[at + 1], rgb[at + 2]};
+            if (!near(seen, shot.pixel(x, y), tolerance)) {
+                std::ostringstream text;
+                text << "pixel (" << x << ", " << y << ") is " << seen << ", on screen "
+                     << shot.pixel(x, y);
+                return text.str();
+            }
+        }
+    }
+    return {};
+}
+
+// A capture holds the frames the player shows on screen, to the pixel: mid-tones sRGB-encoded,
+// colours blended in light, black bars above and below where the frame is taller than the
+// production's aspect, with multisampling and without, and with the sRGB transfer by shader.
+TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
+    constexpr std::uint64_t greyEndMs = 2000;
+    constexpr std::uint64_t lengthMs = 5000;
+    std::filesystem::create_directories(dir_.file("src"));
+    writeGreyThenBlendProject(dir_.file("src/demo.demo"), greyEndMs, lengthMs);
+    pack(dir_.file("data.ky"), dir_.file("src"), {"demo.demo"});
+
+    // A 4:3 screen and a window that fills it: the 16:9 picture with bars above and below.
+    constexpr int width = 64;
+    constexpr int height = 48;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const struct {
+        std::uint64_t frame; // at 1 fps
+        Colour centre;
+    } pictures[] = {{0, {188, 188, 188}}, {greyEndMs / 1000 + 1, {255, 188, 188}}};
+    std::vector<Screenshot> shown;
+    {
+        const VirtualDisplay display(width, height);
+        player_.emplace(dir_.path().string(), std::vector<std::string>{"-w", size, "-m", "0"},
+                        playerEnvironment(display));
+        // The picture fills the window's width; the bars are a sixth of its height together.
+        const auto showsAll = [&](const Screenshot& shot, const Colour& colour) {
+            for (int y : {height / 8 + 1, height / 2, height * 7 / 8 - 2}) {
+                for (int x : {1, width / 2, width - 2}) {
+                    if (!near(shot.pixel(x, y), colour, 1))
+                        return false;
+                }
+            }
+            return true;
+        };
+        for (const auto& picture : pictures) {
+            std::optional<Screenshot> shot;
+            eventually(
+                [&] {
+                    shot.emplace(display);
+                    return showsAll(*shot, picture.centre) || !player_->running();
+                },
+                captureTimeout);
+            ASSERT_TRUE(showsAll(*shot, picture.centre))
+                << "on screen " << shot->pixel(width / 2, height / 2) << ", expected "
+                << picture.centre << "; " << errors();
+            ASSERT_TRUE(near(shot->pixel(width / 2, 1), {0, 0, 0}, 0)) << "no bar on screen";
+            shown.push_back(*shot);
+        }
+        player_.reset();
+    }
+
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-m", "0"}, {"-m", "4"}, {"-m", "4", "-s"}}) {
+        std::vector<std::string> arguments = {
+            "--capture-frames", "frames", "-w", size, "--fps", "1"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::string trace;
+        for (const std::string& option : options)
+            trace += option + " ";
+        SCOPED_TRACE(trace);
+        start(arguments, dir_.file("nothing"));
+        ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(pictures[i].frame));
+            EXPECT_EQ(pngMismatch(framePath(pictures[i].frame), shown[i], 1), "");
+        }
     }
 }
 
