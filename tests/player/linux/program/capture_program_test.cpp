@@ -4,17 +4,14 @@
 // end, or for what it writes: never for a time.
 
 #include "base/direct_file_system.h"
-#include "effect/nodes/color/rgb_nodes.h"
-#include "effect/nodes/flow/seq_nodes.h"
-#include "effect/nodes/post/mask_fade_nodes.h"
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/capture/png_frame_files.h"
 #include "player/project/project.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/linux/grey_and_blend_project.h"
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
-#include "tools/make_sample/project_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -193,35 +190,6 @@ TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
     }
 }
 
-// A production of 16:9 showing mid-grey (half the light of white) until greyEndMs, then half
-// transparent white blended over red until lengthMs: on screen, sRGB-encoded, (188, 188, 188) and
-// (255, 188, 188); mixed in the encoded values instead of in light, the red one would be
-// (255, 128, 128).
-void writeGreyThenBlendProject(const std::string& path, std::uint64_t greyEndMs,
-                               std::uint64_t lengthMs) {
-    using namespace Kyed::Effect;
-    Kyed::Project project;
-    project.setAspectRatio(16, 9);
-    project.setLength(lengthMs);
-    SampleProduction::ProjectBuilder build(project);
-    Node* grey = build.node("rgb");
-    for (std::uint32_t channel : {RgbNodeSlots::red, RgbNodeSlots::green, RgbNodeSlots::blue})
-        build.setFloat(grey, channel, 0.5f);
-    Node* blend = build.node("draw-seq");
-    Node* red = build.node("rgb");
-    build.setFloat(red, RgbNodeSlots::red, 1);
-    Node* fade = build.node("fade");
-    build.setHsv(fade, FadeNodeSlots::color, {0, 0, 1, 0.5f});
-    build.connect(blend, SeqNodeSlots::sequence, red);
-    build.connect(blend, SeqNodeSlots::sequence, fade);
-    Kyed::MainChannel* channel = build.channel("picture");
-    build.place(channel, build.effect("grey", grey, grey), 0, greyEndMs);
-    build.place(channel, build.effect("blend", blend, blend), greyEndMs, lengthMs - greyEndMs);
-    build.finish();
-    Kyen::DirectFileSystem fileSystem;
-    Kyed::Project::save(project, path, 1, "", fileSystem);
-}
-
 // The first pixel where a width x height PNG file differs from the screenshot by more than
 // tolerance in a channel; empty when none does.
 std::string pngMismatch(const std::string& path, const Screenshot& shot, int tolerance) {
@@ -252,7 +220,12 @@ TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
     constexpr std::uint64_t greyEndMs = 2000;
     constexpr std::uint64_t lengthMs = 5000;
     std::filesystem::create_directories(dir_.file("src"));
-    writeGreyThenBlendProject(dir_.file("src/demo.demo"), greyEndMs, lengthMs);
+    {
+        Kyed::Project project;
+        makeGreyThenBlendProject(project, greyEndMs, lengthMs);
+        Kyen::DirectFileSystem fileSystem;
+        Kyed::Project::save(project, dir_.file("src/demo.demo"), 1, "", fileSystem);
+    }
     pack(dir_.file("data.ky"), dir_.file("src"), {"demo.demo"});
 
     // A 4:3 screen and a window that fills it: the 16:9 picture with bars above and below.
@@ -262,7 +235,8 @@ TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
     const struct {
         std::uint64_t frame; // at 1 fps
         Colour centre;
-    } pictures[] = {{0, {188, 188, 188}}, {greyEndMs / 1000 + 1, {255, 188, 188}}};
+    } pictures[] = {{0, {shownGrey.red, shownGrey.green, shownGrey.blue}},
+                    {greyEndMs / 1000 + 1, {shownBlend.red, shownBlend.green, shownBlend.blue}}};
     std::vector<Screenshot> shown;
     {
         const VirtualDisplay display(width, height);
