@@ -77,7 +77,8 @@ protected:
 
     // Runs the player with the arguments in the scratch folder as from a terminal without a
     // display, with PATH as given.
-    void start(const std::vector<std::string>& arguments, const std::string& path) {
+    void start(const std::vector<std::string>& arguments, const std::string& path,
+               FilePermissions permissions = FilePermissions::AsTheTest) {
         const char* asanOptions = std::getenv("ASAN_OPTIONS");
         player_.reset();
         player_.emplace(
@@ -86,7 +87,8 @@ protected:
                 "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
                 "LP_NUM_THREADS=2", "PATH=" + path,
                 "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +
-                    ":detect_leaks=0"});
+                    ":detect_leaks=0"},
+            permissions);
     }
 
     static std::string systemPath() {
@@ -340,10 +342,28 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
             << errors();
     }
     {
+        SCOPED_TRACE("a folder that cannot be written in: nothing is drawn");
+        std::filesystem::create_directories(dir_.file("read-only"));
+        std::filesystem::permissions(dir_.file("read-only"),
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_exec);
+        start({"--capture", "read-only/capture.mp4", "-w", "64x36"}, systemPath(),
+              FilePermissions::Held);
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nread-only/capture.mp4: cannot be written in "
+                                "read-only: Permission denied\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.file("read-only")));
+    }
+    {
         SCOPED_TRACE("ffmpeg failing: an odd size is refused before drawing");
         start({"--capture", "capture.mp4", "-w", "65x36"}, systemPath());
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
-        EXPECT_NE(errors().find("needs an even width and height"), std::string::npos) << errors();
+        EXPECT_NE(errors().find("capture failed:\na video of 65x36 cannot be encoded: H.264 in "
+                                "yuv420p needs an even width and height\n"),
+                  std::string::npos)
+            << errors();
     }
     {
         SCOPED_TRACE("an extension of no known container");
@@ -355,11 +375,12 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
     }
     {
         SCOPED_TRACE("ffmpeg failing while it writes");
-        // A stand-in that reads a little and fails as ffmpeg does on a full disk.
+        // A stand-in that writes a little of its output file (its last argument) and fails as
+        // ffmpeg does on a full disk: the unfinished file goes.
         std::filesystem::create_directories(dir_.file("bin"));
         dir_.write("bin/ffmpeg",
-                   "#!/bin/sh\nhead -c 1000 >/dev/null\necho 'Error writing trailer: No space "
-                   "left on device' >&2\nexit 1\n");
+                   "#!/bin/sh\nfor output; do :; done\nhead -c 1000 >\"$output\"\n"
+                   "echo 'Error writing trailer: No space left on device' >&2\nexit 1\n");
         run("chmod +x " + quoted(dir_.file("bin/ffmpeg")));
         start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("bin"));
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
