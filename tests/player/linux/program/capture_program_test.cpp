@@ -217,7 +217,8 @@ std::string pngMismatch(const std::string& path, const Screenshot& shot, int tol
 
 // A capture holds the frames the player shows on screen, to the pixel: mid-tones sRGB-encoded,
 // colours blended in light, black bars above and below where the frame is taller than the
-// production's aspect, with multisampling and without, and with the sRGB transfer by shader.
+// production's aspect, with multisampling and without. (On Mesa the player encodes by shader, on
+// screen as in a capture; the front end's GL tests pose a driver whose frame buffers encode.)
 TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
     constexpr std::uint64_t greyEndMs = 2000;
     constexpr std::uint64_t lengthMs = 5000;
@@ -271,15 +272,10 @@ TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
         player_.reset();
     }
 
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-m", "0"}, {"-m", "4"}, {"-m", "4", "-s"}}) {
-        std::vector<std::string> arguments = {
-            "--capture-frames", "frames", "-w", size, "--fps", "1"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        std::string trace;
-        for (const std::string& option : options)
-            trace += option + " ";
-        SCOPED_TRACE(trace);
+    for (const char* samples : {"0", "4"}) {
+        SCOPED_TRACE(std::string("-m ") + samples);
+        const std::vector<std::string> arguments = {
+            "--capture-frames", "frames", "-w", size, "-m", samples, "--fps", "1"};
         start(arguments, dir_.file("nothing"));
         ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
         for (std::size_t i = 0; i < shown.size(); ++i) {
