@@ -73,8 +73,11 @@ bool near(const Pixel& seen, const ShownColour& expected) {
 TEST_F(CaptureFrames, WithAnSrgbFrameBufferTheyHoldWhatThePlayerShows) {
     const Ky::GlFeatureOverride pose(withoutMesa());
     ASSERT_TRUE(hasSrgbFramebuffer());
-    // As the player's start sets it on such a driver.
-    glStateCache.setFramebufferSrgbEnabled(true);
+    // As the player's start sets it on such a driver, for this test only.
+    struct FramebufferSrgb {
+        FramebufferSrgb() { glStateCache.setFramebufferSrgbEnabled(true); }
+        ~FramebufferSrgb() { glStateCache.setFramebufferSrgbEnabled(false); }
+    } framebufferSrgb;
 
     Kyed::Project project;
     makeGreyThenBlendProject(project, 1000, 2000);
@@ -110,7 +113,6 @@ TEST_F(CaptureFrames, WithAnSrgbFrameBufferTheyHoldWhatThePlayerShows) {
             }
         }
     }
-    glStateCache.setFramebufferSrgbEnabled(false);
 }
 
 } // namespace
