@@ -9,7 +9,7 @@ packages=(
   # libraries
   libboost-dev libboost-iostreams-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbisidec-dev libsamplerate0-dev libtheora-dev
-  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   # the Windows front end's music output, built and tested natively too
   portaudio19-dev
   # tests and benchmarks

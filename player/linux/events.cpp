@@ -2,6 +2,7 @@
 
 #include "player/front_end/player_graphics.h"
 #include "player/front_end/player_keys.h"
+#include "player/linux/full_screen.h"
 
 #include <optional>
 
@@ -12,7 +13,7 @@ void toggleFullscreen(SDL_Window* window) {
         return;
     const Uint32 fullscreenBits = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP;
     const bool fullscreen = (SDL_GetWindowFlags(window) & fullscreenBits) != 0;
-    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    setWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // The keys of both front ends, by SDL's key codes.

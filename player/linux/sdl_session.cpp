@@ -118,6 +118,7 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     if (window_ == nullptr)
         throw sdlFailure("SDL: window creation failed:\n");
 
+    keepWindowedPlace(window_, windowedPlace_);
     makeCurrentContext();
     SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(0);
@@ -156,7 +157,7 @@ void SdlSession::startGraphics() {
 }
 
 void SdlSession::applyDisplayMode(const PlayerOptions& options) {
-    SDL_SetWindowFullscreen(window_, fullscreenFlags(options.mode));
+    setWindowFullscreen(window_, fullscreenFlags(options.mode));
 }
 
 void SdlSession::presentFrame() const {

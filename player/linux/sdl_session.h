@@ -2,6 +2,7 @@
 // The SDL side of the player: audio and video, the window and its OpenGL context, the display
 // mode, and the ordered teardown of whatever of it exists.
 
+#include "player/linux/full_screen.h"
 #include "player/linux/options.h"
 
 #include <SDL.h>
@@ -42,6 +43,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    WindowedPlace windowedPlace_;
     bool audioStarted_ = false;
     bool videoStarted_ = false;
     bool graphicsStarted_ = false;

@@ -26,6 +26,9 @@ const TimingCase timingCases[] = {
     {1000, 30, 30, 966, 22050, 22050},
     {2000, 50, 100, 1980, 44100, 88200},
     {1, 60, 1, 0, 44100, 735},
+    // At 24 fps a picture's span is no whole number of sound frames: the nearest is taken.
+    {41, 24, 1, 0, 22050, 919},   // 918.75
+    {42, 24, 2, 41, 22050, 1838}, // 1837.5
 };
 
 TEST(CaptureTiming, FramesCoverTheProductionAndTheSoundTheirSpan) {

@@ -1,8 +1,14 @@
 #include "player/capture/ffmpeg_command.h"
+#include "player/capture/ffmpeg_process.h"
+#include "player/capture/wav_file_writer.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +79,50 @@ TEST(FfmpegCommand, RawFramesInH264Yuv420pAndAacOut) {
     EXPECT_EQ(std::find(silent.begin(), silent.end(), "-c:a"), silent.end());
     EXPECT_EQ(std::count(silent.begin(), silent.end(), "-i"), 1);
     EXPECT_EQ(std::find(silent.begin(), silent.end(), "-movflags"), silent.end());
+}
+
+// The length of a media file as ffprobe reads its container, in seconds; 0 when it cannot.
+double containerSeconds(const std::string& file) {
+    FILE* pipe = ::popen(
+        ("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "' 2>/dev/null")
+            .c_str(),
+        "r");
+    if (pipe == nullptr)
+        return 0;
+    char text[64] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, pipe);
+    ::pclose(pipe);
+    return std::atof(std::string(text, got).c_str());
+}
+
+// A capture stopped early has a sound track written for the whole production: the video still
+// ends with its last picture (the sound is cut there, to within one of its packets).
+TEST(FfmpegCommand, AVideoEndsWithItsLastPictureWhenTheSoundTrackIsLonger) {
+    ScratchDirectory dir;
+    {
+        Kyed::WavFileWriter wav(dir.file("track.wav"), 44100, 2);
+        const std::vector<std::int16_t> second(2 * 44100, 0);
+        wav.write(second.data(), 44100);
+        wav.finish();
+    }
+    constexpr int pictures = 5; // 0.2 s at 25 fps
+    Kyed::VideoEncoding encoding;
+    encoding.soundFile = dir.file("track.wav");
+    encoding.outputFile = dir.file("video");
+    encoding.muxer = "mp4";
+    encoding.width = 16;
+    encoding.height = 16;
+    encoding.fps = 25;
+    std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
+    arguments.insert(arguments.begin(), "ffmpeg");
+    Kyed::FfmpegProcess ffmpeg(Kyed::findOnPath("ffmpeg"), arguments);
+    const std::vector<std::uint8_t> picture(16 * 16 * 4, 128);
+    for (int n = 0; n < pictures; ++n)
+        ffmpeg.write(picture.data(), picture.size());
+    ffmpeg.finish();
+    const double seconds = containerSeconds(dir.file("video"));
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 0.24);
 }
 
 } // namespace

@@ -42,6 +42,17 @@ TEST(FfmpegProcess, TheProgramIsFoundOnThePathOrNot) {
         ScopedEnvironment path("PATH", dir.file("plain"));
         EXPECT_EQ(Kyed::findOnPath("tool"), "");
     }
+    // An empty entry, first, between two others or last, is the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file("bin"));
+    for (const std::string& entries :
+         {":" + dir.file("plain"), dir.file("plain") + "::" + dir.file("nothing"),
+          dir.file("plain") + ":"}) {
+        SCOPED_TRACE(entries);
+        ScopedEnvironment path("PATH", entries);
+        EXPECT_EQ(Kyed::findOnPath("tool"), "./tool");
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST(FfmpegProcess, TheInputReachesTheProgramAndItsEndIsWaitedFor) {

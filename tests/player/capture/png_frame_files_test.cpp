@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,6 +77,39 @@ TEST(PngFrameFiles, AFolderThatIsGoneIsNamedInTheError) {
                   dir.file("gone") +
                       "/frame_000000.png: cannot be written: No such file or directory");
     }
+}
+
+// A file system with no room left, as a file size limit makes one for this process: the frame's
+// file fails part-way and is removed, so that no cut-off picture is taken for a frame.
+TEST(PngFrameFiles, AFrameThatCannotBeWrittenWholeLeavesNoFile) {
+    ScratchDirectory dir;
+    constexpr int side = 64;
+    // Pixels that do not compress: the file is several times the limit.
+    std::vector<std::uint8_t> frame(side * side * 4);
+    std::uint32_t noise = 12345;
+    for (std::uint8_t& byte : frame) {
+        noise = noise * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(noise >> 24);
+    }
+    Kyed::PngFrameFiles files(dir.path().string(), side, side);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    // Past the limit a write fails with EFBIG instead of the process being ended by SIGXFSZ.
+    const sighandler_t previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        files.writeFrame(frame.data());
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+    const std::string name = dir.file(Kyed::pngFrameName(0));
+    EXPECT_EQ(error.substr(0, name.size() + 20), name + ": cannot be written:") << error;
+    EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -133,6 +134,31 @@ TEST(WavFileWriter, AFullDiskIsAnError) {
             wav.finish();
         },
         std::runtime_error);
+}
+
+// The sizes in a WAV header are 32-bit, the file's size after its first 8 bytes among them: the
+// data may fill it up to 36 bytes short of 4 GiB. Written to /dev/null, which keeps nothing.
+TEST(WavFileWriter, TheLongestTrackAWavFileHoldsIsWrittenAndOneSampleMoreIsAnError) {
+    constexpr std::uint64_t mostBytes = 0xFFFFFFFFull - 36;
+    constexpr std::uint64_t mostFrames = mostBytes / 2; // mono, 16 bits
+    const std::vector<std::int16_t> chunk(std::size_t(1) << 24, 0);
+    const auto track = [&](std::uint64_t frames) {
+        Kyed::WavFileWriter wav("/dev/null", 44100, 1);
+        for (std::uint64_t done = 0; done < frames;) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), frames - done));
+            wav.write(chunk.data(), count);
+            done += count;
+        }
+        wav.finish();
+    };
+    EXPECT_NO_THROW(track(mostFrames));
+    try {
+        track(mostFrames + 1);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "/dev/null: is too long for a WAV file");
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "base/direct_file_system.h"
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/capture/png_frame_files.h"
+#include "player/project/project.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/linux/grey_and_blend_project.h"
 #include "tests/player/linux/program/program_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,10 +79,11 @@ protected:
 
     // Runs the player with the arguments in the scratch folder as from a terminal without a
     // display, with PATH as given.
-    void start(const std::vector<std::string>& arguments, const std::string& path) {
+    void start(const std::vector<std::string>& arguments, const std::string& path,
+               FilePermissions permissions = FilePermissions::AsTheTest) {
         std::filesystem::create_directories(dir_.file("tmp"));
         player_.reset();
-        player_.emplace(dir_.path().string(), arguments, environment(path));
+        player_.emplace(dir_.path().string(), arguments, environment(path), permissions);
     }
 
     // The environment of a run without a display, with PATH as given and the temporary folder
@@ -268,6 +273,99 @@ TEST_F(Capture, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
     EXPECT_EQ(std::memcmp(sound.data(), whole.data() + 44 + firstSample * 4, sound.size()), 0);
 }
 
+// The first pixel where a width x height PNG file differs from the screenshot by more than
+// tolerance in a channel; empty when none does.
+std::string pngMismatch(const std::string& path, const Screenshot& shot, int tolerance) {
+    const auto size = static_cast<std::size_t>(shot.width() * shot.height() * 3);
+    const std::vector<unsigned char> rgb =
+        commandOutput("convert " + quoted(path) + " -depth 8 rgb:- 2>/dev/null", size);
+    if (rgb.size() != size)
+        return "the file cannot be read";
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const std::size_t at = static_cast<std::size_t>((y * shot.width() + x) * 3);
+            const Colour seen{rgb[at], rgb[at + 1], rgb[at + 2]};
+            if (!near(seen, shot.pixel(x, y), tolerance)) {
+                std::ostringstream text;
+                text << "pixel (" << x << ", " << y << ") is " << seen << ", on screen "
+                     << shot.pixel(x, y);
+                return text.str();
+            }
+        }
+    }
+    return {};
+}
+
+// A capture holds the frames the player shows on screen, to the pixel: mid-tones sRGB-encoded,
+// colours blended in light, black bars above and below where the frame is taller than the
+// production's aspect, with multisampling and without. (On Mesa the player encodes by shader, on
+// screen as in a capture; the front end's GL tests pose a driver whose frame buffers encode.)
+TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
+    constexpr std::uint64_t greyEndMs = 2000;
+    constexpr std::uint64_t lengthMs = 5000;
+    std::filesystem::create_directories(dir_.file("src"));
+    {
+        Kyed::Project project;
+        makeGreyThenBlendProject(project, greyEndMs, lengthMs);
+        Kyen::DirectFileSystem fileSystem;
+        Kyed::Project::save(project, dir_.file("src/demo.demo"), 1, "", fileSystem);
+    }
+    pack(dir_.file("data.ky"), dir_.file("src"), {"demo.demo"});
+
+    // A 4:3 screen and a window that fills it: the 16:9 picture with bars above and below.
+    constexpr int width = 64;
+    constexpr int height = 48;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const struct {
+        std::uint64_t frame; // at 1 fps
+        Colour centre;
+    } pictures[] = {{0, {shownGrey.red, shownGrey.green, shownGrey.blue}},
+                    {greyEndMs / 1000 + 1, {shownBlend.red, shownBlend.green, shownBlend.blue}}};
+    std::vector<Screenshot> shown;
+    {
+        const VirtualDisplay display(width, height);
+        player_.emplace(dir_.path().string(), std::vector<std::string>{"-w", size, "-m", "0"},
+                        playerEnvironment(display));
+        // The picture fills the window's width; the bars are a sixth of its height together.
+        const auto showsAll = [&](const Screenshot& shot, const Colour& colour) {
+            for (int y : {height / 8 + 1, height / 2, height * 7 / 8 - 2}) {
+                for (int x : {1, width / 2, width - 2}) {
+                    if (!near(shot.pixel(x, y), colour, 1))
+                        return false;
+                }
+            }
+            return true;
+        };
+        for (const auto& picture : pictures) {
+            std::optional<Screenshot> shot;
+            eventually(
+                [&] {
+                    shot.emplace(display);
+                    return showsAll(*shot, picture.centre) || !player_->running();
+                },
+                captureTimeout);
+            ASSERT_TRUE(showsAll(*shot, picture.centre))
+                << "on screen " << shot->pixel(width / 2, height / 2) << ", expected "
+                << picture.centre << "; " << errors();
+            ASSERT_TRUE(near(shot->pixel(width / 2, 1), {0, 0, 0}, 0)) << "no bar on screen";
+            shown.push_back(*shot);
+        }
+        player_.reset();
+    }
+
+    for (const char* samples : {"0", "4"}) {
+        SCOPED_TRACE(std::string("-m ") + samples);
+        const std::vector<std::string> arguments = {
+            "--capture-frames", "frames", "-w", size, "-m", samples, "--fps", "1"};
+        start(arguments, dir_.file("nothing"));
+        ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(pictures[i].frame));
+            EXPECT_EQ(pngMismatch(framePath(pictures[i].frame), shown[i], 1), "");
+        }
+    }
+}
+
 struct VideoCase {
     const char* file;
     const char* multisampling;
@@ -321,10 +419,28 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
             << errors();
     }
     {
+        SCOPED_TRACE("a folder that cannot be written in: nothing is drawn");
+        std::filesystem::create_directories(dir_.file("read-only"));
+        std::filesystem::permissions(dir_.file("read-only"),
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_exec);
+        start({"--capture", "read-only/capture.mp4", "-w", "64x36"}, systemPath(),
+              FilePermissions::Held);
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nread-only/capture.mp4: cannot be written in "
+                                "read-only: Permission denied\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.file("read-only")));
+    }
+    {
         SCOPED_TRACE("ffmpeg failing: an odd size is refused before drawing");
         start({"--capture", "capture.mp4", "-w", "65x36"}, systemPath());
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
-        EXPECT_NE(errors().find("needs an even width and height"), std::string::npos) << errors();
+        EXPECT_NE(errors().find("capture failed:\na video of 65x36 cannot be encoded: H.264 in "
+                                "yuv420p needs an even width and height\n"),
+                  std::string::npos)
+            << errors();
     }
     {
         SCOPED_TRACE("an extension of no known container");
@@ -336,11 +452,12 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
     }
     {
         SCOPED_TRACE("ffmpeg failing while it writes");
-        // A stand-in that reads a little and fails as ffmpeg does on a full disk.
+        // A stand-in that writes a little of its output file (its last argument) and fails as
+        // ffmpeg does on a full disk: the unfinished file goes.
         std::filesystem::create_directories(dir_.file("bin"));
         dir_.write("bin/ffmpeg",
-                   "#!/bin/sh\nhead -c 1000 >/dev/null\necho 'Error writing trailer: No space "
-                   "left on device' >&2\nexit 1\n");
+                   "#!/bin/sh\nfor output; do :; done\nhead -c 1000 >\"$output\"\n"
+                   "echo 'Error writing trailer: No space left on device' >&2\nexit 1\n");
         run("chmod +x " + quoted(dir_.file("bin/ffmpeg")));
         start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("bin"));
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);

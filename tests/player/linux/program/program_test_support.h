@@ -7,6 +7,7 @@
 #include "tests/support/build_paths.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -267,12 +268,17 @@ inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display)
     };
 }
 
+// Whether the program may pass over file permissions as the test may (run as root, it can
+// write in any folder), or is held to them as an ordinary user is.
+enum class FilePermissions { AsTheTest, Held };
+
 // The player program run in a directory with extra environment variables; its output goes to
 // files in that directory. It is ended when the object goes.
 class PlayerProcess {
 public:
     PlayerProcess(const std::string& directory, const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment)
+                  const std::vector<std::string>& environment,
+                  FilePermissions permissions = FilePermissions::AsTheTest)
         : directory_(directory) {
         std::vector<std::string> args = {KyBuildPaths::player};
         args.insert(args.end(), arguments.begin(), arguments.end());
@@ -310,6 +316,12 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (permissions == FilePermissions::Held) {
+                // The program started here has not the capabilities that let root pass over
+                // permissions (an ordinary user has none to drop: the calls then fail harmlessly).
+                ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+                ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+            }
             const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int inFd = ::open("/dev/null", O_RDONLY);

@@ -2,7 +2,8 @@
 // toggles full screen, when "-f" asks for full screen at a size of its own, when the window manager
 // resizes it and when it closes it politely while the demo loads. Each test runs its own window
 // manager on its own virtual display, reads the window's geometry and EWMH state as the window
-// manager sets them, and the picture on screenshots.
+// manager sets them, and the picture on screenshots. Last, full screen on a display where no
+// window manager runs.
 
 #include "effect/nodes/color/rgb_nodes.h"
 #include "effect/nodes/flow/seq_nodes.h"
@@ -36,7 +37,8 @@ const char* const fullscreenState = "_NET_WM_STATE_FULLSCREEN";
 // A demo too long to end while a test watches it.
 constexpr std::uint64_t longDemoMs = 600000;
 
-class PlayerUnderWindowManager : public PlayerProgramFixture {
+// The player's window and the screen, read on screenshots.
+class PlayerOnScreen : public PlayerProgramFixture {
 protected:
     // The player's window, once it has its title; the test follows it from then on: keys go to
     // it, whatever else may carry the title meanwhile.
@@ -44,26 +46,6 @@ protected:
         if (followedWindow().empty())
             ADD_FAILURE() << "the player's window did not show; " << programState();
         return keyWindow_;
-    }
-
-    // Waits until the window manager keeps the window at box (any place when onlySize is set),
-    // in full screen or not.
-    void expectWindow(const std::string& window, const Box& box, bool fullscreen,
-                      bool onlySize = false) {
-        std::optional<Box> seen;
-        const bool kept = eventually(
-            [&] {
-                seen = windowBox(display_, window);
-                const bool placed =
-                    seen && (onlySize ? seen->width == box.width && seen->height == box.height
-                                      : *seen == box);
-                return placed && hasState(display_, window, fullscreenState) == fullscreen;
-            },
-            stepTimeout);
-        if (!kept)
-            ADD_FAILURE() << "expected the window " << (fullscreen ? "in" : "out of")
-                          << " full screen at " << box << ", seen " << (seen ? *seen : Box{})
-                          << "; " << programState();
     }
 
     // Waits until every row holds on one screenshot; otherwise reports the rows that failed on
@@ -93,9 +75,36 @@ protected:
         EXPECT_EQ(quit(), 0) << player_->standardError();
         EXPECT_EQ(player_->standardError(), "");
     }
+};
+
+class PlayerUnderWindowManager : public PlayerOnScreen {
+protected:
+    // Waits until the window manager keeps the window at box (any place when onlySize is set),
+    // in full screen or not.
+    void expectWindow(const std::string& window, const Box& box, bool fullscreen,
+                      bool onlySize = false) {
+        std::optional<Box> seen;
+        const bool kept = eventually(
+            [&] {
+                seen = windowBox(display_, window);
+                const bool placed =
+                    seen && (onlySize ? seen->width == box.width && seen->height == box.height
+                                      : *seen == box);
+                return placed && hasState(display_, window, fullscreenState) == fullscreen;
+            },
+            stepTimeout);
+        if (!kept)
+            ADD_FAILURE() << "expected the window " << (fullscreen ? "in" : "out of")
+                          << " full screen at " << box << ", seen " << (seen ? *seen : Box{})
+                          << "; " << programState();
+    }
 
     WindowManager windowManager_{display_};
 };
+
+// An X server where no window manager runs, as a party machine may have: nobody carries out
+// full-screen requests there.
+class PlayerWithoutWindowManager : public PlayerOnScreen {};
 
 // Rows of a picture in colour filling picture, inside area, with black bars over the rest of it.
 std::vector<Row> pictureIn(const Box& area, const Box& picture, const Colour& colour) {
@@ -295,6 +304,29 @@ TEST_F(PlayerUnderWindowManager, ClosingTheWindowWhileLoadingEndsTheProgramQuiet
     // nothing to report.
     EXPECT_EQ(player_->exitCode(startTimeout), 0) << player_->standardError();
     EXPECT_EQ(player_->standardError(), "");
+}
+
+TEST_F(PlayerWithoutWindowManager, FullScreenFillsTheScreenAndTheFKeyTogglesIt) {
+    makeData(longDemoMs, {{0, longDemoMs, 0, 1, 0}});
+    {
+        SCOPED_TRACE("full screen, the default");
+        start({"-m", "0"});
+        ASSERT_FALSE(playerWindow().empty());
+        expectScreen(pictureIn(screen, screen, green));
+        expectQuitByEscape();
+    }
+    SCOPED_TRACE("a window, full screen and back");
+    start(windowArguments);
+    ASSERT_FALSE(playerWindow().empty());
+    // Placed by SDL in the screen's centre.
+    const Box windowed{(screen.width - windowWidth) / 2, (screen.height - windowHeight) / 2,
+                       windowWidth, windowHeight};
+    expectScreen(pictureIn(screen, windowed, green));
+    press("f");
+    expectScreen(pictureIn(screen, screen, green));
+    press("f");
+    expectScreen(pictureIn(screen, windowed, green));
+    expectQuitByEscape();
 }
 
 } // namespace
