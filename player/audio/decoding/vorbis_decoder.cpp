@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <ios>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -366,12 +367,11 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
     state_->endedByErrors = false;
 }
 
-// Damaged data: from the first byte again when the sample lies behind the position, then decoded
-// and dropped up to the sample (or to where the data ends).
+// Damaged data: from the page of the scan's seek points that lies closest before the sample (from
+// the first byte again when none serves), then decoded and dropped up to the sample (or to where
+// the data ends).
 void VorbisDecoder::decodeTo(std::int64_t sample) {
-    if (ov_pcm_tell(&state_->vorbisFile) > sample) {
-        state_ = reopened();
-    }
+    startBefore(sample);
     state_->endedByErrors = false;
     char dropped[4096];
     for (;;) {
@@ -388,6 +388,53 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
             return;
         }
     }
+}
+
+// Where decoding starts for a seek to the sample in damaged data: where the decoder stands when the
+// sample lies ahead and no seek point lies between; else the last seek point of the sample's link
+// whose granule position lies far enough before the sample, moved to with the decoder's move to a
+// byte (which reads on from there, with no search). The page's granule positions are believed
+// only as far as the position the decoder then tells lies at or before the sample; where none
+// does, the decoder starts again at the first byte.
+void VorbisDecoder::startBefore(std::int64_t sample) {
+    OggVorbis_File& file = state_->vorbisFile;
+    const std::int64_t position = ov_pcm_tell(&file);
+    // The sample's link, and the sample as a granule position of it.
+    std::int64_t linksSamples = 0;
+    int link = 0;
+    const int links = ov_streams(&file);
+    while (link + 1 < links && sample >= saturatingSum(linksSamples, ov_pcm_total(&file, link))) {
+        linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
+        ++link;
+    }
+    const std::int64_t granule =
+        saturatingSum(saturatingDifference(sample, linksSamples), file.pcmlengths[2 * link]);
+    // The decoder stands at most two packets after the granule position before a seek point.
+    constexpr std::int64_t startSamples = 8192;
+    const std::vector<VorbisSeekPoint>& points =
+        (*state_->links)[static_cast<std::size_t>(link)].seekPoints;
+    auto point = std::upper_bound(points.begin(), points.end(), granule,
+                                  [](std::int64_t value, const VorbisSeekPoint& p) {
+                                      return value < saturatingSum(p.granuleBefore, startSamples);
+                                  });
+    const bool ahead = position >= 0 && position <= sample;
+    if (point == points.begin() && ahead) {
+        return;
+    }
+    for (; point != points.begin(); --point) {
+        const VorbisSeekPoint& start = *std::prev(point);
+        if (ahead && saturatingDifference(saturatingSum(start.granuleBefore, linksSamples),
+                                          file.pcmlengths[2 * link]) <= position) {
+            return; // going on from here decodes no more
+        }
+        if (ov_raw_seek(&file, static_cast<ogg_int64_t>(start.offset)) == 0) {
+            const std::int64_t at = ov_pcm_tell(&file);
+            if (at >= 0 && at <= sample) {
+                return;
+            }
+        }
+    }
+    state_ = reopened();
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {

@@ -662,9 +662,10 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
 }
 
 // The decoder allocates 32 bytes and more for each comment of 4 bytes, and keeps them from the open
-// on: a comment header of a million empty comments (4 MB) takes 44 MB, one of two million too much.
+// on: a comment header of five million empty comments (20 MB) takes 220 MB, one of six million
+// too much.
 TEST(VorbisSetupCheck, CountsTheMemoryOfEachComment) {
-    for (const std::uint32_t comments : {1u << 20, 2u << 20}) {
+    for (const std::uint32_t comments : {5u << 20, 6u << 20}) {
         SCOPED_TRACE(comments);
         const std::string comment = emptyComment(comments);
         const std::string text = errorText([&] {
@@ -672,7 +673,7 @@ TEST(VorbisSetupCheck, CountsTheMemoryOfEachComment) {
             total.addComment(reinterpret_cast<const unsigned char*>(comment.data()),
                              comment.size());
         });
-        if (comments == 1u << 20) {
+        if (comments == 5u << 20) {
             EXPECT_EQ(text, "<no error>");
         } else {
             EXPECT_EQ(text.rfind("vorbis: Invalid Vorbis setup header: link 1: the headers of the "
@@ -993,16 +994,16 @@ const DamagedFile boundlessFiles[] = {
          return linksOfLargeBooks(parts, 8, 255);
      },
      "vorbis: Invalid Vorbis setup header: codebooks: "},
-    {"8 links of 20 books of 32,768 codes, each within a link's limits",
+    {"24 links of 20 books of 32,768 codes, each within a link's limits",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return linksOfLargeBooks(parts, 8, 20);
+         return linksOfLargeBooks(parts, 24, 20);
      },
-     "vorbis: Invalid Vorbis setup header: link 5: the headers of the links so far need "},
+     "vorbis: Invalid Vorbis setup header: link 18: the headers of the links so far need "},
     {"the same after a first link",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         return asSecondLink(dir, linksOfLargeBooks(parts, 8, 20));
+         return asSecondLink(dir, linksOfLargeBooks(parts, 24, 20));
      },
-     "vorbis: Invalid Vorbis setup header: link 6: the headers of the links so far need "},
+     "vorbis: Invalid Vorbis setup header: link 19: the headers of the links so far need "},
 };
 
 class DamagedSetups : public ::testing::TestWithParam<Mode> {};
