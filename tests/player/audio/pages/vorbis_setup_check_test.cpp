@@ -826,7 +826,51 @@ std::string withCommentSignatureBroken(const MusicTest::VorbisFileParts& parts) 
     return MusicTest::withSetup(broken, parts.setup);
 }
 
+// The data with bytes that are no pages (no capture pattern in them) after its page of the index.
+std::string withBytesAfterPage(const std::string& bytes, std::size_t index, std::size_t count) {
+    return MusicTest::withPagesEdited(bytes, [&](MusicTest::EditedPage& page) {
+        if (page.index == index) {
+            page.after = std::string(count, 'x');
+        }
+    });
+}
+
+// The decoder's open looks for each header page within 65,535 bytes of the page before: past
+// that, a chain's later link is given up after the earlier ones are set up, which loses what they
+// took (LeakSanitizer shows it at the test program's end).
+const std::size_t searchedBytes = Kyed::oggHeaderSearchBytes;
+std::string withBytesInSecondLinkHeaders(const MusicTest::VorbisFileParts& parts,
+                                         const ScratchDirectory& dir, std::size_t count) {
+    const std::string first = monoLink(dir);
+    return first + withBytesAfterPage(MusicTest::withSetup(parts, parts.setup), 0, count);
+}
+
 const DamagedFile damagedFiles[] = {
+    {"bytes before the first page that the decoder's search reaches",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return std::string(searchedBytes - 1, 'x') + MusicTest::withSetup(parts, parts.setup);
+     },
+     ""},
+    {"bytes before the first page that it does not",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return std::string(searchedBytes, 'x') + MusicTest::withSetup(parts, parts.setup);
+     },
+     "vorbis: Invalid Ogg data: 65535 bytes that are not pages before a page of a link's headers"},
+    {"bytes between the header pages that the search reaches",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return withBytesAfterPage(MusicTest::withSetup(parts, parts.setup), 0, searchedBytes - 1);
+     },
+     ""},
+    {"bytes between a later link's header pages that it does not",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return withBytesInSecondLinkHeaders(parts, dir, searchedBytes);
+     },
+     "vorbis: Invalid Ogg data: 65535 bytes that are not pages before a page of a link's headers"},
+    {"the same, 70,000 bytes",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return withBytesInSecondLinkHeaders(parts, dir, 70000);
+     },
+     "vorbis: Invalid Ogg data: 70000 bytes that are not pages before a page of a link's headers"},
     {"a comment header without its signature",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return withCommentSignatureBroken(parts);
