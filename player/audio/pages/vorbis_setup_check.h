@@ -87,8 +87,9 @@ struct VorbisSetupLimits {
     // the link it decodes (at most 17 MB: 255 channels of 8,192-sample blocks, twice).
     static constexpr std::uint64_t decoderBytes = std::uint64_t(256) << 20;
     static constexpr std::uint64_t linkBuffersBytes = std::uint64_t(32) << 20;
-    // Bytes of the setups and comments of all links of the data together. oggenc's chains of 500
-    // links, each of its largest setup at its lowest quality, need about 150 MB.
+    // Bytes of the setups and comments of all links of the data together: 1,100 of oggenc's links
+    // of 44.1 kHz stereo at quality 10 (203 KB each), 400 of 48 kHz six channels at quality 2
+    // (567 KB each), 190 of the largest setups encoders write (1.15 MB).
     static constexpr std::uint64_t allHeadersBytes = decoderBytes - linkBuffersBytes;
     // Links of a chain (vorbis_header_scan.h). The decoder's open walks them recursively, a frame
     // of its stack for each: 320 bytes (Debian's library, and the Windows build), 800 under
