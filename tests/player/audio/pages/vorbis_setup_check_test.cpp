@@ -305,6 +305,62 @@ void addStageBookAt(SetupFields& setup, int binaryPoint) {
     setup.residues.back().books = {1};
 }
 
+// Residue 1 with one stage, of codebook 1 (the book).
+void addStageBook(SetupFields& setup, const CodebookFields& book) {
+    setup.codebooks.push_back(book);
+    setup.residues.emplace_back();
+    setup.residues.back().cascades = {1};
+    setup.residues.back().books = {1};
+}
+
+// A book of two entries whose values are its minimum (a mantissa near 2^31 at the binary point,
+// negative) and that minimum plus its delta times 1 (2^28 at the point): the decoder's sum keeps
+// the point, as its top bits come out equal, where a positive minimum's would rise by one.
+CodebookFields negativeMinimumBook(int binaryPoint) {
+    CodebookFields book;
+    book.minimum = MusicTest::vorbisFloat(0x1fffff, binaryPoint + 10, true);
+    book.delta = floatAtPoint(binaryPoint - 2);
+    book.lookupValues = {0, 1};
+    return book;
+}
+
+// A sequence book of two dimensions whose one value is its minimum (a mantissa near 2^31 at the
+// binary point): the second dimension adds the first's value to it, which raises the book's
+// point by one.
+CodebookFields sequenceBook(int binaryPoint) {
+    CodebookFields book;
+    book.dimensions = 2;
+    book.minimum = MusicTest::vorbisFloat(0x1fffff, binaryPoint + 10);
+    book.values = 1;
+    book.lookupValues = {0};
+    book.sequence = 1;
+    return book;
+}
+
+// A whole page of the serial number that begins a stream of one packet ("x", no Vorbis header).
+std::string beginningPage(int serial) {
+    return MusicTest::withPagesEdited(
+        MusicTest::makePage(serial, 0, false, {1}, "x"), [](MusicTest::EditedPage& page) {
+            page.header[5] = static_cast<char>(page.header[5] | MusicTest::beginsStream);
+        });
+}
+
+// The lacing values of one packet of the size.
+std::vector<unsigned char> lacingOf(std::size_t size) {
+    std::vector<unsigned char> lacing(size / 255, 255);
+    lacing.push_back(static_cast<unsigned char>(size % 255));
+    return lacing;
+}
+
+// A link of 10 ms (blip) as oggenc writes it, at the serial number.
+std::string blipLink(const ScratchDirectory& dir, int serial = 12345) {
+    return MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip, serial));
+}
+
+std::string checkOggData(const std::string& data) {
+    return errorText([&] { Kyed::checkVorbisData(data.data(), data.size()); });
+}
+
 // Floor 1 of type 0 over codebook 1 at the binary point.
 void addFloor0BookAt(SetupFields& setup, int binaryPoint) {
     setup.codebooks.push_back(bookAtPoint(binaryPoint));
@@ -530,6 +586,16 @@ const Rule rules[] = {
          addStageBookAt(s, residuePoint + 31 + (past ? 1 : 0));
      }),
      "residue 1", shiftText("left")},
+    // The decoder's sums of a book's values, which set its binary point, as its arithmetic makes
+    // them.
+    {"residue shift of a stage book of a negative minimum", setupWith([](SetupFields& s, bool past) {
+         addStageBook(s, negativeMinimumBook(residuePoint + 31 + (past ? 1 : 0)));
+     }),
+     "residue 1", shiftText("left")},
+    {"residue shift of a stage book whose values add up", setupWith([](SetupFields& s, bool past) {
+         addStageBook(s, sequenceBook(residuePoint + 30 + (past ? 1 : 0)));
+     }),
+     "residue 1", shiftText("left")},
     {"classifications of the classbook's entries", residueWith([](ResidueFields& r, bool past) {
          r.classifications = past ? 3 : 2;
          r.cascades.assign(r.classifications, 0);
@@ -631,6 +697,40 @@ const Rule rules[] = {
      "the headers of the links so far need " + std::to_string(Limits::allHeadersBytes + 1) +
          " bytes of decoder memory, more than " + std::to_string(Limits::allHeadersBytes)},
     // The Ogg data.
+    {"streams that begin a link together",
+     [](bool past) {
+         ScratchDirectory dir;
+         const std::string link = blipLink(dir);
+         const std::size_t firstPageEnd = link.find("OggS", 4);
+         std::string data = link.substr(0, firstPageEnd);
+         for (int i = 0; i < (past ? 32 : 31); ++i) {
+             data += beginningPage(100 + i);
+         }
+         return checkOggData(data + link.substr(firstPageEnd));
+     },
+     "Ogg data", "too many streams at once"},
+    {"a Vorbis stream that ends after its setup, or after its comment",
+     [](bool past) {
+         ScratchDirectory dir;
+         const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(blipLink(dir));
+         std::string data = parts.headerPages.front();
+         if (past) {
+             data += MusicTest::makePage(parts.serial, 1, false, lacingOf(parts.comment.size()),
+                                         parts.comment);
+         } else {
+             for (std::size_t i = 1; i < parts.headerPages.size(); ++i) {
+                 data += parts.headerPages[i];
+             }
+         }
+         return checkOggData(data);
+     },
+     "Ogg data", "a Vorbis stream ends before its setup header"},
+    {"a second link of another serial number, or of the first's",
+     [](bool past) {
+         ScratchDirectory dir;
+         return checkOggData(blipLink(dir) + blipLink(dir, past ? 12345 : 54321));
+     },
+     "Ogg data", "a stream begins again where it goes on"},
     {"links of a chain",
      [](bool past) {
          ScratchDirectory dir;
@@ -846,6 +946,16 @@ std::string withBytesInSecondLinkHeaders(const MusicTest::VorbisFileParts& parts
 }
 
 const DamagedFile damagedFiles[] = {
+    {"a first page without the beginning-of-stream flag",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return MusicTest::withPagesEdited(
+             zeroDimensionBook(parts), [](MusicTest::EditedPage& page) {
+                 if (page.index == 0) {
+                     page.header[5] = static_cast<char>(page.header[5] & ~MusicTest::beginsStream);
+                 }
+             });
+     },
+     "vorbis: Bitstream is not Vorbis data."},
     {"bytes before the first page that the decoder's search reaches",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return std::string(searchedBytes - 1, 'x') + MusicTest::withSetup(parts, parts.setup);
