@@ -1,9 +1,9 @@
-// Seeks in music that is not whole Ogg pages one after the other: a music file of some 16 MB (five and a half
-// minutes at oggenc's highest quality) with seven bytes before its first page, as a tag or a bad
-// copy leaves them. The decoder seeks such data by decoding from a page the walk over the pages
-// found before the sample; the figure is the slowest of 40 seeks to times spread over the music
-// (forwards and backwards, in a fixed order), in processor time of the calling thread: the cost
-// on one core, whatever else the machine runs.
+// Seeks in music that is not whole Ogg pages one after the other: a music file of some 16 MB
+// (five and a half minutes of noise at oggenc's highest quality) with seven bytes before its first
+// page, as a tag or a bad copy leaves them. The decoder seeks such data by decoding from a page
+// the walk over the pages found before the sample; the figure is the slowest of 40 seeks to times
+// spread over the music (forwards and backwards, in a fixed order), in processor time of the
+// calling thread: the cost on one core, whatever else the machine runs.
 
 #include "base/direct_file_system.h"
 #include "bench/player/music_bench_support.h"
