@@ -588,7 +588,7 @@ const Rule rules[] = {
      "residue 1", shiftText("left")},
     // The decoder's sums of a book's values, which set its binary point, as its arithmetic makes
     // them.
-    {"residue shift of a stage book of a negative minimum", setupWith([](SetupFields& s, bool past) {
+    {"residue shift of a book of a negative minimum", setupWith([](SetupFields& s, bool past) {
          addStageBook(s, negativeMinimumBook(residuePoint + 31 + (past ? 1 : 0)));
      }),
      "residue 1", shiftText("left")},
