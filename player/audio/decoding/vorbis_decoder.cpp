@@ -3,6 +3,7 @@
 #include "player/audio/decoding/bounded_retry.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
+#include "player/audio/decoding/vorbis_scanned_links.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
 #include <tremor/ivorbisfile.h>
@@ -46,22 +47,6 @@ bool canSeek(std::istream& stream) {
 // the source, which stays the caller's; it throws the error's text.
 void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks) {
     throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
-}
-
-// The decoder's open finds the links of a chain with a search of its own, which lands at offsets
-// the scan never reads from; it must have found those the scan checked, or it may hold headers no
-// check has read.
-void requireTheScannedLinks(const OggVorbis_File& file, const std::vector<VorbisLink>& links) {
-    bool same = file.links >= 0 && static_cast<std::size_t>(file.links) == links.size();
-    for (std::size_t i = 0; same && i < links.size(); ++i) {
-        same = file.offsets[i] >= 0 &&
-               static_cast<std::uint64_t>(file.offsets[i]) == links[i].offset &&
-               file.serialnos[i] == links[i].serial;
-    }
-    if (!same) {
-        throw std::runtime_error(
-            "vorbis: Invalid Ogg data: the decoder finds other links than the pages hold");
-    }
 }
 
 std::int64_t toDecoderTime(std::uint64_t value) {

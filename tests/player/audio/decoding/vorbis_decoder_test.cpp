@@ -341,13 +341,15 @@ TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
     const std::string bytes = MusicTest::fileContents(ogg);
     struct Damage {
         const char* name;
-        std::string inserted;
+        std::string damaged;
     };
     for (const Damage& damage :
-         {Damage{"bytes between pages", "no page here"},
-          Damage{"pages whose numbers jump", piecesOfLostPackets(bytes, 4)}}) {
+         {Damage{"bytes between pages", insertedAtTheMiddlePage(bytes, "no page here")},
+          Damage{"pages whose numbers jump",
+                 insertedAtTheMiddlePage(bytes, piecesOfLostPackets(bytes, 4))},
+          Damage{"bytes before the first page", "ID3junk" + bytes}}) {
         SCOPED_TRACE(damage.name);
-        dir.write("gap.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
+        dir.write("gap.ogg", damage.damaged);
         Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
         EXPECT_TRUE(decoder.decodesFromMemory());
         EXPECT_EQ(decoder.lengthMs(), 4000u);

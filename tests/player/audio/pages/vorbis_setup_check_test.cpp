@@ -761,6 +761,40 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
     }
 }
 
+// The memory model's figures, each worked out by hand from the decoder's allocations (a heap
+// block rounded up to 16 bytes with 16 more): a book's codes, entry numbers and lengths with a
+// first-lookup table of 2^(bits of the used entries - 4) words, within 2^5 and 2^8; its values;
+// a floor of type 0 and its look-up (a table of half the longest block and one of its bark map);
+// a residue's look-up whose classifications have no stage books; a mode and its look-up.
+TEST(VorbisDecoderMemory, FiguresFollowTheDecodersAllocations) {
+    namespace Memory = Kyed::VorbisDecoderMemory;
+    const struct {
+        const char* name;
+        std::uint64_t figure;
+        std::uint64_t expected;
+    } rows[] = {
+        {"a book of 255 entries: a first table of 32 words", Memory::codebook(1, 255, 255, 0, 0),
+         5776},
+        {"256 entries: 32 words", Memory::codebook(1, 256, 256, 0, 0), 5776},
+        {"512 entries: 64 words", Memory::codebook(1, 512, 512, 0, 0), 11280},
+        {"1,024 entries: 128 words", Memory::codebook(1, 1024, 1024, 0, 0), 22288},
+        {"4,095 entries: 256 words", Memory::codebook(1, 4095, 4095, 0, 0), 87312},
+        {"4,096 entries: 256 words", Memory::codebook(1, 4096, 4096, 0, 0), 87312},
+        {"a book of 256 entries with 16 values in 2 dimensions",
+         Memory::codebook(2, 256, 256, 1, 16), 10048},
+        {"a floor of type 0", Memory::floorSetup(0), 128},
+        {"a floor of type 0's look-up, of a bark map of 256", Memory::floorLookup(0, 256), 17520},
+        {"a residue's look-up, 4 classifications without stage books, 16 tables of 2",
+         Memory::residueLookup(4, 0, 16, 2), 848},
+        {"a mode", Memory::modeSetup(), 32},
+        {"a mode's look-up of 1 submap", Memory::modeLookup(1), 224},
+        {"a mode's look-up of 16 submaps", Memory::modeLookup(16), 672},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.figure, row.expected) << row.name;
+    }
+}
+
 // The decoder allocates 32 bytes and more for each comment of 4 bytes, and keeps them from the open
 // on: a comment header of five million empty comments (20 MB) takes 220 MB, one of six million
 // too much.
