@@ -41,6 +41,21 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
         const std::size_t earlyPage = ogg.find("OggS", 8192);
         ASSERT_LT(earlyPage + 8192, scanReadBytes);
         const auto nextPage = [&](std::size_t page) { return ogg.find("OggS", page + 4); };
+        // The data and a copy of another serial number multiplexed: both first pages, then the
+        // others in turn; without the other stream's page of the index.
+        const auto multiplexed = [&](std::size_t leftOut) {
+            const std::string other = MusicTest::withSerial(ogg, 4321);
+            const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(ogg);
+            const std::vector<MusicTest::Page> otherPages = MusicTest::pagesOf(other);
+            std::string both;
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                both.append(ogg, pages[i].offset, pages[i].bytes);
+                if (i != leftOut) {
+                    both.append(other, otherPages[i].offset, otherPages[i].bytes);
+                }
+            }
+            return both;
+        };
         struct Case {
             const char* name;
             std::function<void(std::string&)> change;
@@ -95,6 +110,10 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
              false, lost},
             // The second link begins a stream of its own.
             {"two links one after the other", [&](std::string& b) { b += ogg; }, true, ""},
+            {"two streams multiplexed", [&](std::string& b) { b = multiplexed(ogg.size()); }, true,
+             ""},
+            {"two streams multiplexed, a page of one left out",
+             [&](std::string& b) { b = multiplexed(2); }, false, lost},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
