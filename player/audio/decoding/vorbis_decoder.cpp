@@ -402,24 +402,31 @@ void VorbisDecoder::startBefore(std::int64_t sample) {
                                   [](std::int64_t value, const VorbisSeekPoint& p) {
                                       return value < saturatingSum(p.granuleBefore, startSamples);
                                   });
+    // Starts at the page of the offset, whose first sample is estimated; done when that is no
+    // later than the position (going on from there decodes no more) or the start is good.
     const bool ahead = position >= 0 && position <= sample;
-    if (point == points.begin() && ahead) {
-        return;
-    }
+    const auto startAt = [&](std::uint64_t offset, std::int64_t estimate) {
+        if (ahead && estimate <= position) {
+            return true;
+        }
+        if (ov_raw_seek(&file, static_cast<ogg_int64_t>(offset)) != 0) {
+            return false;
+        }
+        const std::int64_t at = ov_pcm_tell(&file);
+        return at >= 0 && at <= sample;
+    };
     for (; point != points.begin(); --point) {
         const VorbisSeekPoint& start = *std::prev(point);
-        if (ahead && saturatingDifference(saturatingSum(start.granuleBefore, linksSamples),
-                                          file.pcmlengths[2 * link]) <= position) {
-            return; // going on from here decodes no more
-        }
-        if (ov_raw_seek(&file, static_cast<ogg_int64_t>(start.offset)) == 0) {
-            const std::int64_t at = ov_pcm_tell(&file);
-            if (at >= 0 && at <= sample) {
-                return;
-            }
+        if (startAt(start.offset,
+                    saturatingDifference(saturatingSum(start.granuleBefore, linksSamples),
+                                         file.pcmlengths[2 * link]))) {
+            return;
         }
     }
-    state_ = reopened();
+    // The link's first page (a link of one audio page has no seek point).
+    if (!startAt((*state_->links)[static_cast<std::size_t>(link)].offset, linksSamples)) {
+        state_ = reopened();
+    }
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {
