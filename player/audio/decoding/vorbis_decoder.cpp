@@ -378,9 +378,9 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
 // Where decoding starts for a seek to the sample in damaged data: where the decoder stands when the
 // sample lies ahead and no seek point lies between; else the last seek point of the sample's link
 // whose granule position lies far enough before the sample, moved to with the decoder's move to a
-// byte (which reads on from there, with no search). The page's granule positions are believed
-// only as far as the position the decoder then tells lies at or before the sample; where none
-// does, the decoder starts again at the first byte.
+// byte (which reads on from there, with no search), or else the link's first page. The pages'
+// granule positions are believed only as far as the position the decoder then tells lies at or
+// before the sample; where none does, the decoder starts again at the first byte.
 void VorbisDecoder::startBefore(std::int64_t sample) {
     OggVorbis_File& file = state_->vorbisFile;
     const std::int64_t position = ov_pcm_tell(&file);

@@ -731,6 +731,12 @@ const Rule rules[] = {
          return checkOggData(blipLink(dir) + blipLink(dir, past ? 12345 : 54321));
      },
      "Ogg data", "a stream begins again where it goes on"},
+    {"a later link with a Vorbis stream, or with another stream alone",
+     [](bool past) {
+         ScratchDirectory dir;
+         return checkOggData(blipLink(dir) + (past ? beginningPage(999) : blipLink(dir, 999)));
+     },
+     "Ogg data", "a link without a Vorbis stream"},
     {"links of a chain",
      [](bool past) {
          ScratchDirectory dir;
@@ -1015,6 +1021,12 @@ const DamagedFile damagedFiles[] = {
          return withBytesInSecondLinkHeaders(parts, dir, 70000);
      },
      "vorbis: Invalid Ogg data: 70000 bytes that are not pages before a page of a link's headers"},
+    {"a later link of a stream that is not Vorbis",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return MusicTest::withSetup(parts, parts.setup) + beginningPage(999) +
+                MusicTest::makePage(999, 1, false, {1}, "y");
+     },
+     "vorbis: Invalid Ogg data: a link without a Vorbis stream"},
     {"a comment header without its signature",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return withCommentSignatureBroken(parts);
