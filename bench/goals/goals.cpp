@@ -53,6 +53,10 @@ const std::vector<Goal>& goals() {
         // player/music_open_bench.cpp
         {"music open: checked / plain page walk",
          {"BM_MusicOpenCostRatio/iterations:200", "checked_over_plain"}, {}, atMost, 1.1},
+        // player/music_damaged_seek_bench.cpp: a seek in 16 MB of music that is not whole stays
+        // within 0.3 s on one core.
+        {"music seek in damaged data: slowest ms",
+         {"BM_DamagedMusicSeek/iterations:1", "slowest_seek_ms"}, {}, atMost, 300},
         // player/capture_bench.cpp
         {"capture 1280x720 / drawing without read back",
          {"BM_CaptureAgainstDrawing/iterations:1/real_time", "capture_over_drawing"}, {}, atMost,

@@ -3,6 +3,7 @@
 #include "player/audio/decoding/bounded_retry.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
+#include "player/audio/decoding/vorbis_scanned_links.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
 #include <tremor/ivorbisfile.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <ios>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -45,22 +47,6 @@ bool canSeek(std::istream& stream) {
 // the source, which stays the caller's; it throws the error's text.
 void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks) {
     throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
-}
-
-// The decoder's open finds the links of a chain with a search of its own, which lands at offsets
-// the scan never reads from; it must have found those the scan checked, or it may hold headers no
-// check has read.
-void requireTheScannedLinks(const OggVorbis_File& file, const std::vector<VorbisLink>& links) {
-    bool same = file.links >= 0 && static_cast<std::size_t>(file.links) == links.size();
-    for (std::size_t i = 0; same && i < links.size(); ++i) {
-        same = file.offsets[i] >= 0 &&
-               static_cast<std::uint64_t>(file.offsets[i]) == links[i].offset &&
-               file.serialnos[i] == links[i].serial;
-    }
-    if (!same) {
-        throw std::runtime_error(
-            "vorbis: Invalid Ogg data: the decoder finds other links than the pages hold");
-    }
 }
 
 std::int64_t toDecoderTime(std::uint64_t value) {
@@ -366,12 +352,11 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
     state_->endedByErrors = false;
 }
 
-// Damaged data: from the first byte again when the sample lies behind the position, then decoded
-// and dropped up to the sample (or to where the data ends).
+// Damaged data: from the page of the scan's seek points that lies closest before the sample (from
+// the first byte again when none serves), then decoded and dropped up to the sample (or to where
+// the data ends).
 void VorbisDecoder::decodeTo(std::int64_t sample) {
-    if (ov_pcm_tell(&state_->vorbisFile) > sample) {
-        state_ = reopened();
-    }
+    startBefore(sample);
     state_->endedByErrors = false;
     char dropped[4096];
     for (;;) {
@@ -387,6 +372,60 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
         if (bytes <= 0 || read(dropped, static_cast<int>(bytes)) == 0) {
             return;
         }
+    }
+}
+
+// Where decoding starts for a seek to the sample in damaged data: where the decoder stands when the
+// sample lies ahead and no seek point lies between; else the last seek point of the sample's link
+// whose granule position lies far enough before the sample, moved to with the decoder's move to a
+// byte (which reads on from there, with no search), or else the link's first page. The pages'
+// granule positions are believed only as far as the position the decoder then tells lies at or
+// before the sample; where none does, the decoder starts again at the first byte.
+void VorbisDecoder::startBefore(std::int64_t sample) {
+    OggVorbis_File& file = state_->vorbisFile;
+    const std::int64_t position = ov_pcm_tell(&file);
+    // The sample's link, and the sample as a granule position of it.
+    std::int64_t linksSamples = 0;
+    int link = 0;
+    const int links = ov_streams(&file);
+    while (link + 1 < links && sample >= saturatingSum(linksSamples, ov_pcm_total(&file, link))) {
+        linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
+        ++link;
+    }
+    const std::int64_t granule =
+        saturatingSum(saturatingDifference(sample, linksSamples), file.pcmlengths[2 * link]);
+    // The decoder stands at most two packets after the granule position before a seek point.
+    constexpr std::int64_t startSamples = 8192;
+    const std::vector<VorbisSeekPoint>& points =
+        (*state_->links)[static_cast<std::size_t>(link)].seekPoints;
+    auto point = std::upper_bound(points.begin(), points.end(), granule,
+                                  [](std::int64_t value, const VorbisSeekPoint& p) {
+                                      return value < saturatingSum(p.granuleBefore, startSamples);
+                                  });
+    // Starts at the page of the offset, whose first sample is estimated; done when that is no
+    // later than the position (going on from there decodes no more) or the start is good.
+    const bool ahead = position >= 0 && position <= sample;
+    const auto startAt = [&](std::uint64_t offset, std::int64_t estimate) {
+        if (ahead && estimate <= position) {
+            return true;
+        }
+        if (ov_raw_seek(&file, static_cast<ogg_int64_t>(offset)) != 0) {
+            return false;
+        }
+        const std::int64_t at = ov_pcm_tell(&file);
+        return at >= 0 && at <= sample;
+    };
+    for (; point != points.begin(); --point) {
+        const VorbisSeekPoint& start = *std::prev(point);
+        if (startAt(start.offset,
+                    saturatingDifference(saturatingSum(start.granuleBefore, linksSamples),
+                                         file.pcmlengths[2 * link]))) {
+            return;
+        }
+    }
+    // The link's first page (a link of one audio page has no seek point).
+    if (!startAt((*state_->links)[static_cast<std::size_t>(link)].offset, linksSamples)) {
+        state_ = reopened();
     }
 }
 

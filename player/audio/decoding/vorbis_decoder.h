@@ -66,7 +66,8 @@ public:
     // where it was and std::runtime_error "vorbis: ov_time_seek() failed" or
     // "vorbis: ov_pcm_seek() failed" is thrown. Damaged data (bytes that are not whole Ogg pages
     // one after the other) is always decoded from memory and seeked by decoding up to the sample,
-    // from the start when it lies behind: the decoder's own search is not safe on it.
+    // from a page the walk over the pages at open found before it: the decoder's own search is
+    // not safe on it.
     void seekMs(std::uint64_t ms);
     void seekSample(std::uint64_t sample);
 
@@ -108,6 +109,7 @@ private:
     // A new state over the same bytes in memory, at the start.
     std::unique_ptr<State> reopened() const;
     void decodeTo(std::int64_t sample);
+    void startBefore(std::int64_t sample);
 
     std::unique_ptr<State> state_;
 };

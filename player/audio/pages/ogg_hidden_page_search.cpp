@@ -1,7 +1,5 @@
 #include "player/audio/pages/ogg_hidden_page_search.h"
 
-#include <ogg/ogg.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -11,10 +9,81 @@ namespace Kyed {
 namespace {
 
 constexpr std::size_t pageHeaderBytes = 27; // before the lacing values
-// Checksum bytes allowed beyond the data's own size (whole data needs none).
+constexpr std::size_t longestBody = 255 * 255;
+// Checksum work allowed beyond the data's own size (whole data needs none).
 constexpr std::uint64_t checksumAllowance = 1 << 20;
+// The work of joining two checksums, counted as the checksum of this many bytes.
+constexpr std::uint64_t joinBytes = 32;
+
+// The Ogg checksum: a CRC of 32 bits over the polynomial 0x04c11db7, from 0, the most significant
+// bit first, with no final inversion. It is linear: the checksum of a ‖ b is the checksum of a
+// times x^(8 |b|), plus that of b (all modulo the polynomial).
+constexpr std::uint32_t polynomial = 0x04c11db7;
+
+struct ChecksumTables {
+    std::uint32_t byte[256];
+    // x^(8 n) modulo the polynomial, for n up to the longest body.
+    std::vector<std::uint32_t> shift;
+
+    ChecksumTables() : shift(longestBody + 1) {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t value = i << 24;
+            for (int bit = 0; bit < 8; ++bit) {
+                value = (value & 0x80000000u) != 0 ? (value << 1) ^ polynomial : value << 1;
+            }
+            byte[i] = value;
+        }
+        shift[0] = 1;
+        for (std::size_t n = 1; n < shift.size(); ++n) {
+            shift[n] = next(shift[n - 1], 0);
+        }
+    }
+
+    std::uint32_t next(std::uint32_t checksum, unsigned char value) const {
+        return (checksum << 8) ^ byte[(checksum >> 24) ^ value];
+    }
+
+    // The checksum moved on over n zero bytes (n at most the longest body).
+    std::uint32_t shifted(std::uint32_t checksum, std::size_t n) const {
+        const std::uint32_t factor = shift[n];
+        std::uint32_t product = 0;
+        for (int bit = 31; bit >= 0; --bit) {
+            product = (product & 0x80000000u) != 0 ? (product << 1) ^ polynomial : product << 1;
+            if ((checksum >> bit & 1) != 0) {
+                product ^= factor;
+            }
+        }
+        return product;
+    }
+};
+
+const ChecksumTables& checksumTables() {
+    static const ChecksumTables tables;
+    return tables;
+}
 
 } // namespace
+
+std::uint32_t OggHiddenPageSearch::RunningChecksums::of(std::uint64_t from, std::uint64_t to,
+                                                        const OggBytes& at, std::uint64_t& work) {
+    const ChecksumTables& tables = checksumTables();
+    if (values_.empty() || from < start_ || from > start_ + values_.size() - 1) {
+        values_.assign(1, 0); // a new run, from from
+        start_ = from;
+    } else if (from - start_ > values_.size() / 2 && from - start_ > (std::uint64_t(1) << 16)) {
+        // The checksums before from serve no later page: the run keeps its base.
+        values_.erase(values_.begin(),
+                      values_.begin() + static_cast<std::ptrdiff_t>(from - start_));
+        start_ = from;
+    }
+    for (std::uint64_t offset = start_ + values_.size() - 1; offset < to; ++offset) {
+        const auto value = static_cast<unsigned char>(at.bytes[offset - at.start]);
+        values_.push_back(tables.next(values_.back(), value));
+        ++work;
+    }
+    return values_[to - start_] ^
+           tables.shifted(values_[from - start_], static_cast<std::size_t>(to - from));
+}
 
 void OggHiddenPageSearch::searchPage(std::uint64_t start, std::uint64_t end, const OggBytes& at) {
     searchBetween(start + 1, end, at, false);
@@ -90,21 +159,25 @@ OggHiddenPageSearch::Found OggHiddenPageSearch::pageAt(std::uint64_t offset, con
     if (available < headerBytes + bodyBytes) {
         return cutShort;
     }
-    checkedBytes_ += headerBytes + bodyBytes;
+    // The header's checksum (its checksum field as 0, as the library computes it), moved on over
+    // the body and joined with the body's, which comes from the checksums running over the data:
+    // each byte of the data is taken once, however many candidates' bodies it lies in.
+    const ChecksumTables& tables = checksumTables();
+    std::uint32_t checksum = 0;
+    for (std::size_t i = 0; i < headerBytes; ++i) {
+        checksum = tables.next(checksum, i >= 22 && i < 26 ? 0 : page[i]);
+    }
+    const std::uint64_t bodyStart = offset + headerBytes;
+    checkedBytes_ += headerBytes + joinBytes;
+    checksum = tables.shifted(checksum, bodyBytes) ^
+               running_.of(bodyStart, bodyStart + bodyBytes, at, checkedBytes_);
     if (checkedBytes_ > at.end + checksumAllowance) {
         throw std::runtime_error(
             "vorbis: Invalid Ogg data: too many capture patterns inside pages");
     }
-    // The library computes a page's checksum into its header: a copy's, here.
-    unsigned char header[pageHeaderBytes + 255];
-    std::memcpy(header, page, headerBytes);
-    ogg_page candidate{};
-    candidate.header = header;
-    candidate.header_len = static_cast<long>(headerBytes);
-    candidate.body = const_cast<unsigned char*>(page + headerBytes); // only read
-    candidate.body_len = static_cast<long>(bodyBytes);
-    ogg_page_checksum_set(&candidate);
-    return std::memcmp(header + 22, page + 22, 4) == 0 ? Found::Page : Found::NoPage;
+    const std::uint32_t stored = std::uint32_t(page[22]) | std::uint32_t(page[23]) << 8 |
+                                 std::uint32_t(page[24]) << 16 | std::uint32_t(page[25]) << 24;
+    return checksum == stored ? Found::Page : Found::NoPage;
 }
 
 } // namespace Kyed

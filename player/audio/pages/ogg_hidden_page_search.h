@@ -6,8 +6,10 @@
 // offsets of their own and take the first page found there. Such data is refused.
 //
 // Only the bytes of each page found are searched, for the capture pattern, and only there is a
-// checksum computed, so that whole data costs one pass for the pattern. Data full of patterns is
-// refused once their checksums would cost more than a read of the data again.
+// checksum computed, so that whole data costs one pass for the pattern. The checksum of a
+// candidate's body comes from checksums running over the data, so that bodies that overlap cost
+// their bytes once (a comment that names the capture pattern many times costs little). Data full
+// of patterns is refused once their checksums would cost more than a read of the data again.
 
 #include <cstdint>
 #include <vector>
@@ -42,8 +44,23 @@ private:
     void check(std::uint64_t offset, const OggBytes& at, bool atEnd);
     void searchBetween(std::uint64_t from, std::uint64_t to, const OggBytes& at, bool atEnd);
 
+    // Checksums of the data from a start on, one for each byte, so that a body's checksum comes
+    // from two of them.
+    class RunningChecksums {
+    public:
+        // The checksum of the bytes from offset from to offset to (at holds them), its run going
+        // on, or starting again at from, as far as to; work counts each byte taken.
+        std::uint32_t of(std::uint64_t from, std::uint64_t to, const OggBytes& at,
+                         std::uint64_t& work);
+
+    private:
+        std::uint64_t start_ = 0;
+        std::vector<std::uint32_t> values_; // of the bytes from start_ to start_ + i
+    };
+
     std::vector<std::uint64_t> waiting_;
-    std::uint64_t checkedBytes_ = 0;
+    std::uint64_t checkedBytes_ = 0; // the checksum work so far, in bytes
+    RunningChecksums running_;
 };
 
 } // namespace Kyed

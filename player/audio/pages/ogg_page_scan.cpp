@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace Kyed {
@@ -75,16 +76,28 @@ public:
     }
 
 private:
-    // Whether the page begins a stream (the next link of a chain), or is the next page of the
-    // stream of the page before it.
+    // Whether the page begins a stream (of the next link of a chain, or multiplexed with others in
+    // one link), or is the next page of its own stream. Streams multiplexed in one link take turns
+    // page by page; a link's streams end where the next link's first page begins one.
     bool follows(const ogg_page& page) {
         const int serial = ogg_page_serialno(&page);
         const long number = ogg_page_pageno(&page);
-        const bool next =
-            ogg_page_bos(&page) != 0 || (serial == lastSerial_ && number == lastNumber_ + 1);
         findings_.cutShort = ogg_page_eos(&page) == 0; // until a later page ends its stream
-        lastSerial_ = serial;
-        lastNumber_ = number;
+        if (ogg_page_bos(&page) != 0) {
+            if (!beginningStreams_) {
+                lastNumbers_.clear();
+                beginningStreams_ = true;
+            }
+            lastNumbers_[serial] = number;
+            return true;
+        }
+        beginningStreams_ = false;
+        const auto stream = lastNumbers_.find(serial);
+        if (stream == lastNumbers_.end()) {
+            return false;
+        }
+        const bool next = number == stream->second + 1;
+        stream->second = number;
         return next;
     }
 
@@ -95,8 +108,10 @@ private:
     OggHiddenPageSearch hidden_;
     std::uint64_t offset_ = 0; // of the first byte the page finder has not yet passed
     bool whole_ = true;
-    int lastSerial_ = 0;
-    long lastNumber_ = 0;
+    // The last page number of each stream of the link, and whether every page since the first of
+    // them began a stream.
+    std::unordered_map<int, long> lastNumbers_;
+    bool beginningStreams_ = false;
 };
 
 } // namespace

@@ -1,11 +1,11 @@
 #pragma once
 // Walks the pages of Ogg data in one pass and tells whether the data is whole: pages one after the
 // other from its first byte to its last, each with its checksum right and each the next page of
-// its stream (or the first of a new one, as the links of a chain begin), and nothing between,
-// before or after them. The Vorbis decoder's seek search can act on a page whose bytes it has
-// meanwhile overwritten when pages are missing or overlap, and lands beyond the sample it was
-// asked for when a stream's page numbers jump, which damaged files make possible; the decoder
-// seeks such data by decoding instead (see VorbisDecoder).
+// its own stream (or the first of a new one, as the links of a chain and the streams multiplexed
+// in a link begin), and nothing between, before or after them. The Vorbis decoder's seek search
+// can act on a page whose bytes it has meanwhile overwritten when pages are missing or overlap,
+// and lands beyond the sample it was asked for when a stream's page numbers jump, which damaged
+// files make possible; the decoder seeks such data by decoding instead (see VorbisDecoder).
 //
 // Every page found, in whole data or not, goes to the visitor, if one is given, with the offset of
 // its first byte, so that one read of the data serves whatever else looks at its pages. Throws

@@ -99,7 +99,8 @@ private:
 // first of them is the one the decoder plays; the others' headers are checked as well.
 class LinkHeaders {
 public:
-    LinkHeaders(std::uint64_t offset, VorbisHeaderMemoryTotal& memory) : memory_(memory) {
+    LinkHeaders(std::uint64_t offset, bool first, VorbisHeaderMemoryTotal& memory)
+        : memory_(memory), first_(first) {
         link_.offset = offset;
     }
 
@@ -109,10 +110,19 @@ public:
         return has(ogg_page_serialno(&page)) || (beginning_ && ogg_page_bos(&page) != 0);
     }
     const std::vector<int>& serials() const { return serials_; }
-    const VorbisLink& link() const { return link_; }
+    VorbisLink& link() { return link_; }
 
-    void add(ogg_page& page) {
+    // Whether the decoder's open still reads the link's headers: it reads pages until its first
+    // Vorbis stream's setup is whole (or until one begins no stream, without a Vorbis stream).
+    bool readingHeaders() const {
+        return vorbis_.empty() ? beginning_ : !vorbis_.front().second->complete();
+    }
+
+    void add(ogg_page& page, std::uint64_t offset) {
         const int serial = ogg_page_serialno(&page);
+        if (!vorbis_.empty() && serial == vorbis_.front().first) {
+            addSeekPoint(page, offset);
+        }
         if (ogg_page_bos(&page) != 0) {
             // Only the pages the link begins with begin streams; the decoder would take a stream
             // begun again for the one going on.
@@ -141,8 +151,12 @@ public:
     }
 
     // The next link or the data's end comes: the Vorbis streams' setups must have come before.
-    // (A link without a Vorbis stream is refused by the decoder itself.)
+    // (A first link without a Vorbis stream is refused by the decoder's open before it sets up
+    // anything.)
     void end() const {
+        if (vorbis_.empty() && !first_) {
+            refuse("a link without a Vorbis stream");
+        }
         for (const auto& vorbis : vorbis_) {
             if (!vorbis.second->complete()) {
                 refuse("a Vorbis stream ends before its setup header");
@@ -155,7 +169,25 @@ private:
         return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
     }
 
+    // A page of the link's Vorbis stream (its first one included). The decoder moved to a page
+    // reads on to the first packet that begins and ends there and takes the page's granule
+    // position; on the stream's last page it drops the packets instead (its granule position may
+    // cut the last one short), so only pages with such a packet, before the last, are seek points.
+    void addSeekPoint(const ogg_page& page, std::uint64_t offset) {
+        std::vector<VorbisSeekPoint>& points = link_.seekPoints;
+        const int packetEnds = ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
+        if (granuleBefore_ && packetEnds > 0 && ogg_page_eos(&page) == 0 &&
+            (points.empty() || offset - points.back().offset >= VorbisLink::seekPointSpacing)) {
+            points.push_back({offset, *granuleBefore_});
+        }
+        if (ogg_page_granulepos(&page) != -1) {
+            granuleBefore_ = ogg_page_granulepos(&page);
+        }
+    }
+
     VorbisHeaderMemoryTotal& memory_;
+    bool first_;
+    std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     VorbisLink link_;
     std::vector<int> serials_;
     bool beginning_ = true; // every page so far began a stream
@@ -169,13 +201,17 @@ public:
         if (ignored_) {
             return;
         }
+        const std::uint64_t after = pageEnd_; // where the page before it ended
+        pageEnd_ = offset + static_cast<std::uint64_t>(page.header_len + page.body_len);
         if (!link_ || !link_->takes(page)) {
             beginLink(page, offset);
             if (ignored_) {
                 return;
             }
+        } else if (link_->readingHeaders()) {
+            requireWithinTheSearch(offset - after);
         }
-        link_->add(page);
+        link_->add(page, offset);
     }
 
     std::vector<VorbisLink> finish() {
@@ -198,6 +234,9 @@ private:
             }
             refuse("a page of a stream that has not begun");
         }
+        if (first) {
+            requireWithinTheSearch(offset); // (a later link's search starts at its first page)
+        }
         if (earlierSerials_.count(ogg_page_serialno(&page)) != 0) {
             refuse("a stream goes on after another link");
         }
@@ -205,12 +244,20 @@ private:
         if (links_.size() == VorbisSetupLimits::links) {
             refuse("more than " + std::to_string(VorbisSetupLimits::links) + " links");
         }
-        link_.emplace(first ? 0 : offset, headerMemory_);
+        link_.emplace(first ? 0 : offset, first, headerMemory_);
+    }
+
+    static void requireWithinTheSearch(std::uint64_t bytesBefore) {
+        if (bytesBefore >= oggHeaderSearchBytes) {
+            refuse(std::to_string(bytesBefore) +
+                   " bytes that are not pages before a page of a link's headers, " +
+                   std::to_string(oggHeaderSearchBytes) + " or more");
+        }
     }
 
     void endLink() {
         link_->end();
-        links_.push_back(link_->link());
+        links_.push_back(std::move(link_->link()));
         earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
     }
 
@@ -218,6 +265,7 @@ private:
     std::optional<LinkHeaders> link_;
     std::vector<VorbisLink> links_;
     std::unordered_set<int> earlierSerials_;
+    std::uint64_t pageEnd_ = 0; // of the last page
     bool ignored_ = false;
 };
 

@@ -13,9 +13,12 @@
 // What the decoder would read otherwise is refused: a Vorbis stream whose setup does not follow
 // whole (a page missing before it, another link or the data's end first), a beginning-of-stream
 // page where a stream goes on, a link that begins without one, a stream that goes on in a later
-// link. A first page that begins no stream is left to the decoder, which reads no header then.
-// Data of more than VorbisSetupLimits::links links is refused too: the decoder's open takes stack
-// for each link.
+// link, a later link without a Vorbis stream, a page of a link's headers that the decoder's search
+// would not reach (oggHeaderSearchBytes or more after the page before it). A first page that
+// begins no stream is left to the decoder, which reads no header then. Data of more than
+// VorbisSetupLimits::links links is refused too: the decoder's open takes stack for each link.
+// (The decoder's open gives up on such a later link after it has set up the earlier ones, and
+// loses what it set up for them.)
 
 #include "player/audio/pages/ogg_page_findings.h"
 
@@ -26,11 +29,29 @@
 
 namespace Kyed {
 
+// The decoder's open looks for each page of a link's headers (up to the page that ends its Vorbis
+// stream's setup) among the bytes from where the page before it ended, the first link's first page
+// from the data's first byte: a page that begins this many bytes or more after is not found.
+constexpr std::uint64_t oggHeaderSearchBytes = 65535;
+
+// A page of a link's Vorbis stream to start decoding from: its offset, and the granule position of
+// the last page of the stream before it that carries one. The decoder started at the page stands
+// at most two packets (8,192 samples) after that granule position, when the data is as it says.
+struct VorbisSeekPoint {
+    std::uint64_t offset = 0;
+    std::int64_t granuleBefore = 0;
+};
+
 // A link as the decoder's open finds it: the offset of its first page (0 for the first link,
-// whatever bytes come before its page) and the serial number of its Vorbis stream.
+// whatever bytes come before its page) and the serial number of its Vorbis stream; and, for seeks
+// in data that is not whole, pages of the stream to start decoding from, in order, about
+// VorbisSeekPoint spacing bytes apart.
 struct VorbisLink {
+    static constexpr std::uint64_t seekPointSpacing = 4096;
+
     std::uint64_t offset = 0;
     std::uint32_t serial = 0;
+    std::vector<VorbisSeekPoint> seekPoints;
 
     bool operator==(const VorbisLink& other) const {
         return offset == other.offset && serial == other.serial;

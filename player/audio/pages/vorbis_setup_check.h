@@ -83,8 +83,14 @@ struct VorbisSetupLimits {
     // Bytes of the codebooks of one link, and of the link's whole setup, in the decoder.
     static constexpr std::uint64_t codebookBytes = std::uint64_t(16) << 20;
     static constexpr std::uint64_t setupBytes = std::uint64_t(32) << 20;
-    // Bytes of the setups and comments of all links of the data together.
-    static constexpr std::uint64_t allHeadersBytes = std::uint64_t(64) << 20;
+    // What the decoder may take in all: what it keeps of every link's headers, and the buffers of
+    // the link it decodes (at most 17 MB: 255 channels of 8,192-sample blocks, twice).
+    static constexpr std::uint64_t decoderBytes = std::uint64_t(256) << 20;
+    static constexpr std::uint64_t linkBuffersBytes = std::uint64_t(32) << 20;
+    // Bytes of the setups and comments of all links of the data together: 1,100 of oggenc's links
+    // of 44.1 kHz stereo at quality 10 (203 KB each), 400 of 48 kHz six channels at quality 2
+    // (567 KB each), 190 of the largest setups encoders write (1.15 MB).
+    static constexpr std::uint64_t allHeadersBytes = decoderBytes - linkBuffersBytes;
     // Links of a chain (vorbis_header_scan.h). The decoder's open walks them recursively, a frame
     // of its stack for each: 320 bytes (Debian's library, and the Windows build), 800 under
     // AddressSanitizer, so that this many take at most 400 KB of a 1 MB stack. Within the memory

@@ -224,6 +224,41 @@ TEST(LongestChain, OpensOnAStackOf1MBAndOneLinkMoreIsRefused) {
     }
 }
 
+// Chains of hundreds of short oggenc links, whose headers the decoder keeps from the open on, open
+// and play into their last link: the bound on all links' headers lies above them.
+TEST(LongChains, OfOggencLinksOpenAndPlayToTheLastLink) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const struct {
+        MusicTest::Music music;
+        int quality;
+        std::size_t links;
+    } chains[] = {
+        {{"stereo.ogg", 44100, 2, 10, "sine 440 vol 0.5"}, 10, 412},
+        {{"six.ogg", 48000, 6, 10, "sine 440 vol 0.5"}, 2, 306},
+    };
+    for (const auto& c : chains) {
+        SCOPED_TRACE(c.music.name);
+        const std::string wav = dir.file(c.music.name + ".wav");
+        MusicTest::run("sox -R -n -r " + std::to_string(c.music.rate) + " -c " +
+                       std::to_string(c.music.channels) + " -b 16 '" + wav + "' synth 0.01 " +
+                       c.music.synth);
+        MusicTest::run("oggenc -Q -q " + std::to_string(c.quality) + " -s 1 -o '" +
+                       dir.file(c.music.name) + "' '" + wav + "'");
+        dir.write("chain.ogg",
+                  MusicTest::chainOf(MusicTest::fileContents(dir.file(c.music.name)), c.links, 1));
+        const std::string text = MusicTest::errorText([&] {
+            Kyed::VorbisDecoder decoder =
+                Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), true, files);
+            EXPECT_EQ(decoder.lengthMs(), c.links * 10);
+            decoder.seekMs(decoder.lengthMs() - 10);
+            EXPECT_EQ(MusicTest::decodeRest(decoder).size(),
+                      std::size_t(c.music.rate) * c.music.channels / 100);
+        });
+        EXPECT_EQ(text, "<no error>");
+    }
+}
+
 std::string modeName(const ::testing::TestParamInfo<Mode>& info) {
     switch (info.param) {
     case Mode::Memory:

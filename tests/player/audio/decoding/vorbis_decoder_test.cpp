@@ -341,13 +341,15 @@ TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
     const std::string bytes = MusicTest::fileContents(ogg);
     struct Damage {
         const char* name;
-        std::string inserted;
+        std::string damaged;
     };
     for (const Damage& damage :
-         {Damage{"bytes between pages", "no page here"},
-          Damage{"pages whose numbers jump", piecesOfLostPackets(bytes, 4)}}) {
+         {Damage{"bytes between pages", insertedAtTheMiddlePage(bytes, "no page here")},
+          Damage{"pages whose numbers jump",
+                 insertedAtTheMiddlePage(bytes, piecesOfLostPackets(bytes, 4))},
+          Damage{"bytes before the first page", "ID3junk" + bytes}}) {
         SCOPED_TRACE(damage.name);
-        dir.write("gap.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
+        dir.write("gap.ogg", damage.damaged);
         Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
         EXPECT_TRUE(decoder.decodesFromMemory());
         EXPECT_EQ(decoder.lengthMs(), 4000u);
@@ -378,6 +380,78 @@ std::string twoLinkChain(const ScratchDirectory& dir, std::size_t& firstLinkByte
         MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::stereoSweep, 12345));
     firstLinkBytes = first.size();
     return first + MusicTest::fileContents(MusicTest::makeOgg(dir, fallingLink, 54321));
+}
+
+// The Ogg data with its pages that carry one of the flags (beginning or end of a stream) set, and
+// their checksums computed anew.
+std::string withFlags(const std::string& page, char flags) {
+    return MusicTest::withPagesEdited(page, [flags](MusicTest::EditedPage& edited) {
+        edited.header[5] = static_cast<char>(edited.header[5] | flags);
+    });
+}
+
+// A Skeleton stream (as Ogg video tools write beside their streams) begun before the Vorbis
+// stream of the file: its head packet on the first page, then its bone packet and its end, after
+// the Vorbis stream's first page.
+std::string withSkeleton(const std::string& ogg) {
+    constexpr int serial = 7777;
+    constexpr char endsStream = 0x04;
+    std::string head("fishead\0", 8);
+    head += std::string("\x03\x00\x00\x00", 4) + std::string(52, '\0');
+    std::string bone("fisbone\0", 8);
+    bone += std::string(44, '\0') + "Content-Type: audio/vorbis\r\n";
+    const std::string skeletonHead = withFlags(
+        MusicTest::makePage(serial, 0, false, {static_cast<unsigned char>(head.size())}, head),
+        MusicTest::beginsStream);
+    const std::string skeletonBone =
+        MusicTest::makePage(serial, 1, false, {static_cast<unsigned char>(bone.size())}, bone);
+    const std::string skeletonEnd =
+        withFlags(MusicTest::makePage(serial, 2, false, {0}, ""), endsStream);
+    const std::size_t vorbisFirstPageEnd = ogg.find("OggS", 4);
+    return skeletonHead + ogg.substr(0, vorbisFirstPageEnd) + skeletonBone + skeletonEnd +
+           ogg.substr(vorbisFirstPageEnd);
+}
+
+// Multiplexed Ogg data, whole: the first Vorbis stream beside Theora video (before it or after
+// it), beside a Skeleton stream, or beside a second Vorbis stream, plays as that stream alone
+// plays: nothing named damaged, streamed when asked, seeked with the decoder's own search to the
+// samples the stream alone gives.
+TEST_P(DecoderModes, MultiplexedOggPlaysItsFirstVorbisStreamAsWholeData) {
+    const std::string sweep = dir.file("sweep.wav");
+    const std::string falling = dir.file("falling.wav");
+    MusicTest::run("sox -R -n -r 44100 -c 2 -b 16 '" + sweep + "' synth 4 " +
+                   MusicTest::stereoSweep.synth);
+    MusicTest::run("sox -R -n -r 22050 -c 2 -b 16 '" + falling + "' synth 3 " + fallingLink.synth);
+    const std::string ffmpeg = "ffmpeg -v error -nostdin -y ";
+    const std::string video = " -f lavfi -i color=c=red:s=32x32:r=5:d=4 ";
+    const std::string codecs = " -fflags +bitexact -c:v libtheora -c:a libvorbis -q:a 3 ";
+    MusicTest::run(ffmpeg + "-i '" + sweep + "'" + codecs + "'" + dir.file("alone.ogg") + "'");
+    MusicTest::run(ffmpeg + "-i '" + sweep + "'" + video + "-map 1:v -map 0:a" + codecs + "'" +
+                   dir.file("video-first.ogv") + "'");
+    MusicTest::run(ffmpeg + "-i '" + sweep + "'" + video + "-map 0:a -map 1:v" + codecs + "'" +
+                   dir.file("audio-first.ogv") + "'");
+    MusicTest::run(ffmpeg + "-i '" + sweep + "' -i '" + falling + "' -map 0:a -map 1:a" + codecs +
+                   "'" + dir.file("two-vorbis.ogg") + "'");
+    dir.write("skeleton.ogg", withSkeleton(MusicTest::fileContents(dir.file("alone.ogg"))));
+
+    Kyed::VorbisDecoder alone = open(dir.file("alone.ogg"));
+    const std::uint64_t lengthMs = alone.lengthMs();
+    const Pcm whole = MusicTest::decodeRest(alone);
+    ASSERT_EQ(lengthMs, 4000u);
+    for (const char* name :
+         {"video-first.ogv", "audio-first.ogv", "skeleton.ogg", "two-vorbis.ogg"}) {
+        SCOPED_TRACE(name);
+        Kyed::VorbisDecoder decoder = open(dir.file(name));
+        EXPECT_EQ(decoder.damage(), "");
+        EXPECT_EQ(decoder.decodesFromMemory(), GetParam() == Mode::Memory);
+        EXPECT_EQ(decoder.lengthMs(), lengthMs);
+        EXPECT_EQ(decoder.rate(), 44100);
+        EXPECT_TRUE(MusicTest::decodeRest(decoder) == whole);
+        for (const SeekCase& c : seekCases) {
+            SCOPED_TRACE(c.ms);
+            seekAndCompare(decoder, c, whole);
+        }
+    }
 }
 
 // A chain damaged in its first link, between its links or in its second link seeks into its second

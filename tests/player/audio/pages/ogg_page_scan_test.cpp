@@ -41,6 +41,21 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
         const std::size_t earlyPage = ogg.find("OggS", 8192);
         ASSERT_LT(earlyPage + 8192, scanReadBytes);
         const auto nextPage = [&](std::size_t page) { return ogg.find("OggS", page + 4); };
+        // The data and a copy of another serial number multiplexed: both first pages, then the
+        // others in turn; without the other stream's page of the index.
+        const auto multiplexed = [&](std::size_t leftOut) {
+            const std::string other = MusicTest::withSerial(ogg, 4321);
+            const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(ogg);
+            const std::vector<MusicTest::Page> otherPages = MusicTest::pagesOf(other);
+            std::string both;
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                both.append(ogg, pages[i].offset, pages[i].bytes);
+                if (i != leftOut) {
+                    both.append(other, otherPages[i].offset, otherPages[i].bytes);
+                }
+            }
+            return both;
+        };
         struct Case {
             const char* name;
             std::function<void(std::string&)> change;
@@ -95,6 +110,10 @@ TEST(OggPageScan, FindsBytesThatAreNotWholePagesOneAfterTheOther) {
              false, lost},
             // The second link begins a stream of its own.
             {"two links one after the other", [&](std::string& b) { b += ogg; }, true, ""},
+            {"two streams multiplexed", [&](std::string& b) { b = multiplexed(ogg.size()); }, true,
+             ""},
+            {"two streams multiplexed, a page of one left out",
+             [&](std::string& b) { b = multiplexed(2); }, false, lost},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -139,9 +158,16 @@ TEST(OggPageScan, RefusesPagesHiddenInsidePages) {
     }
     // A header that claims the longest body, 255 segments of 255 bytes.
     const std::string claimsLongest = hidden.substr(0, 26) + '\xff' + std::string(255, '\xff');
+    // Capture patterns whose bodies overlap: their checksums cost the bytes of their headers (each
+    // claims 103 segments) and of what they span once, and these many cost between 1 and 2 MiB
+    // more than the data's size.
     std::string patterns;
-    while (patterns.size() < 10000) {
-        patterns += claimsLongest;
+    while (patterns.size() < 40000) {
+        patterns += "OggS";
+    }
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "The capture pattern OggS begins each page. ";
     }
     const std::string hiddenText = "vorbis: Invalid Ogg data: a page hidden inside another page";
     struct Case {
@@ -171,14 +197,20 @@ TEST(OggPageScan, RefusesPagesHiddenInsidePages) {
         {"a capture pattern whose checksum is wrong",
          [&] { return MusicTest::withPagesHidden(ogg, ogg.size() / 2, wrongChecksum); },
          "<no error>"},
-        {"many capture patterns",
+        {"a text that names the capture pattern 200 times",
+         [&] { return MusicTest::withPagesHidden(ogg, 8192, text); }, "<no error>"},
+        {"capture patterns that claim the longest body",
          [&] {
              std::string bytes = ogg;
              for (std::size_t at : {4096, 8192, 16384}) {
-                 bytes = MusicTest::withPagesHidden(bytes, at, patterns);
+                 bytes = MusicTest::withPagesHidden(bytes, at,
+                                                    std::string(claimsLongest) + claimsLongest);
              }
              return bytes;
          },
+         "<no error>"},
+        {"capture patterns that cost between 1 and 2 MiB more than the data's size",
+         [&] { return MusicTest::withPagesHidden(ogg, 8192, patterns); },
          "vorbis: Invalid Ogg data: too many capture patterns inside pages"},
     };
     for (const Case& c : cases) {

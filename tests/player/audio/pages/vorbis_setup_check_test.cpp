@@ -305,6 +305,62 @@ void addStageBookAt(SetupFields& setup, int binaryPoint) {
     setup.residues.back().books = {1};
 }
 
+// Residue 1 with one stage, of codebook 1 (the book).
+void addStageBook(SetupFields& setup, const CodebookFields& book) {
+    setup.codebooks.push_back(book);
+    setup.residues.emplace_back();
+    setup.residues.back().cascades = {1};
+    setup.residues.back().books = {1};
+}
+
+// A book of two entries whose values are its minimum (a mantissa near 2^31 at the binary point,
+// negative) and that minimum plus its delta times 1 (2^28 at the point): the decoder's sum keeps
+// the point, as its top bits come out equal, where a positive minimum's would rise by one.
+CodebookFields negativeMinimumBook(int binaryPoint) {
+    CodebookFields book;
+    book.minimum = MusicTest::vorbisFloat(0x1fffff, binaryPoint + 10, true);
+    book.delta = floatAtPoint(binaryPoint - 2);
+    book.lookupValues = {0, 1};
+    return book;
+}
+
+// A sequence book of two dimensions whose one value is its minimum (a mantissa near 2^31 at the
+// binary point): the second dimension adds the first's value to it, which raises the book's
+// point by one.
+CodebookFields sequenceBook(int binaryPoint) {
+    CodebookFields book;
+    book.dimensions = 2;
+    book.minimum = MusicTest::vorbisFloat(0x1fffff, binaryPoint + 10);
+    book.values = 1;
+    book.lookupValues = {0};
+    book.sequence = 1;
+    return book;
+}
+
+// A whole page of the serial number that begins a stream of one packet ("x", no Vorbis header).
+std::string beginningPage(int serial) {
+    return MusicTest::withPagesEdited(
+        MusicTest::makePage(serial, 0, false, {1}, "x"), [](MusicTest::EditedPage& page) {
+            page.header[5] = static_cast<char>(page.header[5] | MusicTest::beginsStream);
+        });
+}
+
+// The lacing values of one packet of the size.
+std::vector<unsigned char> lacingOf(std::size_t size) {
+    std::vector<unsigned char> lacing(size / 255, 255);
+    lacing.push_back(static_cast<unsigned char>(size % 255));
+    return lacing;
+}
+
+// A link of 10 ms (blip) as oggenc writes it, at the serial number.
+std::string blipLink(const ScratchDirectory& dir, int serial = 12345) {
+    return MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip, serial));
+}
+
+std::string checkOggData(const std::string& data) {
+    return errorText([&] { Kyed::checkVorbisData(data.data(), data.size()); });
+}
+
 // Floor 1 of type 0 over codebook 1 at the binary point.
 void addFloor0BookAt(SetupFields& setup, int binaryPoint) {
     setup.codebooks.push_back(bookAtPoint(binaryPoint));
@@ -530,6 +586,16 @@ const Rule rules[] = {
          addStageBookAt(s, residuePoint + 31 + (past ? 1 : 0));
      }),
      "residue 1", shiftText("left")},
+    // The decoder's sums of a book's values, which set its binary point, as its arithmetic makes
+    // them.
+    {"residue shift of a book of a negative minimum", setupWith([](SetupFields& s, bool past) {
+         addStageBook(s, negativeMinimumBook(residuePoint + 31 + (past ? 1 : 0)));
+     }),
+     "residue 1", shiftText("left")},
+    {"residue shift of a stage book whose values add up", setupWith([](SetupFields& s, bool past) {
+         addStageBook(s, sequenceBook(residuePoint + 30 + (past ? 1 : 0)));
+     }),
+     "residue 1", shiftText("left")},
     {"classifications of the classbook's entries", residueWith([](ResidueFields& r, bool past) {
          r.classifications = past ? 3 : 2;
          r.cascades.assign(r.classifications, 0);
@@ -631,6 +697,46 @@ const Rule rules[] = {
      "the headers of the links so far need " + std::to_string(Limits::allHeadersBytes + 1) +
          " bytes of decoder memory, more than " + std::to_string(Limits::allHeadersBytes)},
     // The Ogg data.
+    {"streams that begin a link together",
+     [](bool past) {
+         ScratchDirectory dir;
+         const std::string link = blipLink(dir);
+         const std::size_t firstPageEnd = link.find("OggS", 4);
+         std::string data = link.substr(0, firstPageEnd);
+         for (int i = 0; i < (past ? 32 : 31); ++i) {
+             data += beginningPage(100 + i);
+         }
+         return checkOggData(data + link.substr(firstPageEnd));
+     },
+     "Ogg data", "too many streams at once"},
+    {"a Vorbis stream that ends after its setup, or after its comment",
+     [](bool past) {
+         ScratchDirectory dir;
+         const MusicTest::VorbisFileParts parts = MusicTest::splitVorbisFile(blipLink(dir));
+         std::string data = parts.headerPages.front();
+         if (past) {
+             data += MusicTest::makePage(parts.serial, 1, false, lacingOf(parts.comment.size()),
+                                         parts.comment);
+         } else {
+             for (std::size_t i = 1; i < parts.headerPages.size(); ++i) {
+                 data += parts.headerPages[i];
+             }
+         }
+         return checkOggData(data);
+     },
+     "Ogg data", "a Vorbis stream ends before its setup header"},
+    {"a second link of another serial number, or of the first's",
+     [](bool past) {
+         ScratchDirectory dir;
+         return checkOggData(blipLink(dir) + blipLink(dir, past ? 12345 : 54321));
+     },
+     "Ogg data", "a stream begins again where it goes on"},
+    {"a later link with a Vorbis stream, or with another stream alone",
+     [](bool past) {
+         ScratchDirectory dir;
+         return checkOggData(blipLink(dir) + (past ? beginningPage(999) : blipLink(dir, 999)));
+     },
+     "Ogg data", "a link without a Vorbis stream"},
     {"links of a chain",
      [](bool past) {
          ScratchDirectory dir;
@@ -661,10 +767,45 @@ TEST(VorbisSetupCheck, PassesEachRuleAtItsLimitAndRefusesOnePastWithItsText) {
     }
 }
 
+// The memory model's figures, each worked out by hand from the decoder's allocations (a heap
+// block rounded up to 16 bytes with 16 more): a book's codes, entry numbers and lengths with a
+// first-lookup table of 2^(bits of the used entries - 4) words, within 2^5 and 2^8; its values;
+// a floor of type 0 and its look-up (a table of half the longest block and one of its bark map);
+// a residue's look-up whose classifications have no stage books; a mode and its look-up.
+TEST(VorbisDecoderMemory, FiguresFollowTheDecodersAllocations) {
+    namespace Memory = Kyed::VorbisDecoderMemory;
+    const struct {
+        const char* name;
+        std::uint64_t figure;
+        std::uint64_t expected;
+    } rows[] = {
+        {"a book of 255 entries: a first table of 32 words", Memory::codebook(1, 255, 255, 0, 0),
+         5776},
+        {"256 entries: 32 words", Memory::codebook(1, 256, 256, 0, 0), 5776},
+        {"512 entries: 64 words", Memory::codebook(1, 512, 512, 0, 0), 11280},
+        {"1,024 entries: 128 words", Memory::codebook(1, 1024, 1024, 0, 0), 22288},
+        {"4,095 entries: 256 words", Memory::codebook(1, 4095, 4095, 0, 0), 87312},
+        {"4,096 entries: 256 words", Memory::codebook(1, 4096, 4096, 0, 0), 87312},
+        {"a book of 256 entries with 16 values in 2 dimensions",
+         Memory::codebook(2, 256, 256, 1, 16), 10048},
+        {"a floor of type 0", Memory::floorSetup(0), 128},
+        {"a floor of type 0's look-up, of a bark map of 256", Memory::floorLookup(0, 256), 17520},
+        {"a residue's look-up, 4 classifications without stage books, 16 tables of 2",
+         Memory::residueLookup(4, 0, 16, 2), 848},
+        {"a mode", Memory::modeSetup(), 32},
+        {"a mode's look-up of 1 submap", Memory::modeLookup(1), 224},
+        {"a mode's look-up of 16 submaps", Memory::modeLookup(16), 672},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.figure, row.expected) << row.name;
+    }
+}
+
 // The decoder allocates 32 bytes and more for each comment of 4 bytes, and keeps them from the open
-// on: a comment header of a million empty comments (4 MB) takes 44 MB, one of two million too much.
+// on: a comment header of five million empty comments (20 MB) takes 220 MB, one of six million
+// too much.
 TEST(VorbisSetupCheck, CountsTheMemoryOfEachComment) {
-    for (const std::uint32_t comments : {1u << 20, 2u << 20}) {
+    for (const std::uint32_t comments : {5u << 20, 6u << 20}) {
         SCOPED_TRACE(comments);
         const std::string comment = emptyComment(comments);
         const std::string text = errorText([&] {
@@ -672,7 +813,7 @@ TEST(VorbisSetupCheck, CountsTheMemoryOfEachComment) {
             total.addComment(reinterpret_cast<const unsigned char*>(comment.data()),
                              comment.size());
         });
-        if (comments == 1u << 20) {
+        if (comments == 5u << 20) {
             EXPECT_EQ(text, "<no error>");
         } else {
             EXPECT_EQ(text.rfind("vorbis: Invalid Vorbis setup header: link 1: the headers of the "
@@ -825,7 +966,67 @@ std::string withCommentSignatureBroken(const MusicTest::VorbisFileParts& parts) 
     return MusicTest::withSetup(broken, parts.setup);
 }
 
+// The data with bytes that are no pages (no capture pattern in them) after its page of the index.
+std::string withBytesAfterPage(const std::string& bytes, std::size_t index, std::size_t count) {
+    return MusicTest::withPagesEdited(bytes, [&](MusicTest::EditedPage& page) {
+        if (page.index == index) {
+            page.after = std::string(count, 'x');
+        }
+    });
+}
+
+// The decoder's open looks for each header page within 65,535 bytes of the page before: past
+// that, a chain's later link is given up after the earlier ones are set up, which loses what they
+// took (LeakSanitizer shows it at the test program's end).
+const std::size_t searchedBytes = Kyed::oggHeaderSearchBytes;
+std::string withBytesInSecondLinkHeaders(const MusicTest::VorbisFileParts& parts,
+                                         const ScratchDirectory& dir, std::size_t count) {
+    const std::string first = monoLink(dir);
+    return first + withBytesAfterPage(MusicTest::withSetup(parts, parts.setup), 0, count);
+}
+
 const DamagedFile damagedFiles[] = {
+    {"a first page without the beginning-of-stream flag",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return MusicTest::withPagesEdited(
+             zeroDimensionBook(parts), [](MusicTest::EditedPage& page) {
+                 if (page.index == 0) {
+                     page.header[5] = static_cast<char>(page.header[5] & ~MusicTest::beginsStream);
+                 }
+             });
+     },
+     "vorbis: Bitstream is not Vorbis data."},
+    {"bytes before the first page that the decoder's search reaches",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return std::string(searchedBytes - 1, 'x') + MusicTest::withSetup(parts, parts.setup);
+     },
+     ""},
+    {"bytes before the first page that it does not",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return std::string(searchedBytes, 'x') + MusicTest::withSetup(parts, parts.setup);
+     },
+     "vorbis: Invalid Ogg data: 65535 bytes that are not pages before a page of a link's headers"},
+    {"bytes between the header pages that the search reaches",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return withBytesAfterPage(MusicTest::withSetup(parts, parts.setup), 0, searchedBytes - 1);
+     },
+     ""},
+    {"bytes between a later link's header pages that it does not",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return withBytesInSecondLinkHeaders(parts, dir, searchedBytes);
+     },
+     "vorbis: Invalid Ogg data: 65535 bytes that are not pages before a page of a link's headers"},
+    {"the same, 70,000 bytes",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
+         return withBytesInSecondLinkHeaders(parts, dir, 70000);
+     },
+     "vorbis: Invalid Ogg data: 70000 bytes that are not pages before a page of a link's headers"},
+    {"a later link of a stream that is not Vorbis",
+     [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
+         return MusicTest::withSetup(parts, parts.setup) + beginningPage(999) +
+                MusicTest::makePage(999, 1, false, {1}, "y");
+     },
+     "vorbis: Invalid Ogg data: a link without a Vorbis stream"},
     {"a comment header without its signature",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return withCommentSignatureBroken(parts);
@@ -993,16 +1194,16 @@ const DamagedFile boundlessFiles[] = {
          return linksOfLargeBooks(parts, 8, 255);
      },
      "vorbis: Invalid Vorbis setup header: codebooks: "},
-    {"8 links of 20 books of 32,768 codes, each within a link's limits",
+    {"24 links of 20 books of 32,768 codes, each within a link's limits",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
-         return linksOfLargeBooks(parts, 8, 20);
+         return linksOfLargeBooks(parts, 24, 20);
      },
-     "vorbis: Invalid Vorbis setup header: link 5: the headers of the links so far need "},
+     "vorbis: Invalid Vorbis setup header: link 18: the headers of the links so far need "},
     {"the same after a first link",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
-         return asSecondLink(dir, linksOfLargeBooks(parts, 8, 20));
+         return asSecondLink(dir, linksOfLargeBooks(parts, 24, 20));
      },
-     "vorbis: Invalid Vorbis setup header: link 6: the headers of the links so far need "},
+     "vorbis: Invalid Vorbis setup header: link 19: the headers of the links so far need "},
 };
 
 class DamagedSetups : public ::testing::TestWithParam<Mode> {};
