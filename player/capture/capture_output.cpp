@@ -1,7 +1,10 @@
 #include "player/capture/capture_output.h"
 
+#include "base/text.h"
 #include "player/capture/ffmpeg_command.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +29,63 @@ void requireWritableFolder(const std::string& file) {
                                                           : file.substr(0, slash);
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        throw std::runtime_error(file + ": cannot be written: the folder " + folder +
-                                 " does not exist");
+        throw std::runtime_error(printableName(file) + ": cannot be written: the folder " +
+                                 printableName(folder) + " does not exist");
     if (::access(folder.c_str(), W_OK) != 0)
-        throw systemFailure(file + ": cannot be written in " + folder);
+        throw systemFailure(printableName(file) + ": cannot be written in " +
+                            printableName(folder));
+}
+
+// A video's file: a folder of its name is never replaced, a file only when asked to.
+void requireNewFile(const std::string& file, bool overwrite) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        throw std::runtime_error(printableName(file) + ": is a folder");
+    if (!overwrite)
+        throw std::runtime_error(printableName(file) +
+                                 ": the file exists (--overwrite replaces it)");
+}
+
+// The temporary file is made now: a name the file system refuses (too long, no right to write)
+// fails before anything is drawn. ffmpeg writes over it.
+void makeFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw systemFailure(printableName(file) + ": cannot be written");
+    ::close(fd);
+}
+
+// The files of a capture into folder: its numbered frames and its sound track.
+std::vector<std::string> captureFilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    DIR* const directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+        throw systemFailure(printableName(folder) + ": the folder cannot be read");
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (isPngFrameName(name) || name == "sound.wav")
+            files.push_back(folder + "/" + name);
+    }
+    ::closedir(directory);
+    return files;
+}
+
+// A folder of frames holds no other capture's, whose frames beyond the new count would stay and
+// mix with the new ones; asked to overwrite, they are removed.
+void requireNoFrames(const std::string& folder, bool overwrite) {
+    const std::vector<std::string> files = captureFilesIn(folder);
+    if (files.empty())
+        return;
+    if (!overwrite)
+        throw std::runtime_error(printableName(folder) +
+                                 ": the folder holds a capture's frames (--overwrite replaces "
+                                 "them)");
+    for (const std::string& file : files) {
+        if (std::remove(file.c_str()) != 0 && errno != ENOENT)
+            throw systemFailure(printableName(file) + ": cannot be removed");
+    }
 }
 
 } // namespace
@@ -37,17 +93,19 @@ void requireWritableFolder(const std::string& file) {
 CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) {
     if (!request.framesFolder.empty()) {
         if (::mkdir(request.framesFolder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw systemFailure(request.framesFolder + ": the folder cannot be made");
+            throw systemFailure(printableName(request.framesFolder) +
+                                ": the folder cannot be made");
         struct stat status {};
         if (::stat(request.framesFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            throw std::runtime_error(request.framesFolder + ": not a folder");
+            throw std::runtime_error(printableName(request.framesFolder) + ": not a folder");
+        requireNoFrames(request.framesFolder, request.overwrite);
         soundFile_ = request.framesFolder + "/sound.wav";
         return;
     }
     const std::optional<std::string> muxer = containerOf(request.videoFile);
     if (!muxer)
-        throw std::runtime_error(request.videoFile + ": the video file's name must end in " +
-                                 knownVideoExtensions() +
+        throw std::runtime_error(printableName(request.videoFile) +
+                                 ": the video file's name must end in " + knownVideoExtensions() +
                                  " (--capture-frames DIR writes PNG files and a WAV file)");
     muxer_ = *muxer;
     if (request.width % 2 != 0 || request.height % 2 != 0)
@@ -56,6 +114,7 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
                                  " cannot be encoded: H.264 in yuv420p needs an even width and "
                                  "height");
     requireWritableFolder(request.videoFile);
+    requireNewFile(request.videoFile, request.overwrite);
     ffmpeg_ = findOnPath("ffmpeg");
     if (ffmpeg_.empty())
         throw std::runtime_error("ffmpeg was not found on PATH: a video capture needs it (the "
@@ -63,6 +122,7 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
                                  "and a WAV file without it");
     partialFile_ = request.videoFile + ".part";
     soundFile_ = request.videoFile + ".part.wav";
+    makeFile(partialFile_);
 }
 
 CaptureOutput::~CaptureOutput() {
@@ -75,7 +135,7 @@ CaptureOutput::~CaptureOutput() {
     }
 }
 
-FrameSink& CaptureOutput::startFrames(bool withSound) {
+FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) {
     if (!request_.framesFolder.empty())
         return pngFrames_.emplace(request_.framesFolder, request_.width, request_.height);
     VideoEncoding encoding;
@@ -84,7 +144,9 @@ FrameSink& CaptureOutput::startFrames(bool withSound) {
     encoding.muxer = muxer_;
     encoding.width = request_.width;
     encoding.height = request_.height;
-    encoding.fps = request_.fps;
+    encoding.rate = request_.rate;
+    encoding.quality = request_.quality;
+    encoding.title = title;
     std::vector<std::string> arguments = ffmpegArguments(encoding);
     arguments.insert(arguments.begin(), "ffmpeg");
     process_.emplace(ffmpeg_, arguments);
@@ -97,7 +159,7 @@ void CaptureOutput::finish() {
     if (process_) {
         process_->finish();
         if (std::rename(partialFile_.c_str(), request_.videoFile.c_str()) != 0)
-            throw systemFailure(request_.videoFile + ": cannot be written");
+            throw systemFailure(printableName(request_.videoFile) + ": cannot be written");
     }
     finished_ = true;
 }

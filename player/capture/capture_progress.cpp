@@ -1,5 +1,7 @@
 #include "player/capture/capture_progress.h"
 
+#include "player/capture/capture_timing.h"
+
 #include <cstdio>
 
 namespace Kyed {
@@ -20,7 +22,7 @@ constexpr std::chrono::milliseconds terminalInterval{250};
 
 } // namespace
 
-std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::uint32_t fps,
+std::string captureProgressText(std::uint64_t done, std::uint64_t total, FrameRate rate,
                                 double seconds) {
     const double speed = seconds > 0 && done > 0 ? static_cast<double>(done) / seconds : 0;
     char left[32] = "--:--";
@@ -32,14 +34,14 @@ std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::ui
     char text[160];
     std::snprintf(text, sizeof text, "frame %llu/%llu  %s/%s  %.1f fps  %s left",
                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
-                  productionTime(done * 1000 / fps).c_str(),
-                  productionTime(total * 1000 / fps).c_str(), speed, left);
+                  productionTime(captureFrameTimeMs(done, rate)).c_str(),
+                  productionTime(captureFrameTimeMs(total, rate)).c_str(), speed, left);
     return text;
 }
 
 CaptureProgress::CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total,
-                                 std::uint32_t fps)
-    : out_(out), terminal_(terminal), total_(total), fps_(fps), start_(Clock::now()),
+                                 FrameRate rate)
+    : out_(out), terminal_(terminal), total_(total), rate_(rate), start_(Clock::now()),
       lastShown_(start_) {}
 
 void CaptureProgress::update(std::uint64_t done) {
@@ -49,7 +51,7 @@ void CaptureProgress::update(std::uint64_t done) {
             return;
         lastShown_ = now;
         // The carriage return goes back over the line; the escape clears what a longer line left.
-        out_ << "\r" << captureProgressText(done, total_, fps_, secondsSinceStart()) << "\x1b[K"
+        out_ << "\r" << captureProgressText(done, total_, rate_, secondsSinceStart()) << "\x1b[K"
              << std::flush;
         shown_ = true;
         return;
@@ -59,7 +61,7 @@ void CaptureProgress::update(std::uint64_t done) {
     while (nextTenth_ <= 10 && done * 10 >= nextTenth_ * total_)
         ++nextTenth_;
     out_ << "capture: " << (nextTenth_ - 1) * 10
-         << " %: " << captureProgressText(done, total_, fps_, secondsSinceStart()) << "\n"
+         << " %: " << captureProgressText(done, total_, rate_, secondsSinceStart()) << "\n"
          << std::flush;
 }
 

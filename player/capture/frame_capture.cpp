@@ -13,17 +13,17 @@ constexpr std::size_t writerSlots = 3;
 
 } // namespace
 
-FrameCapture::FrameCapture(Project& project, const CaptureSize& size, std::uint32_t fps,
+FrameCapture::FrameCapture(Project& project, const CaptureSize& size, FrameRate rate,
                            FrameSink& sink)
-    : fps_(fps), target_(size.width, size.height, size.samples), readback_(size.width, size.height),
-      writer_(sink, readback_.frameBytes(), writerSlots),
+    : rate_(rate), target_(size.width, size.height, size.samples),
+      readback_(size.width, size.height), writer_(sink, readback_.frameBytes(), writerSlots),
       player_(project, nullptr, [this] { return timeMs_; }) {
     // The capture draws at the target's size: the renderer draws straight into it.
     player_.seek(0);
 }
 
 void FrameCapture::drawNextFrame() {
-    const std::uint64_t time = captureFrameTimeMs(drawn_, fps_);
+    const std::uint64_t time = captureFrameTimeMs(drawn_, rate_);
     timeMs_ = time;
     player_.seekTo(time);
 

@@ -9,17 +9,17 @@
 #include "player/project/project.h"
 
 bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t frameCount,
-                            std::uint32_t fps, const std::string& path) {
+                            Kyed::FrameRate rate, const std::string& path) {
     if (project.musicOutput() == nullptr)
         return false;
     // Playback opens its device in the format of the music's first link, and the source converts
     // every link to it.
     Kyed::MusicSampleSource music(
         Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
-    const auto rate = static_cast<std::uint32_t>(music.rate());
-    Kyed::WavFileWriter wav(path, rate, static_cast<std::uint32_t>(music.channels()));
+    const auto sampleRate = static_cast<std::uint32_t>(music.rate());
+    Kyed::WavFileWriter wav(path, sampleRate, static_cast<std::uint32_t>(music.channels()));
     Kyed::writeSoundTrack(music, project.musicStartMs(),
-                          Kyed::captureSoundFrames(frameCount, fps, rate), wav);
+                          Kyed::captureSoundFrames(frameCount, rate, sampleRate), wav);
     wav.finish();
     return true;
 }

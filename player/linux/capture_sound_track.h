@@ -1,6 +1,8 @@
 #pragma once
 // The sound track of a capture from the production's music, as playback converts it.
 
+#include "player/capture/frame_rate.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,9 +10,9 @@ namespace Kyed {
 class Project;
 }
 
-// Writes the sound track of soundSpan (the pictures' span: frameCount frames at fps) of project
+// Writes the sound track of soundSpan (the pictures' span: frameCount frames at rate) of project
 // into the WAV file path: the project's music read through the process-wide file system at the
 // rate and channel count playback opens its device with, placed at the music's start. False (and
 // nothing written) when the project has no music. Failures pass on as std::runtime_error.
 bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t frameCount,
-                            std::uint32_t fps, const std::string& path);
+                            Kyed::FrameRate rate, const std::string& path);

@@ -2,7 +2,10 @@
 // The command line of the player: the options it understands, read into a plain result, and the
 // help text. Both are pure functions; the caller reports the errors and applies the result.
 
+#include "player/capture/frame_rate.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,8 @@ constexpr std::uint32_t defaultWindowHeight = 720;
 constexpr std::int32_t defaultSampleCount = 4;
 constexpr std::int32_t maximumSampleCount = 32;
 
-// The frames a second of a capture when "--fps" is not given, and the largest number accepted.
+// The frames a second of a capture when "--fps" is not given.
 constexpr std::uint32_t defaultCaptureFps = 60;
-constexpr std::uint32_t maximumCaptureFps = 1000;
 
 enum class DisplayMode {
     Window,            // a plain window
@@ -35,7 +37,9 @@ struct PlayerOptions {
     // of them is set.
     std::string captureFile;
     std::string captureFramesDir;
-    std::uint32_t captureFps = defaultCaptureFps; // "--fps N"
+    Kyed::FrameRate captureFps = defaultCaptureFps; // "--fps RATE"
+    std::optional<int> captureQuality;              // "--crf N"; nothing: the encoder's default
+    bool overwrite = false;                         // "--overwrite"
     bool captures() const { return !captureFile.empty() || !captureFramesDir.empty(); }
 };
 
