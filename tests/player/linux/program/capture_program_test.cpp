@@ -207,6 +207,10 @@ TEST_F(Capture, VideosHoldEveryFrameAndTheMusicsLength) {
                   "h264\n64\n36\nyuv420p\n" + std::to_string(shortFrames));
         EXPECT_EQ(probe(c.file, "a:0", "codec_name,sample_rate,channels"),
                   std::string(c.soundCodec) + "\n44100\n2");
+        EXPECT_EQ(probe(c.file, "v:0", "color_range,color_space,color_transfer,color_primaries"),
+                  "tv\nbt709\nbt709\nbt709");
+        // x264 notes its settings in the stream: the default quality.
+        EXPECT_NE(PlayerProcess::fileText(dir_.file(c.file)).find("crf=18.0"), std::string::npos);
     }
     // MP4: the sound track lasts as long as the pictures (AAC's leading samples are skipped).
     EXPECT_EQ(probe("capture.mp4", "a:0", "duration"), "3.000000");
@@ -300,6 +304,169 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
     EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
     EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
+}
+
+// Frame centres of a video as ffmpeg decodes it by its own tags (matrix and range), with exact
+// rounding: one colour a frame, at most frames of them.
+std::vector<Colour> videoCentres(const std::string& path, const std::string& matrix,
+                                 const std::string& range, int width, int height,
+                                 std::size_t frames) {
+    const auto frameBytes = static_cast<std::size_t>(width * height * 3);
+    const std::vector<unsigned char> rgb = commandOutput(
+        "ffmpeg -v error -i " + quoted(path) + " -map 0:v -vf scale=in_color_matrix=" + matrix +
+            ":in_range=" + range +
+            ":flags=accurate_rnd+full_chroma_int,format=rgb24 -f rawvideo - 2>/dev/null",
+        frameBytes * frames);
+    std::vector<Colour> centres;
+    const std::size_t centre = static_cast<std::size_t>(((height / 2) * width + width / 2) * 3);
+    for (std::size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes)
+        centres.push_back({rgb[at + centre], rgb[at + centre + 1], rgb[at + centre + 2]});
+    return centres;
+}
+
+struct ContainerCase {
+    const char* file;
+    const char* rate;    // as --fps is given
+    const char* quality; // --crf, or empty
+    const char* videoCodec;
+    const char* soundCodec;
+    const char* soundRate;
+};
+
+// Every container holds BT.709 pictures tagged so, which ffmpeg reads back as the PNG frames'
+// colours; the NTSC rate as its exact fraction with the frames of the span at their times; the
+// quality asked for; the production's title.
+TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
+    // A second in blocks of a quarter: red, green, yellow, blue; at 29.97 fps 30 frames, frame 7
+    // at 233 ms the last of the first block, frame 8 at 266 ms the first of the second.
+    constexpr std::uint64_t lengthMs = 1000;
+    constexpr std::uint64_t blockMs = 250;
+    constexpr std::size_t frames = 30;
+    makeData(lengthMs, blockMs);
+    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", "29.97"}, systemPath());
+    ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_TRUE(std::filesystem::exists(framePath(frames - 1)));
+    EXPECT_FALSE(std::filesystem::exists(framePath(frames)));
+    std::vector<Colour> pngs;
+    for (std::uint64_t n = 0; n < frames; ++n)
+        pngs.push_back(pngCentre(framePath(n), 64, 36));
+    EXPECT_TRUE(near(pngs[7], frameColour(0), 0)) << pngs[7];
+    EXPECT_TRUE(near(pngs[8], frameColour(1), 0)) << pngs[8];
+    EXPECT_TRUE(near(pngs[29], frameColour(3), 0)) << pngs[29];
+
+    for (const ContainerCase& c :
+         {ContainerCase{"capture.mp4", "30000/1001", "23", "h264", "aac", "44100"},
+          ContainerCase{"capture.webm", "29.97", "", "vp9", "opus", "48000"}}) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> arguments = {"--capture", c.file, "-w",    "64x36",
+                                              "-m",        "0",    "--fps", c.rate};
+        if (c.quality[0] != '\0')
+            arguments.insert(arguments.end(), {"--crf", c.quality});
+        start(arguments, systemPath());
+        ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+        EXPECT_EQ(probe(c.file, "v:0", "codec_name,pix_fmt,nb_read_frames"),
+                  std::string(c.videoCodec) + "\nyuv420p\n" + std::to_string(frames));
+        EXPECT_EQ(probe(c.file, "v:0", "r_frame_rate"), "30000/1001");
+        EXPECT_EQ(probe(c.file, "a:0", "codec_name,sample_rate"),
+                  std::string(c.soundCodec) + "\n" + c.soundRate);
+        const std::string tags =
+            probe(c.file, "v:0", "color_range,color_space,color_transfer,color_primaries");
+        EXPECT_EQ(tags, "tv\nbt709\nbt709\nbt709");
+        EXPECT_EQ(commandText("ffprobe -v error -show_entries format_tags=title -of "
+                              "default=noprint_wrappers=1:nokey=1 " +
+                              quoted(dir_.file(c.file))),
+                  "capture\n");
+
+        const std::vector<Colour> seen =
+            videoCentres(dir_.file(c.file), tags.substr(3, tags.find('\n', 3) - 3),
+                         tags.substr(0, 2), 64, 36, frames);
+        ASSERT_EQ(seen.size(), frames);
+        for (std::size_t n = 0; n < frames; ++n)
+            EXPECT_TRUE(near(seen[n], pngs[n], 2))
+                << "frame " << n << ": seen " << seen[n] << ", in the PNG " << pngs[n];
+    }
+    // The sound lasts as long as the 30 pictures, 30 * 1001 / 30000 s, to the sample.
+    EXPECT_EQ(probe("capture.mp4", "a:0", "duration"), "1.000998");
+    // x264 notes its settings in the stream: the quality asked for.
+    EXPECT_NE(PlayerProcess::fileText(dir_.file("capture.mp4")).find("crf=23.0"),
+              std::string::npos);
+}
+
+// Names reach ffmpeg as files whatever they look like, and are printed with their control bytes
+// escaped; nothing is replaced unless --overwrite is given, and every refusal comes before the
+// first frame.
+TEST_F(Capture, AnyNameIsAFileAndNothingIsReplacedUnlessAsked) {
+    makeData(400, 100, false);
+    const std::vector<std::string> small = {"-w", "32x18", "-m", "0", "--fps", "25"};
+    const auto capture = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), small.begin(), small.end());
+        start(arguments, systemPath());
+        return player_->exitCode(captureTimeout);
+    };
+    const std::string old = "an older capture";
+    dir_.write("-x.mp4", old);
+    {
+        SCOPED_TRACE("an existing file is refused before drawing");
+        EXPECT_EQ(capture({"--capture", "-x.mp4"}), 1);
+        EXPECT_NE(errors().find("capture failed:\n-x.mp4: the file exists (--overwrite replaces "
+                                "it)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(PlayerProcess::fileText(dir_.file("-x.mp4")), old);
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("-x.mp4.part")));
+    }
+    {
+        SCOPED_TRACE("a name like an option, replaced as asked");
+        EXPECT_EQ(capture({"--overwrite", "--capture", "-x.mp4"}), 0) << errors();
+        EXPECT_EQ(probe("-x.mp4", "v:0", "nb_read_frames"), "10");
+    }
+    {
+        SCOPED_TRACE("a name like a protocol, with a line feed");
+        EXPECT_EQ(capture({"--capture", "take2:fi\nnal.mp4"}), 0) << errors();
+        EXPECT_NE(errors().find("capture: 10 frames written to take2:fi\\x0Anal.mp4\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(probe("take2:fi\nnal.mp4", "v:0", "nb_read_frames"), "10");
+    }
+    {
+        SCOPED_TRACE("a name the file system refuses");
+        const std::string name = std::string(300, 'n') + ".mp4";
+        EXPECT_EQ(capture({"--capture", name}), 1);
+        EXPECT_NE(errors().find(": cannot be written: File name too long\n"), std::string::npos)
+            << errors();
+        EXPECT_EQ(errors().find("capture: "), std::string::npos) << errors();
+    }
+    {
+        SCOPED_TRACE("a folder of the video's name");
+        std::filesystem::create_directories(dir_.file("folder.mkv"));
+        EXPECT_EQ(capture({"--overwrite", "--capture", "folder.mkv"}), 1);
+        EXPECT_NE(errors().find("capture failed:\nfolder.mkv: is a folder\n"), std::string::npos)
+            << errors();
+    }
+
+    // A folder holding an older and longer capture's frames.
+    std::filesystem::create_directories(dir_.file("frames"));
+    for (std::uint64_t n = 0; n < 20; ++n)
+        dir_.write("frames/" + Kyed::pngFrameName(n), old);
+    dir_.write("frames/notes.txt", old);
+    {
+        SCOPED_TRACE("frames are kept");
+        EXPECT_EQ(capture({"--capture-frames", "frames"}), 1);
+        EXPECT_NE(errors().find("capture failed:\nframes: the folder holds a capture's frames "
+                                "(--overwrite replaces them)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(PlayerProcess::fileText(framePath(0)), old);
+        EXPECT_EQ(PlayerProcess::fileText(framePath(19)), old);
+    }
+    {
+        SCOPED_TRACE("frames are replaced, none of the old ones left");
+        EXPECT_EQ(capture({"--capture-frames", "frames", "--overwrite"}), 0) << errors();
+        EXPECT_NE(PlayerProcess::fileText(framePath(9)), old);
+        EXPECT_FALSE(std::filesystem::exists(framePath(10)));
+        EXPECT_FALSE(std::filesystem::exists(framePath(19)));
+        EXPECT_EQ(PlayerProcess::fileText(dir_.file("frames/notes.txt")), old);
+    }
 }
 
 } // namespace
