@@ -129,8 +129,9 @@ TEST(CaptureTiming, RatesAreWholeNumbersDecimalsOrFractions) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         const std::optional<Kyed::FrameRate> rate = Kyed::parseFrameRate(c.text);
         ASSERT_EQ(rate.has_value(), c.rate.has_value());
-        if (rate)
+        if (rate) {
             EXPECT_EQ(Kyed::frameRateText(*rate), Kyed::frameRateText(*c.rate));
+        }
     }
     EXPECT_EQ(Kyed::frameRateText(Kyed::FrameRate(30000, 1001)), "30000/1001");
     EXPECT_EQ(Kyed::frameRateText(Kyed::FrameRate(25)), "25");

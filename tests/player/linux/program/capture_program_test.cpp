@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -306,22 +308,36 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
 }
 
-// Frame centres of a video as ffmpeg decodes it by its own tags (matrix and range), with exact
-// rounding: one colour a frame, at most frames of them.
-std::vector<Colour> videoCentres(const std::string& path, const std::string& matrix,
-                                 const std::string& range, int width, int height,
-                                 std::size_t frames) {
+// The centres of the frames ffmpeg decodes from input (a video, or numbered PNG files) through
+// filter into 8-bit RGB: one colour a frame, at most frames of them.
+std::vector<Colour> frameCentres(const std::string& input, const std::string& filter, int width,
+                                 int height, std::size_t frames) {
     const auto frameBytes = static_cast<std::size_t>(width * height * 3);
-    const std::vector<unsigned char> rgb = commandOutput(
-        "ffmpeg -v error -i " + quoted(path) + " -map 0:v -vf scale=in_color_matrix=" + matrix +
-            ":in_range=" + range +
-            ":flags=accurate_rnd+full_chroma_int,format=rgb24 -f rawvideo - 2>/dev/null",
-        frameBytes * frames);
+    const std::vector<unsigned char> rgb =
+        commandOutput("ffmpeg -v error -i " + quoted(input) + " -map 0:v -vf " + filter +
+                          ",format=rgb24 -f rawvideo - 2>/dev/null",
+                      frameBytes * frames);
     std::vector<Colour> centres;
     const std::size_t centre = static_cast<std::size_t>(((height / 2) * width + width / 2) * 3);
     for (std::size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes)
         centres.push_back({rgb[at + centre], rgb[at + centre + 1], rgb[at + centre + 2]});
     return centres;
+}
+
+// What ffprobe says of a file in one call: the entries of a stream ("v:0", "a:0") and the format's
+// title, by name ("color_space", "TAG:title").
+std::map<std::string, std::string> probeFields(const std::string& path, const std::string& stream,
+                                               const std::string& entries) {
+    std::istringstream text(commandText(
+        "ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" +
+        entries + ":format_tags=title -of default=noprint_wrappers=1 " + quoted(path) + " 2>&1"));
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return fields;
 }
 
 struct ContainerCase {
@@ -347,9 +363,9 @@ TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
     ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
     EXPECT_TRUE(std::filesystem::exists(framePath(frames - 1)));
     EXPECT_FALSE(std::filesystem::exists(framePath(frames)));
-    std::vector<Colour> pngs;
-    for (std::uint64_t n = 0; n < frames; ++n)
-        pngs.push_back(pngCentre(framePath(n), 64, 36));
+    const std::vector<Colour> pngs =
+        frameCentres(dir_.file("frames/frame_%06d.png"), "null", 64, 36, frames);
+    ASSERT_EQ(pngs.size(), frames);
     EXPECT_TRUE(near(pngs[7], frameColour(0), 0)) << pngs[7];
     EXPECT_TRUE(near(pngs[8], frameColour(1), 0)) << pngs[8];
     EXPECT_TRUE(near(pngs[29], frameColour(3), 0)) << pngs[29];
@@ -364,29 +380,40 @@ TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
             arguments.insert(arguments.end(), {"--crf", c.quality});
         start(arguments, systemPath());
         ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
-        EXPECT_EQ(probe(c.file, "v:0", "codec_name,pix_fmt,nb_read_frames"),
-                  std::string(c.videoCodec) + "\nyuv420p\n" + std::to_string(frames));
-        EXPECT_EQ(probe(c.file, "v:0", "r_frame_rate"), "30000/1001");
-        EXPECT_EQ(probe(c.file, "a:0", "codec_name,sample_rate"),
-                  std::string(c.soundCodec) + "\n" + c.soundRate);
-        const std::string tags =
-            probe(c.file, "v:0", "color_range,color_space,color_transfer,color_primaries");
-        EXPECT_EQ(tags, "tv\nbt709\nbt709\nbt709");
-        EXPECT_EQ(commandText("ffprobe -v error -show_entries format_tags=title -of "
-                              "default=noprint_wrappers=1:nokey=1 " +
-                              quoted(dir_.file(c.file))),
-                  "capture\n");
+        std::map<std::string, std::string> video =
+            probeFields(dir_.file(c.file), "v:0",
+                        "codec_name,pix_fmt,nb_read_frames,r_frame_rate,color_range,color_space,"
+                        "color_transfer,color_primaries");
+        EXPECT_EQ(video["codec_name"], c.videoCodec);
+        EXPECT_EQ(video["pix_fmt"], "yuv420p");
+        EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
+        EXPECT_EQ(video["r_frame_rate"], "30000/1001");
+        EXPECT_EQ(video["color_range"], "tv");
+        EXPECT_EQ(video["color_space"], "bt709");
+        EXPECT_EQ(video["color_transfer"], "bt709");
+        EXPECT_EQ(video["color_primaries"], "bt709");
+        EXPECT_EQ(video["TAG:title"], "capture");
+        std::map<std::string, std::string> sound =
+            probeFields(dir_.file(c.file), "a:0", "codec_name,sample_rate,duration");
+        EXPECT_EQ(sound["codec_name"], c.soundCodec);
+        EXPECT_EQ(sound["sample_rate"], c.soundRate);
+        // The sound lasts as long as the 30 pictures, 30 * 1001 / 30000 s, to the sample (WebM
+        // notes no duration of a stream).
+        if (c.soundCodec == std::string("aac")) {
+            EXPECT_EQ(sound["duration"], "1.000998");
+        }
 
-        const std::vector<Colour> seen =
-            videoCentres(dir_.file(c.file), tags.substr(3, tags.find('\n', 3) - 3),
-                         tags.substr(0, 2), 64, 36, frames);
+        // Read as the tags say (matrix and range), with exact rounding.
+        const std::vector<Colour> seen = frameCentres(
+            dir_.file(c.file),
+            "scale=in_color_matrix=" + video["color_space"] + ":in_range=" + video["color_range"] +
+                ":flags=accurate_rnd+full_chroma_int",
+            64, 36, frames);
         ASSERT_EQ(seen.size(), frames);
         for (std::size_t n = 0; n < frames; ++n)
             EXPECT_TRUE(near(seen[n], pngs[n], 2))
                 << "frame " << n << ": seen " << seen[n] << ", in the PNG " << pngs[n];
     }
-    // The sound lasts as long as the 30 pictures, 30 * 1001 / 30000 s, to the sample.
-    EXPECT_EQ(probe("capture.mp4", "a:0", "duration"), "1.000998");
     // x264 notes its settings in the stream: the quality asked for.
     EXPECT_NE(PlayerProcess::fileText(dir_.file("capture.mp4")).find("crf=23.0"),
               std::string::npos);
