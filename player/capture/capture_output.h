@@ -10,6 +10,7 @@
 
 #include "player/capture/ffmpeg_frames.h"
 #include "player/capture/ffmpeg_process.h"
+#include "player/capture/frame_rate.h"
 #include "player/capture/png_frame_files.h"
 #include "player/capture/wav_file_writer.h"
 
@@ -25,15 +26,20 @@ struct CaptureRequest {
     std::string framesFolder; // "--capture-frames DIR", or empty
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint32_t fps = 60;
+    FrameRate rate;
+    std::optional<int> quality; // "--crf N"
+    bool overwrite = false;     // "--overwrite": an existing file or frames are replaced
 };
 
 class CaptureOutput {
 public:
     // Checks what can be checked before anything is drawn: for a video, the file's extension,
-    // an even size (4:2:0 chroma), ffmpeg on PATH and that no other capture writes the file; for
-    // frames, makes the folder when it is missing and checks that no other capture writes into
-    // it. Throws std::runtime_error with the message for the user.
+    // an even size (4:2:0 chroma), no file of its name unless it is to be overwritten, ffmpeg on
+    // PATH, and that its temporary file can be made and no other capture writes it; for frames,
+    // makes the folder when it is missing, checks that no other capture writes into it, and
+    // refuses one that holds a capture's files unless they are to be overwritten, in which case
+    // they are removed. Throws std::runtime_error with the message for the user, the names in it
+    // printable.
     explicit CaptureOutput(const CaptureRequest& request);
     // Removes the video when it was not finished.
     ~CaptureOutput();
@@ -43,9 +49,10 @@ public:
     // A writer of the WAV file of the sound track, to be written and finished before the frames
     // start. Throws std::runtime_error.
     WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const;
-    // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound)
-    // and gives the sink to hand the frames to. Throws std::runtime_error.
-    FrameSink& startFrames(bool withSound);
+    // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound
+    // and the title in its metadata) and gives the sink to hand the frames to. Throws
+    // std::runtime_error.
+    FrameSink& startFrames(bool withSound, const std::string& title = std::string());
     // Ends the output once every frame has been written: ffmpeg closes the file, which then
     // takes its name. Throws std::runtime_error (the video is then removed).
     void finish();

@@ -1,5 +1,7 @@
 #include "player/capture/capture_progress.h"
 
+#include "player/capture/capture_timing.h"
+
 #include <cstdio>
 
 namespace Kyed {
@@ -22,7 +24,7 @@ constexpr std::chrono::seconds markInterval{1};
 
 } // namespace
 
-std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::uint32_t fps,
+std::string captureProgressText(std::uint64_t done, std::uint64_t total, FrameRate rate,
                                 double speed) {
     char left[32] = "--:--";
     if (speed > 0) {
@@ -33,14 +35,14 @@ std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::ui
     char text[160];
     std::snprintf(text, sizeof text, "frame %llu/%llu  %s/%s  %.1f fps  %s left",
                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
-                  productionTime(done * 1000 / fps).c_str(),
-                  productionTime(total * 1000 / fps).c_str(), speed, left);
+                  productionTime(captureFrameTimeMs(done, rate)).c_str(),
+                  productionTime(captureFrameTimeMs(total, rate)).c_str(), speed, left);
     return text;
 }
 
 CaptureProgress::CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total,
-                                 std::uint32_t fps, Now now)
-    : out_(out), terminal_(terminal), total_(total), fps_(fps), now_(std::move(now)) {
+                                 FrameRate rate, Now now)
+    : out_(out), terminal_(terminal), total_(total), rate_(rate), now_(std::move(now)) {
     const Clock::time_point start = now_();
     marks_[0] = {start, 0};
     markCount_ = 1;
@@ -55,7 +57,7 @@ void CaptureProgress::update(std::uint64_t done) {
             return;
         lastShown_ = now;
         // The carriage return goes back over the line; the escape clears what a longer line left.
-        out_ << "\r" << captureProgressText(done, total_, fps_, speed) << "\x1b[K" << std::flush;
+        out_ << "\r" << captureProgressText(done, total_, rate_, speed) << "\x1b[K" << std::flush;
         shown_ = true;
         return;
     }
@@ -66,7 +68,7 @@ void CaptureProgress::update(std::uint64_t done) {
         ++nextTenth_;
     lastShown_ = now;
     out_ << "capture: " << done * 100 / total_
-         << " %: " << captureProgressText(done, total_, fps_, speed) << "\n"
+         << " %: " << captureProgressText(done, total_, rate_, speed) << "\n"
          << std::flush;
 }
 

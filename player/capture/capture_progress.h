@@ -5,6 +5,8 @@
 // frames, and at least one a minute. The speed and the time left are those of the last half
 // minute: scenes differ in cost, and the last ones tell the most about the next.
 
+#include "player/capture/frame_rate.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,9 +17,9 @@
 namespace Kyed {
 
 // "frame 792/7920  0:13.20/2:12.00  48.3 fps  2:27 left": the frames done of total, the
-// production time of those frames of the production's length (at fps), the frames a second of
+// production time of those frames of the production's length (at rate), the frames a second of
 // late (speed; 0 while not known) and the time left at that speed ("--:--" before it is known).
-std::string captureProgressText(std::uint64_t done, std::uint64_t total, std::uint32_t fps,
+std::string captureProgressText(std::uint64_t done, std::uint64_t total, FrameRate rate,
                                 double speed);
 
 class CaptureProgress {
@@ -25,9 +27,9 @@ public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
-    // A capture of total frames at fps, reported to out; terminal: out is a terminal. The time is
-    // read from now.
-    CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total, std::uint32_t fps,
+    // A capture of total frames at rate, reported to out; terminal: out is a terminal. The time
+    // is read from now.
+    CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total, FrameRate rate,
                     Now now = Clock::now);
 
     // done frames are finished.
@@ -50,7 +52,7 @@ private:
     std::ostream& out_;
     bool terminal_;
     std::uint64_t total_;
-    std::uint32_t fps_;
+    FrameRate rate_;
     Now now_;
     std::array<Mark, markCount> marks_{};
     std::size_t markCount_ = 0; // marks_ is a ring: the newest at markCount_ - 1 (mod its size)

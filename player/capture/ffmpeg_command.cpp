@@ -12,19 +12,35 @@ struct Container {
 };
 
 const Container containers[] = {
-    {".mp4", "mp4"},
-    {".m4v", "mp4"},
-    {".mov", "mov"},
-    {".mkv", "matroska"},
+    {".mp4", "mp4"}, {".m4v", "mp4"}, {".mov", "mov"}, {".mkv", "matroska"}, {".webm", "webm"},
 };
 
 // The sound's codec and its options. MP4 and QuickTime files mark the AAC encoder's leading
 // samples to be skipped, so the sound starts with the first picture to the sample; Matroska files
 // as ffmpeg writes them do not, so they hold FLAC, lossless and without leading samples.
+// WebM holds Opus only (ffmpeg resamples to its 48 kHz), its encoder's leading samples marked to
+// be skipped as in MP4.
 std::vector<std::string> soundCodec(const std::string& muxer) {
     if (muxer == "matroska")
         return {"-c:a", "flac"};
+    if (muxer == "webm")
+        return {"-c:a", "libopus", "-b:a", "192k"};
     return {"-c:a", "aac", "-b:a", "256k"};
+}
+
+// The picture's codec at its constant quality: VP9 in WebM (its constant-quality mode needs the
+// bit rate 0; its own switch for lossless), H.264 elsewhere.
+std::vector<std::string> pictureCodec(const std::string& muxer, std::optional<int> quality) {
+    if (muxer == "webm") {
+        const int crf = quality.value_or(defaultVp9Quality);
+        std::vector<std::string> codec = {
+            "-c:v", "libvpx-vp9", "-crf", std::to_string(crf), "-b:v", "0", "-deadline",
+            "good", "-cpu-used",  "4",    "-row-mt",           "1"};
+        if (crf == 0)
+            codec.insert(codec.end(), {"-lossless", "1"});
+        return codec;
+    }
+    return {"-c:v", "libx264", "-crf", std::to_string(quality.value_or(defaultH264Quality))};
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -59,25 +75,39 @@ std::string knownVideoExtensions() {
     return text;
 }
 
+std::string ffmpegFileName(const std::string& path) {
+    return "file:" + path;
+}
+
 std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
     std::vector<std::string> arguments = {
         "-hide_banner", "-loglevel", "error", "-nostats", "-y",
         // The frames as the capture reads them back.
         "-f", "rawvideo", "-pix_fmt", "rgba", "-s",
         std::to_string(encoding.width) + "x" + std::to_string(encoding.height), "-framerate",
-        std::to_string(encoding.fps), "-i", "pipe:0"};
+        frameRateText(encoding.rate), "-i", "pipe:0"};
     if (!encoding.soundFile.empty()) {
-        arguments.insert(arguments.end(),
-                         {"-i", encoding.soundFile, "-map", "0:v", "-map", "1:a", "-shortest"});
+        arguments.insert(arguments.end(), {"-i", ffmpegFileName(encoding.soundFile), "-map", "0:v",
+                                           "-map", "1:a", "-shortest"});
         const std::vector<std::string> codec = soundCodec(encoding.muxer);
         arguments.insert(arguments.end(), codec.begin(), codec.end());
     }
-    // GL's rows run bottom first; players expect the common H.264 profile's 4:2:0 chroma.
-    arguments.insert(arguments.end(), {"-vf", "vflip", "-c:v", "libx264", "-crf", "18", "-pix_fmt",
-                                       "yuv420p", "-r", std::to_string(encoding.fps)});
+    // GL's rows run bottom first; players expect the common profiles' 4:2:0 chroma, and read HD
+    // video as BT.709 in limited range: the conversion uses that matrix (rounded exactly) and the
+    // stream and container carry the tags that say so.
+    arguments.insert(arguments.end(),
+                     {"-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,"
+                             "format=yuv420p"});
+    const std::vector<std::string> codec = pictureCodec(encoding.muxer, encoding.quality);
+    arguments.insert(arguments.end(), codec.begin(), codec.end());
+    arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-colorspace", "bt709",
+                                       "-color_primaries", "bt709", "-color_trc", "bt709",
+                                       "-color_range", "tv", "-r", frameRateText(encoding.rate)});
+    if (!encoding.title.empty())
+        arguments.insert(arguments.end(), {"-metadata", "title=" + encoding.title});
     if (encoding.muxer == "mp4" || encoding.muxer == "mov")
         arguments.insert(arguments.end(), {"-movflags", "+faststart"});
-    arguments.insert(arguments.end(), {"-f", encoding.muxer, encoding.outputFile});
+    arguments.insert(arguments.end(), {"-f", encoding.muxer, ffmpegFileName(encoding.outputFile)});
     return arguments;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The ffmpeg command line of a video capture: raw RGBA frames on standard input (rows bottom
 // first) and the sound track from a WAV file, encoded as H.264 in yuv420p with AAC sound (FLAC in
-// Matroska) into the container that the file's extension names.
+// Matroska), or as VP9 with Opus sound in WebM, into the container that the file's extension
+// names. The pictures are converted with the BT.709 matrix into limited range and tagged so, as
+// players read HD video.
+
+#include "player/capture/frame_rate.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,15 +20,27 @@ struct VideoEncoding {
     std::string muxer;      // ffmpeg's name of the container
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint32_t fps = 60;
+    FrameRate rate;
+    std::optional<int> quality; // the encoder's constant quality (-crf); nothing: its default
+    std::string title;          // the file's title in its metadata; empty: none
 };
 
-// ffmpeg's name of the container for a file's extension (.mp4, .m4v, .mov, .mkv, letter case
-// ignored); nothing for any other.
+// The constant quality of H.264 when none is given, and the range accepted (lower is better; 0 is
+// lossless). VP9 takes the same numbers, with a default of its own.
+constexpr int defaultH264Quality = 18;
+constexpr int defaultVp9Quality = 31;
+constexpr int maximumQuality = 51;
+
+// ffmpeg's name of the container for a file's extension (.mp4, .m4v, .mov, .mkv, .webm, letter
+// case ignored); nothing for any other.
 std::optional<std::string> containerOf(const std::string& fileName);
 
-// The extensions containerOf knows, for an error message: ".mp4, .m4v, .mov or .mkv".
+// The extensions containerOf knows, for an error message: ".mp4, .m4v, .mov, .mkv or .webm".
 std::string knownVideoExtensions();
+
+// A file's name as ffmpeg takes it as a file, whatever it looks like: "-x.mp4" is no option and
+// "take2:final.mp4" no protocol.
+std::string ffmpegFileName(const std::string& path);
 
 // The arguments after the program name.
 std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding);

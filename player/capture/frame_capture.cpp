@@ -13,9 +13,9 @@ constexpr std::size_t writerSlots = 3;
 
 } // namespace
 
-FrameCapture::FrameCapture(Project& project, const CaptureSize& size, std::uint32_t fps,
+FrameCapture::FrameCapture(Project& project, const CaptureSize& size, FrameRate rate,
                            FrameSink& sink, std::uint64_t fromMs)
-    : fps_(fps), fromMs_(fromMs), target_(size.width, size.height, size.samples),
+    : rate_(rate), fromMs_(fromMs), target_(size.width, size.height, size.samples),
       readback_(size.width, size.height), writer_(sink, readback_.frameBytes(), writerSlots),
       player_(project, nullptr, [this] { return timeMs_; }) {
     // The capture draws at the target's size: the renderer draws straight into it.
@@ -23,7 +23,7 @@ FrameCapture::FrameCapture(Project& project, const CaptureSize& size, std::uint3
 }
 
 void FrameCapture::drawNextFrame() {
-    const std::uint64_t time = fromMs_ + captureFrameTimeMs(drawn_, fps_);
+    const std::uint64_t time = fromMs_ + captureFrameTimeMs(drawn_, rate_);
     timeMs_ = time;
     player_.seekTo(time);
 

@@ -1,5 +1,7 @@
 #include "player/capture/png_frame_files.h"
 
+#include "base/text.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -72,6 +74,21 @@ std::string pngFrameName(std::uint64_t n) {
     return name;
 }
 
+bool isPngFrameName(const std::string& name) {
+    const std::string start = "frame_";
+    const std::string end = ".png";
+    constexpr std::size_t minimumDigits = 6;
+    if (name.size() < start.size() + minimumDigits + end.size() ||
+        name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    for (std::size_t i = start.size(); i < name.size() - end.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    return true;
+}
+
 PngFrameFiles::PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height)
     : folder_(std::move(folder)), width_(width), height_(height),
       rows_(static_cast<std::size_t>(height)) {
@@ -90,7 +107,8 @@ void PngFrameFiles::writeFrame(const std::uint8_t* rgba) {
     errno = 0;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
     if (file == nullptr)
-        throw std::runtime_error(path_ + ": cannot be written: " + std::strerror(errno));
+        throw std::runtime_error(printableName(path_) +
+                                 ": cannot be written: " + std::strerror(errno));
     PngWrite write;
     const bool written = writePng(file, width_, height_, rows_.data(), write);
     const int cause = errno;
@@ -98,7 +116,7 @@ void PngFrameFiles::writeFrame(const std::uint8_t* rgba) {
     if (!written || !closed) {
         std::remove(path_.c_str());
         const std::string reason = write.message[0] != '\0' ? write.message : std::strerror(cause);
-        throw std::runtime_error(path_ + ": cannot be written: " + reason);
+        throw std::runtime_error(printableName(path_) + ": cannot be written: " + reason);
     }
     ++next_;
 }

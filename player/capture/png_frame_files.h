@@ -13,6 +13,9 @@ namespace Kyed {
 // The name of frame n's file: "frame_" and n in at least six digits, ".png".
 std::string pngFrameName(std::uint64_t n);
 
+// Whether a file's name is one pngFrameName gives.
+bool isPngFrameName(const std::string& name);
+
 class PngFrameFiles : public FrameSink {
 public:
     // Frames of width x height pixels into folder (which exists).

@@ -1,5 +1,7 @@
 #include "player/capture/wav_file_writer.h"
 
+#include "base/text.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -100,7 +102,7 @@ void WavFileWriter::finish() {
 
 void WavFileWriter::fail(const char* what) {
     const int cause = errno;
-    throw std::runtime_error(path_ + ": " + what +
+    throw std::runtime_error(printableName(path_) + ": " + what +
                              (cause != 0 ? std::string(": ") + std::strerror(cause) : ""));
 }
 

@@ -10,7 +10,7 @@
 #include "player/project/project.h"
 
 bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
-                            std::uint64_t frameCount, std::uint32_t fps,
+                            std::uint64_t frameCount, Kyed::FrameRate rate,
                             const Kyed::CaptureOutput& output) {
     if (project.musicOutput() == nullptr)
         return false;
@@ -18,12 +18,12 @@ bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
     // every link to it.
     Kyed::MusicSampleSource music(
         Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
-    const auto rate = static_cast<std::uint32_t>(music.rate());
+    const auto sampleRate = static_cast<std::uint32_t>(music.rate());
     Kyed::WavFileWriter wav =
-        output.soundTrackWriter(rate, static_cast<std::uint32_t>(music.channels()));
+        output.soundTrackWriter(sampleRate, static_cast<std::uint32_t>(music.channels()));
     Kyed::writeSoundTrack(music, project.musicStartMs(),
-                          Kyed::captureSoundFrames(frameCount, fps, rate), wav,
-                          Kyed::captureSoundStart(fromMs, rate));
+                          Kyed::captureSoundFrames(frameCount, rate, sampleRate), wav,
+                          Kyed::captureSoundStart(fromMs, sampleRate));
     wav.finish();
     return true;
 }

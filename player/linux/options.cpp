@@ -1,9 +1,11 @@
 #include "player/linux/options.h"
 
+#include "player/capture/ffmpeg_command.h"
 #include "player/front_end/player_keys.h"
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -45,6 +47,15 @@ bool readUnsigned(const char*& text, std::uint32_t& value) {
 // "%u" at the start of the argument; trailing characters are ignored.
 bool readNumber(const char* argument, std::uint32_t& value) {
     return readUnsigned(argument, value);
+}
+
+// An argument of decimal digits only.
+bool readWholeNumber(const char* argument, std::uint32_t& value) {
+    const std::size_t digits = std::strspn(argument, "0123456789");
+    if (digits == 0 || argument[digits] != '\0' || digits > 9)
+        return false;
+    value = static_cast<std::uint32_t>(std::strtoul(argument, nullptr, 10));
+    return true;
 }
 
 // "%ux%u" at the start of the argument; trailing characters are ignored.
@@ -186,16 +197,32 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             (frames ? options.captureFramesDir : options.captureFile) = next;
             (frames ? options.captureFile : options.captureFramesDir).clear();
         } else if (std::strcmp(argument, "--fps") == 0) {
-            // A number is taken, in range or not.
-            std::uint32_t fps = 0;
-            const bool number = next != nullptr && readNumber(next, fps);
+            // A value that starts with a digit is taken, in range or not.
+            const bool number = next != nullptr && std::isdigit(static_cast<unsigned char>(*next));
             i += number ? 1 : 0;
-            if (number && fps > 0 && fps <= maximumCaptureFps) {
-                options.captureFps = fps;
+            const std::optional<Kyed::FrameRate> rate =
+                number ? Kyed::parseFrameRate(next) : std::nullopt;
+            if (rate) {
+                options.captureFps = *rate;
             } else {
-                result.errors.push_back("--fps requires a number from 1 to " +
-                                        std::to_string(maximumCaptureFps));
+                result.errors.push_back(
+                    "--fps requires a rate above 0 and up to " +
+                    std::to_string(Kyed::maximumFrameRate) +
+                    ": a whole number, a decimal (29.97) or a fraction (30000/1001)");
             }
+        } else if (std::strcmp(argument, "--crf") == 0) {
+            // A value that starts with a digit is taken, in range or not.
+            const bool number = next != nullptr && std::isdigit(static_cast<unsigned char>(*next));
+            i += number ? 1 : 0;
+            std::uint32_t quality = 0;
+            if (number && readWholeNumber(next, quality) && quality <= Kyed::maximumQuality) {
+                options.captureQuality = static_cast<int>(quality);
+            } else {
+                result.errors.push_back("--crf requires a number from 0 to " +
+                                        std::to_string(Kyed::maximumQuality));
+            }
+        } else if (std::strcmp(argument, "--overwrite") == 0) {
+            options.overwrite = true;
         } else if (std::strcmp(argument, "--from") == 0 || std::strcmp(argument, "--to") == 0) {
             const bool from = std::strcmp(argument, "--from") == 0;
             result.errorsEndTheProgram = true;
@@ -281,19 +308,33 @@ std::string helpText() {
             "\n"
             "      Render the production from its start to its end, frame by frame and off\n"
             "      screen, into the video FILE with its music, through ffmpeg: H.264 with AAC\n"
-            "      sound in .mp4, .m4v or .mov, with FLAC sound in .mkv. The size is that of\n"
-            "      -w or -f (1280x720 when none is given), the multisampling that of -m.\n"
-            "      Esc or Ctrl+C in the terminal stops it; FILE then holds what was captured.\n"
+            "      sound in .mp4, .m4v or .mov, with FLAC sound in .mkv, VP9 with Opus sound\n"
+            "      in .webm. The size is that of -w or -f (1280x720 when none is given), the\n"
+            "      multisampling that of -m. Esc or Ctrl+C in the terminal stops it; FILE then\n"
+            "      holds what was captured.\n"
             "\n"
             "  --capture-frames <DIR>\n"
             "\n"
             "      The same into numbered PNG files and a WAV file in the folder DIR.\n"
             "\n"
-            "  --fps <N> (default: "
+            "  --fps <RATE> (default: "
          << defaultCaptureFps
          << ")\n"
             "\n"
-            "      Frames a second of a capture.\n"
+            "      Frames a second of a capture: a whole number, a decimal or a fraction such\n"
+            "      as 30000/1001. 23.976, 29.97 and 59.94 are the NTSC rates 24000/1001,\n"
+            "      30000/1001 and 60000/1001.\n"
+            "\n"
+            "  --crf <N> (0-"
+         << Kyed::maximumQuality << ", default: " << Kyed::defaultH264Quality << ", "
+         << Kyed::defaultVp9Quality
+         << " in .webm)\n"
+            "\n"
+            "      Quality of a video capture: lower is better, 0 is lossless.\n"
+            "\n"
+            "  --overwrite\n"
+            "\n"
+            "      Replace an existing video FILE, or the frames in DIR, instead of refusing.\n"
             "\n"
             "  --from <SECONDS>, --to <SECONDS>\n"
             "\n"

@@ -2,6 +2,8 @@
 // The command line of the player: the options it understands, read into a plain result, and the
 // help text. Both are pure functions; the caller reports the errors and applies the result.
 
+#include "player/capture/frame_rate.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +17,8 @@ constexpr std::uint32_t defaultWindowHeight = 720;
 constexpr std::int32_t defaultSampleCount = 4;
 constexpr std::int32_t maximumSampleCount = 32;
 
-// The frames a second of a capture when "--fps" is not given, and the largest number accepted.
+// The frames a second of a capture when "--fps" is not given.
 constexpr std::uint32_t defaultCaptureFps = 60;
-constexpr std::uint32_t maximumCaptureFps = 1000;
 
 enum class DisplayMode {
     Window,            // a plain window
@@ -36,7 +37,9 @@ struct PlayerOptions {
     // of them is set.
     std::string captureFile;
     std::string captureFramesDir;
-    std::uint32_t captureFps = defaultCaptureFps; // "--fps N"
+    Kyed::FrameRate captureFps = defaultCaptureFps; // "--fps RATE"
+    std::optional<int> captureQuality;              // "--crf N"; nothing: the encoder's default
+    bool overwrite = false;                         // "--overwrite"
     // "--from SECONDS" and "--to SECONDS", in ms: the part of the production played or captured.
     // Without "--to" it runs to the production's end.
     std::uint64_t fromMs = 0;

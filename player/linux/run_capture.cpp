@@ -1,6 +1,7 @@
 #include "player/linux/run_capture.h"
 
 #include "base/global_file_system.h"
+#include "base/text.h"
 #include "player/audio/output/audio_output.h"
 #include "player/capture/capture_output.h"
 #include "player/capture/capture_progress.h"
@@ -9,6 +10,7 @@
 #include "player/front_end/file_system_stacks.h"
 #include "player/front_end/project_loading.h"
 #include "player/front_end/startup_failure.h"
+#include "player/front_end/title.h"
 #include "player/linux/capture_sound_track.h"
 #include "player/linux/capture_stop.h"
 #include "player/linux/production_span.h"
@@ -34,7 +36,9 @@ Kyed::CaptureRequest captureRequest(const PlayerOptions& options) {
     const bool sized = options.width != 0 && options.height != 0;
     request.width = static_cast<std::int32_t>(sized ? options.width : defaultWindowWidth);
     request.height = static_cast<std::int32_t>(sized ? options.height : defaultWindowHeight);
-    request.fps = options.captureFps;
+    request.rate = options.captureFps;
+    request.quality = options.captureQuality;
+    request.overwrite = options.overwrite;
     return request;
 }
 
@@ -74,19 +78,19 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
     }
 
     const ProductionSpan span = productionSpan(options, demo->lengthMs());
-    outcome.frameCount = Kyed::captureFrameCount(span.toMs - span.fromMs, request.fps);
+    outcome.frameCount = Kyed::captureFrameCount(span.toMs - span.fromMs, request.rate);
     const bool withSound =
-        writeCaptureSoundTrack(*demo, span.fromMs, outcome.frameCount, request.fps, output);
+        writeCaptureSoundTrack(*demo, span.fromMs, outcome.frameCount, request.rate, output);
     if (stop.requested()) {
         outcome.stopped = true;
         return outcome;
     }
-    Kyed::FrameSink& sink = output.startFrames(withSound);
-    Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.fps,
+    Kyed::FrameSink& sink = output.startFrames(withSound, readTitle());
+    Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.rate,
                               sink, span.fromMs);
 
     Kyed::CaptureProgress progress(messages, ::isatty(STDERR_FILENO) != 0, outcome.frameCount,
-                                   request.fps);
+                                   request.rate);
     while (frames.framesDrawn() < outcome.frameCount) {
         if (stop.requested()) {
             outcome.stopped = true;
@@ -121,12 +125,12 @@ int runCapture(const PlayerOptions& options, std::ostream& messages) {
         output.finish();
         if (outcome.stopped) {
             messages << "capture stopped at frame " << outcome.framesWritten << " of "
-                     << outcome.frameCount << ": " << output.destination()
+                     << outcome.frameCount << ": " << printableName(output.destination())
                      << " holds the frames captured until then\n";
             return 1;
         }
         messages << "capture: " << outcome.framesWritten << " frames written to "
-                 << output.destination() << "\n";
+                 << printableName(output.destination()) << "\n";
         return 0;
     } catch (const StartupFailure& failure) {
         messages << failure.what() << "\n";

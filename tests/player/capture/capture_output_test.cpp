@@ -18,8 +18,9 @@ namespace {
 using CaptureTest::errorOf;
 
 // While a capture's output exists, a second one to the same file or folder is refused, and the
-// refused one leaves the first one's partial file alone; once the first has gone, the name is
-// free again, and an unfinished video leaves nothing behind.
+// refused one leaves the first one's partial file and frames alone, even when asked to overwrite;
+// once the first has gone, the name is free again, and an unfinished video leaves nothing behind.
+// A partial file that no capture holds is a killed one's, and is taken over.
 TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
     ScratchDirectory dir;
     // The video's checks look for ffmpeg on the path; nothing here starts it.
@@ -37,6 +38,10 @@ TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
     frames.framesFolder = dir.file("frames");
     frames.width = 64;
     frames.height = 36;
+    Kyed::CaptureRequest overwritingFrames = frames;
+    overwritingFrames.overwrite = true;
+    const std::string firstFrame = "frames/" + Kyed::pngFrameName(0);
+    dir.write("capture.mp4.part", "left by a capture that was killed");
     {
         std::optional<Kyed::CaptureOutput> first(std::in_place, video);
         EXPECT_TRUE(std::filesystem::exists(dir.file("capture.mp4.part")));
@@ -46,14 +51,17 @@ TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("capture.mp4.part")));
 
         Kyed::CaptureOutput firstFrames(frames);
-        EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput second(frames); }),
+        dir.write(firstFrame, "the first capture's");
+        EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput second(overwritingFrames); }),
                   frames.framesFolder + ": another capture is writing into this folder");
+        EXPECT_TRUE(std::filesystem::exists(dir.file(firstFrame)));
 
         first.reset();
         EXPECT_FALSE(std::filesystem::exists(dir.file("capture.mp4.part")));
         EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput again(video); }), "");
     }
-    EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput again(frames); }), "");
+    EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput again(overwritingFrames); }), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file(firstFrame)));
     EXPECT_FALSE(std::filesystem::exists(dir.file("capture.mp4.part")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
 }

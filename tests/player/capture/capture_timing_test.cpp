@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace capture_timing_test {
 
@@ -10,7 +12,7 @@ namespace {
 
 struct TimingCase {
     std::uint64_t lengthMs;
-    std::uint32_t fps;
+    Kyed::FrameRate fps;
     std::uint64_t frames;          // frames of the production
     std::uint64_t lastFrameTimeMs; // the last frame's time
     std::uint32_t rate;
@@ -29,11 +31,20 @@ const TimingCase timingCases[] = {
     // At 24 fps a picture's span is no whole number of sound frames: the nearest is taken.
     {41, 24, 1, 0, 22050, 919},   // 918.75
     {42, 24, 2, 41, 22050, 1838}, // 1837.5
+    // NTSC rates: 132 s at 29.97 fps is 3956.04 frames, so a 3957th starts before the end.
+    {132000, {30000, 1001}, 3957, 131998, 44100, 5822607},
+    {60000, {24000, 1001}, 1439, 59976, 48000, 2880878},
+    {3000, {60000, 1001}, 180, 2986, 44100, 132432},
+    // An hour at 29.97 fps: the frames keep the fraction's pace to the end.
+    {3600000, {30000, 1001}, 107893, 3599996, 48000, 172801429},
+    // Rates below one frame a second and of halves.
+    {10000, {1, 2}, 5, 8000, 44100, 441000},
+    {1000, {25, 2}, 13, 960, 44100, 45864},
 };
 
 TEST(CaptureTiming, FramesCoverTheProductionAndTheSoundTheirSpan) {
     for (const TimingCase& c : timingCases) {
-        SCOPED_TRACE(std::to_string(c.lengthMs) + " ms at " + std::to_string(c.fps));
+        SCOPED_TRACE(std::to_string(c.lengthMs) + " ms at " + Kyed::frameRateText(c.fps));
         const std::uint64_t frames = Kyed::captureFrameCount(c.lengthMs, c.fps);
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(Kyed::captureFrameTimeMs(frames - 1, c.fps), c.lastFrameTimeMs);
@@ -50,6 +61,83 @@ TEST(CaptureTiming, FrameTimesAreWholeMillisecondsRoundedDown) {
     EXPECT_EQ(Kyed::captureFrameTimeMs(3, 60), 50u);
     EXPECT_EQ(Kyed::captureFrameTimeMs(1, 30), 33u);
     EXPECT_EQ(Kyed::captureFrameTimeMs(60, 60), 1000u);
+    // 29.97 fps: frame n at n * 1001 / 30 ms, never drifting from the fraction.
+    const Kyed::FrameRate ntsc(30000, 1001);
+    EXPECT_EQ(Kyed::captureFrameTimeMs(1, ntsc), 33u);
+    EXPECT_EQ(Kyed::captureFrameTimeMs(30, ntsc), 1001u);
+    EXPECT_EQ(Kyed::captureFrameTimeMs(30000, ntsc), 1001000u);
+    EXPECT_EQ(Kyed::captureFrameTimeMs(107892, ntsc), 3599996u);
+    // The largest terms and a frame far beyond any production: no overflow.
+    const Kyed::FrameRate largest(Kyed::maximumFrameRateTerm, Kyed::maximumFrameRateTerm - 1);
+    EXPECT_EQ(Kyed::captureFrameTimeMs(std::uint64_t{1} << 50, largest),
+              ((std::uint64_t{1} << 50) / 1000000) * 999999000 +
+                  ((std::uint64_t{1} << 50) % 1000000) * 999999000 / 1000000);
+}
+
+struct RateCase {
+    const char* text;
+    std::optional<Kyed::FrameRate> rate;
+};
+
+const RateCase rateCases[] = {
+    {"60", Kyed::FrameRate(60)},
+    {"1", Kyed::FrameRate(1)},
+    {"1000", Kyed::FrameRate(1000)},
+    {"025", Kyed::FrameRate(25)},
+    {"12.5", Kyed::FrameRate(25, 2)},
+    {"0.5", Kyed::FrameRate(1, 2)},
+    {"0.000001", Kyed::FrameRate(1, 1000000)},
+    {"1000.000000", Kyed::FrameRate(1000)},
+    {"30000/1001", Kyed::FrameRate(30000, 1001)},
+    {"60/2", Kyed::FrameRate(30)},
+    {"2000000/2000", Kyed::FrameRate(1000)},
+    {"1000000/999999", Kyed::FrameRate(1000000, 999999)},
+    // The NTSC rates as their decimals are written, trailing zeros too.
+    {"23.976", Kyed::FrameRate(24000, 1001)},
+    {"29.97", Kyed::FrameRate(30000, 1001)},
+    {"29.970", Kyed::FrameRate(30000, 1001)},
+    {"47.952", Kyed::FrameRate(48000, 1001)},
+    {"59.94", Kyed::FrameRate(60000, 1001)},
+    {"119.88", Kyed::FrameRate(120000, 1001)},
+    // Other decimals near them stay what they say.
+    {"29.9", Kyed::FrameRate(299, 10)},
+    {"23.98", Kyed::FrameRate(1199, 50)},
+    // Not a rate, or none in range.
+    {"", std::nullopt},
+    {"0", std::nullopt},
+    {"0.0", std::nullopt},
+    {"0/1", std::nullopt},
+    {"1/0", std::nullopt},
+    {"1000.000001", std::nullopt},
+    {"1001", std::nullopt},
+    {"2001/2", std::nullopt},
+    {"0.0000001", std::nullopt},       // a seventh decimal
+    {"1000001/1000000", std::nullopt}, // terms too large even in lowest terms
+    {"99999999999999999999", std::nullopt},
+    {"-25", std::nullopt},
+    {"+25", std::nullopt},
+    {" 25", std::nullopt},
+    {"25 ", std::nullopt},
+    {"25fps", std::nullopt},
+    {"25.", std::nullopt},
+    {".5", std::nullopt},
+    {"1/2/3", std::nullopt},
+    {"30000/", std::nullopt},
+    {"1.5/2", std::nullopt},
+    {"1e3", std::nullopt},
+};
+
+TEST(CaptureTiming, RatesAreWholeNumbersDecimalsOrFractions) {
+    for (const RateCase& c : rateCases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const std::optional<Kyed::FrameRate> rate = Kyed::parseFrameRate(c.text);
+        ASSERT_EQ(rate.has_value(), c.rate.has_value());
+        if (rate) {
+            EXPECT_EQ(Kyed::frameRateText(*rate), Kyed::frameRateText(*c.rate));
+        }
+    }
+    EXPECT_EQ(Kyed::frameRateText(Kyed::FrameRate(30000, 1001)), "30000/1001");
+    EXPECT_EQ(Kyed::frameRateText(Kyed::FrameRate(25)), "25");
 }
 
 // Two parts that meet at a frame's time hold the whole capture's frames at the whole's times, and

@@ -28,6 +28,7 @@ const ContainerCase containerCases[] = {
     {"x.mkv", "matroska"},        {"x.Mkv", "matroska"},
     {"sample.avi", std::nullopt}, {"sample", std::nullopt},
     {"mp4", std::nullopt},        {"sample.mp4.txt", std::nullopt},
+    {"take.webm", "webm"},        {"TAKE.WEBM", "webm"},
 };
 
 TEST(FfmpegCommand, TheContainerFollowsTheExtension) {
@@ -35,7 +36,7 @@ TEST(FfmpegCommand, TheContainerFollowsTheExtension) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Kyed::containerOf(c.file), c.muxer);
     }
-    EXPECT_EQ(Kyed::knownVideoExtensions(), ".mp4, .m4v, .mov or .mkv");
+    EXPECT_EQ(Kyed::knownVideoExtensions(), ".mp4, .m4v, .mov, .mkv or .webm");
 }
 
 // The value after the first occurrence of option; empty when absent.
@@ -53,23 +54,25 @@ TEST(FfmpegCommand, RawFramesInH264Yuv420pAndAacOut) {
     encoding.muxer = "mp4";
     encoding.width = 1920;
     encoding.height = 1080;
-    encoding.fps = 25;
+    encoding.rate = 25;
     const std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
     EXPECT_EQ(valueOf(arguments, "-f"), "rawvideo");
     EXPECT_EQ(valueOf(arguments, "-pix_fmt"), "rgba");
     EXPECT_EQ(valueOf(arguments, "-s"), "1920x1080");
     EXPECT_EQ(valueOf(arguments, "-framerate"), "25");
     EXPECT_EQ(valueOf(arguments, "-i"), "pipe:0");
-    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "track.wav"), arguments.end());
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "file:track.wav"), arguments.end());
     EXPECT_EQ(valueOf(arguments, "-c:v"), "libx264");
     EXPECT_EQ(valueOf(arguments, "-c:a"), "aac");
-    EXPECT_EQ(valueOf(arguments, "-vf"), "vflip");
+    EXPECT_EQ(valueOf(arguments, "-crf"), "18");
+    EXPECT_EQ(valueOf(arguments, "-r"), "25");
     EXPECT_EQ(valueOf(arguments, "-movflags"), "+faststart");
     // The output's pixel format and container come after the input's.
     const auto output = std::find(arguments.begin(), arguments.end(), "-c:v") - arguments.begin();
     EXPECT_EQ(valueOf(arguments, "-pix_fmt", static_cast<std::size_t>(output)), "yuv420p");
     EXPECT_EQ(valueOf(arguments, "-f", static_cast<std::size_t>(output)), "mp4");
-    EXPECT_EQ(arguments.back(), "out.mp4.part");
+    EXPECT_EQ(arguments.back(), "file:out.mp4.part");
+    EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "-metadata"), arguments.end());
 
     encoding.muxer = "matroska";
     EXPECT_EQ(valueOf(Kyed::ffmpegArguments(encoding), "-c:a"), "flac");
@@ -112,7 +115,7 @@ TEST(FfmpegCommand, AVideoEndsWithItsLastPictureWhenTheSoundTrackIsLonger) {
     encoding.muxer = "mp4";
     encoding.width = 16;
     encoding.height = 16;
-    encoding.fps = 25;
+    encoding.rate = 25;
     std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
     arguments.insert(arguments.begin(), "ffmpeg");
     Kyed::FfmpegProcess ffmpeg(Kyed::findOnPath("ffmpeg"), arguments);
@@ -123,6 +126,73 @@ TEST(FfmpegCommand, AVideoEndsWithItsLastPictureWhenTheSoundTrackIsLonger) {
     const double seconds = containerSeconds(dir.file("video"));
     EXPECT_GE(seconds, 0.2);
     EXPECT_LT(seconds, 0.24);
+}
+
+// Every container gets pictures converted with BT.709 into limited range, flipped from GL's rows,
+// and the tags that say so.
+TEST(FfmpegCommand, PicturesAreConvertedAndTaggedAsBt709InEveryContainer) {
+    for (const char* muxer : {"mp4", "mov", "matroska", "webm"}) {
+        SCOPED_TRACE(muxer);
+        Kyed::VideoEncoding encoding;
+        encoding.outputFile = "out";
+        encoding.muxer = muxer;
+        const std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
+        EXPECT_EQ(valueOf(arguments, "-vf"),
+                  "vflip,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,"
+                  "format=yuv420p");
+        EXPECT_EQ(valueOf(arguments, "-colorspace"), "bt709");
+        EXPECT_EQ(valueOf(arguments, "-color_primaries"), "bt709");
+        EXPECT_EQ(valueOf(arguments, "-color_trc"), "bt709");
+        EXPECT_EQ(valueOf(arguments, "-color_range"), "tv");
+    }
+}
+
+TEST(FfmpegCommand, RatesQualityAndTitleReachTheEncoder) {
+    Kyed::VideoEncoding encoding;
+    encoding.soundFile = "track.wav";
+    encoding.outputFile = "out.webm";
+    encoding.muxer = "mp4";
+    encoding.rate = Kyed::FrameRate(30000, 1001);
+    encoding.quality = 0;
+    encoding.title = "Title = \"x\"";
+    std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
+    EXPECT_EQ(valueOf(arguments, "-framerate"), "30000/1001");
+    EXPECT_EQ(valueOf(arguments, "-r"), "30000/1001");
+    EXPECT_EQ(valueOf(arguments, "-crf"), "0");
+    EXPECT_EQ(valueOf(arguments, "-metadata"), "title=Title = \"x\"");
+
+    // WebM: VP9 at constant quality (bit rate 0), lossless at 0, with Opus.
+    encoding.muxer = "webm";
+    arguments = Kyed::ffmpegArguments(encoding);
+    EXPECT_EQ(valueOf(arguments, "-c:v"), "libvpx-vp9");
+    EXPECT_EQ(valueOf(arguments, "-c:a"), "libopus");
+    EXPECT_EQ(valueOf(arguments, "-crf"), "0");
+    EXPECT_EQ(valueOf(arguments, "-b:v"), "0");
+    EXPECT_EQ(valueOf(arguments, "-lossless"), "1");
+    EXPECT_EQ(valueOf(arguments, "-f", arguments.size() - 3), "webm");
+    encoding.quality = 40;
+    arguments = Kyed::ffmpegArguments(encoding);
+    EXPECT_EQ(valueOf(arguments, "-crf"), "40");
+    EXPECT_EQ(valueOf(arguments, "-lossless"), "");
+    encoding.quality.reset();
+    EXPECT_EQ(valueOf(Kyed::ffmpegArguments(encoding), "-crf"),
+              std::to_string(Kyed::defaultVp9Quality));
+}
+
+// Names reach ffmpeg as files: neither an option nor a protocol.
+TEST(FfmpegCommand, NamesAreFiles) {
+    for (const std::string name :
+         {"-x.mp4", "take2:final.mp4", "pipe:1", "a\nb.mkv", "/abs/x.mp4"}) {
+        SCOPED_TRACE(name);
+        Kyed::VideoEncoding encoding;
+        encoding.soundFile = name + ".wav";
+        encoding.outputFile = name;
+        encoding.muxer = "mp4";
+        const std::vector<std::string> arguments = Kyed::ffmpegArguments(encoding);
+        EXPECT_EQ(arguments.back(), "file:" + name);
+        EXPECT_NE(std::find(arguments.begin(), arguments.end(), "file:" + name + ".wav"),
+                  arguments.end());
+    }
 }
 
 } // namespace

@@ -32,6 +32,11 @@ TEST(PngFrameFiles, FramesAreNumberedFilesOfTheirPixelsTopRowFirst) {
     EXPECT_EQ(Kyed::pngFrameName(0), "frame_000000.png");
     EXPECT_EQ(Kyed::pngFrameName(123), "frame_000123.png");
     EXPECT_EQ(Kyed::pngFrameName(12345678), "frame_12345678.png");
+    for (const char* name : {"frame_000000.png", "frame_12345678.png"})
+        EXPECT_TRUE(Kyed::isPngFrameName(name)) << name;
+    for (const char* name : {"frame_00000.png", "frame_00000a.png", "frame_000000.PNG",
+                             "frame_000000.png.txt", "xframe_000000.png", "sound.wav", ""})
+        EXPECT_FALSE(Kyed::isPngFrameName(name)) << name;
 
     ScratchDirectory dir;
     constexpr int width = 3;

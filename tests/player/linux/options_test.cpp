@@ -168,7 +168,7 @@ struct CaptureCase {
     std::vector<const char*> arguments; // after the program name
     const char* file;
     const char* folder;
-    std::uint32_t fps;
+    Kyed::FrameRate fps;
     std::vector<std::string> errors;
 };
 
@@ -176,7 +176,8 @@ void PrintTo(const CaptureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const char* const fpsError = "--fps requires a number from 1 to 1000";
+const char* const fpsError = "--fps requires a rate above 0 and up to 1000: a whole number, a "
+                             "decimal (29.97) or a fraction (30000/1001)";
 
 const CaptureCase captureCases[] = {
     {"NoCapture", {"-w", "640x360"}, "", "", 60, {}},
@@ -196,6 +197,13 @@ const CaptureCase captureCases[] = {
     {"FpsLargest", {"--fps", "1000"}, "", "", 1000, {}},
     {"FpsMissing", {"--fps"}, "", "", 60, {fpsError}},
     {"FpsNotANumberConsumesNothing", {"--fps", "-s"}, "", "", 60, {fpsError}},
+    {"FpsDecimal", {"--fps", "12.5"}, "", "", {25, 2}, {}},
+    {"FpsFraction", {"--fps", "30000/1001"}, "", "", {30000, 1001}, {}},
+    {"FpsNtscDecimal", {"--fps", "29.97"}, "", "", {30000, 1001}, {}},
+    {"FpsNtscFilm", {"--fps", "23.976"}, "", "", {24000, 1001}, {}},
+    {"FpsBelowOne", {"--fps", "1/2"}, "", "", {1, 2}, {}},
+    {"FpsDecimalTooLarge", {"--fps", "1000.5"}, "", "", 60, {fpsError}},
+    {"FpsMalformedIsConsumed", {"--fps", "29,97", "-s"}, "", "", 60, {fpsError}},
 };
 
 class CaptureOptionParsing : public ::testing::TestWithParam<CaptureCase> {};
@@ -212,6 +220,53 @@ TEST_P(CaptureOptionParsing, GivesTheCaptureAndErrors) {
     EXPECT_EQ(parsed.options.captureFramesDir, c.folder);
     EXPECT_EQ(parsed.options.captureFps, c.fps);
     EXPECT_EQ(parsed.options.captures(), c.file[0] != '\0' || c.folder[0] != '\0');
+    EXPECT_EQ(parsed.errors, c.errors);
+}
+
+struct EncodingCase {
+    const char* name;
+    std::vector<const char*> arguments; // after the program name
+    std::optional<int> quality;
+    bool overwrite;
+    std::vector<std::string> errors;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char* const crfError = "--crf requires a number from 0 to 51";
+
+const EncodingCase encodingCases[] = {
+    {"Defaults", {"--capture", "a.mp4"}, std::nullopt, false, {}},
+    {"Crf", {"--crf", "23"}, 23, false, {}},
+    {"CrfLossless", {"--crf", "0"}, 0, false, {}},
+    {"CrfLargest", {"--crf", "51"}, 51, false, {}},
+    {"CrfTheLastWins", {"--crf", "10", "--crf", "30"}, 30, false, {}},
+    {"CrfTooLarge", {"--crf", "52"}, std::nullopt, false, {crfError}},
+    {"CrfHuge", {"--crf", "99999999999"}, std::nullopt, false, {crfError}},
+    {"CrfDecimal", {"--crf", "18.5", "--overwrite"}, std::nullopt, true, {crfError}},
+    {"CrfMissing", {"--crf"}, std::nullopt, false, {crfError}},
+    {"CrfNegativeConsumesNothing",
+     {"--crf", "-1"},
+     std::nullopt,
+     false,
+     {crfError, "Unrecognized option: -1"}},
+    {"Overwrite", {"--overwrite", "--capture", "a.mp4"}, std::nullopt, true, {}},
+};
+
+class EncodingOptionParsing : public ::testing::TestWithParam<EncodingCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncodingOptionParsing, ::testing::ValuesIn(encodingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EncodingOptionParsing, GivesTheQualityOverwriteAndErrors) {
+    const EncodingCase& c = GetParam();
+    std::vector<const char*> argv = {"player"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ParsedCommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.options.captureQuality, c.quality);
+    EXPECT_EQ(parsed.options.overwrite, c.overwrite);
     EXPECT_EQ(parsed.errors, c.errors);
 }
 
@@ -303,7 +358,7 @@ TEST(HelpText, EveryLineEndsWithALineFeed) {
 
 TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     const std::vector<std::string> text = lines(helpText());
-    ASSERT_EQ(text.size(), 62u);
+    ASSERT_EQ(text.size(), 73u);
     EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
     EXPECT_EQ(text[16],
               "      Display in a window of the specified size (or 1280x720 if unspecified)");
@@ -311,14 +366,16 @@ TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     EXPECT_EQ(text[26], "     Switch display to specified video mode and draw fullscreen.");
     EXPECT_EQ(text[27], "     May not work on all systems.");
     EXPECT_EQ(text[29], "  --capture <FILE>");
-    EXPECT_EQ(text[37], "  --capture-frames <DIR>");
-    EXPECT_EQ(text[41], "  --fps <N> (default: 60)");
-    EXPECT_EQ(text[45], "  --from <SECONDS>, --to <SECONDS>");
+    EXPECT_EQ(text[38], "  --capture-frames <DIR>");
+    EXPECT_EQ(text[42], "  --fps <RATE> (default: 60)");
+    EXPECT_EQ(text[48], "  --crf <N> (0-51, default: 18, 31 in .webm)");
+    EXPECT_EQ(text[52], "  --overwrite");
+    EXPECT_EQ(text[56], "  --from <SECONDS>, --to <SECONDS>");
 }
 
 TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
     const std::vector<std::string> text = lines(helpText());
-    const std::vector<std::string> keys(text.begin() + 51, text.end());
+    const std::vector<std::string> keys(text.begin() + 62, text.end());
     const std::vector<std::string> expected = {
         "Keyboard controls:",
         "  esc    Quit",

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -356,7 +357,7 @@ TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
     for (const char* samples : {"0", "4"}) {
         SCOPED_TRACE(std::string("-m ") + samples);
         const std::vector<std::string> arguments = {
-            "--capture-frames", "frames", "-w", size, "-m", samples, "--fps", "1"};
+            "--capture-frames", "frames", "-w", size, "-m", samples, "--fps", "1", "--overwrite"};
         start(arguments, dir_.file("nothing"));
         ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
         for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -387,6 +388,10 @@ TEST_F(Capture, VideosHoldEveryFrameAndTheMusicsLength) {
                   "h264\n64\n36\nyuv420p\n" + std::to_string(shortFrames));
         EXPECT_EQ(probe(c.file, "a:0", "codec_name,sample_rate,channels"),
                   std::string(c.soundCodec) + "\n44100\n2");
+        EXPECT_EQ(probe(c.file, "v:0", "color_range,color_space,color_transfer,color_primaries"),
+                  "tv\nbt709\nbt709\nbt709");
+        // x264 notes its settings in the stream: the default quality.
+        EXPECT_NE(PlayerProcess::fileText(dir_.file(c.file)).find("crf=18.0"), std::string::npos);
     }
     // MP4: the sound track lasts as long as the pictures (AAC's leading samples are skipped).
     EXPECT_EQ(probe("capture.mp4", "a:0", "duration"), "3.000000");
@@ -551,6 +556,194 @@ TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
               (std::vector<std::string>{"data.ky", "hup.mp4", "player.err", "player.out", "second",
                                         "src", "term.mp4", "tmp"}));
     EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
+}
+
+// The centres of the frames ffmpeg decodes from input (a video, or numbered PNG files) through
+// filter into 8-bit RGB: one colour a frame, at most frames of them.
+std::vector<Colour> frameCentres(const std::string& input, const std::string& filter, int width,
+                                 int height, std::size_t frames) {
+    const auto frameBytes = static_cast<std::size_t>(width * height * 3);
+    const std::vector<unsigned char> rgb =
+        commandOutput("ffmpeg -v error -i " + quoted(input) + " -map 0:v -vf " + filter +
+                          ",format=rgb24 -f rawvideo - 2>/dev/null",
+                      frameBytes * frames);
+    std::vector<Colour> centres;
+    const std::size_t centre = static_cast<std::size_t>(((height / 2) * width + width / 2) * 3);
+    for (std::size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes)
+        centres.push_back({rgb[at + centre], rgb[at + centre + 1], rgb[at + centre + 2]});
+    return centres;
+}
+
+// What ffprobe says of a file in one call: the entries of a stream ("v:0", "a:0") and the format's
+// title, by name ("color_space", "TAG:title").
+std::map<std::string, std::string> probeFields(const std::string& path, const std::string& stream,
+                                               const std::string& entries) {
+    std::istringstream text(commandText(
+        "ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" +
+        entries + ":format_tags=title -of default=noprint_wrappers=1 " + quoted(path) + " 2>&1"));
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return fields;
+}
+
+struct ContainerCase {
+    const char* file;
+    const char* rate;    // as --fps is given
+    const char* quality; // --crf, or empty
+    const char* videoCodec;
+    const char* soundCodec;
+    const char* soundRate;
+};
+
+// Every container holds BT.709 pictures tagged so, which ffmpeg reads back as the PNG frames'
+// colours; the NTSC rate as its exact fraction with the frames of the span at their times; the
+// quality asked for; the production's title.
+TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
+    // A second in blocks of a quarter: red, green, yellow, blue; at 29.97 fps 30 frames, frame 7
+    // at 233 ms the last of the first block, frame 8 at 266 ms the first of the second.
+    constexpr std::uint64_t lengthMs = 1000;
+    constexpr std::uint64_t blockMs = 250;
+    constexpr std::size_t frames = 30;
+    makeData(lengthMs, blockMs);
+    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", "29.97"}, systemPath());
+    ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_TRUE(std::filesystem::exists(framePath(frames - 1)));
+    EXPECT_FALSE(std::filesystem::exists(framePath(frames)));
+    const std::vector<Colour> pngs =
+        frameCentres(dir_.file("frames/frame_%06d.png"), "null", 64, 36, frames);
+    ASSERT_EQ(pngs.size(), frames);
+    EXPECT_TRUE(near(pngs[7], frameColour(0), 0)) << pngs[7];
+    EXPECT_TRUE(near(pngs[8], frameColour(1), 0)) << pngs[8];
+    EXPECT_TRUE(near(pngs[29], frameColour(3), 0)) << pngs[29];
+
+    for (const ContainerCase& c :
+         {ContainerCase{"capture.mp4", "30000/1001", "23", "h264", "aac", "44100"},
+          ContainerCase{"capture.webm", "29.97", "", "vp9", "opus", "48000"}}) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> arguments = {"--capture", c.file, "-w",    "64x36",
+                                              "-m",        "0",    "--fps", c.rate};
+        if (c.quality[0] != '\0')
+            arguments.insert(arguments.end(), {"--crf", c.quality});
+        start(arguments, systemPath());
+        ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+        std::map<std::string, std::string> video =
+            probeFields(dir_.file(c.file), "v:0",
+                        "codec_name,pix_fmt,nb_read_frames,r_frame_rate,color_range,color_space,"
+                        "color_transfer,color_primaries");
+        EXPECT_EQ(video["codec_name"], c.videoCodec);
+        EXPECT_EQ(video["pix_fmt"], "yuv420p");
+        EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
+        EXPECT_EQ(video["r_frame_rate"], "30000/1001");
+        EXPECT_EQ(video["color_range"], "tv");
+        EXPECT_EQ(video["color_space"], "bt709");
+        EXPECT_EQ(video["color_transfer"], "bt709");
+        EXPECT_EQ(video["color_primaries"], "bt709");
+        EXPECT_EQ(video["TAG:title"], "capture");
+        std::map<std::string, std::string> sound =
+            probeFields(dir_.file(c.file), "a:0", "codec_name,sample_rate,duration");
+        EXPECT_EQ(sound["codec_name"], c.soundCodec);
+        EXPECT_EQ(sound["sample_rate"], c.soundRate);
+        // The sound lasts as long as the 30 pictures, 30 * 1001 / 30000 s, to the sample (WebM
+        // notes no duration of a stream).
+        if (c.soundCodec == std::string("aac")) {
+            EXPECT_EQ(sound["duration"], "1.000998");
+        }
+
+        // Read as the tags say (matrix and range), with exact rounding.
+        const std::vector<Colour> seen = frameCentres(
+            dir_.file(c.file),
+            "scale=in_color_matrix=" + video["color_space"] + ":in_range=" + video["color_range"] +
+                ":flags=accurate_rnd+full_chroma_int",
+            64, 36, frames);
+        ASSERT_EQ(seen.size(), frames);
+        for (std::size_t n = 0; n < frames; ++n)
+            EXPECT_TRUE(near(seen[n], pngs[n], 2))
+                << "frame " << n << ": seen " << seen[n] << ", in the PNG " << pngs[n];
+    }
+    // x264 notes its settings in the stream: the quality asked for.
+    EXPECT_NE(PlayerProcess::fileText(dir_.file("capture.mp4")).find("crf=23.0"),
+              std::string::npos);
+}
+
+// Names reach ffmpeg as files whatever they look like, and are printed with their control bytes
+// escaped; nothing is replaced unless --overwrite is given, and every refusal comes before the
+// first frame.
+TEST_F(Capture, AnyNameIsAFileAndNothingIsReplacedUnlessAsked) {
+    makeData(400, 100, false);
+    const std::vector<std::string> small = {"-w", "32x18", "-m", "0", "--fps", "25"};
+    const auto capture = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), small.begin(), small.end());
+        start(arguments, systemPath());
+        return player_->exitCode(captureTimeout);
+    };
+    const std::string old = "an older capture";
+    dir_.write("-x.mp4", old);
+    {
+        SCOPED_TRACE("an existing file is refused before drawing");
+        EXPECT_EQ(capture({"--capture", "-x.mp4"}), 1);
+        EXPECT_NE(errors().find("capture failed:\n-x.mp4: the file exists (--overwrite replaces "
+                                "it)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(PlayerProcess::fileText(dir_.file("-x.mp4")), old);
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("-x.mp4.part")));
+    }
+    {
+        SCOPED_TRACE("a name like an option, replaced as asked");
+        EXPECT_EQ(capture({"--overwrite", "--capture", "-x.mp4"}), 0) << errors();
+        EXPECT_EQ(probe("-x.mp4", "v:0", "nb_read_frames"), "10");
+    }
+    {
+        SCOPED_TRACE("a name like a protocol, with a line feed");
+        EXPECT_EQ(capture({"--capture", "take2:fi\nnal.mp4"}), 0) << errors();
+        EXPECT_NE(errors().find("capture: 10 frames written to take2:fi\\x0Anal.mp4\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(probe("take2:fi\nnal.mp4", "v:0", "nb_read_frames"), "10");
+    }
+    {
+        SCOPED_TRACE("a name the file system refuses");
+        const std::string name = std::string(300, 'n') + ".mp4";
+        EXPECT_EQ(capture({"--capture", name}), 1);
+        EXPECT_NE(errors().find(": cannot be written: File name too long\n"), std::string::npos)
+            << errors();
+        EXPECT_EQ(errors().find("capture: "), std::string::npos) << errors();
+    }
+    {
+        SCOPED_TRACE("a folder of the video's name");
+        std::filesystem::create_directories(dir_.file("folder.mkv"));
+        EXPECT_EQ(capture({"--overwrite", "--capture", "folder.mkv"}), 1);
+        EXPECT_NE(errors().find("capture failed:\nfolder.mkv: is a folder\n"), std::string::npos)
+            << errors();
+    }
+
+    // A folder holding an older and longer capture's frames.
+    std::filesystem::create_directories(dir_.file("frames"));
+    for (std::uint64_t n = 0; n < 20; ++n)
+        dir_.write("frames/" + Kyed::pngFrameName(n), old);
+    dir_.write("frames/notes.txt", old);
+    {
+        SCOPED_TRACE("frames are kept");
+        EXPECT_EQ(capture({"--capture-frames", "frames"}), 1);
+        EXPECT_NE(errors().find("capture failed:\nframes: the folder holds a capture's frames "
+                                "(--overwrite replaces them)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(PlayerProcess::fileText(framePath(0)), old);
+        EXPECT_EQ(PlayerProcess::fileText(framePath(19)), old);
+    }
+    {
+        SCOPED_TRACE("frames are replaced, none of the old ones left");
+        EXPECT_EQ(capture({"--capture-frames", "frames", "--overwrite"}), 0) << errors();
+        EXPECT_NE(PlayerProcess::fileText(framePath(9)), old);
+        EXPECT_FALSE(std::filesystem::exists(framePath(10)));
+        EXPECT_FALSE(std::filesystem::exists(framePath(19)));
+        EXPECT_EQ(PlayerProcess::fileText(dir_.file("frames/notes.txt")), old);
+    }
 }
 
 } // namespace
