@@ -1,6 +1,7 @@
 #include "win32/port_audio_output.h"
 
 #include "player/audio/output/callback_wait.h"
+#include "player/audio/samples/playback_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,10 +12,13 @@
 
 struct PortAudioOutput::State {
     explicit State(Kyed::MusicSampleSource samples)
-        : music(std::move(samples)), lengthMs(music.lengthMs()), damage(music.damage()) {}
+        : music(std::move(samples), readerFrames), lengthMs(music.lengthMs()),
+          damage(music.damage()) {}
 
-    // Read by the callback once the stream runs; by the main thread before.
-    Kyed::MusicSampleSource music;
+    // Frames the callback is expected to ask for at a time.
+    static constexpr std::size_t readerFrames = 8192;
+    // Read by the callback; moved by the main thread (MusicReadAhead's reader and controller).
+    Kyed::MusicReadAhead music;
     const std::uint64_t lengthMs;
     const std::string damage;
 
@@ -33,8 +37,9 @@ struct PortAudioOutput::State {
 
 namespace {
 
-// Serves a pending seek: the target becomes the position, the request count read once is
-// acknowledged (the main thread's wait ends), then the music moves; a refused move is ignored.
+// Serves a pending seek: the target becomes the position and the request count read once is
+// acknowledged (the main thread's wait ends). The music was moved by the main thread: the read-ahead
+// plays nothing from before the seek.
 template <class State> void serveSeekRequest(State& state) {
     const std::uint32_t requests = state.seekRequests.load();
     if (requests == state.seekAcks.load())
@@ -42,10 +47,6 @@ template <class State> void serveSeekRequest(State& state) {
     const std::uint64_t target = state.seekTargetMs.load();
     state.positionMs.store(target);
     state.seekAcks.store(requests);
-    try {
-        state.music.seekMs(target);
-    } catch (...) {
-    }
 }
 
 // Reads the music into frames of the stream; returns the frames filled (fewer at its end).
@@ -89,8 +90,7 @@ std::unique_ptr<PortAudioOutput> PortAudioOutput::create(const char* fileName, b
                                                          Kyen::FileSystem& fileSystem,
                                                          AudioDeviceList& devices) {
     return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(
-        Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)),
-        devices));
+        Kyed::playbackSamples(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)), devices));
 }
 
 std::unique_ptr<MusicOutput> PortAudioOutput::openProjectMusic(const std::string& fileName,
@@ -152,12 +152,10 @@ void PortAudioOutput::stop() {
 
 void PortAudioOutput::seek(std::uint64_t ms) {
     State& state = *state_;
+    // A seek the music refuses leaves it where it was; playback goes on from there.
+    state.music.seekMs(ms);
+    state.music.waitUntilReady(readAheadWait);
     if (!state.opened) {
-        try {
-            state.music.seekMs(ms);
-        } catch (const std::exception&) {
-            // The music stays where it was; playback goes on from there.
-        }
         state.positionMs.store(ms);
         return;
     }

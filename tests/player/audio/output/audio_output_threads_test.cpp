@@ -4,6 +4,8 @@
 
 #include "player/audio/output/audio_output.h"
 
+#include "player/audio/samples/playback_format.h"
+
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/support/scratch_directory.h"
@@ -47,6 +49,12 @@ private:
 
 using MusicTest::waitUntil;
 
+// The disk driver's pause after each buffer (of 186 ms at 44.1 kHz) in the captures: several times
+// real time, so the tests run quickly, yet slower than the music is decoded ahead even in a
+// sanitized build; a device faster than that finds the music not decoded yet and plays silence
+// (as a real device would when the decoder falls behind).
+const std::string captureDelay = "30";
+
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
     return waitUntil([&] { return output.callbackCount() >= target; }, std::chrono::seconds(10));
@@ -70,7 +78,8 @@ TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
         const MusicTest::Music& music;
         std::uint32_t latency;
     };
-    for (const Case& c : {Case{MusicTest::stereoSweep, 371}, Case{MusicTest::monoSweep, 743}}) {
+    // 22.05 kHz music plays converted to 44.1 kHz.
+    for (const Case& c : {Case{MusicTest::stereoSweep, 371}, Case{MusicTest::monoSweep, 371}}) {
         SCOPED_TRACE(c.music.name);
         auto output = create(c.music);
         EXPECT_EQ(output->latencyMs(), c.latency);
@@ -185,10 +194,15 @@ protected:
         return Pcm(all.begin() + std::min(first, all.size()), all.end());
     }
 
+    // The music as the device plays it: in its playback format, every sample.
     Pcm decodeAll(const MusicTest::Music& music) {
-        Kyed::VorbisDecoder decoder =
-            Kyed::VorbisDecoder::open(dir.file(music.name).c_str(), true, files);
-        return MusicTest::decodeRest(decoder);
+        Kyed::MusicSampleSource source = Kyed::playbackSamples(
+            Kyed::VorbisDecoder::open(dir.file(music.name).c_str(), true, files));
+        Pcm pcm(8192 * std::size_t(source.channels()));
+        Pcm all;
+        for (std::size_t got; (got = source.read(pcm.data(), 8192)) != 0;)
+            all.insert(all.end(), pcm.begin(), pcm.begin() + long(got) * source.channels());
+        return all;
     }
 
     // Plays until the end of the music and a few silent buffers after it.
@@ -256,7 +270,7 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
         SCOPED_TRACE(music.name);
         const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * music.channels;
         {
-            AudioDriver driver("disk", capturePath, "0");
+            AudioDriver driver("disk", capturePath, captureDelay);
             auto output = create(music, GetParam());
             output->play();
             playToTheEnd(*output);
@@ -273,7 +287,7 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
 TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
-        AudioDriver driver("disk", capturePath, "0");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(MusicTest::makeTwoFormatChain(dir).c_str(), false, files);
         EXPECT_EQ(output->lengthMs(), 4000u);
         output->play();
@@ -303,7 +317,7 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     const std::size_t lost = pages.size() / 2;
     dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}));
     {
-        AudioDriver driver("disk", capturePath, "0");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
         output->play();
         playToTheEnd(*output);
@@ -320,7 +334,7 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
 TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
-        AudioDriver driver("disk", capturePath, "0");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = create(MusicTest::stereoSweep);
         output->latencyMs();
         output->seek(2000);
