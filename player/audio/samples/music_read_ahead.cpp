@@ -23,7 +23,7 @@ MusicReadAhead::MusicReadAhead(MusicSampleSource music, std::size_t deviceFrames
     : music_(std::move(music)), rate_(music_.rate()), channels_(music_.channels()),
       lengthMs_(music_.lengthMs()), damage_(music_.damage()),
       aheadBlocks_(blocksFor(std::max(static_cast<std::size_t>(rate_), 2 * deviceFrames))),
-      readyBlocks_(blocksFor(deviceFrames)), blocks_(aheadBlocks_ + readyBlocks_),
+      readyBlocks_(blocksFor(2 * deviceFrames)), blocks_(aheadBlocks_ + readyBlocks_),
       samples_(blocks_.size() * blockFrames * static_cast<std::size_t>(channels_)),
       thread_([this] { run(); }) {}
 
@@ -49,9 +49,9 @@ bool MusicReadAhead::decodeBlock() {
     }
     block.end = block.frames < blockFrames;
     block.endMs = music_.positionMs();
-    if (block.end)
-        atEnd_.store(true);
     write_.store(index + 1);
+    if (block.end)
+        atEnd_.store(true); // after the block: the end seen, every block up to it is there
     return block.end;
 }
 
@@ -129,13 +129,26 @@ bool MusicReadAhead::waitUntilReady(std::chrono::milliseconds limit) const {
     }
 }
 
+bool MusicReadAhead::canRead(std::size_t count) {
+    if (!followSeeks())
+        return false;
+    if (atEnd_.load())
+        return true;
+    const std::uint64_t write = write_.load();
+    std::uint64_t frames = 0;
+    std::size_t offset = offset_;
+    for (std::uint64_t index = read_.load(); index < write; ++index, offset = 0)
+        frames += blocks_[index % blocks_.size()].frames - offset;
+    return frames >= late_ + count;
+}
+
 std::uint64_t MusicReadAhead::blockTimeMs(const Block& block, std::size_t offset) const {
     if (offset >= block.frames || block.endMs < block.startMs)
         return block.endMs;
     return block.startMs + (block.endMs - block.startMs) * offset / block.frames;
 }
 
-std::size_t MusicReadAhead::read(std::int16_t* frames, std::size_t count) {
+bool MusicReadAhead::followSeeks() {
     const std::uint64_t requested = requests_.load();
     const std::uint64_t served = served_.load();
     if (served != readerSeek_ && served == requested) {
@@ -151,7 +164,11 @@ std::size_t MusicReadAhead::read(std::int16_t* frames, std::size_t count) {
             positionMs_ = servedMs_.load();
         }
     }
-    if (requested != readerSeek_) {
+    return requested == readerSeek_;
+}
+
+std::size_t MusicReadAhead::read(std::int16_t* frames, std::size_t count) {
+    if (!followSeeks()) {
         // A seek not yet served: nothing from before it plays.
         positionMs_ = requestedMs_.load();
         late_ += count;

@@ -20,7 +20,7 @@ namespace Kyed {
 //
 // The thread keeps about a second of frames (at least two device buffers) ready in a ring of
 // blocks, each with the music time at its start and end. A seek is a request the thread serves:
-// it moves the music, decodes one device buffer from there, then publishes the new start; the
+// it moves the music, decodes two device buffers from there, then publishes the new start; the
 // reader drops what it had not yet played and goes on from there. Until a seek is served, and
 // whenever the thread has fallen behind, the reader gets no frames (the callback plays silence)
 // and counts them: as many frames are dropped once the music is there, so the music stays in step
@@ -52,6 +52,9 @@ public:
     // Reader: writes up to count interleaved frames that are ready; returns how many. Fewer at
     // the end of the music, while a seek is being served, or when the thread has fallen behind.
     std::size_t read(std::int16_t* frames, std::size_t count);
+    // Reader: whether a read of count frames would get them all (or the rest of the music): no
+    // seek waits, and the frames owed and count are decoded. For readers that may wait (tests).
+    bool canRead(std::size_t count);
     // Reader: the music time of the next frame read, in ms (the target of a seek until its frames
     // come).
     std::uint64_t positionMs() const { return positionMs_; }
@@ -60,7 +63,7 @@ public:
     // the seek from now on.
     void seekMs(std::uint64_t ms);
     // Controller: waits (polling each millisecond, at most limit) until the last seek is served
-    // and a device buffer from it is ready (or the music's end); false when the time ran out.
+    // and two device buffers from it are ready (or the music's end); false when the time ran out.
     bool waitUntilReady(std::chrono::milliseconds limit) const;
 
 private:
@@ -72,6 +75,8 @@ private:
     };
 
     void run();
+    // Reader: takes up a served seek; false while one waits to be served.
+    bool followSeeks();
     // Decodes the next block into the ring; true when the music ended with it.
     bool decodeBlock();
     bool stopping() const { return stop_.load(); }
@@ -83,7 +88,8 @@ private:
     const std::uint64_t lengthMs_;
     const std::string damage_;
     const std::size_t aheadBlocks_; // kept ready in normal running
-    const std::size_t readyBlocks_; // decoded after a seek before it counts as served
+    const std::size_t readyBlocks_; // decoded after a seek before it counts as served: one device
+                                    // buffer, and one for the frames owed while it was served
     std::vector<Block> blocks_;     // aheadBlocks_ + readyBlocks_ of them
     std::vector<std::int16_t> samples_;
 

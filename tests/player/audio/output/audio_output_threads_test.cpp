@@ -72,17 +72,25 @@ protected:
     Kyen::DirectFileSystem files;
 };
 
+// The device plays 44.1 and 48 kHz music at its rate and other rates converted, so that its
+// buffers are short (two of them are the latency), and more than eight channels on stereo.
 TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
     AudioDriver driver("dummy");
+    const MusicTest::Music twelve{"twelve.ogg", 48000, 12, 200, "sine 300 sine 400 vol 0.5"};
     struct Case {
         const MusicTest::Music& music;
+        int rate;
+        int channels;
         std::uint32_t latency;
     };
-    // 22.05 kHz music plays converted to 44.1 kHz.
-    for (const Case& c : {Case{MusicTest::stereoSweep, 371}, Case{MusicTest::monoSweep, 371}}) {
+    for (const Case& c :
+         {Case{MusicTest::stereoSweep, 44100, 2, 371}, Case{MusicTest::monoSweep, 44100, 1, 371},
+          Case{MusicTest::blip, 48000, 1, 341}, Case{twelve, 48000, 2, 341}}) {
         SCOPED_TRACE(c.music.name);
         auto output = create(c.music);
         EXPECT_EQ(output->latencyMs(), c.latency);
+        EXPECT_EQ(output->deviceRate(), c.rate);
+        EXPECT_EQ(output->deviceChannels(), c.channels);
         EXPECT_NE(output->deviceId(), 0u);
         EXPECT_GE(output->callbackCount(), 2) << "the device has asked for two buffers";
         EXPECT_FALSE(output->isPlaying());
