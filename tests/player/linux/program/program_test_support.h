@@ -355,6 +355,8 @@ public:
     void freeze() { ::kill(pid_, SIGSTOP); }
     // Ctrl+C, as a terminal sends it.
     void interrupt() { ::kill(pid_, SIGINT); }
+    // The request to end that a session or service manager sends.
+    void terminate() { ::kill(pid_, SIGTERM); }
     void thaw() { ::kill(pid_, SIGCONT); }
 
     std::string standardError() const { return fileText(directory_ + "/player.err"); }
