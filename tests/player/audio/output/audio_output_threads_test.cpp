@@ -378,34 +378,62 @@ TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
     EXPECT_EQ(walk.jumpsTaken, 2u);
 }
 
+// Plays, stops and seeks at random, actions times, over music of lengthMs: after each seek the
+// position reflects it (when checked).
+void raceControls(AudioOutput& output, std::mt19937& random, int actions, std::uint64_t lengthMs,
+                  bool checkPositions = true) {
+    output.play();
+    for (int i = 0; i < actions; ++i) {
+        switch (random() % 4) {
+        case 0:
+            output.stop();
+            EXPECT_FALSE(output.isPlaying());
+            break;
+        case 1:
+            output.play();
+            EXPECT_TRUE(output.isPlaying());
+            break;
+        default: {
+            const std::uint64_t target = random() % lengthMs;
+            output.seek(target);
+            if (!checkPositions)
+                break;
+            if (output.isPlaying()) {
+                EXPECT_GE(output.position(), target);
+                EXPECT_LE(output.position(), lengthMs);
+            } else {
+                EXPECT_EQ(output.position(), target);
+            }
+        }
+        }
+    }
+}
+
 // The test thread plays, stops and seeks while the callback runs as fast as the disk driver lets
-// it; after each seek the position reflects it.
+// it (far faster than the music is decoded ahead); after each seek the position reflects it.
 TEST_F(CaptureTest, ControlsRaceTheCallbackSafely) {
     AudioDriver driver("disk", capturePath, "0");
     auto output = create(MusicTest::stereoSweep, false);
     std::mt19937 random(9);
-    output->play();
-    for (int i = 0; i < 200; ++i) {
-        switch (random() % 4) {
-        case 0:
-            output->stop();
-            EXPECT_FALSE(output->isPlaying());
-            break;
-        case 1:
-            output->play();
-            EXPECT_TRUE(output->isPlaying());
-            break;
-        default: {
-            const std::uint64_t target = random() % 4000;
-            output->seek(target);
-            if (output->isPlaying()) {
-                EXPECT_GE(output->position(), target);
-                EXPECT_LE(output->position(), 4000u);
-            } else {
-                EXPECT_EQ(output->position(), target);
-            }
-        }
-        }
+    raceControls(*output, random, 200, 4000);
+}
+
+// ffmpeg's stream copies that keep their time stamps (cut at 1 s, shifted by a minute), made,
+// raced and dropped again and again in both modes: nothing but the sanitizers' silence is asked
+// here (where such music stands is the position logic's to tell).
+TEST_F(CaptureTest, TimeStampedStreamCopiesRaceTheCallbackSafely) {
+    const std::string source = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    const std::string copies[] = {dir.file("cut.ogg"), dir.file("shifted.ogg")};
+    MusicTest::run("ffmpeg -loglevel error -y -ss 1 -i '" + source + "' -c copy -copyts '" +
+                   copies[0] + "'");
+    MusicTest::run("ffmpeg -loglevel error -y -i '" + source + "' -c copy -output_ts_offset 60 '" +
+                   copies[1] + "'");
+    AudioDriver driver("disk", capturePath, "0");
+    std::mt19937 random(93);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto output = AudioOutput::create(copies[round % 2].c_str(), round % 4 < 2, files);
+        raceControls(*output, random, 25, std::max<std::uint64_t>(output->lengthMs(), 1), false);
     }
 }
 

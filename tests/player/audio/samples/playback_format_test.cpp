@@ -156,9 +156,10 @@ TEST(StagedRateConverter, ReachesEveryRatioInEqualSteps) {
         double frames = 0;
         for (long got; (got = converter.read(out.data(), 4096)) > 0;)
             frames += double(got);
-        if (c.stages < 3)
+        if (c.stages < 3) {
             EXPECT_NEAR(frames, double(feed.samples.size()) * c.ratio,
                         4 + 0.001 * double(feed.samples.size()) * c.ratio);
+        }
     }
 }
 
