@@ -28,7 +28,9 @@ struct PlaybackFormat {
 // machine decodes and converts at least four times faster than it plays (see the music
 // decode-speed benchmark), so playback never falls behind the decoder, with room to spare for
 // the picture.
-constexpr std::int64_t maxSamplesPerSecond = 8388608;
+// Four channels at 768 kHz, 64 at 48 kHz (at 768 kHz, converting to the device's rate costs
+// three times the decoding).
+constexpr std::int64_t maxSamplesPerSecond = 3072000;
 
 PlaybackFormat playbackFormat(std::int64_t rate, std::uint32_t channels);
 

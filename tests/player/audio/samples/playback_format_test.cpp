@@ -268,8 +268,10 @@ TEST_F(PlaybackSamples, LinksOfExtremeRatesPlayAtTheirOwnSpeed) {
 
 // Music asking more samples a second than the player takes, in any link, is refused in one line.
 TEST_F(PlaybackSamples, MusicTooHeavyToDecodeInTimeIsRefused) {
-    const std::string ten = MusicTest::fileContents(MusicTest::makeOgg(
-        dir, {"ten.ogg", 48000, 10, 100, "sine 100 sine 200 sine 300 sine 400 sine 500"}));
+    const std::string four = MusicTest::fileContents(
+        MusicTest::makeOgg(dir, {"four.ogg", 48000, 4, 100, "sine 100 sine 200 sine 300"}));
+    const std::string five = MusicTest::fileContents(
+        MusicTest::makeOgg(dir, {"five.ogg", 48000, 5, 100, "sine 100 sine 200"}));
     const std::string twelve = MusicTest::fileContents(
         MusicTest::makeOgg(dir, {"twelve.ogg", 48000, 12, 100, "sine 100 sine 200"}));
     const std::string light = MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip));
@@ -278,18 +280,21 @@ TEST_F(PlaybackSamples, MusicTooHeavyToDecodeInTimeIsRefused) {
         std::string bytes;
         std::string error;
     } table[] = {
-        {"10 channels at 768 kHz", withRate(ten, 768000), "<no error>"},
-        {"12 channels at 768 kHz", withRate(twelve, 768000),
-         "music too heavy: 9216000 samples a second, at most 8388608"},
+        {"4 channels at 768 kHz", withRate(four, 768000), "<no error>"},
+        {"5 channels at 768 kHz", withRate(five, 768000),
+         "music too heavy: 3840000 samples a second, at most 3072000"},
+        {"64 channels at 48 kHz",
+         MusicTest::fileContents(MusicTest::makeOgg(dir, {"many.ogg", 48000, 64, 50, "sine 100"})),
+         "<no error>"},
         {"a heavy second link", light + MusicTest::withSerial(withRate(twelve, 768000), 99),
-         "music too heavy: 9216000 samples a second, at most 8388608"},
+         "music too heavy: 9216000 samples a second, at most 3072000"},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.what);
         const std::string path = write("music.ogg", c.bytes);
         EXPECT_EQ(MusicTest::errorText([&] { open(path); }), c.error);
     }
-    EXPECT_EQ(8388608 / 768000, 10) << "ten channels at 768 kHz are the most taken";
+    EXPECT_EQ(Kyed::maxSamplesPerSecond, 4 * 768000) << "four channels at 768 kHz are the most";
 }
 
 } // namespace
