@@ -12,13 +12,10 @@
 
 struct PortAudioOutput::State {
     explicit State(Kyed::MusicSampleSource samples)
-        : music(std::move(samples), readerFrames), lengthMs(music.lengthMs()),
-          damage(music.damage()) {}
+        : music(std::move(samples)), lengthMs(music.lengthMs()), damage(music.damage()) {}
 
-    // Frames the callback is expected to ask for at a time.
-    static constexpr std::size_t readerFrames = 8192;
-    // Read by the callback; moved by the main thread (MusicReadAhead's reader and controller).
-    Kyed::MusicReadAhead music;
+    // Read by the callback once the stream runs; by the main thread before.
+    Kyed::MusicSampleSource music;
     const std::uint64_t lengthMs;
     const std::string damage;
 
@@ -37,9 +34,8 @@ struct PortAudioOutput::State {
 
 namespace {
 
-// Serves a pending seek: the target becomes the position and the request count read once is
-// acknowledged (the main thread's wait ends). The music was moved by the main thread: the read-ahead
-// plays nothing from before the seek.
+// Serves a pending seek: the target becomes the position, the request count read once is
+// acknowledged (the main thread's wait ends), then the music moves; a refused move is ignored.
 template <class State> void serveSeekRequest(State& state) {
     const std::uint32_t requests = state.seekRequests.load();
     if (requests == state.seekAcks.load())
@@ -47,6 +43,10 @@ template <class State> void serveSeekRequest(State& state) {
     const std::uint64_t target = state.seekTargetMs.load();
     state.positionMs.store(target);
     state.seekAcks.store(requests);
+    try {
+        state.music.seekMs(target);
+    } catch (...) {
+    }
 }
 
 // Reads the music into frames of the stream; returns the frames filled (fewer at its end).
@@ -152,10 +152,12 @@ void PortAudioOutput::stop() {
 
 void PortAudioOutput::seek(std::uint64_t ms) {
     State& state = *state_;
-    // A seek the music refuses leaves it where it was; playback goes on from there.
-    state.music.seekMs(ms);
-    state.music.waitUntilReady(readAheadWait);
     if (!state.opened) {
+        try {
+            state.music.seekMs(ms);
+        } catch (const std::exception&) {
+            // The music stays where it was; playback goes on from there.
+        }
         state.positionMs.store(ms);
         return;
     }

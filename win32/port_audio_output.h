@@ -1,21 +1,21 @@
 #pragma once
 // Plays a project's music through a PortAudio stream: the Windows front end's music output.
 //
-// The output owns the music's samples (in the playback format of the music's first link, which
-// later links are converted to: Kyed::PlaybackFormat), decoded ahead of the callback on a thread of
-// their own (Kyed::MusicReadAhead), and opens the stream on first use
+// The output owns the music's samples (a Kyed::MusicSampleSource in the playback format of the
+// music's first link, Kyed::PlaybackFormat, which later links are converted to) and opens the
+// stream on first use
 // (play or latencyMs), on the device selected in its device list. PortAudio's callback thread then
 // reads the music into every buffer while playing and fills silence otherwise (and after the end
-// of the music); the stream is never stopped by the callback, and never waits for the decoder. A
-// seek asks the read-ahead to move the music (waiting at most readAheadWait for it), then is a
-// request the callback serves at its next run, acknowledging it; the main thread waits for the
-// acknowledgement, bounded as the SDL output's waits are.
+// of the music); the stream is never stopped by the callback. Once the stream runs only the
+// callback touches the music: a
+// seek is a request the callback serves at its next run, acknowledging it before it moves the
+// music; the main thread waits for the acknowledgement, bounded as the SDL output's waits are.
 // Every value shared with the callback is atomic.
 //
 // All operations except the callback belong to one thread (the main thread).
 
 #include "base/file_system.h"
-#include "player/audio/samples/music_read_ahead.h"
+#include "player/audio/samples/music_sample_source.h"
 #include "player/project/music_output.h"
 #include "win32/audio_devices.h"
 
@@ -26,9 +26,6 @@
 
 class PortAudioOutput : public MusicOutput {
 public:
-    // How long a seek waits at most for the music decoded ahead.
-    static constexpr std::chrono::milliseconds readAheadWait{200};
-
     // An output over the music file (decoded from memory when inMemory is set) with the stream
     // still closed, playing on the device that devices has selected when it opens. Errors of
     // Kyed::VorbisDecoder::open pass on.
