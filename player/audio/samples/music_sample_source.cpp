@@ -154,7 +154,8 @@ bool MusicSampleSource::State::openLink() {
     linkChannels = chunkLink.channels;
     mix.configure(linkChannels, channels);
     converting = linkRate != rate;
-    // Every rate of 1 to 768000 per second reaches every other in the converter's steps.
+    // The converter's steps reach the playback rates (44.1 and 48 kHz) from any rate a link may
+    // claim, and any two rates of 1 to 768000 per second; beyond, the music ends here.
     if (converting && !converter.start(static_cast<double>(rate) / static_cast<double>(linkRate))) {
         return false;
     }
