@@ -82,8 +82,9 @@ TEST_F(MusicProgram, AnyRateOrChannelCountPlaysAndTheProgramEndsWhenAsked) {
 }
 
 // ffmpeg's stream copies that keep the source's time stamps (cut at 4 s, or shifted by a minute):
-// played again and again with seeks both ways and pauses between, each run ends cleanly when
-// asked (a heap fault, or a sanitizer's report, ends it otherwise).
+// played with seeks both ways and pauses between, each run ends cleanly when asked (a heap fault,
+// or a sanitizer's report, ends it otherwise). The audio output's threaded tests race such music
+// many more times, under ThreadSanitizer too.
 TEST_F(MusicProgram, TimeStampedStreamCopiesPlayThroughSeeksAndPausesTimeAfterTime) {
     const std::string source =
         MusicTest::makeOgg(dir_, {"source.ogg", 44100, 2, 12000, "sine 300-3000 vol 0.5"});
@@ -93,7 +94,7 @@ TEST_F(MusicProgram, TimeStampedStreamCopiesPlayThroughSeeksAndPausesTimeAfterTi
                    "'");
     MusicTest::run("ffmpeg -loglevel error -y -i '" + source + "' -c copy -output_ts_offset 60 '" +
                    shifted + "'");
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         makeMusicData(MusicTest::fileContents(run % 2 == 0 ? cut : shifted));
         start();
