@@ -37,17 +37,6 @@ Pcm readRest(Kyed::MusicSampleSource& source) {
     return all;
 }
 
-// The Ogg Vorbis data with the rate its identification header claims changed: the same samples,
-// played at another rate.
-std::string withRate(const std::string& bytes, std::uint32_t rate) {
-    return MusicTest::withPagesEdited(bytes, [rate](MusicTest::EditedPage& page) {
-        if (page.index != 0)
-            return;
-        for (int i = 0; i < 4; ++i)
-            page.body[12 + std::size_t(i)] = static_cast<char>(rate >> (8 * i));
-    });
-}
-
 TEST(PlaybackFormat, KeepsCommonRatesAndTakesOthersToAShortDeviceBuffer) {
     const struct {
         std::int64_t rate;
@@ -230,7 +219,7 @@ TEST_F(PlaybackSamples, LinksOfExtremeRatesPlayAtTheirOwnSpeed) {
     const std::string sine =
         MusicTest::fileContents(MusicTest::makeOgg(dir, {"sine.ogg", 48000, 1, 1000, "sine 441"}));
     const std::string blip = MusicTest::fileContents(MusicTest::makeOgg(dir, MusicTest::blip));
-    const std::string fast = withRate(
+    const std::string fast = MusicTest::withRate(
         MusicTest::fileContents(MusicTest::makeOgg(dir, {"fast.ogg", 48000, 2, 2000, "sine 100"})),
         768000);
     {
@@ -255,8 +244,8 @@ TEST_F(PlaybackSamples, LinksOfExtremeRatesPlayAtTheirOwnSpeed) {
     }
     {
         SCOPED_TRACE("100 Hz, then 48 kHz: the second link starts after the first's 0.8 s");
-        Kyed::MusicSampleSource source =
-            open(write("slow.ogg", withRate(blip, 100) + MusicTest::withSerial(sine, 77)));
+        Kyed::MusicSampleSource source = open(
+            write("slow.ogg", MusicTest::withRate(blip, 100) + MusicTest::withSerial(sine, 77)));
         EXPECT_EQ(source.rate(), 48000);
         EXPECT_EQ(source.lengthMs(), 1800u);
         const Pcm played = readRest(source);
@@ -280,13 +269,14 @@ TEST_F(PlaybackSamples, MusicTooHeavyToDecodeInTimeIsRefused) {
         std::string bytes;
         std::string error;
     } table[] = {
-        {"4 channels at 768 kHz", withRate(four, 768000), "<no error>"},
-        {"5 channels at 768 kHz", withRate(five, 768000),
+        {"4 channels at 768 kHz", MusicTest::withRate(four, 768000), "<no error>"},
+        {"5 channels at 768 kHz", MusicTest::withRate(five, 768000),
          "music too heavy: 3840000 samples a second, at most 3072000"},
         {"64 channels at 48 kHz",
          MusicTest::fileContents(MusicTest::makeOgg(dir, {"many.ogg", 48000, 64, 50, "sine 100"})),
          "<no error>"},
-        {"a heavy second link", light + MusicTest::withSerial(withRate(twelve, 768000), 99),
+        {"a heavy second link",
+         light + MusicTest::withSerial(MusicTest::withRate(twelve, 768000), 99),
          "music too heavy: 9216000 samples a second, at most 3072000"},
     };
     for (const auto& c : table) {

@@ -35,16 +35,6 @@ protected:
     }
 };
 
-// The Ogg Vorbis data with the rate its identification header claims changed.
-std::string withRate(const std::string& bytes, std::uint32_t rate) {
-    return MusicTest::withPagesEdited(bytes, [rate](MusicTest::EditedPage& page) {
-        if (page.index != 0)
-            return;
-        for (int i = 0; i < 4; ++i)
-            page.body[12 + std::size_t(i)] = static_cast<char>(rate >> (8 * i));
-    });
-}
-
 // Music at 8 kHz (plain oggenc), at 1 Hz (whose device buffer at its own rate would last over two
 // hours) and of twelve channels: each plays, without a word, through a seek and a pause, and the
 // program ends at once when asked: with SIGTERM, or Esc.
@@ -55,7 +45,7 @@ TEST_F(MusicProgram, AnyRateOrChannelCountPlaysAndTheProgramEndsWhenAsked) {
         bool escape;
     } cases[] = {
         {"8 kHz", musicFile({"eight.ogg", 8000, 1, 3000, "sine 300-3000 vol 0.5"}), false},
-        {"1 Hz", withRate(musicFile(MusicTest::blip), 1), true},
+        {"1 Hz", MusicTest::withRate(musicFile(MusicTest::blip), 1), true},
         {"12 channels",
          musicFile({"twelve.ogg", 44100, 12, 3000, "sine 300 sine 400 sine 500 vol 0.5"}), false},
     };
