@@ -1,6 +1,7 @@
 #include "win32/port_audio_output.h"
 
 #include "player/audio/output/callback_wait.h"
+#include "player/audio/samples/playback_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,8 +90,7 @@ std::unique_ptr<PortAudioOutput> PortAudioOutput::create(const char* fileName, b
                                                          Kyen::FileSystem& fileSystem,
                                                          AudioDeviceList& devices) {
     return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(
-        Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)),
-        devices));
+        Kyed::playbackSamples(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)), devices));
 }
 
 std::unique_ptr<MusicOutput> PortAudioOutput::openProjectMusic(const std::string& fileName,

@@ -1,8 +1,9 @@
 #pragma once
 // Plays a project's music through a PortAudio stream: the Windows front end's music output.
 //
-// The output owns the music's samples (a Kyed::MusicSampleSource at the rate and channel count of
-// the music's first link, which later links are converted to) and opens the stream on first use
+// The output owns the music's samples (a Kyed::MusicSampleSource in the playback format of the
+// music's first link, Kyed::PlaybackFormat, which later links are converted to) and opens the
+// stream on first use
 // (play or latencyMs), on the device selected in its device list. PortAudio's callback thread then
 // reads the music into every buffer while playing and fills silence otherwise (and after the end
 // of the music); the stream is never stopped by the callback. Once the stream runs only the

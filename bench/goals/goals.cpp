@@ -73,6 +73,10 @@ const std::vector<Goal>& goals() {
         {"music link converted: processor time / music time",
          {"BM_MusicConversionCostRatio/iterations:5", "converted_share_of_real_time"}, {}, atMost,
          0.03},
+        // player/music_decode_speed_bench.cpp: music at the most samples a second the player
+        // takes plays at least four times faster than real time.
+        {"music at the sample bound: music time / processor time",
+         {"BM_MusicAtTheSampleBound/iterations:3", "slower_real_time_factor"}, {}, atLeast, 4},
         // player/project_load_bench.cpp
         {"project load binary: 100k / 10k nodes", {"ProjectLoad/100000/0/min_time:1.000", "cpu"},
          {"ProjectLoad/10000/0/min_time:1.000", "cpu"}, atMost, 12},

@@ -3,6 +3,7 @@
 #include "base/global_file_system.h"
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/audio/samples/music_sample_source.h"
+#include "player/audio/samples/playback_format.h"
 #include "player/capture/capture_output.h"
 #include "player/capture/capture_timing.h"
 #include "player/capture/sound_track.h"
@@ -14,9 +15,9 @@ bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
                             const Kyed::CaptureOutput& output) {
     if (project.musicOutput() == nullptr)
         return false;
-    // Playback opens its device in the format of the music's first link, and the source converts
-    // every link to it.
-    Kyed::MusicSampleSource music(
+    // The sound as playback plays it: in the playback format of the music's first link, every
+    // link converted to it.
+    Kyed::MusicSampleSource music = Kyed::playbackSamples(
         Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
     const auto sampleRate = static_cast<std::uint32_t>(music.rate());
     Kyed::WavFileWriter wav =

@@ -481,4 +481,15 @@ std::uint64_t VorbisDecoder::timeOfSampleMs(std::int64_t sample) {
     return sample < 0 ? 0 : timeOfSample(state_->vorbisFile, sample);
 }
 
+std::int64_t VorbisDecoder::mostSamplesPerSecond() {
+    std::int64_t most = 0;
+    const int links = ov_streams(&state_->vorbisFile);
+    for (int link = 0; link < links; ++link) {
+        const vorbis_info* info = ov_info(&state_->vorbisFile, link);
+        if (info != nullptr && info->rate > 0 && info->channels > 0)
+            most = std::max<std::int64_t>(most, std::int64_t{info->rate} * info->channels);
+    }
+    return most;
+}
+
 } // namespace Kyed

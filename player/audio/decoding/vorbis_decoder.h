@@ -96,6 +96,8 @@ public:
     std::int64_t totalSamples();
     // The time of a sample counted as samplePosition counts it, in ms (as positionMs).
     std::uint64_t timeOfSampleMs(std::int64_t sample);
+    // The most samples a second that any link asks to decode: its rate times its channels.
+    std::int64_t mostSamplesPerSecond();
 
 private:
     struct State;

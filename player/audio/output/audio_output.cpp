@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "player/audio/output/audio_sample_format.h"
 #include "player/audio/output/callback_wait.h"
+#include "player/audio/samples/playback_format.h"
 
 #include <SDL.h>
 
@@ -68,7 +69,7 @@ void AudioOutput::deviceName(int index, char* destination, std::size_t capacity)
 std::unique_ptr<AudioOutput> AudioOutput::create(const char* fileName, bool inMemory,
                                                  Kyen::FileSystem& fileSystem) {
     return std::unique_ptr<AudioOutput>(new AudioOutput(
-        Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem))));
+        Kyed::playbackSamples(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem))));
 }
 
 std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fileName,
@@ -77,7 +78,8 @@ std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fi
 }
 
 AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
-    : music_(std::move(music)), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
+    : music_(std::move(music), samplesPerBuffer), lengthMs_(music_.lengthMs()),
+      damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
     if (opened_) {
@@ -122,11 +124,17 @@ void AudioOutput::openDevice() {
     waitForCallback([](std::int32_t count) { return count >= 2; });
 }
 
+// Waits (bounded) for the music decoded ahead: a slower decoder costs only that time.
+void AudioOutput::waitForMusic() {
+    music_.waitUntilReady(readAheadWait);
+}
+
 void AudioOutput::play() {
     if (opened_ && playing_) {
         return;
     }
     openDevice();
+    waitForMusic();
     DeviceLock lock(deviceId_);
     playing_ = true;
 }
@@ -140,21 +148,18 @@ void AudioOutput::stop() {
 
 void AudioOutput::seek(std::uint64_t ms) {
     if (!opened_) {
-        try {
-            music_.seekMs(ms);
-        } catch (const std::exception&) {
-        }
+        music_.seekMs(ms);
+        waitForMusic();
         positionMs_.store(ms);
         return;
     }
     std::int32_t countAtSeek = 0;
     {
+        // The callback does not run while the seek is served (a refused one leaves the music
+        // where it was), so the buffer after it starts at the target.
         DeviceLock lock(deviceId_);
-        try {
-            music_.seekMs(ms);
-        } catch (const std::exception&) {
-            // The decoder stays where it was; playback goes on from there.
-        }
+        music_.seekMs(ms);
+        waitForMusic();
         positionMs_.store(ms);
         countAtSeek = callbackCount_.load();
     }
@@ -184,12 +189,12 @@ void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
     }
     std::size_t filled = 0;
     if (playing_) {
-        // The device was opened for the source's format: whole frames of 16-bit samples.
+        // The device was opened for the music's format: whole frames of 16-bit samples.
         const auto frameBytes = static_cast<std::size_t>(music_.channels()) * 2;
         const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
         filled = music_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
         positionMs_.store(music_.positionMs());
-        // Short of the frames asked: the end of the music, silence from here on.
+        // Short of the frames asked: the end of the music, or music not decoded in time.
     }
     std::memset(stream + filled, 0, static_cast<std::size_t>(length) - filled);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/file_system.h"
-#include "player/audio/samples/music_sample_source.h"
+#include "player/audio/samples/music_read_ahead.h"
 #include "player/project/music_output.h"
 
 #include <atomic>
@@ -13,20 +13,25 @@
 
 // Plays a project's music through an SDL audio device.
 //
-// The output owns the music's samples (a Kyed::MusicSampleSource at the rate and channel count of
-// the music's first link, which later links are converted to) and opens the device lazily, on the
-// first play or latencyMs. SDL's audio thread then calls back for every device buffer: while
-// playing the callback reads the music into it, otherwise (and after the end of the music) it
-// fills silence. The main thread starts and stops playback and moves the music under the device
-// lock, and waits for the callback where it
-// needs to know that the device runs: twice after opening, once after each seek. Every wait is
-// bounded: a device that stops calling back gives a std::runtime_error instead of a frozen thread.
+// The output owns the music's samples, in the playback format of the music's first link (see
+// Kyed::PlaybackFormat: 44.1 and 48 kHz as they are, other rates converted, more than 8 channels
+// mixed down; later links are converted to it), decoded ahead of the device on a thread of their
+// own (Kyed::MusicReadAhead), and opens the device lazily, on the first play or latencyMs. SDL's
+// audio thread then calls back for every device buffer: while playing the callback takes the
+// frames decoded for it, otherwise (and after the end of the music) it fills silence; it never
+// waits for the decoder. The main thread starts and stops playback and moves the music under the
+// device lock, and waits for the callback where it needs to know that the device runs: twice
+// after opening, once after each seek. Every wait is bounded: a device that stops calling back
+// gives a std::runtime_error instead of a frozen thread, and a decoder slower than readAheadWait
+// only costs its music that time (it plays silent meanwhile and goes on in step).
 //
 // All operations except the callback belong to one thread (the main thread).
 class AudioOutput : public MusicOutput {
 public:
     // Frames per device buffer asked for when the device is opened.
     static constexpr int samplesPerBuffer = 8192;
+    // How long play and seek wait at most for the music decoded ahead.
+    static constexpr std::chrono::milliseconds readAheadWait{200};
 
     // Starts SDL's audio subsystem; throws std::runtime_error("SDL: " + SDL's error text).
     static void initAudio();
@@ -77,6 +82,9 @@ public:
     std::string damage() const override { return damage_; }
     // How many times the callback has run.
     std::int32_t callbackCount() const { return callbackCount_.load(); }
+    // The rate and channel count the device plays (is opened with).
+    int deviceRate() const { return music_.rate(); }
+    int deviceChannels() const { return music_.channels(); }
     // SDL's id of the open device; 0 while it is closed.
     std::uint32_t deviceId() const { return deviceId_; }
     // How long a wait for the callback may take before it counts as failed.
@@ -84,12 +92,13 @@ public:
 
 private:
     explicit AudioOutput(Kyed::MusicSampleSource music);
+    void waitForMusic();
 
     static void deviceCallback(void* userData, std::uint8_t* stream, int length);
     void fillBuffer(std::uint8_t* stream, int length);
     template <class Condition> void waitForCallback(Condition done);
 
-    Kyed::MusicSampleSource music_;
+    Kyed::MusicReadAhead music_;
     std::uint64_t lengthMs_;
     std::string damage_; // kept apart from the music, which the callback uses
     std::uint32_t latencyMs_ = 0;

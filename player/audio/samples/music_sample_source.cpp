@@ -1,5 +1,8 @@
 #include "player/audio/samples/music_sample_source.h"
 
+#include "player/audio/samples/channel_mix.h"
+#include "player/audio/samples/staged_rate_converter.h"
+
 #include <samplerate.h>
 
 #include <algorithm>
@@ -19,51 +22,14 @@ constexpr std::size_t decodeBytes = 64 * 1024;
 constexpr std::size_t convertFrames = 4096;
 constexpr int maxRate = 768000;
 
-// Mixes frames of one channel count into another (see MusicSampleSource).
-void mixChannels(const std::int16_t* in, std::uint32_t inChannels, std::int16_t* out,
-                 std::uint32_t outChannels, std::size_t frames) {
-    if (inChannels == outChannels) {
-        std::memcpy(out, in, frames * inChannels * sizeof *in);
-        return;
-    }
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        const std::int16_t* source = in + frame * inChannels;
-        std::int16_t* target = out + frame * outChannels;
-        if (inChannels == 1) {
-            std::fill(target, target + outChannels, source[0]);
-        } else if (outChannels == 1) {
-            long sum = 0;
-            for (std::uint32_t channel = 0; channel < inChannels; ++channel) {
-                sum += source[channel];
-            }
-            target[0] = static_cast<std::int16_t>(sum / static_cast<long>(inChannels));
-        } else {
-            for (std::uint32_t channel = 0; channel < outChannels; ++channel) {
-                target[channel] = channel < inChannels ? source[channel] : std::int16_t{0};
-            }
-        }
-    }
-}
-
 } // namespace
 
 struct MusicSampleSource::State {
-    struct ResamplerDeleter {
-        void operator()(SRC_STATE* state) const { src_delete(state); }
-    };
-    using Resampler = std::unique_ptr<SRC_STATE, ResamplerDeleter>;
-
     State(VorbisDecoder music, int outRate, int outChannels)
         : decoder(std::move(music)), rate(outRate),
           channels(static_cast<std::uint32_t>(outChannels)), decoded(decodeBytes),
           input(holdFrames * channels), feedFloats(convertFrames * channels),
-          outFloats(convertFrames * channels) {
-        int error = 0;
-        resampler.reset(src_callback_new(feed, SRC_SINC_MEDIUM_QUALITY, outChannels, &error, this));
-        if (!resampler) {
-            throw std::runtime_error(std::string("audio: ") + src_strerror(error));
-        }
-    }
+          outFloats(convertFrames * channels), converter(outChannels, convertFrames, feed, this) {}
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -111,10 +77,10 @@ private:
     std::int64_t linkRate = 0;
     std::uint32_t linkChannels = 0;
     bool converting = false;
-    double ratio = 1.0;
-    Resampler resampler;
+    ChannelMix mix;
     std::vector<float> feedFloats;
     std::vector<float> outFloats;
+    StagedRateConverter converter;
 
     std::uint64_t anchorMs = 0;
     std::uint64_t framesSinceAnchor = 0;
@@ -172,8 +138,8 @@ bool MusicSampleSource::State::inputReady() {
         } else if (chunkLink.skippedData) {
             holding = true;
         }
-        mixChannels(reinterpret_cast<const std::int16_t*>(decoded.data()), chunkLink.channels,
-                    input.data() + inputEnd * channels, channels, chunkFrames);
+        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()),
+                  input.data() + inputEnd * channels, chunkFrames);
         inputEnd += chunkFrames;
         chunkPending = false;
     }
@@ -181,29 +147,20 @@ bool MusicSampleSource::State::inputReady() {
 
 // Starts the link of the next decoded frames; false at the end of the music.
 bool MusicSampleSource::State::openLink() {
-    for (;;) {
-        if (!chunkPending && !decodeChunk()) {
-            return false;
-        }
-        linkRate = chunkLink.rate;
-        linkChannels = chunkLink.channels;
-        ratio = static_cast<double>(rate) / static_cast<double>(linkRate);
-        converting = linkRate != rate;
-        if (!converting || src_is_valid_ratio(ratio)) {
-            break;
-        }
-        // A rate the converter cannot reach from the output's: the link is passed over.
-        while (chunkPending && chunkLink.rate == linkRate && chunkLink.channels == linkChannels) {
-            chunkPending = false;
-            decodeChunk();
-        }
+    if (!chunkPending && !decodeChunk()) {
+        return false;
+    }
+    linkRate = chunkLink.rate;
+    linkChannels = chunkLink.channels;
+    mix.configure(linkChannels, channels);
+    converting = linkRate != rate;
+    // The converter's steps reach the playback rates (44.1 and 48 kHz) from any rate a link may
+    // claim, and any two rates of 1 to 768000 per second; beyond, the music ends here.
+    if (converting && !converter.start(static_cast<double>(rate) / static_cast<double>(linkRate))) {
+        return false;
     }
     anchorMs = decoder.timeOfSampleMs(chunkStart);
     framesSinceAnchor = 0;
-    if (converting) {
-        src_reset(resampler.get());
-        src_set_ratio(resampler.get(), ratio);
-    }
     linkOpen = true;
     return true;
 }
@@ -257,7 +214,7 @@ long MusicSampleSource::State::feed(void* self, float** data) {
 
 std::size_t MusicSampleSource::State::readConverted(std::int16_t* out, std::size_t frames) {
     const long wanted = static_cast<long>(std::min(frames, convertFrames));
-    const long got = src_callback_read(resampler.get(), ratio, wanted, outFloats.data());
+    const long got = converter.read(outFloats.data(), wanted);
     if (got <= 0) {
         return 0; // the link's end, or a converter failure: the link ends either way
     }

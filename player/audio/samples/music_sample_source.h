@@ -16,9 +16,8 @@ namespace Kyed {
 //
 // Links at the output's rate are passed through as decoded; other rates are converted with
 // libsamplerate, link by link (each link's converter is flushed at its end and started afresh for
-// the next). Channels are mixed before the rate conversion: one channel is copied to every output
-// channel, every channel is averaged into one, otherwise channel n plays as channel n (the output's
-// channels beyond the link's stay silent).
+// the next), in several steps where one cannot reach (StagedRateConverter). Channels are mixed
+// before the rate conversion (ChannelMix): links of up to 255 channels play on up to 8.
 //
 // A gap is told by the sample numbers the pages carry: after a hole the decoder's sample count
 // jumps by the samples lost. The frames decoded after a hole are held (up to holdFrames) until
@@ -31,7 +30,7 @@ public:
     // The samples' format, signed 16-bit in host byte order: 1 in the numbering of the audio
     // outputs' sample formats (VorbisDecoder::sampleFormat).
     static constexpr int sampleFormat = 1;
-    // The output channel counts a source can give.
+    // The output channel counts a source can give (links may have up to 255).
     static constexpr int maxChannels = 8;
     // Frames decoded after a hole that are held while the gap's length is not yet known.
     static constexpr std::size_t holdFrames = 65536;

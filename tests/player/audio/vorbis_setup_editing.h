@@ -312,6 +312,17 @@ inline std::string withPagesEdited(const std::string& bytes,
     return out + bytes.substr(offset);
 }
 
+// The Ogg Vorbis data with the rate its identification header claims changed (on the first page,
+// which holds that header alone): the same samples, played at another rate.
+inline std::string withRate(const std::string& bytes, std::uint32_t rate) {
+    return withPagesEdited(bytes, [rate](EditedPage& page) {
+        if (page.index != 0)
+            return;
+        for (int i = 0; i < 4; ++i)
+            page.body[12 + std::size_t(i)] = static_cast<char>(rate >> (8 * i));
+    });
+}
+
 // The Ogg data with every page given the serial number (checksums computed anew): a link of a
 // chain made from a file of another serial.
 inline std::string withSerial(const std::string& data, int serial) {

@@ -4,6 +4,8 @@
 
 #include "player/audio/output/audio_output.h"
 
+#include "player/audio/samples/playback_format.h"
+
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/support/scratch_directory.h"
@@ -47,6 +49,12 @@ private:
 
 using MusicTest::waitUntil;
 
+// The disk driver's pause after each buffer (of 186 ms at 44.1 kHz) in the captures: several times
+// real time, so the tests run quickly, yet slower than the music is decoded ahead even in a
+// sanitized build; a device faster than that finds the music not decoded yet and plays silence
+// (as a real device would when the decoder falls behind).
+const std::string captureDelay = "30";
+
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
     return waitUntil([&] { return output.callbackCount() >= target; }, std::chrono::seconds(10));
@@ -64,16 +72,25 @@ protected:
     Kyen::DirectFileSystem files;
 };
 
+// The device plays 44.1 and 48 kHz music at its rate and other rates converted, so that its
+// buffers are short (two of them are the latency), and more than eight channels on stereo.
 TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
     AudioDriver driver("dummy");
+    const MusicTest::Music twelve{"twelve.ogg", 48000, 12, 200, "sine 300 sine 400 vol 0.5"};
     struct Case {
         const MusicTest::Music& music;
+        int rate;
+        int channels;
         std::uint32_t latency;
     };
-    for (const Case& c : {Case{MusicTest::stereoSweep, 371}, Case{MusicTest::monoSweep, 743}}) {
+    for (const Case& c :
+         {Case{MusicTest::stereoSweep, 44100, 2, 371}, Case{MusicTest::monoSweep, 44100, 1, 371},
+          Case{MusicTest::blip, 48000, 1, 341}, Case{twelve, 48000, 2, 341}}) {
         SCOPED_TRACE(c.music.name);
         auto output = create(c.music);
         EXPECT_EQ(output->latencyMs(), c.latency);
+        EXPECT_EQ(output->deviceRate(), c.rate);
+        EXPECT_EQ(output->deviceChannels(), c.channels);
         EXPECT_NE(output->deviceId(), 0u);
         EXPECT_GE(output->callbackCount(), 2) << "the device has asked for two buffers";
         EXPECT_FALSE(output->isPlaying());
@@ -185,10 +202,15 @@ protected:
         return Pcm(all.begin() + std::min(first, all.size()), all.end());
     }
 
+    // The music as the device plays it: in its playback format, every sample.
     Pcm decodeAll(const MusicTest::Music& music) {
-        Kyed::VorbisDecoder decoder =
-            Kyed::VorbisDecoder::open(dir.file(music.name).c_str(), true, files);
-        return MusicTest::decodeRest(decoder);
+        Kyed::MusicSampleSource source = Kyed::playbackSamples(
+            Kyed::VorbisDecoder::open(dir.file(music.name).c_str(), true, files));
+        Pcm pcm(8192 * std::size_t(source.channels()));
+        Pcm all;
+        for (std::size_t got; (got = source.read(pcm.data(), 8192)) != 0;)
+            all.insert(all.end(), pcm.begin(), pcm.begin() + long(got) * source.channels());
+        return all;
     }
 
     // Plays until the end of the music and a few silent buffers after it.
@@ -256,7 +278,7 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
         SCOPED_TRACE(music.name);
         const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * music.channels;
         {
-            AudioDriver driver("disk", capturePath, "0");
+            AudioDriver driver("disk", capturePath, captureDelay);
             auto output = create(music, GetParam());
             output->play();
             playToTheEnd(*output);
@@ -273,7 +295,7 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
 TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
-        AudioDriver driver("disk", capturePath, "0");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(MusicTest::makeTwoFormatChain(dir).c_str(), false, files);
         EXPECT_EQ(output->lengthMs(), 4000u);
         output->play();
@@ -303,7 +325,7 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     const std::size_t lost = pages.size() / 2;
     dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}));
     {
-        AudioDriver driver("disk", capturePath, "0");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
         output->play();
         playToTheEnd(*output);
@@ -320,7 +342,7 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
 TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
-        AudioDriver driver("disk", capturePath, "0");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = create(MusicTest::stereoSweep);
         output->latencyMs();
         output->seek(2000);
@@ -356,34 +378,62 @@ TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
     EXPECT_EQ(walk.jumpsTaken, 2u);
 }
 
+// Plays, stops and seeks at random, actions times, over music of lengthMs: after each seek the
+// position reflects it (when checked).
+void raceControls(AudioOutput& output, std::mt19937& random, int actions, std::uint64_t lengthMs,
+                  bool checkPositions = true) {
+    output.play();
+    for (int i = 0; i < actions; ++i) {
+        switch (random() % 4) {
+        case 0:
+            output.stop();
+            EXPECT_FALSE(output.isPlaying());
+            break;
+        case 1:
+            output.play();
+            EXPECT_TRUE(output.isPlaying());
+            break;
+        default: {
+            const std::uint64_t target = random() % lengthMs;
+            output.seek(target);
+            if (!checkPositions)
+                break;
+            if (output.isPlaying()) {
+                EXPECT_GE(output.position(), target);
+                EXPECT_LE(output.position(), lengthMs);
+            } else {
+                EXPECT_EQ(output.position(), target);
+            }
+        }
+        }
+    }
+}
+
 // The test thread plays, stops and seeks while the callback runs as fast as the disk driver lets
-// it; after each seek the position reflects it.
+// it (far faster than the music is decoded ahead); after each seek the position reflects it.
 TEST_F(CaptureTest, ControlsRaceTheCallbackSafely) {
     AudioDriver driver("disk", capturePath, "0");
     auto output = create(MusicTest::stereoSweep, false);
     std::mt19937 random(9);
-    output->play();
-    for (int i = 0; i < 200; ++i) {
-        switch (random() % 4) {
-        case 0:
-            output->stop();
-            EXPECT_FALSE(output->isPlaying());
-            break;
-        case 1:
-            output->play();
-            EXPECT_TRUE(output->isPlaying());
-            break;
-        default: {
-            const std::uint64_t target = random() % 4000;
-            output->seek(target);
-            if (output->isPlaying()) {
-                EXPECT_GE(output->position(), target);
-                EXPECT_LE(output->position(), 4000u);
-            } else {
-                EXPECT_EQ(output->position(), target);
-            }
-        }
-        }
+    raceControls(*output, random, 200, 4000);
+}
+
+// ffmpeg's stream copies that keep their time stamps (cut at 1 s, shifted by a minute), made,
+// raced and dropped again and again in both modes: nothing but the sanitizers' silence is asked
+// here (where such music stands is the position logic's to tell).
+TEST_F(CaptureTest, TimeStampedStreamCopiesRaceTheCallbackSafely) {
+    const std::string source = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    const std::string copies[] = {dir.file("cut.ogg"), dir.file("shifted.ogg")};
+    MusicTest::run("ffmpeg -loglevel error -y -ss 1 -i '" + source + "' -c copy -copyts '" +
+                   copies[0] + "'");
+    MusicTest::run("ffmpeg -loglevel error -y -i '" + source + "' -c copy -output_ts_offset 60 '" +
+                   copies[1] + "'");
+    AudioDriver driver("disk", capturePath, "0");
+    std::mt19937 random(93);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto output = AudioOutput::create(copies[round % 2].c_str(), round % 4 < 2, files);
+        raceControls(*output, random, 25, std::max<std::uint64_t>(output->lengthMs(), 1), false);
     }
 }
 

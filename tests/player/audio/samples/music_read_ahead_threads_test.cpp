@@ -1,0 +1,124 @@
+// The music decoded ahead on a thread of its own: the reader gets exactly the samples the source
+// gives, never waits, plays nothing from before a seek once it is asked, and, when it found the
+// music not there (a seek being served, or the thread behind), drops as many frames as it missed
+// so that the music stays in step.
+
+#include "player/audio/samples/music_read_ahead.h"
+
+#include "base/direct_file_system.h"
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace music_read_ahead_threads_test {
+
+namespace {
+
+using MusicTest::Pcm;
+
+constexpr std::size_t deviceFrames = 2048;
+// Far more than any wait takes: the waits end when the music is ready, not at a time.
+constexpr std::chrono::seconds ready{30};
+
+class MusicReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override { ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep); }
+
+    Kyed::MusicSampleSource source() {
+        return Kyed::MusicSampleSource(Kyed::VorbisDecoder::open(ogg.c_str(), true, files));
+    }
+    // The source's samples from ms on.
+    Pcm expected(std::uint64_t ms = 0) {
+        Kyed::MusicSampleSource music = source();
+        music.seekMs(ms);
+        Pcm all;
+        Pcm buffer(4096 * 2);
+        for (std::size_t got; (got = music.read(buffer.data(), 4096)) != 0;)
+            all.insert(all.end(), buffer.begin(), buffer.begin() + long(got * 2));
+        return all;
+    }
+    // Reads in device buffers, each once it is decoded, to the music's end.
+    static Pcm readToTheEnd(Kyed::MusicReadAhead& music) {
+        Pcm all;
+        Pcm buffer(deviceFrames * 2);
+        for (;;) {
+            EXPECT_TRUE(MusicTest::waitUntil([&] { return music.canRead(deviceFrames); }, ready));
+            const std::size_t got = music.read(buffer.data(), deviceFrames);
+            all.insert(all.end(), buffer.begin(), buffer.begin() + long(got * 2));
+            if (got < deviceFrames)
+                return all;
+        }
+    }
+
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    std::string ogg;
+};
+
+TEST_F(MusicReadAheadTest, GivesTheSourcesSamplesAndItsPosition) {
+    Kyed::MusicReadAhead music(source(), deviceFrames);
+    EXPECT_EQ(music.rate(), 44100);
+    EXPECT_EQ(music.channels(), 2);
+    EXPECT_EQ(music.lengthMs(), 4000u);
+    EXPECT_EQ(music.positionMs(), 0u);
+    EXPECT_EQ(readToTheEnd(music), expected());
+    EXPECT_EQ(music.positionMs(), 4000u);
+    Pcm buffer(deviceFrames * 2);
+    EXPECT_EQ(music.read(buffer.data(), deviceFrames), 0u) << "after the end";
+}
+
+// A seek drops what was decoded ahead before it; a seek the music refuses leaves it where it was.
+TEST_F(MusicReadAheadTest, PlaysFromASeekAndGoesOnPastARefusedOne) {
+    Kyed::MusicReadAhead music(source(), deviceFrames);
+    Pcm buffer(deviceFrames * 2);
+    ASSERT_TRUE(music.waitUntilReady(ready));
+    ASSERT_EQ(music.read(buffer.data(), deviceFrames), deviceFrames);
+    music.seekMs(2500);
+    ASSERT_TRUE(music.waitUntilReady(ready));
+    music.seekMs(9000); // past the end: refused
+    ASSERT_TRUE(music.waitUntilReady(ready));
+    const Pcm rest = readToTheEnd(music);
+    EXPECT_EQ(rest, expected(2500));
+    EXPECT_EQ(music.positionMs(), 4000u);
+    // Back to the start after the end.
+    music.seekMs(0);
+    EXPECT_EQ(readToTheEnd(music), expected());
+}
+
+// A read that finds a seek not yet served gets nothing and is owed: the frames it missed are
+// dropped from the music after the seek. Whether the thread has served it by the read or not,
+// the music continues from the target and the frames read since.
+TEST_F(MusicReadAheadTest, ReadsThatFindNoMusicAreMadeUpBySkipping) {
+    const Pcm from = expected(1000);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Kyed::MusicReadAhead music(source(), deviceFrames);
+        Pcm buffer(deviceFrames * 2);
+        music.seekMs(1000);
+        const std::size_t first = music.read(buffer.data(), deviceFrames);
+        if (first > 0) {
+            ASSERT_EQ(first, deviceFrames);
+            ASSERT_TRUE(std::equal(buffer.begin(), buffer.end(), from.begin()));
+        }
+        const Pcm rest = readToTheEnd(music);
+        ASSERT_EQ(rest.size() + deviceFrames * 2, from.size());
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), from.begin() + long(deviceFrames * 2)));
+    }
+}
+
+// Made and dropped at once, and while seeks are asked: the thread ends each time.
+TEST_F(MusicReadAheadTest, EndsItsThreadWhateverItDoes) {
+    for (int round = 0; round < 20; ++round) {
+        Kyed::MusicReadAhead music(source(), deviceFrames);
+        for (int seek = 0; seek < round % 4; ++seek)
+            music.seekMs(std::uint64_t(seek) * 700);
+    }
+}
+
+} // namespace
+
+} // namespace music_read_ahead_threads_test
