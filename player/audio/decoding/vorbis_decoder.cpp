@@ -1,6 +1,7 @@
 #include "player/audio/decoding/vorbis_decoder.h"
 
 #include "player/audio/decoding/bounded_retry.h"
+#include "player/audio/decoding/first_link_count.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
 #include "player/audio/pages/vorbis_header_scan.h"
@@ -168,6 +169,8 @@ struct VorbisDecoder::State {
     std::shared_ptr<const std::vector<VorbisLink>> links;
     // What the walk over the pages at open found wrong with the data (OggPageFindings::damage).
     std::string damage;
+    // The decoder's count in the first link, told from the music's first sample.
+    FirstLinkCount firstLinkCount;
 
     State() = default;
     State(const State&) = delete;
@@ -276,6 +279,7 @@ void VorbisDecoder::readStreamInfo(State& state) {
         throw std::runtime_error("vorbis: ov_info() failed");
     }
     state.lengthMs = static_cast<std::uint64_t>(total);
+    state.firstLinkCount = FirstLinkCount(state.vorbisFile.pcmlengths[0]);
     state.rate = info->rate;
     state.channels = static_cast<std::uint32_t>(info->channels);
 }
@@ -318,7 +322,7 @@ bool VorbisDecoder::decodesFromMemory() const {
 }
 
 std::uint64_t VorbisDecoder::positionMs() {
-    return timeOfSampleMs(ov_pcm_tell(&state_->vorbisFile));
+    return timeOfSampleMs(samplePosition());
 }
 
 // Fails with text when the decoder's result is not 0; a broken link also ends the decoder.
@@ -336,14 +340,13 @@ void VorbisDecoder::seekMs(std::uint64_t ms) {
     if (state_->linkBroken) {
         throw std::runtime_error(failure);
     }
+    const std::optional<std::int64_t> sample = sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
+    if (!sample) {
+        throw std::runtime_error(failure);
+    }
     if (state_->pagesWhole) {
-        requireSuccess(ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)), failure);
+        seekWhole(*sample, failure);
     } else {
-        const std::optional<std::int64_t> sample =
-            sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
-        if (!sample) {
-            throw std::runtime_error(failure);
-        }
         decodeTo(*sample);
     }
     state_->endedByErrors = false;
@@ -356,7 +359,7 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
         throw std::runtime_error(failure);
     }
     if (state_->pagesWhole) {
-        requireSuccess(ov_pcm_seek(&state_->vorbisFile, target), failure);
+        seekWhole(target, failure);
     } else {
         if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
             throw std::runtime_error(failure);
@@ -366,16 +369,31 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
     state_->endedByErrors = false;
 }
 
+// The decoder's own seek, which may stop short of the sample in the first link when its count
+// switches to granule position 0 in its last steps: the frames up to the sample are then decoded
+// and dropped.
+void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
+    requireSuccess(ov_pcm_seek(&state_->vorbisFile, sample), failure);
+    state_->firstLinkCount.afterSeek(state_->vorbisFile.current_link, sample,
+                                     ov_pcm_tell(&state_->vorbisFile));
+    dropTo(sample);
+}
+
 // Damaged data: from the first byte again when the sample lies behind the position, then decoded
 // and dropped up to the sample (or to where the data ends).
 void VorbisDecoder::decodeTo(std::int64_t sample) {
-    if (ov_pcm_tell(&state_->vorbisFile) > sample) {
+    if (samplePosition() > sample) {
         state_ = reopened();
     }
     state_->endedByErrors = false;
+    dropTo(sample);
+}
+
+// Decodes and drops the frames from the position up to the sample (or to where the data ends).
+void VorbisDecoder::dropTo(std::int64_t sample) {
     char dropped[4096];
     for (;;) {
-        const std::int64_t position = ov_pcm_tell(&state_->vorbisFile);
+        const std::int64_t position = samplePosition();
         const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
         if (position < 0 || position >= sample || info == nullptr || info->channels <= 0) {
             return;
@@ -404,6 +422,7 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
     // goes on behind it. Data that fails again and again is given up as the end of the music, and
     // a link the decoder cannot set up ends it at once.
     int section = 0;
+    const std::int64_t before = ov_pcm_tell(&state_->vorbisFile);
     const std::optional<long> result = firstNonNegative(
         [&] {
             const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
@@ -426,16 +445,26 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
     link.rate = info != nullptr ? info->rate : 0;
     link.channels =
         info != nullptr && info->channels > 0 ? static_cast<std::uint32_t>(info->channels) : 0;
+    if (link.channels > 0) {
+        state_->firstLinkCount.afterRead(state_->vorbisFile.current_link, before,
+                                         *result / (2 * std::int64_t{link.channels}),
+                                         ov_pcm_tell(&state_->vorbisFile));
+    }
     return static_cast<int>(*result);
 }
 
 std::int64_t VorbisDecoder::samplePosition() {
-    return ov_pcm_tell(&state_->vorbisFile);
+    return state_->firstLinkCount.fromFirstSample(state_->vorbisFile.current_link,
+                                                  ov_pcm_tell(&state_->vorbisFile));
 }
 
 std::int64_t VorbisDecoder::totalSamples() {
     const ogg_int64_t total = ov_pcm_total(&state_->vorbisFile, -1);
     return total < 0 ? 0 : total;
+}
+
+std::int64_t VorbisDecoder::sampleOfTimeMs(std::uint64_t ms) {
+    return sampleOfTime(state_->vorbisFile, toDecoderTime(ms)).value_or(-1);
 }
 
 std::uint64_t VorbisDecoder::timeOfSampleMs(std::int64_t sample) {

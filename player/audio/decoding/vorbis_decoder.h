@@ -95,6 +95,9 @@ public:
     std::int64_t totalSamples();
     // The time of a sample counted as samplePosition counts it, in ms (as positionMs).
     std::uint64_t timeOfSampleMs(std::int64_t sample);
+    // The sample of a time, counted as samplePosition counts it (the sample seekMs moves to); -1
+    // at or beyond the end.
+    std::int64_t sampleOfTimeMs(std::uint64_t ms);
 
 private:
     struct State;
@@ -107,7 +110,9 @@ private:
     void requireSuccess(int result, const char* text);
     // A new state over the same bytes in memory, at the start.
     std::unique_ptr<State> reopened() const;
+    void seekWhole(std::int64_t sample, const char* failure);
     void decodeTo(std::int64_t sample);
+    void dropTo(std::int64_t sample);
 
     std::unique_ptr<State> state_;
 };

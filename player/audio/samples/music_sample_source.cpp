@@ -292,7 +292,10 @@ void MusicSampleSource::State::seekMs(std::uint64_t ms) {
     decoder.seekMs(ms);
     chunkPending = false;
     closeLink();
-    anchorMs = decoder.positionMs();
+    // ms itself when the decoder stands at its sample (whose own time, rounded down, may lie a ms
+    // before it), else the time of where it stands.
+    const std::int64_t sample = decoder.samplePosition();
+    anchorMs = sample >= 0 && sample == decoder.sampleOfTimeMs(ms) ? ms : decoder.positionMs();
     framesSinceAnchor = 0;
 }
 
