@@ -2,8 +2,10 @@
 
 #include "player/audio/decoding/bounded_retry.h"
 #include "player/audio/decoding/first_link_count.h"
+#include "player/audio/decoding/link_samples.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
+#include "player/audio/pages/saturating_sum.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
 #include <tremor/ivorbisfile.h>
@@ -70,16 +72,7 @@ std::int64_t toDecoderTime(std::uint64_t value) {
 }
 
 // Sample counts and times come from granule positions, which damaged data makes of any size: they
-// are added and scaled without overflow, saturating at the ends of the range.
-std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
+// are added (saturatingSum) and scaled without overflow, saturating at the ends of the range.
 std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
     std::int64_t difference = 0;
     if (__builtin_sub_overflow(a, b, &difference)) {
@@ -264,8 +257,37 @@ void VorbisDecoder::startAtFirstSample(State& state) {
     }
 }
 
+// The decoder takes each link's first sample and length from granule positions: the first one it
+// finds, the last one. Where the pages' evidence contradicts them, they are set from the data: a
+// link whose first pages are lost starts at granule position 0 (the lost samples then come as a gap
+// before the first page found, as after any lost pages), and a link whose last granule position
+// cannot be believed is as long as its packets. Reading the packets moves the data source: the
+// decoder is moved back to the first byte then.
+void VorbisDecoder::believeTheEvidence(State& state) {
+    OggVorbis_File& file = state.vorbisFile;
+    bool moved = false;
+    for (int link = 0; link < file.links && std::size_t(link) < state.links->size(); ++link) {
+        const StreamGranules& granules = (*state.links)[std::size_t(link)].granules;
+        ogg_int64_t& start = file.pcmlengths[2 * link];
+        ogg_int64_t& length = file.pcmlengths[2 * link + 1];
+        if (granules.startLost && start > 0) {
+            length = saturatingSum(length, start);
+            start = 0;
+        }
+        if (!granules.endBelievable) {
+            const std::int64_t samples = linkSamplesFromPackets(file, link);
+            length = samples >= 0 ? samples : 0;
+            moved = true;
+        }
+    }
+    if (moved && ov_raw_seek(&file, 0) != 0) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    }
+}
+
 // On an exception the state is left open; its destruction clears it.
 void VorbisDecoder::readStreamInfo(State& state) {
+    believeTheEvidence(state);
     const ogg_int64_t total = ov_time_total(&state.vorbisFile, -1);
     if (total < 0) {
         if (total == OV_EINVAL) {
@@ -423,6 +445,8 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
     // a link the decoder cannot set up ends it at once.
     int section = 0;
     const std::int64_t before = ov_pcm_tell(&state_->vorbisFile);
+    const int linkBefore = state_->vorbisFile.current_link;
+    const long pageBefore = state_->vorbisFile.os.pageno;
     const std::optional<long> result = firstNonNegative(
         [&] {
             const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
@@ -441,10 +465,15 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
         return 0;
     }
     // The frames come from the decoder's current link.
-    const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+    vorbis_info* info = ov_info(&state_->vorbisFile, -1);
     link.rate = info != nullptr ? info->rate : 0;
     link.channels =
         info != nullptr && info->channels > 0 ? static_cast<std::uint32_t>(info->channels) : 0;
+    // The stream's next page number: a new link's stream counts from its own first page.
+    const long pageAfter = state_->vorbisFile.os.pageno;
+    const bool sameLink = state_->vorbisFile.current_link == linkBefore;
+    link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
+    link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
     if (link.channels > 0) {
         state_->firstLinkCount.afterRead(state_->vorbisFile.current_link, before,
                                          *result / (2 * std::int64_t{link.channels}),

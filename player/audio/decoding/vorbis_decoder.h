@@ -76,12 +76,16 @@ public:
     // fail from then on.
     int read(char* buffer, int bytes);
 
-    // What a read gave besides its bytes: the format of the link its frames belong to, and
-    // whether damaged data (a hole, a packet that does not decode) was skipped before them.
+    // What a read gave besides its bytes: the format of the link its frames belong to, whether
+    // damaged data (a hole, a packet that does not decode) was skipped before them, how many page
+    // numbers of the link's stream the decoder went past (lost pages among them), and the most
+    // frames one page of the link can hold (255 packets of the long block's half).
     struct ReadLink {
         std::int64_t rate = 0;
         std::uint32_t channels = 0;
         bool skippedData = false;
+        std::int64_t pagesPassed = 0;
+        std::int64_t pageFrames = 0;
     };
     // read, telling the link of the frames written (all of one link) in link.
     int read(char* buffer, int bytes, ReadLink& link);
@@ -105,6 +109,7 @@ private:
 
     static VorbisDecoder openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem);
     static void openMemorySource(State& state);
+    static void believeTheEvidence(State& state);
     static void readStreamInfo(State& state);
     static void startAtFirstSample(State& state);
     void requireSuccess(int result, const char* text);

@@ -17,6 +17,7 @@
 // Data of more than VorbisSetupLimits::links links is refused too: the decoder's open takes stack
 // for each link.
 
+#include "player/audio/pages/granule_evidence.h"
 #include "player/audio/pages/ogg_page_findings.h"
 
 #include <cstddef>
@@ -31,6 +32,8 @@ namespace Kyed {
 struct VorbisLink {
     std::uint64_t offset = 0;
     std::uint32_t serial = 0;
+    // What the pages of its Vorbis stream show of its samples (not compared: evidence, not place).
+    StreamGranules granules;
 
     bool operator==(const VorbisLink& other) const {
         return offset == other.offset && serial == other.serial;

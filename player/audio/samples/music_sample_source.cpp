@@ -1,5 +1,7 @@
 #include "player/audio/samples/music_sample_source.h"
 
+#include "player/audio/samples/lost_samples.h"
+
 #include <samplerate.h>
 
 #include <algorithm>
@@ -118,6 +120,7 @@ private:
 
     std::uint64_t anchorMs = 0;
     std::uint64_t framesSinceAnchor = 0;
+    LostSamples lostSamples;
 };
 
 // Decodes the next frames into the pending chunk; false at the end of the music.
@@ -133,9 +136,9 @@ bool MusicSampleSource::State::decodeChunk() {
     chunkGap = 0;
     if (before >= 0 && after >= 0) {
         // A gap never reaches beyond the music's end, whatever a damaged page claims.
-        const std::int64_t jump = after - before - static_cast<std::int64_t>(chunkFrames);
-        chunkGap = std::clamp<std::int64_t>(
-            jump, 0, std::max<std::int64_t>(0, decoder.totalSamples() - before));
+        chunkGap = lostSamples.afterRead(
+            chunkLink, after - before - static_cast<std::int64_t>(chunkFrames),
+            decoder.totalSamples() - before);
     }
     chunkPending = true;
     return true;
@@ -270,8 +273,9 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
     std::size_t done = 0;
     while (done < frames) {
         if (!linkOpen && !openLink()) {
-            // The end of the music: its time is where the decoder ended.
-            anchorMs = decoder.positionMs();
+            // The end of the music: its time is where the decoder ended, within the music's length
+            // (a damaged page's count may lie beyond it).
+            anchorMs = std::min(decoder.positionMs(), decoder.lengthMs());
             framesSinceAnchor = 0;
             break;
         }
@@ -292,6 +296,7 @@ void MusicSampleSource::State::seekMs(std::uint64_t ms) {
     decoder.seekMs(ms);
     chunkPending = false;
     closeLink();
+    lostSamples.restart();
     // ms itself when the decoder stands at its sample (whose own time, rounded down, may lie a ms
     // before it), else the time of where it stands.
     const std::int64_t sample = decoder.samplePosition();
