@@ -5,7 +5,7 @@
 #include "player/audio/decoding/link_samples.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
-#include "player/audio/pages/saturating_sum.h"
+#include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
 #include <tremor/ivorbisfile.h>
@@ -71,29 +71,6 @@ std::int64_t toDecoderTime(std::uint64_t value) {
     return static_cast<std::int64_t>(value < limit ? value : limit);
 }
 
-// Sample counts and times come from granule positions, which damaged data makes of any size: they
-// are added (saturatingSum) and scaled without overflow, saturating at the ends of the range.
-std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return difference;
-}
-
-// value * numerator / denominator (numerator and denominator above 0, below 2^32), rounded towards
-// zero as the plain expression would be: the whole multiples of the denominator are scaled apart
-// from the rest, so that no product outgrows the result.
-std::int64_t scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
-    std::int64_t whole = 0;
-    if (__builtin_mul_overflow(value / denominator, numerator, &whole)) {
-        return value > 0 ? std::numeric_limits<std::int64_t>::max()
-                         : std::numeric_limits<std::int64_t>::min();
-    }
-    return saturatingSum(whole, value % denominator * numerator / denominator);
-}
-
 // The sample (frame) of the time, counted as the decoder's own time seek counts it: the samples of
 // the links before the time's link, then the time into that link at the link's rate. Nothing when
 // the time lies at or beyond the end.
@@ -108,7 +85,7 @@ std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) 
                 return std::nullopt;
             }
             return saturatingSum(linksSamples,
-                                 scaled(saturatingDifference(ms, linksTime), info->rate, 1000));
+                                 saturatingScaled(saturatingDifference(ms, linksTime), info->rate, 1000));
         }
         linksTime = saturatingSum(linksTime, linkTime);
         linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
@@ -132,7 +109,7 @@ std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
         }
         if (sample < saturatingSum(linksSamples, linkSamples) || link == links - 1) {
             return static_cast<std::uint64_t>(saturatingSum(
-                linksTime, scaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
+                linksTime, saturatingScaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
         }
         linksTime = saturatingSum(linksTime, ov_time_total(&file, link));
         linksSamples = saturatingSum(linksSamples, linkSamples);

@@ -1,6 +1,6 @@
 #include "player/audio/pages/granule_evidence.h"
 
-#include "player/audio/pages/saturating_sum.h"
+#include "player/audio/pages/saturating_arithmetic.h"
 
 #include <algorithm>
 #include <cstring>

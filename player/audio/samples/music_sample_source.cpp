@@ -120,6 +120,7 @@ private:
 
     std::uint64_t anchorMs = 0;
     std::uint64_t framesSinceAnchor = 0;
+    std::int64_t soughtSample = -1; // where the last seek found the sample of its time
     LostSamples lostSamples;
 };
 
@@ -160,7 +161,7 @@ bool MusicSampleSource::State::inputReady() {
             holding = false; // the next link begins: what is held plays as it is
             return have;
         }
-        if (have && inputEnd + chunkFrames > holdFrames) {
+        if (have && !holdTakes(inputEnd, chunkFrames)) {
             holding = false; // held too long: played without the gap before it
             return true;
         }
@@ -201,7 +202,11 @@ bool MusicSampleSource::State::openLink() {
             decodeChunk();
         }
     }
-    anchorMs = decoder.timeOfSampleMs(chunkStart);
+    // The link's first frame read: at the sample a seek went to, its time stays the time sought.
+    if (chunkStart != soughtSample) {
+        anchorMs = decoder.timeOfSampleMs(chunkStart);
+    }
+    soughtSample = -1;
     framesSinceAnchor = 0;
     if (converting) {
         src_reset(resampler.get());
@@ -300,7 +305,9 @@ void MusicSampleSource::State::seekMs(std::uint64_t ms) {
     // ms itself when the decoder stands at its sample (whose own time, rounded down, may lie a ms
     // before it), else the time of where it stands.
     const std::int64_t sample = decoder.samplePosition();
-    anchorMs = sample >= 0 && sample == decoder.sampleOfTimeMs(ms) ? ms : decoder.positionMs();
+    const bool atItsSample = sample >= 0 && sample == decoder.sampleOfTimeMs(ms);
+    anchorMs = atItsSample ? ms : decoder.positionMs();
+    soughtSample = atItsSample ? sample : -1;
     framesSinceAnchor = 0;
 }
 

@@ -204,6 +204,33 @@ TEST(GranuleEvidence, PagesLostAtTheStartOfALinkLeaveItWhereItLies) {
     }
 }
 
+// A page lost near the end, and the page after it claiming 3 hours more: the silence for the
+// lost samples ends where the music ends, whatever the pages passed could hold.
+TEST(GranuleEvidence, SilenceEndsWithTheMusic) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const MusicTest::Music& noise = MusicTest::stereoNoise;
+    const std::string bytes = MusicTest::fileContents(MusicTest::makeOgg(dir, noise));
+    const std::size_t pages = MusicTest::pagesOf(bytes).size();
+    const std::string claimed = withGranules(bytes, [&](std::size_t i, std::int64_t g) {
+        return i == pages - 2 ? g + threeHours : g;
+    });
+    dir.write("damaged.ogg", MusicTest::withPagesDamaged(claimed, {pages - 3}));
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "streamed");
+        Kyed::MusicSampleSource source(
+            Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), inMemory, files));
+        EXPECT_EQ(source.damage(), "damaged music: pages lost or out of order, sample numbers "
+                                   "that contradict the pages around them");
+        EXPECT_EQ(source.lengthMs(), noise.lengthMs);
+        const Pcm played = readRest(source);
+        // The music's samples, and at most the two pages after the gap once more: the pages passed
+        // could hold some 17 s.
+        EXPECT_LT(played.size(), std::size_t(noise.rate) * 2 * (noise.lengthMs + 1000) / 1000);
+        EXPECT_EQ(source.positionMs(), noise.lengthMs);
+    }
+}
+
 // The silence for lost samples, from what the decoder's reads show.
 TEST(LostSamples, SilenceOnlyAfterAHoleAndNoLongerThanItsPagesAndTheMusic) {
     struct Step {

@@ -65,6 +65,47 @@ TEST(MusicSampleSource, PassesMusicOfItsOwnFormatThroughAsDecoded) {
     }
 }
 
+// The position counts the frames read at the output's rate, rounded down to the ms: 23 frames at
+// 44.1 kHz are 0.52 ms, 45 frames 1.02 ms. Right after a seek it is the time sought, though the
+// time of the sample sought, rounded down, may lie a ms before it.
+TEST(MusicSampleSource, CountsThePositionInWholeMsFromTheFramesReadAndTheTimeSought) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "streamed");
+        Kyed::MusicSampleSource source(Kyed::VorbisDecoder::open(ogg.c_str(), inMemory, files));
+        const struct {
+            std::size_t frames; // read in all
+            std::uint64_t ms;
+        } reads[] = {{23, 0}, {44, 0}, {45, 1}, {441, 10}, {44100, 1000}, {44101, 1000}};
+        Pcm buffer(44100 * 2);
+        std::size_t read = 0;
+        for (const auto& step : reads) {
+            read += source.read(buffer.data(), step.frames - read);
+            ASSERT_EQ(read, step.frames);
+            EXPECT_EQ(source.positionMs(), step.ms) << step.frames;
+        }
+        for (const std::uint64_t ms : {1u, 23u, 1412u, 2999u, 3999u}) {
+            source.seekMs(ms);
+            EXPECT_EQ(source.positionMs(), ms);
+            ASSERT_EQ(source.read(buffer.data(), 23), 23u);
+            EXPECT_EQ(source.positionMs(), ms) << "23 frames after " << ms;
+        }
+    }
+}
+
+// Frames held after a hole fill the hold up to exactly holdFrames.
+TEST(MusicSampleSource, HoldsUpToExactlyHoldFrames) {
+    using Source = Kyed::MusicSampleSource;
+    EXPECT_TRUE(Source::holdTakes(0, Source::holdFrames));
+    EXPECT_TRUE(Source::holdTakes(Source::holdFrames - 1000, 1000));
+    EXPECT_TRUE(Source::holdTakes(Source::holdFrames, 0));
+    EXPECT_FALSE(Source::holdTakes(Source::holdFrames - 1000, 1001));
+    EXPECT_FALSE(Source::holdTakes(0, Source::holdFrames + 1));
+    EXPECT_FALSE(Source::holdTakes(Source::holdFrames + 1, 0));
+}
+
 struct Format {
     int rate;
     int channels;
