@@ -28,9 +28,9 @@ struct OggReader {
     OggReader& operator=(const OggReader&) = delete;
 };
 
-} // namespace
-
-std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
+// The samples of the link's packets, up to the end of the first page that carries a granule
+// position when firstPage is given (which then receives it).
+std::int64_t countSamples(OggVorbis_File& file, int link, std::int64_t* firstPage) {
     if (link < 0 || link >= file.links || file.dataoffsets == nullptr || file.offsets == nullptr ||
         file.callbacks.seek_func == nullptr || file.callbacks.read_func == nullptr) {
         return -1;
@@ -78,12 +78,28 @@ std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
                 }
                 lastBlock = block;
             }
+            if (firstPage != nullptr && ogg_page_granulepos(&page) != -1) {
+                // A first page that is also the last one has its end cut, not its start.
+                *firstPage = ogg_page_eos(&page) != 0 ? -1 : ogg_page_granulepos(&page);
+                return samples;
+            }
             if (reader.stream.body_fill > maxPacketBytes) {
                 ogg_stream_reset(&reader.stream); // a packet no decoder would take: dropped
             }
         }
     }
-    return samples;
+    return firstPage != nullptr ? -1 : samples;
+}
+
+} // namespace
+
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
+    return countSamples(file, link, nullptr);
+}
+
+std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule) {
+    granule = -1;
+    return countSamples(file, link, &granule);
 }
 
 } // namespace Kyed

@@ -15,6 +15,12 @@ namespace Kyed {
 // data cannot be read.
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
 
+// The samples the packets of the link's first page of audio hold (counted as above), and that
+// page's granule position in granule (-1 when the data cannot be read, no page carries one or the
+// page also ends the stream, whose samples beyond its granule position are cut at its end).
+// Where the granule position is the smaller, the difference is to be dropped from the link's start.
+std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule);
+
 constexpr long maxPacketBytes = 4 << 20;
 
 } // namespace Kyed

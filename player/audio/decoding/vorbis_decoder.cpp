@@ -11,6 +11,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ios>
 #include <istream>
 #include <limits>
@@ -84,8 +85,8 @@ std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) 
             if (info == nullptr) {
                 return std::nullopt;
             }
-            return saturatingSum(linksSamples,
-                                 saturatingScaled(saturatingDifference(ms, linksTime), info->rate, 1000));
+            return saturatingSum(linksSamples, saturatingScaled(saturatingDifference(ms, linksTime),
+                                                                info->rate, 1000));
         }
         linksTime = saturatingSum(linksTime, linkTime);
         linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
@@ -109,7 +110,8 @@ std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
         }
         if (sample < saturatingSum(linksSamples, linkSamples) || link == links - 1) {
             return static_cast<std::uint64_t>(saturatingSum(
-                linksTime, saturatingScaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
+                linksTime,
+                saturatingScaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
         }
         linksTime = saturatingSum(linksTime, ov_time_total(&file, link));
         linksSamples = saturatingSum(linksSamples, linkSamples);
@@ -141,6 +143,10 @@ struct VorbisDecoder::State {
     std::string damage;
     // The decoder's count in the first link, told from the music's first sample.
     FirstLinkCount firstLinkCount;
+    // Samples to drop at the first link's start (its first page ends below the samples its packets
+    // make), and that page's granule position.
+    std::int64_t startTrim = 0;
+    std::int64_t firstPageEnd = 0;
 
     State() = default;
     State(const State&) = delete;
@@ -257,6 +263,17 @@ void VorbisDecoder::believeTheEvidence(State& state) {
             moved = true;
         }
     }
+    // The first link's samples to drop at its start.
+    if (file.links > 0 && !state.links->empty() && !state.links->front().granules.startLost &&
+        file.pcmlengths[0] == 0) {
+        std::int64_t granule = -1;
+        const std::int64_t samples = firstPageSamples(file, 0, granule);
+        if (granule >= 0 && samples > granule) {
+            state.startTrim = samples - granule;
+            state.firstPageEnd = granule;
+        }
+        moved = true;
+    }
     if (moved && ov_raw_seek(&file, 0) != 0) {
         throw std::runtime_error("vorbis: ov_raw_seek() failed");
     }
@@ -278,7 +295,7 @@ void VorbisDecoder::readStreamInfo(State& state) {
         throw std::runtime_error("vorbis: ov_info() failed");
     }
     state.lengthMs = static_cast<std::uint64_t>(total);
-    state.firstLinkCount = FirstLinkCount(state.vorbisFile.pcmlengths[0]);
+    state.firstLinkCount = FirstLinkCount(state.vorbisFile.pcmlengths[0], state.startTrim);
     state.rate = info->rate;
     state.channels = static_cast<std::uint32_t>(info->channels);
 }
@@ -371,10 +388,20 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
 // The decoder's own seek, which may stop short of the sample in the first link when its count
 // switches to granule position 0 in its last steps: the frames up to the sample are then decoded
 // and dropped.
+// Music with samples to drop at its start is decoded from its first byte to a sample on its first
+// page (the decoder's own seek would count them).
 void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
-    requireSuccess(ov_pcm_seek(&state_->vorbisFile, sample), failure);
-    state_->firstLinkCount.afterSeek(state_->vorbisFile.current_link, sample,
-                                     ov_pcm_tell(&state_->vorbisFile));
+    if (state_->startTrim > 0 && sample < state_->firstPageEnd) {
+        requireSuccess(ov_raw_seek(&state_->vorbisFile, 0), failure);
+        state_->firstLinkCount.restart();
+    } else {
+        requireSuccess(ov_pcm_seek(&state_->vorbisFile, sample), failure);
+        state_->firstLinkCount.afterSeek(state_->vorbisFile.current_link, sample,
+                                         ov_pcm_tell(&state_->vorbisFile));
+        if (state_->startTrim > 0 && state_->vorbisFile.current_link == 0) {
+            state_->firstLinkCount.countFromGranules();
+        }
+    }
     dropTo(sample);
 }
 
@@ -390,6 +417,7 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
 
 // Decodes and drops the frames from the position up to the sample (or to where the data ends).
 void VorbisDecoder::dropTo(std::int64_t sample) {
+    dropStartTrim();
     char dropped[4096];
     for (;;) {
         const std::int64_t position = samplePosition();
@@ -413,9 +441,43 @@ int VorbisDecoder::read(char* buffer, int bytes) {
 }
 
 int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
+    dropStartTrim();
+    return readDecoded(buffer, bytes, link);
+}
+
+// Decodes and drops the samples to drop at the music's start, which alone count below 0 (asking the
+// decoder for no more than them).
+void VorbisDecoder::dropStartTrim() {
+    char dropped[4096];
+    ReadLink link;
+    for (std::int64_t position = countFromFirstSample(); position < 0;
+         position = countFromFirstSample()) {
+        const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+        if (info == nullptr || info->channels <= 0 || state_->vorbisFile.current_link != 0) {
+            return;
+        }
+        const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
+        const std::int64_t bytes =
+            std::min<std::int64_t>(-position, std::int64_t{sizeof dropped} / frameBytes) *
+            frameBytes;
+        if (bytes <= 0 || readDecoded(dropped, static_cast<int>(bytes), link) <= 0) {
+            return;
+        }
+    }
+}
+
+int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     link.skippedData = false;
     if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
         return 0;
+    }
+    // The decoder drops samples to fit the first granule position after it starts, from the block
+    // that carries it rather than from the start: given a count of its own before that block, it
+    // believes the granule position and drops nothing (the samples are dropped in read).
+    OggVorbis_File& file = state_->vorbisFile;
+    if (state_->startTrim > 0 && file.current_link == 0 && file.ready_state == INITSET &&
+        file.vd.granulepos == -1 && file.vd.sequence != -1) {
+        file.vd.granulepos = 0;
     }
     // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
     // goes on behind it. Data that fails again and again is given up as the end of the music, and
@@ -460,6 +522,12 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
 }
 
 std::int64_t VorbisDecoder::samplePosition() {
+    // Before the samples to drop at the start have gone, the first sample heard is next.
+    const std::int64_t count = countFromFirstSample();
+    return count < 0 && count >= -state_->startTrim ? 0 : count;
+}
+
+std::int64_t VorbisDecoder::countFromFirstSample() {
     return state_->firstLinkCount.fromFirstSample(state_->vorbisFile.current_link,
                                                   ov_pcm_tell(&state_->vorbisFile));
 }

@@ -116,6 +116,9 @@ private:
     // A new state over the same bytes in memory, at the start.
     std::unique_ptr<State> reopened() const;
     void seekWhole(std::int64_t sample, const char* failure);
+    int readDecoded(char* buffer, int bytes, ReadLink& link);
+    void dropStartTrim();
+    std::int64_t countFromFirstSample();
     void decodeTo(std::int64_t sample);
     void dropTo(std::int64_t sample);
 

@@ -49,8 +49,8 @@ void GranuleEvidence::add(const ogg_page& page) {
         at += lacing[i];
     }
 
-    stream.room = saturatingSum(stream.room, saturatingSum(lost * pagePackets * packetFrames,
-                                                           ended * packetFrames));
+    stream.room = saturatingSum(
+        stream.room, saturatingSum(lost * pagePackets * packetFrames, ended * packetFrames));
     const std::int64_t granule = ogg_page_granulepos(&page);
     if (!stream.audio) {
         stream.found.startLost = stream.found.startLost || lost > 0;

@@ -137,9 +137,9 @@ bool MusicSampleSource::State::decodeChunk() {
     chunkGap = 0;
     if (before >= 0 && after >= 0) {
         // A gap never reaches beyond the music's end, whatever a damaged page claims.
-        chunkGap = lostSamples.afterRead(
-            chunkLink, after - before - static_cast<std::int64_t>(chunkFrames),
-            decoder.totalSamples() - before);
+        chunkGap = lostSamples.afterRead(chunkLink,
+                                         after - before - static_cast<std::int64_t>(chunkFrames),
+                                         decoder.totalSamples() - before);
     }
     chunkPending = true;
     return true;

@@ -19,14 +19,10 @@ TEST(SaturatingArithmetic, SaturatesTowardsTheSignOfTheTrueResult) {
     const struct {
         std::int64_t a, b, sum, difference;
     } table[] = {
-        {1000, -5000, -4000, 6000},
-        {least + 10, -11, least, least + 21},
-        {least, least, least, 0},
-        {-(most / 2), least, least, most / 2 + 2},
-        {most, 1, most, most - 1},
-        {most, least, -1, most},
-        {-2, most, most - 2, least},
-        {least / 2, most, most + least / 2, least},
+        {1000, -5000, -4000, 6000},  {least + 10, -11, least, least + 21},
+        {least, least, least, 0},    {-(most / 2), least, least, most / 2 + 2},
+        {most, 1, most, most - 1},   {most, least, -1, most},
+        {-2, most, most - 2, least}, {least / 2, most, most + least / 2, least},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(testing::Message() << row.a << ", " << row.b);
@@ -54,8 +50,8 @@ TEST(SaturatingArithmetic, ScalesAsThePlainExpressionOrSaturates) {
         {most / 44100, 44100, 1, most / 44100 * 44100},
     };
     for (const auto& row : table) {
-        SCOPED_TRACE(testing::Message() << row.value << " * " << row.numerator << " / "
-                                        << row.denominator);
+        SCOPED_TRACE(testing::Message()
+                     << row.value << " * " << row.numerator << " / " << row.denominator);
         EXPECT_EQ(Kyed::saturatingScaled(row.value, row.numerator, row.denominator), row.result);
     }
 }

@@ -106,9 +106,8 @@ TEST(GranuleEvidence, ContradictingGranulesPlayWhereTheyStandAndAreNamed) {
         "damaged music: sample numbers that contradict the pages around them";
     const auto lastGranule = [](std::int64_t value) {
         return [value](const std::string& b, std::size_t pages) {
-            return withGranules(b, [&](std::size_t i, std::int64_t g) {
-                return i == pages - 1 ? value : g;
-            });
+            return withGranules(
+                b, [&](std::size_t i, std::int64_t g) { return i == pages - 1 ? value : g; });
         };
     };
     const std::vector<Damage> table = {
@@ -127,8 +126,8 @@ TEST(GranuleEvidence, ContradictingGranulesPlayWhereTheyStandAndAreNamed) {
          },
          contradicting, true},
         {"last granule -5", lastGranule(-5), contradicting, true},
-        {"last granule -2^63", lastGranule(std::numeric_limits<std::int64_t>::min()),
-         contradicting, true},
+        {"last granule -2^63", lastGranule(std::numeric_limits<std::int64_t>::min()), contradicting,
+         true},
         {"last granule 2^62", lastGranule(std::int64_t{1} << 62), contradicting, true},
         {"a packet that does not decode",
          [](const std::string& b, std::size_t pages) {
@@ -212,9 +211,8 @@ TEST(GranuleEvidence, SilenceEndsWithTheMusic) {
     const MusicTest::Music& noise = MusicTest::stereoNoise;
     const std::string bytes = MusicTest::fileContents(MusicTest::makeOgg(dir, noise));
     const std::size_t pages = MusicTest::pagesOf(bytes).size();
-    const std::string claimed = withGranules(bytes, [&](std::size_t i, std::int64_t g) {
-        return i == pages - 2 ? g + threeHours : g;
-    });
+    const std::string claimed = withGranules(
+        bytes, [&](std::size_t i, std::int64_t g) { return i == pages - 2 ? g + threeHours : g; });
     dir.write("damaged.ogg", MusicTest::withPagesDamaged(claimed, {pages - 3}));
     for (const bool inMemory : {true, false}) {
         SCOPED_TRACE(inMemory ? "in memory" : "streamed");

@@ -77,12 +77,10 @@ std::string ffmpegCopy(const ScratchDirectory& dir, const std::string& original,
 std::string withGranules(const ScratchDirectory& dir, const std::string& original,
                          const std::string& name,
                          const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
-    dir.write(name, MusicTest::withPagesEdited(MusicTest::fileContents(original),
-                                               [&](MusicTest::EditedPage& page) {
-                                                   setGranule(page.header,
-                                                              edit(page.index,
-                                                                   granuleOf(page.header)));
-                                               }));
+    dir.write(name, MusicTest::withPagesEdited(
+                        MusicTest::fileContents(original), [&](MusicTest::EditedPage& page) {
+                            setGranule(page.header, edit(page.index, granuleOf(page.header)));
+                        }));
     return dir.file(name);
 }
 
@@ -142,8 +140,8 @@ TEST(MusicStart, MusicThatDoesNotStartAtSampleZeroPlaysFromItsFirstSample) {
             const Pcm played = readRest(source);
             const std::size_t frames = played.size() / channels;
             // A cut holds the end of the original: where it starts follows from its length.
-            const std::size_t first = c.first != 0 || c.trimmedEnd != 0 ? c.first
-                                                                        : fullFrames - frames;
+            const std::size_t first =
+                c.first != 0 || c.trimmedEnd != 0 ? c.first : fullFrames - frames;
             EXPECT_EQ(frames, fullFrames - first - c.trimmedEnd);
             if (frames != fullFrames - first - c.trimmedEnd) {
                 continue;
