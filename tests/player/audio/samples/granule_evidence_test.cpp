@@ -29,40 +29,7 @@ using MusicTest::Pcm;
 
 constexpr std::int64_t threeHours = 3LL * 3600 * 44100;
 
-// Everything the source gives from its position.
-Pcm readRest(Kyed::MusicSampleSource& source) {
-    Pcm all;
-    Pcm buffer(4000 * static_cast<std::size_t>(source.channels()));
-    for (;;) {
-        const std::size_t got = source.read(buffer.data(), 4000);
-        if (got == 0) {
-            return all;
-        }
-        all.insert(all.end(), buffer.begin(),
-                   buffer.begin() +
-                       static_cast<long>(got * static_cast<std::size_t>(source.channels())));
-    }
-}
-
-std::int64_t granuleOf(const std::string& header) {
-    std::uint64_t granule = 0;
-    for (int i = 7; i >= 0; --i) {
-        granule = granule << 8 | static_cast<unsigned char>(header[6 + std::size_t(i)]);
-    }
-    return static_cast<std::int64_t>(granule);
-}
-
-// The data with the granule positions of its pages changed by edit (page index, granule); the
-// checksums are computed anew, so the pages stay whole.
-std::string withGranules(const std::string& bytes,
-                         const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
-    return MusicTest::withPagesEdited(bytes, [&](MusicTest::EditedPage& page) {
-        const auto granule = static_cast<std::uint64_t>(edit(page.index, granuleOf(page.header)));
-        for (int i = 0; i < 8; ++i) {
-            page.header[6 + std::size_t(i)] = static_cast<char>(granule >> (8 * i));
-        }
-    });
-}
+using MusicTest::withGranules;
 
 // The data with the first bit of the first packet that begins on the page set: a packet the
 // decoder drops, in a whole page.
@@ -144,7 +111,7 @@ TEST(GranuleEvidence, ContradictingGranulesPlayWhereTheyStandAndAreNamed) {
             EXPECT_EQ(source.damage(), damage.named);
             // The length: the music's, give or take the packet the last granule position trims.
             EXPECT_NEAR(double(source.lengthMs()), double(noise.lengthMs), 50.0);
-            const Pcm played = readRest(source);
+            const Pcm played = MusicTest::readSource(source);
             if (damage.wholeAndInStep) {
                 // All but the last packet's samples, which the decoder trims by the last granule
                 // position whatever it claims.
@@ -174,7 +141,7 @@ TEST(GranuleEvidence, PagesLostAtTheStartOfALinkLeaveItWhereItLies) {
     dir.write("chain.ogg", chain);
     Kyed::MusicSampleSource wholeSource(
         Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), true, files));
-    const Pcm whole = readRest(wholeSource);
+    const Pcm whole = MusicTest::readSource(wholeSource);
     ASSERT_EQ(whole.size(), 2u * 6 * 44100);
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(chain);
     const std::size_t firstPages = MusicTest::pagesOf(MusicTest::fileContents(first)).size();
@@ -193,7 +160,7 @@ TEST(GranuleEvidence, PagesLostAtTheStartOfALinkLeaveItWhereItLies) {
             Kyed::MusicSampleSource source(
                 Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), inMemory, files));
             EXPECT_EQ(source.lengthMs(), 6000u);
-            const Pcm played = readRest(source);
+            const Pcm played = MusicTest::readSource(source);
             EXPECT_EQ(played.size(), whole.size());
             EXPECT_EQ(source.positionMs(), 6000u);
             const Pcm after(whole.begin() + long(row.wholeFrom * 2), whole.end());
@@ -221,7 +188,7 @@ TEST(GranuleEvidence, SilenceEndsWithTheMusic) {
         EXPECT_EQ(source.damage(), "damaged music: pages lost or out of order, sample numbers "
                                    "that contradict the pages around them");
         EXPECT_EQ(source.lengthMs(), noise.lengthMs);
-        const Pcm played = readRest(source);
+        const Pcm played = MusicTest::readSource(source);
         // The music's samples, and at most the two pages after the gap once more: the pages passed
         // could hold some 17 s.
         EXPECT_LT(played.size(), std::size_t(noise.rate) * 2 * (noise.lengthMs + 1000) / 1000);

@@ -24,20 +24,7 @@ namespace {
 
 using MusicTest::Pcm;
 
-// Everything the source gives from its position, read in pieces of the given frames.
-Pcm readRest(Kyed::MusicSampleSource& source, std::size_t piece = 3000) {
-    Pcm all;
-    Pcm buffer(piece * static_cast<std::size_t>(source.channels()));
-    for (;;) {
-        const std::size_t got = source.read(buffer.data(), piece);
-        if (got == 0) {
-            return all;
-        }
-        all.insert(all.end(), buffer.begin(),
-                   buffer.begin() +
-                       static_cast<long>(got * static_cast<std::size_t>(source.channels())));
-    }
-}
+using MusicTest::readSource;
 
 // Links of the output's own format come out exactly as the decoder gives them, and the position
 // ends at the music's length.
@@ -55,11 +42,11 @@ TEST(MusicSampleSource, PassesMusicOfItsOwnFormatThroughAsDecoded) {
         EXPECT_EQ(source.channels(), music.channels);
         EXPECT_EQ(source.lengthMs(), music.lengthMs);
         EXPECT_EQ(source.positionMs(), 0u);
-        EXPECT_EQ(readRest(source), expected);
+        EXPECT_EQ(readSource(source), expected);
         EXPECT_EQ(source.positionMs(), music.lengthMs);
         source.seekMs(1000);
         EXPECT_EQ(source.positionMs(), 1000u);
-        const Pcm rest = readRest(source);
+        const Pcm rest = readSource(source);
         const std::size_t offset = expected.size() - rest.size();
         EXPECT_EQ(offset, std::size_t(music.rate) * std::size_t(music.channels));
     }
@@ -158,7 +145,7 @@ TEST(MusicSampleSource, PlaysEveryLinkAtItsOwnSpeedAndPitch) {
         // A seek into the second link: its time, and its sound from there.
         source.seekMs(3000);
         EXPECT_EQ(source.positionMs(), 3000u);
-        const Pcm rest = readRest(source);
+        const Pcm rest = readSource(source);
         EXPECT_NEAR(double(rest.size() / std::size_t(format.channels)), double(second),
                     0.002 * double(second));
         EXPECT_NEAR(MusicTest::upwardCrossings(rest, format.channels, second / 10,
@@ -186,7 +173,7 @@ TEST(MusicSampleSource, FillsTheGapsOfLostPagesWithSilenceOfTheirLength) {
     dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {first, second, second + 1}));
     Kyed::MusicSampleSource source(
         Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), false, files));
-    const Pcm played = readRest(source);
+    const Pcm played = readSource(source);
     EXPECT_EQ(played.size(), undamaged.size());
     EXPECT_EQ(source.positionMs(), noise.lengthMs);
     // Between the gaps and after the last one, from two long blocks into the first page after a

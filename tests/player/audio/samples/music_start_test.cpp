@@ -24,35 +24,6 @@ namespace {
 
 using MusicTest::Pcm;
 
-std::int64_t granuleOf(const std::string& header) {
-    std::uint64_t granule = 0;
-    for (int i = 7; i >= 0; --i) {
-        granule = granule << 8 | static_cast<unsigned char>(header[6 + std::size_t(i)]);
-    }
-    return static_cast<std::int64_t>(granule);
-}
-
-void setGranule(std::string& header, std::int64_t granule) {
-    for (int i = 0; i < 8; ++i) {
-        header[6 + std::size_t(i)] = static_cast<char>(std::uint64_t(granule) >> (8 * i));
-    }
-}
-
-// Everything the source gives from its position, read in pieces of the given frames.
-Pcm readRest(Kyed::MusicSampleSource& source, std::size_t piece = 3000) {
-    Pcm all;
-    Pcm buffer(piece * static_cast<std::size_t>(source.channels()));
-    for (;;) {
-        const std::size_t got = source.read(buffer.data(), piece);
-        if (got == 0) {
-            return all;
-        }
-        all.insert(all.end(), buffer.begin(),
-                   buffer.begin() +
-                       static_cast<long>(got * static_cast<std::size_t>(source.channels())));
-    }
-}
-
 struct Case {
     const char* name;
     // Makes the file from the original (a path in dir); returns its path.
@@ -77,10 +48,7 @@ std::string ffmpegCopy(const ScratchDirectory& dir, const std::string& original,
 std::string withGranules(const ScratchDirectory& dir, const std::string& original,
                          const std::string& name,
                          const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
-    dir.write(name, MusicTest::withPagesEdited(
-                        MusicTest::fileContents(original), [&](MusicTest::EditedPage& page) {
-                            setGranule(page.header, edit(page.index, granuleOf(page.header)));
-                        }));
+    dir.write(name, MusicTest::withGranules(MusicTest::fileContents(original), edit));
     return dir.file(name);
 }
 
@@ -137,7 +105,7 @@ TEST(MusicStart, MusicThatDoesNotStartAtSampleZeroPlaysFromItsFirstSample) {
             SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ", streamed"));
             Kyed::MusicSampleSource source(
                 Kyed::VorbisDecoder::open(path.c_str(), inMemory, files));
-            const Pcm played = readRest(source);
+            const Pcm played = MusicTest::readSource(source);
             const std::size_t frames = played.size() / channels;
             // A cut holds the end of the original: where it starts follows from its length.
             const std::size_t first =
@@ -155,7 +123,7 @@ TEST(MusicStart, MusicThatDoesNotStartAtSampleZeroPlaysFromItsFirstSample) {
                 SCOPED_TRACE(ms);
                 source.seekMs(ms);
                 EXPECT_EQ(source.positionMs(), ms);
-                const Pcm rest = readRest(source);
+                const Pcm rest = MusicTest::readSource(source);
                 const std::size_t at = std::size_t(ms) * std::size_t(music.rate) / 1000;
                 EXPECT_EQ(rest.size(), played.size() - at * channels);
                 EXPECT_EQ(MusicTest::maxDifference(rest, full, (first + at) * channels), 0);
