@@ -387,9 +387,8 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
 
 // The decoder's own seek, which may stop short of the sample in the first link when its count
 // switches to granule position 0 in its last steps: the frames up to the sample are then decoded
-// and dropped.
-// Music with samples to drop at its start is decoded from its first byte to a sample on its first
-// page (the decoder's own seek would count them).
+// and dropped. Music with samples to drop at its start is decoded from its first byte to a sample
+// on its first page, which the decoder's own seek would count from the first sample decoded.
 void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
     if (state_->startTrim > 0 && sample < state_->firstPageEnd) {
         requireSuccess(ov_raw_seek(&state_->vorbisFile, 0), failure);
@@ -448,10 +447,13 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
 // Decodes and drops the samples to drop at the music's start, which alone count below 0 (asking the
 // decoder for no more than them).
 void VorbisDecoder::dropStartTrim() {
+    if (state_->startTrim <= 0) {
+        return;
+    }
     char dropped[4096];
     ReadLink link;
-    for (std::int64_t position = countFromFirstSample(); position < 0;
-         position = countFromFirstSample()) {
+    for (std::int64_t position = countFromFirstSample();
+         position < 0 && ov_pcm_tell(&state_->vorbisFile) >= 0; position = countFromFirstSample()) {
         const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
         if (info == nullptr || info->channels <= 0 || state_->vorbisFile.current_link != 0) {
             return;
@@ -523,8 +525,8 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
 
 std::int64_t VorbisDecoder::samplePosition() {
     // Before the samples to drop at the start have gone, the first sample heard is next.
-    const std::int64_t count = countFromFirstSample();
-    return count < 0 && count >= -state_->startTrim ? 0 : count;
+    return ov_pcm_tell(&state_->vorbisFile) < 0 ? -1
+                                                : std::max<std::int64_t>(0, countFromFirstSample());
 }
 
 std::int64_t VorbisDecoder::countFromFirstSample() {
