@@ -17,17 +17,21 @@ bool beginsVorbis(const ogg_page& page) {
 
 void GranuleEvidence::add(const ogg_page& page) {
     const auto serial = static_cast<std::uint32_t>(ogg_page_serialno(&page));
-    if (ogg_page_bos(&page) != 0) {
-        if (beginsVorbis(page)) {
-            streams_[serial] = Stream{};
-            streams_[serial].lastPage = ogg_page_pageno(&page) - 1;
-        }
+    if (ogg_page_bos(&page) != 0 && beginsVorbis(page)) {
+        Stream& begun = streams_[serial] = Stream{};
+        begun.lastPage = ogg_page_pageno(&page) - 1;
+        last_ = nullptr;
     }
-    const auto found = streams_.find(serial);
-    if (found == streams_.end()) {
+    // Pages of one stream mostly follow one another: the last one's stays at hand.
+    if (last_ == nullptr || serial != lastSerial_) {
+        const auto found = streams_.find(serial);
+        last_ = found == streams_.end() ? nullptr : &found->second;
+        lastSerial_ = serial;
+    }
+    if (last_ == nullptr) {
         return;
     }
-    Stream& stream = found->second;
+    Stream& stream = *last_;
     const long number = ogg_page_pageno(&page);
     const std::int64_t lost = std::max<std::int64_t>(0, std::int64_t{number} - stream.lastPage - 1);
     stream.lastPage = number;

@@ -49,6 +49,8 @@ private:
     };
 
     std::unordered_map<std::uint32_t, Stream> streams_;
+    Stream* last_ = nullptr; // of the last page's stream (the map's elements stay where they are)
+    std::uint32_t lastSerial_ = 0;
 };
 
 } // namespace Kyed
