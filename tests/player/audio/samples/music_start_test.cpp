@@ -52,6 +52,15 @@ std::string withGranules(const ScratchDirectory& dir, const std::string& origina
     return dir.file(name);
 }
 
+// The file at path with bytes that are not Ogg pages put before its first page and before the first
+// page that starts in its second half.
+std::string withStrayBytes(const ScratchDirectory& dir, const std::string& path) {
+    std::string bytes = MusicTest::fileContents(path);
+    bytes.insert(bytes.find("OggS", bytes.size() / 2), "no page here");
+    dir.write("stray-bytes.ogg", "ID3junk" + bytes);
+    return dir.file("stray-bytes.ogg");
+}
+
 // Samples dropped at the start (any number) or at the end (at most the last packet's).
 constexpr std::int64_t trimmed = 300;
 
@@ -100,36 +109,50 @@ TEST(MusicStart, MusicThatDoesNotStartAtSampleZeroPlaysFromItsFirstSample) {
          0, std::size_t(trimmed)},
     };
     for (const Case& c : cases) {
-        const std::string path = c.make(dir, original);
-        for (const bool inMemory : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ", streamed"));
-            Kyed::MusicSampleSource source(
-                Kyed::VorbisDecoder::open(path.c_str(), inMemory, files));
-            const Pcm played = MusicTest::readSource(source);
-            const std::size_t frames = played.size() / channels;
-            // A cut holds the end of the original: where it starts follows from its length.
-            const std::size_t first =
-                c.first != 0 || c.trimmedEnd != 0 ? c.first : fullFrames - frames;
-            EXPECT_EQ(frames, fullFrames - first - c.trimmedEnd);
-            if (frames != fullFrames - first - c.trimmedEnd) {
-                continue;
-            }
-            EXPECT_EQ(MusicTest::maxDifference(played, full, first * channels), 0);
-            const std::uint64_t lengthMs = frames * 1000 / std::size_t(music.rate);
-            EXPECT_EQ(source.lengthMs(), lengthMs);
-            EXPECT_EQ(source.positionMs(), lengthMs);
-            // Seeks land on the sample of the time, counted from the first sample heard.
-            for (const std::uint64_t ms : {std::uint64_t{0}, std::uint64_t{50}, lengthMs / 2}) {
-                SCOPED_TRACE(ms);
-                source.seekMs(ms);
-                EXPECT_EQ(source.positionMs(), ms);
-                const Pcm rest = MusicTest::readSource(source);
-                const std::size_t at = std::size_t(ms) * std::size_t(music.rate) / 1000;
-                EXPECT_EQ(rest.size(), played.size() - at * channels);
-                EXPECT_EQ(MusicTest::maxDifference(rest, full, (first + at) * channels), 0);
+        const std::string wholeData = c.make(dir, original);
+        // Played too with stray bytes: data that is not whole, seeked from the pages' seek points,
+        // whose granule positions count from granule position 0.
+        for (const bool strayBytes : {false, true}) {
+            const std::string path = strayBytes ? withStrayBytes(dir, wholeData) : wholeData;
+            for (const bool inMemory : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (strayBytes ? ", with stray bytes" : "") +
+                             (inMemory ? ", in memory" : ", streamed"));
+                Kyed::MusicSampleSource source(
+                    Kyed::VorbisDecoder::open(path.c_str(), inMemory, files));
+                const Pcm played = MusicTest::readSource(source);
+                const std::size_t frames = played.size() / channels;
+                // A cut holds the end of the original: where it starts follows from its length.
+                const std::size_t first =
+                    c.first != 0 || c.trimmedEnd != 0 ? c.first : fullFrames - frames;
+                EXPECT_EQ(frames, fullFrames - first - c.trimmedEnd);
+                if (frames != fullFrames - first - c.trimmedEnd) {
+                    continue;
+                }
+                EXPECT_EQ(MusicTest::maxDifference(played, full, first * channels), 0);
+                const std::uint64_t lengthMs = frames * 1000 / std::size_t(music.rate);
+                EXPECT_EQ(source.lengthMs(), lengthMs);
                 EXPECT_EQ(source.positionMs(), lengthMs);
+                // Seeks land on the sample of the time, counted from the first sample heard: back
+                // from the end (on the first page of audio, on the second, further), and forwards
+                // from the start.
+                for (const std::uint64_t ms :
+                     {std::uint64_t{0}, std::uint64_t{50}, std::uint64_t{500}, lengthMs / 2,
+                      lengthMs * 3 / 4}) {
+                    SCOPED_TRACE(ms);
+                    if (ms == lengthMs * 3 / 4) {
+                        source.seekMs(0);
+                    }
+                    source.seekMs(ms);
+                    EXPECT_EQ(source.positionMs(), ms);
+                    const Pcm rest = MusicTest::readSource(source);
+                    const std::size_t at = std::size_t(ms) * std::size_t(music.rate) / 1000;
+                    EXPECT_EQ(rest.size(), played.size() - at * channels);
+                    EXPECT_EQ(MusicTest::maxDifference(rest, full, (first + at) * channels), 0);
+                    EXPECT_EQ(source.positionMs(), lengthMs);
+                }
+                EXPECT_EQ(source.damage(),
+                          strayBytes ? "damaged music: bytes that are not Ogg pages" : "");
             }
-            EXPECT_EQ(source.damage(), "");
         }
     }
 }
