@@ -1,14 +1,18 @@
 #include "player/audio/decoding/vorbis_decoder.h"
 
 #include "player/audio/decoding/bounded_retry.h"
+#include "player/audio/decoding/first_link_count.h"
+#include "player/audio/decoding/link_samples.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
 #include "player/audio/decoding/vorbis_scanned_links.h"
+#include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ios>
 #include <istream>
 #include <iterator>
@@ -54,38 +58,6 @@ std::int64_t toDecoderTime(std::uint64_t value) {
     return static_cast<std::int64_t>(value < limit ? value : limit);
 }
 
-// Sample counts and times come from granule positions, which damaged data makes of any size: they
-// are added and scaled without overflow, saturating at the ends of the range.
-std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
-
-std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
-    std::int64_t difference = 0;
-    if (__builtin_sub_overflow(a, b, &difference)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    }
-    return difference;
-}
-
-// value * numerator / denominator (numerator and denominator above 0, below 2^32), rounded towards
-// zero as the plain expression would be: the whole multiples of the denominator are scaled apart
-// from the rest, so that no product outgrows the result.
-std::int64_t scaled(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
-    std::int64_t whole = 0;
-    if (__builtin_mul_overflow(value / denominator, numerator, &whole)) {
-        return value > 0 ? std::numeric_limits<std::int64_t>::max()
-                         : std::numeric_limits<std::int64_t>::min();
-    }
-    return saturatingSum(whole, value % denominator * numerator / denominator);
-}
-
 // The sample (frame) of the time, counted as the decoder's own time seek counts it: the samples of
 // the links before the time's link, then the time into that link at the link's rate. Nothing when
 // the time lies at or beyond the end.
@@ -99,8 +71,8 @@ std::optional<std::int64_t> sampleOfTime(OggVorbis_File& file, std::int64_t ms) 
             if (info == nullptr) {
                 return std::nullopt;
             }
-            return saturatingSum(linksSamples,
-                                 scaled(saturatingDifference(ms, linksTime), info->rate, 1000));
+            return saturatingSum(linksSamples, saturatingScaled(saturatingDifference(ms, linksTime),
+                                                                info->rate, 1000));
         }
         linksTime = saturatingSum(linksTime, linkTime);
         linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
@@ -124,7 +96,8 @@ std::uint64_t timeOfSample(OggVorbis_File& file, std::int64_t sample) {
         }
         if (sample < saturatingSum(linksSamples, linkSamples) || link == links - 1) {
             return static_cast<std::uint64_t>(saturatingSum(
-                linksTime, scaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
+                linksTime,
+                saturatingScaled(saturatingDifference(sample, linksSamples), 1000, info->rate)));
         }
         linksTime = saturatingSum(linksTime, ov_time_total(&file, link));
         linksSamples = saturatingSum(linksSamples, linkSamples);
@@ -154,6 +127,12 @@ struct VorbisDecoder::State {
     std::shared_ptr<const std::vector<VorbisLink>> links;
     // What the walk over the pages at open found wrong with the data (OggPageFindings::damage).
     std::string damage;
+    // The decoder's count in the first link, told from the music's first sample.
+    FirstLinkCount firstLinkCount;
+    // Samples to drop at the first link's start (its first page ends below the samples its packets
+    // make), and that page's granule position.
+    std::int64_t startTrim = 0;
+    std::int64_t firstPageEnd = 0;
 
     State() = default;
     State(const State&) = delete;
@@ -247,8 +226,48 @@ void VorbisDecoder::startAtFirstSample(State& state) {
     }
 }
 
+// The decoder takes each link's first sample and length from granule positions: the first one it
+// finds, the last one. Where the pages' evidence contradicts them, they are set from the data: a
+// link whose first pages are lost starts at granule position 0 (the lost samples then come as a gap
+// before the first page found, as after any lost pages), and a link whose last granule position
+// cannot be believed is as long as its packets. Reading the packets moves the data source: the
+// decoder is moved back to the first byte then.
+void VorbisDecoder::believeTheEvidence(State& state) {
+    OggVorbis_File& file = state.vorbisFile;
+    bool moved = false;
+    for (int link = 0; link < file.links && std::size_t(link) < state.links->size(); ++link) {
+        const StreamGranules& granules = (*state.links)[std::size_t(link)].granules;
+        ogg_int64_t& start = file.pcmlengths[2 * link];
+        ogg_int64_t& length = file.pcmlengths[2 * link + 1];
+        if (granules.startLost && start > 0) {
+            length = saturatingSum(length, start);
+            start = 0;
+        }
+        if (!granules.endBelievable) {
+            const std::int64_t samples = linkSamplesFromPackets(file, link);
+            length = samples >= 0 ? samples : 0;
+            moved = true;
+        }
+    }
+    // The first link's samples to drop at its start.
+    if (file.links > 0 && !state.links->empty() && !state.links->front().granules.startLost &&
+        file.pcmlengths[0] == 0) {
+        std::int64_t granule = -1;
+        const std::int64_t samples = firstPageSamples(file, 0, granule);
+        if (granule >= 0 && samples > granule) {
+            state.startTrim = samples - granule;
+            state.firstPageEnd = granule;
+        }
+        moved = true;
+    }
+    if (moved && ov_raw_seek(&file, 0) != 0) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    }
+}
+
 // On an exception the state is left open; its destruction clears it.
 void VorbisDecoder::readStreamInfo(State& state) {
+    believeTheEvidence(state);
     const ogg_int64_t total = ov_time_total(&state.vorbisFile, -1);
     if (total < 0) {
         if (total == OV_EINVAL) {
@@ -262,6 +281,7 @@ void VorbisDecoder::readStreamInfo(State& state) {
         throw std::runtime_error("vorbis: ov_info() failed");
     }
     state.lengthMs = static_cast<std::uint64_t>(total);
+    state.firstLinkCount = FirstLinkCount(state.vorbisFile.pcmlengths[0], state.startTrim);
     state.rate = info->rate;
     state.channels = static_cast<std::uint32_t>(info->channels);
 }
@@ -304,7 +324,7 @@ bool VorbisDecoder::decodesFromMemory() const {
 }
 
 std::uint64_t VorbisDecoder::positionMs() {
-    return timeOfSampleMs(ov_pcm_tell(&state_->vorbisFile));
+    return timeOfSampleMs(samplePosition());
 }
 
 // Fails with text when the decoder's result is not 0; a broken link also ends the decoder.
@@ -322,14 +342,13 @@ void VorbisDecoder::seekMs(std::uint64_t ms) {
     if (state_->linkBroken) {
         throw std::runtime_error(failure);
     }
+    const std::optional<std::int64_t> sample = sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
+    if (!sample) {
+        throw std::runtime_error(failure);
+    }
     if (state_->pagesWhole) {
-        requireSuccess(ov_time_seek(&state_->vorbisFile, toDecoderTime(ms)), failure);
+        seekWhole(*sample, failure);
     } else {
-        const std::optional<std::int64_t> sample =
-            sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
-        if (!sample) {
-            throw std::runtime_error(failure);
-        }
         decodeTo(*sample);
     }
     state_->endedByErrors = false;
@@ -342,7 +361,7 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
         throw std::runtime_error(failure);
     }
     if (state_->pagesWhole) {
-        requireSuccess(ov_pcm_seek(&state_->vorbisFile, target), failure);
+        seekWhole(target, failure);
     } else {
         if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
             throw std::runtime_error(failure);
@@ -352,15 +371,40 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
     state_->endedByErrors = false;
 }
 
+// The decoder's own seek, which may stop short of the sample in the first link when its count
+// switches to granule position 0 in its last steps: the frames up to the sample are then decoded
+// and dropped. Music with samples to drop at its start is decoded from its first byte to a sample
+// on its first page, which the decoder's own seek would count from the first sample decoded.
+void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
+    if (state_->startTrim > 0 && sample < state_->firstPageEnd) {
+        requireSuccess(ov_raw_seek(&state_->vorbisFile, 0), failure);
+        state_->firstLinkCount.restart();
+    } else {
+        requireSuccess(ov_pcm_seek(&state_->vorbisFile, sample), failure);
+        state_->firstLinkCount.afterSeek(state_->vorbisFile.current_link, sample,
+                                         ov_pcm_tell(&state_->vorbisFile));
+        if (state_->startTrim > 0 && state_->vorbisFile.current_link == 0) {
+            state_->firstLinkCount.countFromGranules();
+        }
+    }
+    dropTo(sample);
+}
+
 // Damaged data: from the page of the scan's seek points that lies closest before the sample (from
 // the first byte again when none serves), then decoded and dropped up to the sample (or to where
 // the data ends).
 void VorbisDecoder::decodeTo(std::int64_t sample) {
     startBefore(sample);
     state_->endedByErrors = false;
+    dropTo(sample);
+}
+
+// Decodes and drops the frames from the position up to the sample (or to where the data ends).
+void VorbisDecoder::dropTo(std::int64_t sample) {
+    dropStartTrim();
     char dropped[4096];
     for (;;) {
-        const std::int64_t position = ov_pcm_tell(&state_->vorbisFile);
+        const std::int64_t position = samplePosition();
         const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
         if (position < 0 || position >= sample || info == nullptr || info->channels <= 0) {
             return;
@@ -380,10 +424,11 @@ void VorbisDecoder::decodeTo(std::int64_t sample) {
 // whose granule position lies far enough before the sample, moved to with the decoder's move to a
 // byte (which reads on from there, with no search), or else the link's first page. The pages'
 // granule positions are believed only as far as the position the decoder then tells lies at or
-// before the sample; where none does, the decoder starts again at the first byte.
+// before the sample; where none does, the decoder starts again at the first byte. Samples are
+// counted from the music's first sample, as samplePosition counts them.
 void VorbisDecoder::startBefore(std::int64_t sample) {
     OggVorbis_File& file = state_->vorbisFile;
-    const std::int64_t position = ov_pcm_tell(&file);
+    const std::int64_t position = samplePosition();
     // The sample's link, and the sample as a granule position of it.
     std::int64_t linksSamples = 0;
     int link = 0;
@@ -392,39 +437,52 @@ void VorbisDecoder::startBefore(std::int64_t sample) {
         linksSamples = saturatingSum(linksSamples, ov_pcm_total(&file, link));
         ++link;
     }
+    const std::int64_t linkStart = file.pcmlengths[2 * link];
     const std::int64_t granule =
-        saturatingSum(saturatingDifference(sample, linksSamples), file.pcmlengths[2 * link]);
+        saturatingSum(saturatingDifference(sample, linksSamples), linkStart);
     // The decoder stands at most two packets after the granule position before a seek point.
     constexpr std::int64_t startSamples = 8192;
     const std::vector<VorbisSeekPoint>& points =
         (*state_->links)[static_cast<std::size_t>(link)].seekPoints;
-    auto point = std::upper_bound(points.begin(), points.end(), granule,
+    // The first link's first seek point is its first page of audio when its headers carry a granule
+    // position: moved there, the decoder counts from the first sample it decodes, as from the
+    // first byte. Music with samples to drop at its start starts from the first byte instead, where
+    // the samples are dropped.
+    const bool trimmedStart = link == 0 && state_->startTrim > 0;
+    const auto first = trimmedStart && !points.empty() ? std::next(points.begin()) : points.begin();
+    auto point = std::upper_bound(first, points.end(), granule,
                                   [](std::int64_t value, const VorbisSeekPoint& p) {
                                       return value < saturatingSum(p.granuleBefore, startSamples);
                                   });
     // Starts at the page of the offset, whose first sample is estimated; done when that is no
-    // later than the position (going on from there decodes no more) or the start is good.
+    // later than the position (going on from there decodes no more) or the start is good. Moved
+    // to a byte of the first link, the decoder counts from the link's first sample until it
+    // decodes a page's granule position; beyond the first page of music with samples to drop at
+    // its start, it counts from the granule positions at once.
     const bool ahead = position >= 0 && position <= sample;
-    const auto startAt = [&](std::uint64_t offset, std::int64_t estimate) {
+    const auto startAt = [&](std::uint64_t offset, std::int64_t estimate, bool pastFirstPage) {
         if (ahead && estimate <= position) {
             return true;
         }
         if (ov_raw_seek(&file, static_cast<ogg_int64_t>(offset)) != 0) {
             return false;
         }
-        const std::int64_t at = ov_pcm_tell(&file);
-        return at >= 0 && at <= sample;
+        state_->firstLinkCount.restart();
+        if (pastFirstPage && file.current_link == 0) {
+            state_->firstLinkCount.countFromGranules();
+        }
+        return ov_pcm_tell(&file) >= 0 && countFromFirstSample() <= sample;
     };
-    for (; point != points.begin(); --point) {
+    for (; point != first; --point) {
         const VorbisSeekPoint& start = *std::prev(point);
-        if (startAt(start.offset,
-                    saturatingDifference(saturatingSum(start.granuleBefore, linksSamples),
-                                         file.pcmlengths[2 * link]))) {
+        const std::int64_t intoLink = saturatingDifference(start.granuleBefore, linkStart);
+        if (startAt(start.offset, saturatingSum(linksSamples, std::max<std::int64_t>(0, intoLink)),
+                    trimmedStart)) {
             return;
         }
     }
     // The link's first page (a link of one audio page has no seek point).
-    if (!startAt((*state_->links)[static_cast<std::size_t>(link)].offset, linksSamples)) {
+    if (!startAt((*state_->links)[static_cast<std::size_t>(link)].offset, linksSamples, false)) {
         state_ = reopened();
     }
 }
@@ -435,14 +493,54 @@ int VorbisDecoder::read(char* buffer, int bytes) {
 }
 
 int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
+    dropStartTrim();
+    return readDecoded(buffer, bytes, link);
+}
+
+// Decodes and drops the samples to drop at the music's start, which alone count below 0 (asking the
+// decoder for no more than them).
+void VorbisDecoder::dropStartTrim() {
+    if (state_->startTrim <= 0) {
+        return;
+    }
+    char dropped[4096];
+    ReadLink link;
+    for (std::int64_t position = countFromFirstSample();
+         position < 0 && ov_pcm_tell(&state_->vorbisFile) >= 0; position = countFromFirstSample()) {
+        const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+        if (info == nullptr || info->channels <= 0 || state_->vorbisFile.current_link != 0) {
+            return;
+        }
+        const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
+        const std::int64_t bytes =
+            std::min<std::int64_t>(-position, std::int64_t{sizeof dropped} / frameBytes) *
+            frameBytes;
+        if (bytes <= 0 || readDecoded(dropped, static_cast<int>(bytes), link) <= 0) {
+            return;
+        }
+    }
+}
+
+int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     link.skippedData = false;
     if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
         return 0;
+    }
+    // The decoder drops samples to fit the first granule position after it starts, from the block
+    // that carries it rather than from the start: given a count of its own before that block, it
+    // believes the granule position and drops nothing (the samples are dropped in read).
+    OggVorbis_File& file = state_->vorbisFile;
+    if (state_->startTrim > 0 && file.current_link == 0 && file.ready_state == INITSET &&
+        file.vd.granulepos == -1 && file.vd.sequence != -1) {
+        file.vd.granulepos = 0;
     }
     // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
     // goes on behind it. Data that fails again and again is given up as the end of the music, and
     // a link the decoder cannot set up ends it at once.
     int section = 0;
+    const std::int64_t before = ov_pcm_tell(&state_->vorbisFile);
+    const int linkBefore = state_->vorbisFile.current_link;
+    const long pageBefore = state_->vorbisFile.os.pageno;
     const std::optional<long> result = firstNonNegative(
         [&] {
             const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
@@ -461,20 +559,41 @@ int VorbisDecoder::read(char* buffer, int bytes, ReadLink& link) {
         return 0;
     }
     // The frames come from the decoder's current link.
-    const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+    vorbis_info* info = ov_info(&state_->vorbisFile, -1);
     link.rate = info != nullptr ? info->rate : 0;
     link.channels =
         info != nullptr && info->channels > 0 ? static_cast<std::uint32_t>(info->channels) : 0;
+    // The stream's next page number: a new link's stream counts from its own first page.
+    const long pageAfter = state_->vorbisFile.os.pageno;
+    const bool sameLink = state_->vorbisFile.current_link == linkBefore;
+    link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
+    link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
+    if (link.channels > 0) {
+        state_->firstLinkCount.afterRead(state_->vorbisFile.current_link, before,
+                                         *result / (2 * std::int64_t{link.channels}),
+                                         ov_pcm_tell(&state_->vorbisFile));
+    }
     return static_cast<int>(*result);
 }
 
 std::int64_t VorbisDecoder::samplePosition() {
-    return ov_pcm_tell(&state_->vorbisFile);
+    // Before the samples to drop at the start have gone, the first sample heard is next.
+    return ov_pcm_tell(&state_->vorbisFile) < 0 ? -1
+                                                : std::max<std::int64_t>(0, countFromFirstSample());
+}
+
+std::int64_t VorbisDecoder::countFromFirstSample() {
+    return state_->firstLinkCount.fromFirstSample(state_->vorbisFile.current_link,
+                                                  ov_pcm_tell(&state_->vorbisFile));
 }
 
 std::int64_t VorbisDecoder::totalSamples() {
     const ogg_int64_t total = ov_pcm_total(&state_->vorbisFile, -1);
     return total < 0 ? 0 : total;
+}
+
+std::int64_t VorbisDecoder::sampleOfTimeMs(std::uint64_t ms) {
+    return sampleOfTime(state_->vorbisFile, toDecoderTime(ms)).value_or(-1);
 }
 
 std::uint64_t VorbisDecoder::timeOfSampleMs(std::int64_t sample) {

@@ -77,12 +77,16 @@ public:
     // fail from then on.
     int read(char* buffer, int bytes);
 
-    // What a read gave besides its bytes: the format of the link its frames belong to, and
-    // whether damaged data (a hole, a packet that does not decode) was skipped before them.
+    // What a read gave besides its bytes: the format of the link its frames belong to, whether
+    // damaged data (a hole, a packet that does not decode) was skipped before them, how many page
+    // numbers of the link's stream the decoder went past (lost pages among them), and the most
+    // frames one page of the link can hold (255 packets of the long block's half).
     struct ReadLink {
         std::int64_t rate = 0;
         std::uint32_t channels = 0;
         bool skippedData = false;
+        std::int64_t pagesPassed = 0;
+        std::int64_t pageFrames = 0;
     };
     // read, telling the link of the frames written (all of one link) in link.
     int read(char* buffer, int bytes, ReadLink& link);
@@ -98,6 +102,9 @@ public:
     std::uint64_t timeOfSampleMs(std::int64_t sample);
     // The most samples a second that any link asks to decode: its rate times its channels.
     std::int64_t mostSamplesPerSecond();
+    // The sample of a time, counted as samplePosition counts it (the sample seekMs moves to); -1
+    // at or beyond the end.
+    std::int64_t sampleOfTimeMs(std::uint64_t ms);
 
 private:
     struct State;
@@ -105,13 +112,19 @@ private:
 
     static VorbisDecoder openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem);
     static void openMemorySource(State& state);
+    static void believeTheEvidence(State& state);
     static void readStreamInfo(State& state);
     static void startAtFirstSample(State& state);
     void requireSuccess(int result, const char* text);
     // A new state over the same bytes in memory, at the start.
     std::unique_ptr<State> reopened() const;
+    void seekWhole(std::int64_t sample, const char* failure);
+    int readDecoded(char* buffer, int bytes, ReadLink& link);
+    void dropStartTrim();
+    std::int64_t countFromFirstSample();
     void decodeTo(std::int64_t sample);
     void startBefore(std::int64_t sample);
+    void dropTo(std::int64_t sample);
 
     std::unique_ptr<State> state_;
 };

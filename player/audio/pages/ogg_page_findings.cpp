@@ -15,6 +15,12 @@ std::string OggPageFindings::damage() const {
     if (cutShort) {
         add("cut short");
     }
+    if (granulesContradict) {
+        add("sample numbers that contradict the pages around them");
+    }
+    if (packetsUndecodable) {
+        add("packets that cannot be decoded");
+    }
     return found.empty() ? found : "damaged music: " + found;
 }
 

@@ -13,9 +13,15 @@ struct OggPageFindings {
     bool pagesLost = false;
     // The last page does not end its stream: the data is cut off, inside a page or after one.
     bool cutShort = false;
+    // Pages of a Vorbis stream whose granule positions contradict the pages before them
+    // (StreamGranules).
+    bool granulesContradict = false;
+    // Audio packets of whole pages that the decoder cannot decode, and drops.
+    bool packetsUndecodable = false;
 
     // "damaged music: " and what was found ("pages lost or out of order", "bytes that are not Ogg
-    // pages", "cut short", the first two as one when both were found); "" when nothing was found.
+    // pages", "cut short", "sample numbers that contradict the pages around them", "packets that
+    // cannot be decoded", the first two as one when both were found); "" when nothing was found.
     std::string damage() const;
 };
 

@@ -272,10 +272,22 @@ private:
 template <class... Data>
 bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&... data) {
     HeaderScan headers;
+    GranuleEvidence granules;
     const bool whole = oggPagesAreWhole(
-        data..., [&](ogg_page& page, std::uint64_t offset) { headers.add(page, offset); },
+        data...,
+        [&](ogg_page& page, std::uint64_t offset) {
+            headers.add(page, offset);
+            granules.add(page);
+        },
         findings);
     std::vector<VorbisLink> found = headers.finish();
+    for (VorbisLink& link : found) {
+        link.granules = granules.of(link.serial);
+        if (findings != nullptr) {
+            findings->granulesContradict |= link.granules.contradicting > 0;
+            findings->packetsUndecodable |= link.granules.undecodablePackets > 0;
+        }
+    }
     if (links != nullptr) {
         *links = std::move(found);
     }

@@ -20,6 +20,7 @@
 // (The decoder's open gives up on such a later link after it has set up the earlier ones, and
 // loses what it set up for them.)
 
+#include "player/audio/pages/granule_evidence.h"
 #include "player/audio/pages/ogg_page_findings.h"
 
 #include <cstddef>
@@ -52,6 +53,8 @@ struct VorbisLink {
     std::uint64_t offset = 0;
     std::uint32_t serial = 0;
     std::vector<VorbisSeekPoint> seekPoints;
+    // What the pages of its Vorbis stream show of its samples (not compared: evidence, not place).
+    StreamGranules granules;
 
     bool operator==(const VorbisLink& other) const {
         return offset == other.offset && serial == other.serial;

@@ -1,6 +1,7 @@
 #include "player/audio/samples/music_sample_source.h"
 
 #include "player/audio/samples/channel_mix.h"
+#include "player/audio/samples/lost_samples.h"
 #include "player/audio/samples/staged_rate_converter.h"
 
 #include <samplerate.h>
@@ -84,6 +85,8 @@ private:
 
     std::uint64_t anchorMs = 0;
     std::uint64_t framesSinceAnchor = 0;
+    std::int64_t soughtSample = -1; // where the last seek found the sample of its time
+    LostSamples lostSamples;
 };
 
 // Decodes the next frames into the pending chunk; false at the end of the music.
@@ -99,9 +102,9 @@ bool MusicSampleSource::State::decodeChunk() {
     chunkGap = 0;
     if (before >= 0 && after >= 0) {
         // A gap never reaches beyond the music's end, whatever a damaged page claims.
-        const std::int64_t jump = after - before - static_cast<std::int64_t>(chunkFrames);
-        chunkGap = std::clamp<std::int64_t>(
-            jump, 0, std::max<std::int64_t>(0, decoder.totalSamples() - before));
+        chunkGap = lostSamples.afterRead(chunkLink,
+                                         after - before - static_cast<std::int64_t>(chunkFrames),
+                                         decoder.totalSamples() - before);
     }
     chunkPending = true;
     return true;
@@ -123,7 +126,7 @@ bool MusicSampleSource::State::inputReady() {
             holding = false; // the next link begins: what is held plays as it is
             return have;
         }
-        if (have && inputEnd + chunkFrames > holdFrames) {
+        if (have && !holdTakes(inputEnd, chunkFrames)) {
             holding = false; // held too long: played without the gap before it
             return true;
         }
@@ -159,7 +162,11 @@ bool MusicSampleSource::State::openLink() {
     if (converting && !converter.start(static_cast<double>(rate) / static_cast<double>(linkRate))) {
         return false;
     }
-    anchorMs = decoder.timeOfSampleMs(chunkStart);
+    // The link's first frame read: at the sample a seek went to, its time stays the time sought.
+    if (chunkStart != soughtSample) {
+        anchorMs = decoder.timeOfSampleMs(chunkStart);
+    }
+    soughtSample = -1;
     framesSinceAnchor = 0;
     linkOpen = true;
     return true;
@@ -227,8 +234,9 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
     std::size_t done = 0;
     while (done < frames) {
         if (!linkOpen && !openLink()) {
-            // The end of the music: its time is where the decoder ended.
-            anchorMs = decoder.positionMs();
+            // The end of the music: its time is where the decoder ended, within the music's length
+            // (a damaged page's count may lie beyond it).
+            anchorMs = std::min(decoder.positionMs(), decoder.lengthMs());
             framesSinceAnchor = 0;
             break;
         }
@@ -249,7 +257,13 @@ void MusicSampleSource::State::seekMs(std::uint64_t ms) {
     decoder.seekMs(ms);
     chunkPending = false;
     closeLink();
-    anchorMs = decoder.positionMs();
+    lostSamples.restart();
+    // ms itself when the decoder stands at its sample (whose own time, rounded down, may lie a ms
+    // before it), else the time of where it stands.
+    const std::int64_t sample = decoder.samplePosition();
+    const bool atItsSample = sample >= 0 && sample == decoder.sampleOfTimeMs(ms);
+    anchorMs = atItsSample ? ms : decoder.positionMs();
+    soughtSample = atItsSample ? sample : -1;
     framesSinceAnchor = 0;
 }
 

@@ -34,6 +34,10 @@ public:
     static constexpr int maxChannels = 8;
     // Frames decoded after a hole that are held while the gap's length is not yet known.
     static constexpr std::size_t holdFrames = 65536;
+    // Whether frames held and more frames fit in the hold together (up to exactly holdFrames).
+    static constexpr bool holdTakes(std::size_t held, std::size_t more) {
+        return more <= holdFrames && held <= holdFrames - more;
+    }
 
     // Throws std::runtime_error("unsupported audio format") for a rate outside 1..768000 or a
     // channel count outside 1..maxChannels, and std::runtime_error("audio: " + libsamplerate's

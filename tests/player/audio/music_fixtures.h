@@ -143,6 +143,21 @@ inline Pcm decodeRest(Kyed::VorbisDecoder& decoder) {
     return toPcm(bytes);
 }
 
+// Everything a source of output frames (a Kyed::MusicSampleSource) gives from its position, read
+// in pieces of the given frames.
+template <class Source> Pcm readSource(Source& source, std::size_t piece = 3000) {
+    const auto channels = static_cast<std::size_t>(source.channels());
+    Pcm all;
+    Pcm buffer(piece * channels);
+    for (;;) {
+        const std::size_t got = source.read(buffer.data(), piece);
+        if (got == 0) {
+            return all;
+        }
+        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<long>(got * channels));
+    }
+}
+
 // Up to count samples from the decoder's position.
 inline Pcm decodeSome(Kyed::VorbisDecoder& decoder, std::size_t count) {
     Pcm pcm(count);

@@ -422,4 +422,26 @@ inline std::string splicedSetup(const VorbisFileParts& first, const VorbisFilePa
     return first.headerPages.front() + page + second.audioPages;
 }
 
+// The granule position a page's header carries.
+inline std::int64_t granuleOf(const std::string& header) {
+    std::uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i) {
+        granule = granule << 8 | static_cast<unsigned char>(header[6 + std::size_t(i)]);
+    }
+    return static_cast<std::int64_t>(granule);
+}
+
+// The Ogg data with the granule positions of its pages changed by edit (page index, granule), the
+// checksums computed anew: the pages stay whole.
+inline std::string
+withGranules(const std::string& bytes,
+             const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
+    return withPagesEdited(bytes, [&](EditedPage& page) {
+        const auto granule = static_cast<std::uint64_t>(edit(page.index, granuleOf(page.header)));
+        for (int i = 0; i < 8; ++i) {
+            page.header[6 + std::size_t(i)] = static_cast<char>(granule >> (8 * i));
+        }
+    });
+}
+
 } // namespace MusicTest

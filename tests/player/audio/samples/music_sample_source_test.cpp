@@ -24,20 +24,7 @@ namespace {
 
 using MusicTest::Pcm;
 
-// Everything the source gives from its position, read in pieces of the given frames.
-Pcm readRest(Kyed::MusicSampleSource& source, std::size_t piece = 3000) {
-    Pcm all;
-    Pcm buffer(piece * static_cast<std::size_t>(source.channels()));
-    for (;;) {
-        const std::size_t got = source.read(buffer.data(), piece);
-        if (got == 0) {
-            return all;
-        }
-        all.insert(all.end(), buffer.begin(),
-                   buffer.begin() +
-                       static_cast<long>(got * static_cast<std::size_t>(source.channels())));
-    }
-}
+using MusicTest::readSource;
 
 // Links of the output's own format come out exactly as the decoder gives them, and the position
 // ends at the music's length.
@@ -55,14 +42,55 @@ TEST(MusicSampleSource, PassesMusicOfItsOwnFormatThroughAsDecoded) {
         EXPECT_EQ(source.channels(), music.channels);
         EXPECT_EQ(source.lengthMs(), music.lengthMs);
         EXPECT_EQ(source.positionMs(), 0u);
-        EXPECT_EQ(readRest(source), expected);
+        EXPECT_EQ(readSource(source), expected);
         EXPECT_EQ(source.positionMs(), music.lengthMs);
         source.seekMs(1000);
         EXPECT_EQ(source.positionMs(), 1000u);
-        const Pcm rest = readRest(source);
+        const Pcm rest = readSource(source);
         const std::size_t offset = expected.size() - rest.size();
         EXPECT_EQ(offset, std::size_t(music.rate) * std::size_t(music.channels));
     }
+}
+
+// The position counts the frames read at the output's rate, rounded down to the ms: 23 frames at
+// 44.1 kHz are 0.52 ms, 45 frames 1.02 ms. Right after a seek it is the time sought, though the
+// time of the sample sought, rounded down, may lie a ms before it.
+TEST(MusicSampleSource, CountsThePositionInWholeMsFromTheFramesReadAndTheTimeSought) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "streamed");
+        Kyed::MusicSampleSource source(Kyed::VorbisDecoder::open(ogg.c_str(), inMemory, files));
+        const struct {
+            std::size_t frames; // read in all
+            std::uint64_t ms;
+        } reads[] = {{23, 0}, {44, 0}, {45, 1}, {441, 10}, {44100, 1000}, {44101, 1000}};
+        Pcm buffer(44100 * 2);
+        std::size_t read = 0;
+        for (const auto& step : reads) {
+            read += source.read(buffer.data(), step.frames - read);
+            ASSERT_EQ(read, step.frames);
+            EXPECT_EQ(source.positionMs(), step.ms) << step.frames;
+        }
+        for (const std::uint64_t ms : {1u, 23u, 1412u, 2999u, 3999u}) {
+            source.seekMs(ms);
+            EXPECT_EQ(source.positionMs(), ms);
+            ASSERT_EQ(source.read(buffer.data(), 23), 23u);
+            EXPECT_EQ(source.positionMs(), ms) << "23 frames after " << ms;
+        }
+    }
+}
+
+// Frames held after a hole fill the hold up to exactly holdFrames.
+TEST(MusicSampleSource, HoldsUpToExactlyHoldFrames) {
+    using Source = Kyed::MusicSampleSource;
+    EXPECT_TRUE(Source::holdTakes(0, Source::holdFrames));
+    EXPECT_TRUE(Source::holdTakes(Source::holdFrames - 1000, 1000));
+    EXPECT_TRUE(Source::holdTakes(Source::holdFrames, 0));
+    EXPECT_FALSE(Source::holdTakes(Source::holdFrames - 1000, 1001));
+    EXPECT_FALSE(Source::holdTakes(0, Source::holdFrames + 1));
+    EXPECT_FALSE(Source::holdTakes(Source::holdFrames + 1, 0));
 }
 
 struct Format {
@@ -117,7 +145,7 @@ TEST(MusicSampleSource, PlaysEveryLinkAtItsOwnSpeedAndPitch) {
         // A seek into the second link: its time, and its sound from there.
         source.seekMs(3000);
         EXPECT_EQ(source.positionMs(), 3000u);
-        const Pcm rest = readRest(source);
+        const Pcm rest = readSource(source);
         EXPECT_NEAR(double(rest.size() / std::size_t(format.channels)), double(second),
                     0.002 * double(second));
         EXPECT_NEAR(MusicTest::upwardCrossings(rest, format.channels, second / 10,
@@ -145,7 +173,7 @@ TEST(MusicSampleSource, FillsTheGapsOfLostPagesWithSilenceOfTheirLength) {
     dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {first, second, second + 1}));
     Kyed::MusicSampleSource source(
         Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), false, files));
-    const Pcm played = readRest(source);
+    const Pcm played = readSource(source);
     EXPECT_EQ(played.size(), undamaged.size());
     EXPECT_EQ(source.positionMs(), noise.lengthMs);
     // Between the gaps and after the last one, from two long blocks into the first page after a

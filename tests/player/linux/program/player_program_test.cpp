@@ -25,6 +25,19 @@ using namespace FrontEndTest;
 
 class PlayerProgram : public PlayerProgramFixture {};
 
+// Where the music's first samples lie in the recording of its play; the recording's size when they
+// are not there, with the whole music after them.
+std::size_t musicStartIn(const MusicTest::Pcm& sound, const MusicTest::Pcm& music) {
+    const MusicTest::Pcm opening(music.begin(), music.begin() + 4096);
+    std::size_t start = 0;
+    const auto startsThere = [&](std::size_t at) {
+        return std::equal(opening.begin(), opening.end(), sound.begin() + long(at));
+    };
+    while (start + music.size() <= sound.size() && !startsThere(start))
+        start += 2;
+    return start + music.size() <= sound.size() ? start : sound.size();
+}
+
 TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
     std::filesystem::create_directories(dir_.file("src"));
     MusicTest::makeOgg(dir_,
@@ -119,20 +132,46 @@ TEST_F(PlayerProgram, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
         // The music's start in the recording: where its first samples lie.
         const MusicTest::Pcm sound =
             MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
-        const MusicTest::Pcm opening(undamaged.begin(), undamaged.begin() + 4096);
-        std::size_t start = 0;
-        const auto startsThere = [&](std::size_t at) {
-            return std::equal(opening.begin(), opening.end(), sound.begin() + long(at));
-        };
-        while (start + undamaged.size() <= sound.size() && !startsThere(start))
-            start += 2;
-        ASSERT_LE(start + undamaged.size(), sound.size()) << "the music's start is not recorded";
+        const std::size_t start = musicStartIn(sound, undamaged);
+        ASSERT_LT(start, sound.size()) << "the music's start is not recorded";
         // A second from two long blocks into the page after the last gap (the demo, as long as the
         // music, may end before the music's last buffer is recorded).
         const std::size_t after = std::size_t(pages[lost + 1].granule + 4096) * 2;
         const MusicTest::Pcm second(undamaged.begin() + long(after),
                                     undamaged.begin() + long(after + 2 * 44100));
         EXPECT_EQ(MusicTest::maxDifference(second, sound, start + after), 0);
+    }
+}
+
+// Stream copies that ffmpeg cuts or shifts carry a first granule position far above 0: they play
+// from their first sample, every sample in its place, and are named as nothing.
+TEST_F(PlayerProgram, MusicThatDoesNotStartAtGranuleZeroPlaysWhole) {
+    const MusicTest::Music& music = MusicTest::stereoNoise;
+    std::filesystem::create_directories(dir_.file("src"));
+    const std::string ogg = MusicTest::makeOgg(
+        dir_, {"src/original.ogg", music.rate, music.channels, music.lengthMs, music.synth});
+    Kyen::DirectFileSystem files;
+    for (const char* options : {"-ss 2 -i original.ogg -c copy -copyts",
+                                "-i original.ogg -c copy -output_ts_offset 60"}) {
+        SCOPED_TRACE(options);
+        MusicTest::run("cd '" + dir_.file("src") + "' && ffmpeg -v error -nostdin -y " + options +
+                       " music.ogg");
+        const std::string copy = dir_.file("src/music.ogg");
+        Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(copy.c_str(), true, files);
+        const std::uint64_t lengthMs = decoder.lengthMs();
+        const MusicTest::Pcm decoded = MusicTest::decodeRest(decoder);
+        ASSERT_GT(lengthMs, 2500u);
+        writeColourProject(dir_.file("src/demo.demo"), lengthMs,
+                           {{0, 1500, 1, 0, 0}, {1500, lengthMs - 1500, 0, 1, 0}}, copy);
+        const std::string errors = playRedThenGreenWithMusic(MusicTest::fileContents(copy));
+        EXPECT_EQ(linesStartingWith(errors, "player: "), std::vector<std::string>{}) << errors;
+        const MusicTest::Pcm sound =
+            MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+        const std::size_t start = musicStartIn(sound, decoded);
+        ASSERT_LT(start, sound.size()) << "the music's start is not recorded";
+        // Its second second, where it lies: silence before it would have moved it.
+        const MusicTest::Pcm second(decoded.begin() + 2 * 44100, decoded.begin() + 4 * 44100);
+        EXPECT_EQ(MusicTest::maxDifference(second, sound, start + 2 * 44100), 0);
     }
 }
 

@@ -1,0 +1,105 @@
+#include "player/audio/decoding/link_samples.h"
+
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace Kyed {
+
+namespace {
+
+constexpr long readBytes = 8192;
+
+// The Ogg library's states, cleared however the count ends.
+struct OggReader {
+    ogg_sync_state sync{};
+    ogg_stream_state stream{};
+    explicit OggReader(int serial) {
+        ogg_sync_init(&sync);
+        ogg_stream_init(&stream, serial);
+    }
+    ~OggReader() {
+        ogg_stream_clear(&stream);
+        ogg_sync_clear(&sync);
+    }
+    OggReader(const OggReader&) = delete;
+    OggReader& operator=(const OggReader&) = delete;
+};
+
+// The samples of the link's packets, up to the end of the first page that carries a granule
+// position when firstPage is given (which then receives it).
+std::int64_t countSamples(OggVorbis_File& file, int link, std::int64_t* firstPage) {
+    if (link < 0 || link >= file.links || file.dataoffsets == nullptr || file.offsets == nullptr ||
+        file.callbacks.seek_func == nullptr || file.callbacks.read_func == nullptr) {
+        return -1;
+    }
+    const ogg_int64_t begin = file.dataoffsets[link];
+    // The last link's end is the data's: the decoder keeps its last page's offset there.
+    const ogg_int64_t end = link + 1 == file.links ? file.end : file.offsets[link + 1];
+    if (begin < 0 || end < begin ||
+        file.callbacks.seek_func(file.datasource, begin, SEEK_SET) != 0) {
+        return -1;
+    }
+    OggReader reader(static_cast<int>(file.serialnos[link]));
+    vorbis_info* info = &file.vi[link];
+    std::int64_t samples = 0;
+    long lastBlock = -1;
+    for (ogg_int64_t at = begin; at < end;) {
+        char* buffer = ogg_sync_buffer(&reader.sync, readBytes);
+        if (buffer == nullptr) {
+            return -1;
+        }
+        const auto wanted = static_cast<std::size_t>(std::min<ogg_int64_t>(readBytes, end - at));
+        const std::size_t got = file.callbacks.read_func(buffer, 1, wanted, file.datasource);
+        if (got == 0) {
+            break;
+        }
+        ogg_sync_wrote(&reader.sync, static_cast<long>(got));
+        at += static_cast<ogg_int64_t>(got);
+        ogg_page page;
+        for (int found; (found = ogg_sync_pageout(&reader.sync, &page)) != 0;) {
+            if (found < 0 || ogg_page_serialno(&page) != reader.stream.serialno) {
+                continue;
+            }
+            ogg_stream_pagein(&reader.stream, &page);
+            ogg_packet packet;
+            for (int out; (out = ogg_stream_packetout(&reader.stream, &packet)) != 0;) {
+                if (out < 0) {
+                    continue; // a hole: the packets after it go on being counted
+                }
+                const long block = vorbis_packet_blocksize(info, &packet);
+                if (block <= 0) {
+                    continue; // not an audio packet: the decoder drops it
+                }
+                if (lastBlock > 0) {
+                    samples += (lastBlock + block) / 4;
+                }
+                lastBlock = block;
+            }
+            if (firstPage != nullptr && ogg_page_granulepos(&page) != -1) {
+                // A first page that is also the last one has its end cut, not its start.
+                *firstPage = ogg_page_eos(&page) != 0 ? -1 : ogg_page_granulepos(&page);
+                return samples;
+            }
+            if (reader.stream.body_fill > maxPacketBytes) {
+                ogg_stream_reset(&reader.stream); // a packet no decoder would take: dropped
+            }
+        }
+    }
+    return firstPage != nullptr ? -1 : samples;
+}
+
+} // namespace
+
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
+    return countSamples(file, link, nullptr);
+}
+
+std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule) {
+    granule = -1;
+    return countSamples(file, link, &granule);
+}
+
+} // namespace Kyed

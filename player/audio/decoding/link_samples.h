@@ -1,0 +1,26 @@
+#pragma once
+
+#include <tremor/ivorbisfile.h>
+
+#include <cstdint>
+
+namespace Kyed {
+
+// The samples the audio packets of a link of an open decoder hold, counted from the packets' block
+// sizes as the decoder counts them (each packet after the first gives a quarter of its block and
+// of the one before), with no packet decoded: the link's length when its last granule position
+// cannot be believed. Reads the link's bytes through the decoder's data source, which it leaves
+// elsewhere: the caller moves the decoder afterwards (ov_raw_seek). Holes are passed over; a packet
+// that outgrows maxPacketBytes is dropped, so memory stays bounded whatever the data. -1 when the
+// data cannot be read.
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
+
+// The samples the packets of the link's first page of audio hold (counted as above), and that
+// page's granule position in granule (-1 when the data cannot be read, no page carries one or the
+// page also ends the stream, whose samples beyond its granule position are cut at its end).
+// Where the granule position is the smaller, the difference is to be dropped from the link's start.
+std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule);
+
+constexpr long maxPacketBytes = 4 << 20;
+
+} // namespace Kyed

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <ogg/ogg.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace Kyed {
+
+// What the pages of one Vorbis stream show of its samples against the granule positions they
+// claim. A granule position is evidence, not an order: it is held against the page numbers and the
+// packets of the pages before it.
+struct StreamGranules {
+    // Pages were lost before the first page of audio: where the stream's first sample lies cannot
+    // be told (the first granule position found counts the lost samples too).
+    bool startLost = false;
+    // Whether the last granule position agrees with the pages before it; when it does not, the
+    // stream's length is what its packets hold.
+    bool endBelievable = true;
+    // Granule positions that contradict the pages before them: below the last one believed, or
+    // beyond what the pages since could hold.
+    std::uint64_t contradicting = 0;
+    // Audio packets the decoder drops: one that begins as a header does (its first bit set).
+    std::uint64_t undecodablePackets = 0;
+};
+
+// Gathers StreamGranules for every Vorbis stream from the pages of Ogg data, given in order (the
+// page walk's visitor). Streams are told by their beginning page, so the streams tracked are no
+// more than the beginning pages the walk lets through. Allocates nothing per page.
+class GranuleEvidence {
+public:
+    // The most samples one packet gives: half the longest block Vorbis allows.
+    static constexpr std::int64_t packetFrames = 4096;
+    // The most packets one page can end (its lacing values).
+    static constexpr std::int64_t pagePackets = 255;
+
+    void add(const ogg_page& page);
+    // What the pages of the stream of the serial showed; nothing found for a stream not seen.
+    StreamGranules of(std::uint32_t serial) const;
+
+private:
+    struct Stream {
+        StreamGranules found;
+        long lastPage = 0;
+        std::uint64_t packets = 0; // begun so far, the three headers first
+        bool audio = false;        // a page of audio with a granule position was seen
+        std::int64_t believed = 0; // the last granule position believed
+        std::int64_t room = 0;     // the samples the pages since it could hold
+    };
+
+    std::unordered_map<std::uint32_t, Stream> streams_;
+    Stream* last_ = nullptr; // of the last page's stream (the map's elements stay where they are)
+    std::uint32_t lastSerial_ = 0;
+};
+
+} // namespace Kyed
