@@ -20,38 +20,6 @@ namespace {
 
 using MusicTest::Pcm;
 
-// A page of one packet with the granule position and flags given, its checksum computed.
-std::string pageOf(int serial, std::uint32_t sequence, std::int64_t granule, bool last,
-                   const std::string& packet) {
-    std::string page = MusicTest::makePage(serial, static_cast<int>(sequence), false,
-                                           {static_cast<unsigned char>(packet.size())}, packet);
-    std::string header = page.substr(0, 28);
-    header[5] = last ? 0x04 : 0x00;
-    for (int i = 0; i < 8; ++i) {
-        header[6 + std::size_t(i)] =
-            static_cast<char>(static_cast<std::uint64_t>(granule) >> (8 * i));
-    }
-    header[22] = header[23] = header[24] = header[25] = 0;
-    return MusicTest::withChecksum(header, page.substr(28));
-}
-
-// A link the decoder cannot play: the headers of parts, then pages that each follow a lost one
-// and carry only a packet the decoder drops (its first bit set, as a header's). Every read the
-// decoder tries finds a hole and nothing to decode, so it gives up inside the link. Its granule
-// positions make it samplesPerPage samples a page long.
-std::string undecodableLink(const MusicTest::VorbisFileParts& parts, int pages,
-                            std::int64_t samplesPerPage) {
-    std::string link;
-    for (const std::string& page : parts.headerPages) {
-        link += page;
-    }
-    for (int i = 0; i < pages; ++i) {
-        link += pageOf(parts.serial, std::uint32_t(parts.firstAudioPage + 1 + 2 * i),
-                       samplesPerPage * (i + 1), i + 1 == pages, std::string(1, '\x01'));
-    }
-    return link;
-}
-
 TEST(UnplayableLink, IsSilenceForItsLengthAndTheNextLinkPlaysInItsPlace) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
@@ -64,7 +32,8 @@ TEST(UnplayableLink, IsSilenceForItsLengthAndTheNextLinkPlaysInItsPlace) {
     // One second at the blip's 8 kHz, in more pages than the decoder's failures in a row it takes.
     const int pages = 125;
     ASSERT_GT(pages, Kyed::VorbisDecoder::maxConsecutiveErrors);
-    dir.write("chain.ogg", MusicTest::fileContents(first) + undecodableLink(blip, pages, 64) +
+    dir.write("chain.ogg", MusicTest::fileContents(first) +
+                               MusicTest::undecodableLink(blip, pages, 64) +
                                MusicTest::fileContents(third));
     const auto decoded = [&](const std::string& path) {
         Kyed::MusicSampleSource alone(Kyed::VorbisDecoder::open(path.c_str(), true, files));
@@ -80,6 +49,8 @@ TEST(UnplayableLink, IsSilenceForItsLengthAndTheNextLinkPlaysInItsPlace) {
         Kyed::MusicSampleSource source(
             Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), inMemory, files));
         EXPECT_EQ(source.lengthMs(), 5000u);
+        EXPECT_EQ(source.damage(),
+                  "damaged music: pages lost or out of order, packets that cannot be decoded");
         EXPECT_FALSE(source.unplayableLinkFound()) << "found in play, not at open";
         const Pcm played = MusicTest::readSource(source, 1000);
         EXPECT_TRUE(source.unplayableLinkFound());
