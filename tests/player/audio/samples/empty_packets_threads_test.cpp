@@ -210,8 +210,9 @@ TEST(EmptyPackets, TheReaderNeverWaitsForTheDecoderGoingThroughThem) {
         ASSERT_TRUE(
             MusicTest::waitUntil([&] { return gate.holding() || music.canRead(deviceFrames); },
                                  std::chrono::seconds(30)));
-        if (!gate.holding())
+        if (!gate.holding()) {
             ASSERT_EQ(read(), deviceFrames);
+        }
     }
     // Every read while it is held gets what is ready and then nothing, at once: the frames the
     // music had decoded ahead, then reads short of them (the device plays silence).
