@@ -169,7 +169,7 @@ bool MusicSampleSource::State::openLink() {
     mix.configure(linkChannels, channels);
     converting = linkRate != rate;
     // The converter's steps reach the playback rates (44.1 and 48 kHz) from any rate a link may
-    // claim, and any two rates of 1 to 768000 per second; beyond, the music ends here.
+    // claim, and any two rates of 1 to 768000 per second; a link beyond cannot be played.
     if (converting && !converter.start(static_cast<double>(rate) / static_cast<double>(linkRate))) {
         passUnplayableLink(chunkStart);
         return false;
