@@ -109,6 +109,8 @@ void Player::pause() {
 }
 
 bool Player::tick() {
+    if (usesProjectMusic_)
+        project_->reportMusicDamageFoundInPlay();
     if (!playing_)
         return true;
     const std::uint64_t now = clock_();

@@ -52,7 +52,8 @@ public:
     bool isPlaying() const { return playing_; }
 
     // Advances the time by the clock time passed since the last tick (or start or move). False
-    // once the end is reached.
+    // once the end is reached. Names what the project's music found wrong while it played
+    // (Project::reportMusicDamageFoundInPlay), stopped or not.
     bool tick();
     // Moves the time forward to t; nothing when t is not after the current time. False once the
     // end is reached (the time then stays at length - 1, the music stops and so does the player).

@@ -1,6 +1,8 @@
 #include "player/linux/capture_sound_track.h"
 
 #include "base/global_file_system.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/audio/samples/music_sample_source.h"
 #include "player/audio/samples/playback_format.h"
@@ -26,5 +28,9 @@ bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
                           Kyed::captureSoundFrames(frameCount, rate, sampleRate), wav,
                           Kyed::captureSoundStart(fromMs, sampleRate));
     wav.finish();
+    // Named as the player names it.
+    if (music.unplayableLinkFound())
+        Kyed::logMessage(printableName(project.musicFile()) + ": " +
+                         Kyed::MusicSampleSource::unplayableLinkDamage);
     return true;
 }

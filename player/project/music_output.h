@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Kyen {
 class FileSystem;
@@ -37,6 +38,9 @@ public:
     // What was found wrong with the music file when it was opened, for the user ("damaged music:
     // ..."); "" for music found sound. Damaged music plays all the same, as well as it can.
     virtual std::string damage() const { return {}; }
+    // What was found wrong with the music while it played (a link that cannot be played, named as
+    // damage is); empty until then. Any thread; cheap enough to ask on every frame.
+    virtual std::string_view damageFoundInPlay() const { return {}; }
 
 protected:
     MusicOutput() = default;

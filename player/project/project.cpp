@@ -134,7 +134,18 @@ void Project::setMusic(const std::string& name, Kyen::FileSystem& fs) {
             return;
     }
     musicOutput_ = std::move(output);
+    musicPlayDamageReported_ = false;
     musicFile_ = name;
+}
+
+void Project::reportMusicDamageFoundInPlay() {
+    if (musicOutput_ == nullptr || musicPlayDamageReported_)
+        return;
+    const std::string_view damage = musicOutput_->damageFoundInPlay();
+    if (damage.empty())
+        return;
+    musicPlayDamageReported_ = true;
+    logMessage(printableName(musicFile_) + ": " + std::string(damage));
 }
 
 std::unique_ptr<MusicOutput> Project::openMusicOutput(const std::string& name,

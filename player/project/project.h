@@ -155,6 +155,10 @@ public:
     // Opens name through fs and replaces the music; keeps the old music when the new file cannot
     // be opened (which is reported to the log). An empty name drops the music.
     void setMusic(const std::string& name, Kyen::FileSystem& fs);
+    // Names what the music output found wrong with the music while it played, as damage found at
+    // open is named ("<name>: damaged music: ..."), once. Asked on every frame: costs nothing until
+    // something is found.
+    void reportMusicDamageFoundInPlay();
 
     // ---- Run-time state of the player and the renderer. ----
 
@@ -197,6 +201,7 @@ private:
     std::string musicFile_;
     MusicOpener openMusic_;
     std::unique_ptr<MusicOutput> musicOutput_;
+    bool musicPlayDamageReported_ = false; // of the current music output
     std::string fileName_;
     std::uint32_t textFormat_ = 1;
     std::uint64_t evaluatedTimeMs_ = 0;

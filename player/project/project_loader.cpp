@@ -452,6 +452,7 @@ void ProjectLoader::openMusic(Kyen::FileSystem& fs) {
     if (project_.musicFile_.empty() || !project_.openMusic_)
         return;
     project_.musicOutput_ = project_.openMusicOutput(project_.musicFile_, fs);
+    project_.musicPlayDamageReported_ = false;
     if (project_.musicOutput_ == nullptr)
         project_.musicFile_.clear();
 }

@@ -611,4 +611,43 @@ std::int64_t VorbisDecoder::mostSamplesPerSecond() {
     return most;
 }
 
+bool VorbisDecoder::stoppedShort() {
+    return (state_->endedByErrors || state_->linkBroken) && samplePosition() < totalSamples();
+}
+
+std::optional<VorbisDecoder::LinkSpan> VorbisDecoder::linkAt(std::int64_t sample) {
+    OggVorbis_File& file = state_->vorbisFile;
+    std::int64_t start = 0;
+    for (int link = 0; link < ov_streams(&file) && sample >= 0; ++link) {
+        const ogg_int64_t samples = ov_pcm_total(&file, link);
+        const vorbis_info* info = ov_info(&file, link);
+        if (samples < 0 || info == nullptr || info->rate <= 0) {
+            return std::nullopt;
+        }
+        const std::int64_t end = saturatingSum(start, samples);
+        if (sample < end) {
+            return LinkSpan{start, end, info->rate};
+        }
+        start = end;
+    }
+    return std::nullopt;
+}
+
+void VorbisDecoder::moveToLinkAfter(std::int64_t sample) {
+    static const char* const failure = "vorbis: ov_raw_seek() failed";
+    OggVorbis_File& file = state_->vorbisFile;
+    std::int64_t end = 0;
+    std::size_t next = 0;
+    for (const int links = ov_streams(&file); next < std::size_t(links) && end <= sample; ++next) {
+        end = saturatingSum(end, ov_pcm_total(&file, int(next)));
+    }
+    if (state_->linkBroken || end <= sample || next >= state_->links->size()) {
+        throw std::runtime_error(failure);
+    }
+    requireSuccess(ov_raw_seek(&file, static_cast<ogg_int64_t>((*state_->links)[next].offset)),
+                   failure);
+    state_->firstLinkCount.restart();
+    state_->endedByErrors = false;
+}
+
 } // namespace Kyed

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Kyed {
@@ -105,6 +106,23 @@ public:
     // The sample of a time, counted as samplePosition counts it (the sample seekMs moves to); -1
     // at or beyond the end.
     std::int64_t sampleOfTimeMs(std::uint64_t ms);
+
+    // Whether the last read gave the end because the decoder stopped short of the music's end: a
+    // link it reports it cannot decode, or data that kept failing.
+    bool stoppedShort();
+    // The link holding a sample (counted as samplePosition counts it): its first sample, the
+    // first sample after it and its rate. Nothing at or beyond the music's end.
+    struct LinkSpan {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        std::int64_t rate = 0;
+    };
+    std::optional<LinkSpan> linkAt(std::int64_t sample);
+    // Moves to the first sample of the link after the one holding sample (the start of its first
+    // page: nothing of the link before is decoded again). Throws std::runtime_error
+    // "vorbis: ov_raw_seek() failed" when there is no such link or the decoder cannot go on (a
+    // link it cannot decode); the decoder then stays where it was.
+    void moveToLinkAfter(std::int64_t sample);
 
 private:
     struct State;

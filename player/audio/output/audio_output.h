@@ -80,6 +80,9 @@ public:
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override { return positionMs_.load(); }
     std::string damage() const override { return damage_; }
+    std::string_view damageFoundInPlay() const override {
+        return music_.unplayableLinkFound() ? Kyed::MusicSampleSource::unplayableLinkDamage : "";
+    }
     // How many times the callback has run.
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // The rate and channel count the device plays (is opened with).

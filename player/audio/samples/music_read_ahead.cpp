@@ -49,6 +49,8 @@ bool MusicReadAhead::decodeBlock() {
     }
     block.end = block.frames < blockFrames;
     block.endMs = music_.positionMs();
+    if (music_.unplayableLinkFound())
+        unplayableLink_.store(true);
     write_.store(index + 1);
     if (block.end)
         atEnd_.store(true); // after the block: the end seen, every block up to it is there

@@ -48,6 +48,9 @@ public:
     int channels() const { return channels_; }
     std::uint64_t lengthMs() const { return lengthMs_; }
     const std::string& damage() const { return damage_; }
+    // Any thread: whether the thread has found a link that cannot be played
+    // (MusicSampleSource::unplayableLinkFound).
+    bool unplayableLinkFound() const { return unplayableLink_.load(); }
 
     // Reader: writes up to count interleaved frames that are ready; returns how many. Fewer at
     // the end of the music, while a seek is being served, or when the thread has fallen behind.
@@ -97,6 +100,7 @@ private:
     std::atomic<std::uint64_t> write_{0};
     std::atomic<std::uint64_t> read_{0};
     std::atomic<bool> atEnd_{false}; // the thread has decoded the music's last block
+    std::atomic<bool> unplayableLink_{false};
 
     // Seeks: the controller's requests, numbered, and the thread's answers.
     std::atomic<std::uint64_t> requestedMs_{0};

@@ -1,5 +1,6 @@
 #include "player/audio/samples/music_sample_source.h"
 
+#include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/samples/channel_mix.h"
 #include "player/audio/samples/lost_samples.h"
 #include "player/audio/samples/staged_rate_converter.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -46,6 +48,7 @@ private:
     bool inputReady();
     bool openLink();
     void closeLink();
+    bool passUnplayableLink(std::int64_t from);
     std::size_t readDirect(std::int16_t* out, std::size_t frames);
     std::size_t readConverted(std::int16_t* out, std::size_t frames);
     static long feed(void* self, float** data);
@@ -87,6 +90,14 @@ private:
     std::uint64_t framesSinceAnchor = 0;
     std::int64_t soughtSample = -1; // where the last seek found the sample of its time
     LostSamples lostSamples;
+
+    // Output frames of silence in place of a link that cannot be played, before the next link.
+    std::int64_t outputSilence = 0;
+    // The decoder stopped short and nothing after it can be played: the silence is the rest.
+    bool passedToTheEnd = false;
+
+public:
+    bool unplayableLink = false;
 };
 
 // Decodes the next frames into the pending chunk; false at the end of the music.
@@ -158,8 +169,9 @@ bool MusicSampleSource::State::openLink() {
     mix.configure(linkChannels, channels);
     converting = linkRate != rate;
     // The converter's steps reach the playback rates (44.1 and 48 kHz) from any rate a link may
-    // claim, and any two rates of 1 to 768000 per second; beyond, the music ends here.
+    // claim, and any two rates of 1 to 768000 per second; a link beyond cannot be played.
     if (converting && !converter.start(static_cast<double>(rate) / static_cast<double>(linkRate))) {
+        passUnplayableLink(chunkStart);
         return false;
     }
     // The link's first frame read: at the sample a seek went to, its time stays the time sought.
@@ -169,6 +181,36 @@ bool MusicSampleSource::State::openLink() {
     soughtSample = -1;
     framesSinceAnchor = 0;
     linkOpen = true;
+    return true;
+}
+
+// The link holding the sample from cannot be played: silence for the rest of its length (at the
+// output rate), then the next link from its first sample. When the decoder cannot be moved there,
+// the silence lasts to the music's end. False when the decoder cannot tell the link.
+bool MusicSampleSource::State::passUnplayableLink(std::int64_t from) {
+    const std::optional<VorbisDecoder::LinkSpan> span = decoder.linkAt(from);
+    if (!span) {
+        return false;
+    }
+    unplayableLink = true;
+    chunkPending = false;
+    closeLink();
+    lostSamples.restart();
+    anchorMs = decoder.timeOfSampleMs(from);
+    framesSinceAnchor = 0;
+    soughtSample = -1;
+    outputSilence = saturatingScaled(span->end - from, rate, span->rate);
+    if (span->end < decoder.totalSamples()) {
+        try {
+            decoder.moveToLinkAfter(from);
+            return true;
+        } catch (const std::runtime_error&) {
+            // the decoder cannot go on: silent to the end
+        }
+    }
+    const std::uint64_t endMs = std::max(decoder.lengthMs(), anchorMs);
+    outputSilence = saturatingScaled(static_cast<std::int64_t>(endMs - anchorMs), rate, 1000);
+    passedToTheEnd = true;
     return true;
 }
 
@@ -233,14 +275,29 @@ std::size_t MusicSampleSource::State::readConverted(std::int16_t* out, std::size
 std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames) {
     std::size_t done = 0;
     while (done < frames) {
+        std::int16_t* at = out + done * channels;
+        if (outputSilence > 0) {
+            const std::size_t count = static_cast<std::size_t>(
+                std::min<std::int64_t>(outputSilence, static_cast<std::int64_t>(frames - done)));
+            std::fill(at, at + count * channels, std::int16_t{0});
+            outputSilence -= static_cast<std::int64_t>(count);
+            done += count;
+            framesSinceAnchor += count;
+            continue;
+        }
         if (!linkOpen && !openLink()) {
+            // A link that cannot be played: its silence, then the link after it.
+            if (outputSilence > 0 || (!passedToTheEnd && decoder.stoppedShort() &&
+                                      passUnplayableLink(decoder.samplePosition()))) {
+                continue;
+            }
             // The end of the music: its time is where the decoder ended, within the music's length
             // (a damaged page's count may lie beyond it).
-            anchorMs = std::min(decoder.positionMs(), decoder.lengthMs());
+            anchorMs = passedToTheEnd ? decoder.lengthMs()
+                                      : std::min(decoder.positionMs(), decoder.lengthMs());
             framesSinceAnchor = 0;
             break;
         }
-        std::int16_t* at = out + done * channels;
         const std::size_t got =
             converting ? readConverted(at, frames - done) : readDirect(at, frames - done);
         if (got == 0) {
@@ -258,6 +315,8 @@ void MusicSampleSource::State::seekMs(std::uint64_t ms) {
     chunkPending = false;
     closeLink();
     lostSamples.restart();
+    outputSilence = 0;
+    passedToTheEnd = false;
     // ms itself when the decoder stands at its sample (whose own time, rounded down, may lie a ms
     // before it), else the time of where it stands.
     const std::int64_t sample = decoder.samplePosition();
@@ -303,6 +362,10 @@ std::uint64_t MusicSampleSource::lengthMs() const {
 
 const std::string& MusicSampleSource::damage() const {
     return state_->decoder.damage();
+}
+
+bool MusicSampleSource::unplayableLinkFound() const {
+    return state_->unplayableLink;
 }
 
 std::size_t MusicSampleSource::read(std::int16_t* frames, std::size_t frameCount) {

@@ -23,6 +23,10 @@ namespace Kyed {
 // jumps by the samples lost. The frames decoded after a hole are held (up to holdFrames) until
 // that jump is known, so the silence goes in before them, where the lost samples were.
 //
+// A link that cannot be played (the decoder stops short inside it, or its rate cannot be converted
+// to the output's) plays as silence for the rest of its length, and the music goes on with the
+// next link in its place; unplayableLinkFound then tells it, so that it can be named once.
+//
 // Buffers are sized once, at construction: reading allocates nothing. A source is not locked: one
 // thread at a time may use it. It can be moved, not copied.
 class MusicSampleSource {
@@ -54,6 +58,11 @@ public:
     std::uint64_t lengthMs() const;
     // What was found wrong with the music at open (VorbisDecoder::damage); "" for sound music.
     const std::string& damage() const;
+    // What reads found wrong with the music: a link that cannot be played (named as
+    // unplayableLinkDamage).
+    bool unplayableLinkFound() const;
+    static constexpr const char* unplayableLinkDamage =
+        "damaged music: a link that cannot be played";
 
     // Writes up to frameCount interleaved frames; returns the number written, 0 at the end.
     std::size_t read(std::int16_t* frames, std::size_t frameCount);

@@ -444,4 +444,36 @@ withGranules(const std::string& bytes,
     });
 }
 
+// A page of one packet with the granule position and flags given, its checksum computed.
+inline std::string pageOf(int serial, std::uint32_t sequence, std::int64_t granule, bool last,
+                          const std::string& packet) {
+    std::string page = makePage(serial, static_cast<int>(sequence), false,
+                                {static_cast<unsigned char>(packet.size())}, packet);
+    std::string header = page.substr(0, 28);
+    header[5] = last ? 0x04 : 0x00;
+    for (int i = 0; i < 8; ++i) {
+        header[6 + std::size_t(i)] =
+            static_cast<char>(static_cast<std::uint64_t>(granule) >> (8 * i));
+    }
+    header[22] = header[23] = header[24] = header[25] = 0;
+    return withChecksum(header, page.substr(28));
+}
+
+// A link the decoder cannot play: the headers of parts, then pages that each follow a lost one
+// and carry only a packet the decoder drops (its first bit set, as a header's). Every read the
+// decoder tries finds a hole and nothing to decode, so it gives up inside the link. Its granule
+// positions make it samplesPerPage samples a page long.
+inline std::string undecodableLink(const VorbisFileParts& parts, int pages,
+                                   std::int64_t samplesPerPage) {
+    std::string link;
+    for (const std::string& page : parts.headerPages) {
+        link += page;
+    }
+    for (int i = 0; i < pages; ++i) {
+        link += pageOf(parts.serial, std::uint32_t(parts.firstAudioPage + 1 + 2 * i),
+                       samplesPerPage * (i + 1), i + 1 == pages, std::string(1, '\x01'));
+    }
+    return link;
+}
+
 } // namespace MusicTest

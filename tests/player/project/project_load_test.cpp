@@ -576,6 +576,34 @@ TEST(ProjectMusic, DamagedMusicIsReportedOnceAndPlays) {
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"music.ogg: damaged music: cut short"}));
 }
 
+// Damage found while the music plays (a link that cannot be played) is reported as damage found
+// at open is, once however often it is asked, and again for new music that finds it too.
+TEST(ProjectMusic, DamageFoundInPlayIsReportedOnce) {
+    const auto files = archiveOfAProjectWithMusic({"music.ogg", "other.ogg"});
+    Kyar::Archive& archive = *files;
+
+    ScopedLogCapture log;
+    Project loaded([](const std::string& name, Kyen::FileSystem& fs) {
+        return std::make_unique<FileMusic>(name, fs);
+    });
+    Project::load(loaded, "demo.demo", true, archive, {});
+    auto* music = dynamic_cast<FileMusic*>(loaded.musicOutput());
+    ASSERT_NE(music, nullptr);
+    loaded.reportMusicDamageFoundInPlay();
+    EXPECT_EQ(log.messages(), std::vector<std::string>{});
+    const std::string linkDamage = "damaged music: a link that cannot be played";
+    music->findInPlay(linkDamage);
+    for (int frame = 0; frame < 3; ++frame)
+        loaded.reportMusicDamageFoundInPlay();
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"music.ogg: " + linkDamage});
+    loaded.setMusic("other.ogg", archive);
+    dynamic_cast<FileMusic*>(loaded.musicOutput())->findInPlay(linkDamage);
+    loaded.reportMusicDamageFoundInPlay();
+    loaded.reportMusicDamageFoundInPlay();
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"music.ogg: " + linkDamage, "other.ogg: " + linkDamage}));
+}
+
 } // namespace
 
 } // namespace project_load_test

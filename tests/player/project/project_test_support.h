@@ -31,6 +31,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,9 @@ public:
     std::uint32_t latencyMs() override { return 0; }
     std::uint64_t position() const override { return 0; }
     std::string damage() const override { return damage_; }
+    std::string_view damageFoundInPlay() const override { return damageFoundInPlay_; }
+    // What playing finds wrong from now on.
+    void findInPlay(std::string damage) { damageFoundInPlay_ = std::move(damage); }
 
     const std::string& name() const { return name_; }
     // The file system it was opened through.
@@ -123,6 +127,7 @@ public:
 private:
     std::string name_;
     Kyen::FileSystem* fs_;
+    std::string damageFoundInPlay_;
     std::string damage_;
 };
 

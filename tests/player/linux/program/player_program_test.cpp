@@ -112,21 +112,36 @@ TEST_F(PlayerProgram, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
     const MusicTest::Pcm undamaged = MusicTest::decodeRest(whole);
     writeColourProject(dir_.file("src/demo.demo"), music.lengthMs,
                        {{0, 2500, 1, 0, 0}, {2500, music.lengthMs - 2500, 0, 1, 0}}, ogg);
+    // A chain whose second link cannot be played, which only playing finds (a second of sine,
+    // that link, then the music).
+    const std::string chain =
+        MusicTest::fileContents(
+            MusicTest::makeOgg(dir_, {"src/sine.ogg", 44100, 2, 1000, "sine 441 vol 0.5"}, 101)) +
+        MusicTest::undecodableLink(MusicTest::splitVorbisFile(MusicTest::fileContents(
+                                       MusicTest::makeOgg(dir_, MusicTest::blip, 102))),
+                                   125, 64) +
+        bytes;
     const struct {
         const char* name;
         std::string bytes;
-        const char* line;
+        std::vector<std::string> lines;
     } cases[] = {
-        {"pages lost", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}),
-         "player: music.ogg: damaged music: pages lost or out of order"},
-        {"cut short", bytes.substr(0, bytes.size() * 3 / 5),
-         "player: music.ogg: damaged music: cut short"},
+        {"pages lost",
+         MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}),
+         {"player: music.ogg: damaged music: pages lost or out of order"}},
+        {"cut short",
+         bytes.substr(0, bytes.size() * 3 / 5),
+         {"player: music.ogg: damaged music: cut short"}},
+        {"a link that cannot be played",
+         chain,
+         {"player: music.ogg: damaged music: pages lost or out of order, packets that cannot be "
+          "decoded",
+          "player: music.ogg: damaged music: a link that cannot be played"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string errors = playRedThenGreenWithMusic(c.bytes);
-        EXPECT_EQ(linesStartingWith(errors, "player: "), std::vector<std::string>{c.line})
-            << errors;
+        EXPECT_EQ(linesStartingWith(errors, "player: "), c.lines) << errors;
         if (c.bytes.size() != bytes.size())
             continue;
         // The music's start in the recording: where its first samples lie.
