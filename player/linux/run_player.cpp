@@ -5,7 +5,9 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/binding/gl_features.h"
 #include "player/audio/output/audio_output.h"
+#include "player/frame_preparation.h"
 #include "player/front_end/file_system_stacks.h"
+#include "player/front_end/load_shares.h"
 #include "player/front_end/project_loading.h"
 #include "player/front_end/startup_failure.h"
 #include "player/front_end/title.h"
@@ -33,10 +35,17 @@ void applyRenderSize(Player& player, const PlayerOptions& options) {
                              static_cast<std::int32_t>(options.height));
 }
 
-// Loads "demo.demo" with the loading screen on the loading project (when there is one) and plays
-// the outro. Throws StartupFailure for a failed load and LoadAborted for a quit during it.
-std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
-                                        const SdlSession& session) {
+// The demo loaded and its player, prepared to play.
+struct LoadedDemo {
+    std::unique_ptr<Kyed::Project> project;
+    std::unique_ptr<Player> player;
+};
+
+// Loads "demo.demo" and prepares its play with the loading screen on the loading project (when
+// there is one), then plays the outro. Throws StartupFailure for a failed load and LoadAborted for
+// a quit during it.
+LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
+                    const SdlSession& session) {
     std::optional<Player> loadingPlayer;
     Kyed::Project::Progress progress;
     if (loadingProject != nullptr) {
@@ -45,11 +54,18 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const Pla
         showFirstLoadingFrame(*loadingPlayer, session);
         progress = drawProgress(*loadingPlayer, session);
     }
-    std::unique_ptr<Kyed::Project> demo;
+    LoadedDemo demo;
     try {
-        demo = loadProject("demo.demo", progress, AudioOutput::openProjectMusic);
+        demo.project =
+            loadProject("demo.demo", readingProgress(progress), AudioOutput::openProjectMusic);
+        demo.player = std::make_unique<Player>(*demo.project);
+        applyRenderSize(*demo.player, options);
+        if (!prepareFrames(*demo.player, preparingProgress(progress)))
+            throw LoadAborted();
     } catch (const Kyed::Project::LoadInterrupted&) {
         throw LoadAborted();
+    } catch (const LoadAborted&) {
+        throw;
     } catch (...) {
         throw failureOfCurrentException("load failed");
     }
@@ -58,9 +74,7 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const Pla
     return demo;
 }
 
-void playDemo(Kyed::Project& demo, const PlayerOptions& options, const SdlSession& session) {
-    Player player(demo);
-    applyRenderSize(player, options);
+void playDemo(Player& player, const SdlSession& session) {
     // A frame at the project's start before the clock runs.
     player.render();
     session.presentFrame();
@@ -81,7 +95,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
         makeFirstStack(HostFiles::Below, "failed to load data.ky");
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
-    std::unique_ptr<Kyed::Project> demo;
+    LoadedDemo demo;
     {
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
@@ -97,7 +111,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
         Kyen::setGlobalFileSystem(firstStack);
     }
     try {
-        playDemo(*demo, options, session);
+        playDemo(*demo.player, session);
     } catch (...) {
         throw failureOfCurrentException("playback failed");
     }
