@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project) {
+std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::uint64_t stepMs) {
     std::vector<std::uint64_t> times;
     if (project.lengthMs() < 2)
         return times;
@@ -19,7 +19,7 @@ std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project) {
             if (block->length() == 0 || start > last)
                 continue;
             const std::uint64_t span = std::min(block->length() - 1, last - start);
-            const std::uint64_t steps = (span + prepareStepMs - 1) / prepareStepMs;
+            const std::uint64_t steps = (span + stepMs - 1) / stepMs;
             times.push_back(start);
             for (std::uint64_t i = 1; i <= steps; ++i)
                 times.push_back(start + span * i / steps);
@@ -46,15 +46,29 @@ bool prepareFrames(Player& player, const PreparationProgress& progress) {
     player.keepResources();
     Kyed::Project& project = player.project();
     const std::uint64_t before = project.currentTimeMs();
-    const std::vector<std::uint64_t> times = preparationTimes(project);
-    bool finished = true;
-    for (std::size_t i = 0; i < times.size() && finished; ++i) {
-        player.seek(times[i]);
+    const std::vector<std::uint64_t> smallTimes = preparationTimes(project, smallStepMs);
+    const std::vector<std::uint64_t> fullTimes = preparationTimes(project, fullStepMs);
+    const GlStateCache::Box viewport = glStateCache.viewport;
+    const GlStateCache::Box small{viewport.x, viewport.y, std::min(viewport.width, smallWidth),
+                                  std::min(viewport.height, smallHeight)};
+    // Progress counts a frame of the play's size as fullFrameWork small ones.
+    constexpr std::size_t fullFrameWork = 4;
+    const float work = static_cast<float>(smallTimes.size() + fullFrameWork * fullTimes.size());
+    std::size_t done = 0;
+    const auto drawAt = [&](std::uint64_t t, std::size_t frameWork) {
+        player.seek(t);
         player.render();
         clearToBlack();
-        if (progress)
-            finished = progress(static_cast<float>(i + 1) / static_cast<float>(times.size()));
-    }
+        done += frameWork;
+        return !progress || progress(static_cast<float>(done) / work);
+    };
+    bool finished = true;
+    glStateCache.setViewport(small);
+    for (std::size_t i = 0; i < smallTimes.size() && finished; ++i)
+        finished = drawAt(smallTimes[i], 1);
+    glStateCache.setViewport(viewport);
+    for (std::size_t i = 0; i < fullTimes.size() && finished; ++i)
+        finished = drawAt(fullTimes[i], fullFrameWork);
     glFinish();
     player.seek(before);
     return finished;

@@ -11,7 +11,8 @@
 // frame to the median of its frames (the goal: at most 1.5, the first frame as smooth as the
 // others), and "load_ms" (reading the project and preparing its play); from the run that does not:
 // "unprepared_first_over_median" and "unprepared_load_ms" (reading alone). Wall times: llvmpipe
-// draws and compiles on threads of its own. The label names the worst scene of each run.
+// draws and compiles on threads of its own. The label names the worst scene of each run; every
+// scene's first and median frame go to standard error.
 //
 // Run it alone: "ky_benchmarks --benchmark_filter=FirstFrame".
 
@@ -102,7 +103,11 @@ Result measureHere(bool prepare) {
         }
         if (frames.empty())
             continue;
-        const double ratio = frames.front() / SceneFrameTimes::medianOf(frames);
+        const double median = SceneFrameTimes::medianOf(frames);
+        const double ratio = frames.front() / median;
+        std::fprintf(stderr, "%-12s %-24s first %8.1f ms, median %8.1f ms: %5.2f\n",
+                     prepare ? "prepared" : "unprepared", scene.name.c_str(), frames.front(),
+                     median, ratio);
         if (ratio > result.firstOverMedian) {
             result.firstOverMedian = ratio;
             result.worstScene = scene.name;

@@ -438,10 +438,10 @@ TEST(PlayPreparation, EveryBlockIsDrawnAtItsStartItsEndAndAtMostAStepApartBetwee
     place(0, 500, 2002);  // its last instant two steps and a millisecond on: three spans
     place(1, 1000, 1);    // one millisecond: its start alone
     place(1, 9000, 5000); // runs past the project's end: up to its last instant but one
-    EXPECT_EQ(preparationTimes(project),
+    EXPECT_EQ(preparationTimes(project, 1000),
               (std::vector<std::uint64_t>{0, 499, 500, 1000, 1167, 1834, 2501, 9000, 9998}));
     project.setLength(1);
-    EXPECT_TRUE(preparationTimes(project).empty());
+    EXPECT_TRUE(preparationTimes(project, 1000).empty());
 }
 
 TEST(Letterbox, BoxOfTheAspectCentredInTheViewport) {

@@ -25,8 +25,8 @@ namespace prepared_play_test {
 
 namespace {
 
-// 10 frames a second: every block of the sample is drawn several times.
-constexpr std::uint64_t frameMs = 100;
+// 5 frames a second: every block of the sample is drawn some thirty times.
+constexpr std::uint64_t frameMs = 200;
 
 // The calls that make a GL object or allocate storage for one.
 const std::set<std::string> creatingCalls = {
@@ -90,13 +90,14 @@ private:
 
 TEST_F(PreparedPlay, NoFrameMakesAnObjectOrStorageInOrderOrAfterSeeks) {
     // Multisampled targets, as a play with the default multisampling makes them, drawn off screen
-    // at a size of the play's own (the output stage's path) and small, since what a frame makes
-    // does not hang on its size.
+    // at a size of the play's own (the output stage's path), small (what a frame makes does not
+    // hang on its size) but larger than the corner the preparation draws in first, so that a
+    // target left at that corner's size is made again in the play and fails the test.
     const KyTest::WindowSamples samples(4);
     KyTest::LoadedSample sample;
     Kyed::Project& project = sample.project();
     Player player(project, nullptr);
-    const int width = 64;
+    const int width = 2 * smallWidth;
     const int height = width * 9 / 16;
     glStateCache.bindFramebuffer(0);
     glStateCache.setViewport(0, 0, width, height);
