@@ -24,7 +24,7 @@ class Project;
 }
 
 // The longest span between two times of a main time block drawn small, and at the play's size.
-constexpr std::uint64_t smallStepMs = 500;
+constexpr std::uint64_t smallStepMs = 1000;
 constexpr std::uint64_t fullStepMs = 3000;
 // The corner drawn in first: at most this size.
 constexpr std::int32_t smallWidth = 64;

@@ -4,8 +4,8 @@
 // own. There the sample production's data.ky is loaded as the player loads it (without music),
 // then, in one of the two runs, its play prepared as the player prepares it while the loading
 // screen shows (player/frame_preparation.h); then it is played in order at 1280 x 720 into a
-// frame buffer of that size, a frame every 100 ms, each timed to its glFinish. A scene is a block
-// of the project's "scenes" channel.
+// frame buffer of that size, as into a window, a frame every 100 ms, each timed to its glFinish. A
+// scene is a block of the project's "scenes" channel.
 //
 // Reported, from the run that prepares: "first_over_median", the largest ratio of a scene's first
 // frame to the median of its frames (the goal: at most 1.5, the first frame as smooth as the
@@ -83,8 +83,8 @@ Result measureHere(bool prepare) {
                                               SceneFrameTimes::height, params, false);
     const auto frameBuffer = benchTarget(colour);
     glStateCache.bindFramebuffer(frameBuffer->id());
+    // Drawn at the viewport's size, as the player draws in a window.
     glStateCache.setViewport(0, 0, SceneFrameTimes::width, SceneFrameTimes::height);
-    player.setRenderSize(SceneFrameTimes::width, SceneFrameTimes::height);
     if (prepare)
         prepareFrames(player, {});
     glFinish();
