@@ -1,5 +1,6 @@
 #include "player/frame_preparation.h"
 
+#include "effect/core/scene/render_statics.h"
 #include "gfx/binding/gl_api.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/player.h"
@@ -32,6 +33,15 @@ std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::u
 
 namespace {
 
+// The preparation's frames are flagged as such while it lives (RenderStatics::preparing).
+class PreparingScope {
+public:
+    PreparingScope() { Kyed::RenderStatics::setPreparing(true); }
+    ~PreparingScope() { Kyed::RenderStatics::setPreparing(false); }
+    PreparingScope(const PreparingScope&) = delete;
+    PreparingScope& operator=(const PreparingScope&) = delete;
+};
+
 void clearToBlack() {
     const bool scissor = glStateCache.isScissorTestEnabled();
     glStateCache.setScissorTestEnabled(false);
@@ -63,6 +73,7 @@ bool prepareFrames(Player& player, const PreparationProgress& progress) {
         return !progress || progress(static_cast<float>(done) / work);
     };
     bool finished = true;
+    const PreparingScope preparing;
     glStateCache.setViewport(small);
     for (std::size_t i = 0; i < smallTimes.size() && finished; ++i)
         finished = drawAt(smallTimes[i], 1);
