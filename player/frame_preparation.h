@@ -10,8 +10,10 @@
 // blur's kernel size, a switch on the beat, a light's shadows) is met along its course at little
 // cost: a program's variants do not hang on the size drawn. Then at the play's size at the start,
 // the middle and the last instant of every block, so that every target that follows the frame's
-// size is made at that size. The player keeps every node's resources from then on, so that the
-// play, and a seek either way, makes nothing anew.
+// size is made at that size. Meanwhile RenderStatics::preparing is set, so that a node may draw
+// what later frames of its animation will (a blur draws once with every kernel size). The player
+// keeps every node's resources from then on, so that the play, and a seek either way, makes
+// nothing anew.
 
 #include <cstdint>
 #include <functional>
