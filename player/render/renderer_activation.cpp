@@ -57,7 +57,11 @@ void Renderer::activate(std::uint64_t t, Effect::Node* root) {
     // The requests go in listing order: the nodes the previous frame listed and this one does
     // not are released, then this frame's nodes are preloaded and those to activate activated.
     for (Effect::Node* node : previousNodes_) {
-        if (!active.contains(node))
+        if (active.contains(node))
+            continue;
+        if (keepResources_)
+            keptNodes_.insert(node);
+        else
             node->setActive(false);
     }
     previousNodes_.clear();
@@ -87,6 +91,13 @@ void Renderer::deactivateAll() {
     for (Effect::Node* node : previousNodes_)
         node->setActive(false);
     previousNodes_.clear();
+    for (Effect::Node* node : keptNodes_)
+        node->setActive(false);
+    keptNodes_.clear();
+}
+
+void Renderer::keepResources() {
+    keepResources_ = true;
 }
 
 } // namespace Kyed

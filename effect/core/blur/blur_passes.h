@@ -140,6 +140,12 @@ private:
     struct Record;
 
     // The 2D blur with the given mixing, or the copy for a radius of 0 or less.
+    // While a play is prepared (RenderStatics::preparing): blurs once with every kernel size, for
+    // this kind of mixing, with the set's programs not yet drawn so, before the real blur is
+    // drawn over it, so that the driver makes each program's variant for this blur's state
+    // before the play reaches that size.
+    void prepareKernels(std::uint32_t source, const BlurRect& rect, const BlurRect& region,
+                        float tapInterval, const BlurDrawing::Mixing& mixing);
     void blurTwoPasses(std::uint32_t source, const BlurRect& rect, float radius, float interval,
                        const BlurDrawing::Mixing& mixing);
 
