@@ -6,6 +6,7 @@
 #include "player/player.h"
 #include "player/project/main_channel.h"
 #include "player/project/project.h"
+#include "player/render/letterbox.h"
 
 #include <algorithm>
 
@@ -20,7 +21,8 @@ std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::u
             if (block->length() == 0 || start > last)
                 continue;
             const std::uint64_t span = std::min(block->length() - 1, last - start);
-            const std::uint64_t steps = (span + stepMs - 1) / stepMs;
+            const std::uint64_t steps =
+                stepMs == 0 ? std::min<std::uint64_t>(span, 1) : (span + stepMs - 1) / stepMs;
             times.push_back(start);
             for (std::uint64_t i = 1; i <= steps; ++i)
                 times.push_back(start + span * i / steps);
@@ -29,6 +31,27 @@ std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::u
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
     return times;
+}
+
+namespace {
+
+bool isPowerOfTwo(std::int32_t n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// side halved `shift` times, at least 1, and not a power of two where side is not.
+std::int32_t cornerSide(std::int32_t side, int shift) {
+    const std::int32_t halved = std::max(side >> shift, 1);
+    return isPowerOfTwo(halved) && !isPowerOfTwo(side) ? halved + 1 : halved;
+}
+
+} // namespace
+
+CornerSize preparationCorner(std::int32_t width, std::int32_t height) {
+    int shift = 0;
+    while (shift < 30 && (width >> shift) > smallWidth)
+        ++shift;
+    return {cornerSide(width, shift), cornerSide(height, shift)};
 }
 
 namespace {
@@ -59,8 +82,12 @@ bool prepareFrames(Player& player, const PreparationProgress& progress) {
     const std::vector<std::uint64_t> smallTimes = preparationTimes(project, smallStepMs);
     const std::vector<std::uint64_t> fullTimes = preparationTimes(project, fullStepMs);
     const GlStateCache::Box viewport = glStateCache.viewport;
-    const GlStateCache::Box small{viewport.x, viewport.y, std::min(viewport.width, smallWidth),
-                                  std::min(viewport.height, smallHeight)};
+    // The corner of the picture a frame of the play fills (letterboxed in the viewport).
+    const GlStateCache::Box picture =
+        Kyed::letterboxBox(viewport, static_cast<std::int32_t>(project.aspectWidth()),
+                           static_cast<std::int32_t>(project.aspectHeight()));
+    const CornerSize corner = preparationCorner(picture.width, picture.height);
+    const GlStateCache::Box small{viewport.x, viewport.y, corner.width, corner.height};
     // Progress counts a frame of the play's size as fullFrameWork small ones.
     constexpr std::size_t fullFrameWork = 4;
     const float work = static_cast<float>(smallTimes.size() + fullFrameWork * fullTimes.size());

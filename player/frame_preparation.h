@@ -5,15 +5,16 @@
 // during the play, that work stands a scene's first frame still for up to a second and more.
 //
 // So before the clock runs, the production is drawn off the clock into the current frame buffer
-// (its multisampling the play's), in two passes. First in a small corner of the viewport, every
-// smallStepMs of every main time block, so that an animation that changes what a frame draws (a
-// blur's kernel size, a switch on the beat, a light's shadows) is met along its course at little
-// cost: a program's variants do not hang on the size drawn. Then at the play's size at the start,
-// the middle and the last instant of every block, so that every target that follows the frame's
-// size is made at that size. Meanwhile RenderStatics::preparing is set, so that a node may draw
-// what later frames of its animation will (a blur draws once with every kernel size). The player
-// keeps every node's resources from then on, so that the play, and a seek either way, makes
-// nothing anew.
+// (its multisampling the play's), in two passes. First in a small corner of the viewport
+// (preparationCorner), every smallStepMs of every main time block, so that an animation that
+// changes what a frame draws (a blur's kernel size, a switch on the beat, a light's shadows) is
+// met along its course at little cost: a program's variants do not hang on the size drawn, only
+// on whether a texture's sides are powers of two. Then at the play's size at the start and the
+// last instant of every block, so that every target that follows the frame's size is made at
+// that size. Meanwhile RenderStatics::preparing is set, so that a node may draw what frames
+// between those drawn will (a blur draws every kernel size its radius passes between two of
+// them). The player keeps every node's resources from then on, so that the play, and a seek
+// either way, makes nothing anew.
 
 #include <cstdint>
 #include <functional>
@@ -25,16 +26,27 @@ namespace Kyed {
 class Project;
 }
 
-// The longest span between two times of a main time block drawn small, and at the play's size.
+// The longest span between two times of a main time block drawn small, and at the play's size
+// (0: its start and last instant alone).
 constexpr std::uint64_t smallStepMs = 1000;
-constexpr std::uint64_t fullStepMs = 3000;
-// The corner drawn in first: at most this size.
-constexpr std::int32_t smallWidth = 64;
-constexpr std::int32_t smallHeight = 36;
+constexpr std::uint64_t fullStepMs = 0;
+// The corner drawn in first is at most this wide.
+constexpr std::int32_t smallWidth = 80;
+
+// The corner of a viewport of width x height drawn in first: both halved alike until the width is
+// at most smallWidth (at least 1 each), and a side that comes out a power of two made one longer
+// when the viewport's side is not one. A software renderer builds a texture's sampling code for
+// whether its sides are powers of two: a corner whose targets (and their halves) agree with the
+// play's on that meets the very code the play will draw with, and no code the play never uses.
+struct CornerSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+CornerSize preparationCorner(std::int32_t width, std::int32_t height);
 
 // Times at which to draw the production, in increasing order, each once: for every main time
-// block of every channel its start, its last instant and times between at most stepMs apart, all
-// before the project's last instant (length - 1).
+// block of every channel its start, its last instant and times between at most stepMs apart (none
+// for a stepMs of 0), all before the project's last instant (length - 1).
 std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::uint64_t stepMs);
 
 // Reports a fraction of the preparation done, from 0 to 1; false stops it.
