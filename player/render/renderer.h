@@ -91,7 +91,9 @@ public:
     // From now on a node that the frames stop listing keeps its resources (its programs, targets,
     // textures and buffers) until the renderer goes or deactivateAll runs, instead of releasing
     // them: a block that comes again, in order or after a seek either way, makes nothing anew.
-    // The production is then held in memory whole, as a player that prepares every frame needs.
+    // The node's own state is still reset at its block's end and set up again when it comes back
+    // (Effect::KeptNodeState), as a release and an activation would. The production is then held
+    // in memory whole, as a player that prepares every frame needs.
     void keepResources();
     bool keepsResources() const { return keepResources_; }
 
@@ -140,6 +142,12 @@ private:
     // ---- Activation (renderer_activation.cpp). ----
 
     void activate(std::uint64_t t, Effect::Node* root);
+    // A node the frames stop listing: released, or with keepResources kept, its own state reset
+    // (Effect::KeptNodeState::blockEnded) when it has resources.
+    void leave(Effect::Node* node);
+    // A node to activate: activated, or when kept with its resources, its state set up again
+    // (Effect::KeptNodeState::blockResumed).
+    void enter(Effect::Node* node);
     // Adds every node upstream of root (links followed) to the project's active nodes; with
     // record, the nodes new to the set are also appended to activationOrder_.
     void listUpstream(Effect::Node* root, bool record);

@@ -1,5 +1,6 @@
 // Activation: which nodes are listed for a frame, preloaded, active and released.
 
+#include "effect/core/graph/kept_node_state.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/project.h"
@@ -57,12 +58,8 @@ void Renderer::activate(std::uint64_t t, Effect::Node* root) {
     // The requests go in listing order: the nodes the previous frame listed and this one does
     // not are released, then this frame's nodes are preloaded and those to activate activated.
     for (Effect::Node* node : previousNodes_) {
-        if (active.contains(node))
-            continue;
-        if (keepResources_)
-            keptNodes_.insert(node);
-        else
-            node->setActive(false);
+        if (!active.contains(node))
+            leave(node);
     }
     previousNodes_.clear();
 
@@ -71,12 +68,35 @@ void Renderer::activate(std::uint64_t t, Effect::Node* root) {
 
     if (root != nullptr) {
         for (Effect::Node* node : active)
-            node->setActive(true);
+            enter(node);
     } else {
         for (Effect::Node* node : activationOrder_)
-            node->setActive(true);
+            enter(node);
         activationOrder_.clear();
     }
+}
+
+void Renderer::leave(Effect::Node* node) {
+    if (!keepResources_) {
+        node->setActive(false);
+        return;
+    }
+    if (!keptNodes_.insert(node) || !node->hasResources())
+        return;
+    if (auto* state = dynamic_cast<Effect::KeptNodeState*>(node))
+        state->blockEnded();
+}
+
+void Renderer::enter(Effect::Node* node) {
+    if (keptNodes_.contains(node)) {
+        keptNodes_.erase(node);
+        if (node->hasResources()) {
+            if (auto* state = dynamic_cast<Effect::KeptNodeState*>(node))
+                state->blockResumed();
+            return;
+        }
+    }
+    node->setActive(true);
 }
 
 void Renderer::listUpstream(Effect::Node* root, bool record) {
