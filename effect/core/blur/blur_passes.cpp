@@ -36,10 +36,10 @@ struct BlurPasses::Record {
     std::uint32_t blendDestination = GL_ONE;
     std::uint32_t blendEquation = GL_FUNC_ADD;
     // The shader set whose programs a preparation drew, and per kind of mixing a bit for each
-    // kernel size drawn (bit k: k taps) and the largest size a prepared blur drew (0: none yet).
+    // kernel size drawn (bit k: k taps) and the size the last prepared blur drew (0: none yet).
     BlurShaders* preparedShaders = nullptr;
     std::uint32_t preparedKernels[3] = {};
-    int mostPreparedTaps[3] = {};
+    int lastPreparedTaps[3] = {};
 
     BlurDrawing::Setup setup() const {
         return {*shaders,    workTexture.get(), frameBuffer.get(), size,         format, alpha,
@@ -319,16 +319,17 @@ void BlurPasses::prepareKernels(std::uint32_t source, const BlurRect& rect, cons
     if (record_->preparedShaders != record_->shaders) {
         record_->preparedShaders = record_->shaders;
         std::fill(std::begin(record_->preparedKernels), std::end(record_->preparedKernels), 0u);
-        std::fill(std::begin(record_->mostPreparedTaps), std::end(record_->mostPreparedTaps), 0);
+        std::fill(std::begin(record_->lastPreparedTaps), std::end(record_->lastPreparedTaps), 0);
     }
     const int kind = static_cast<int>(mixing.kind);
     std::uint32_t& drawn = record_->preparedKernels[kind];
-    int& most = record_->mostPreparedTaps[kind];
-    // Every size up to the largest drawn yet: a radius that falls to nothing or rises from it
-    // between two prepared frames (a swell on the beat) passes them all. This frame draws its own.
-    most = std::max(most, kernelTaps);
+    int& last = record_->lastPreparedTaps[kind];
+    // The sizes the radius passed through since the last prepared frame; this frame draws its own.
+    const int from = last == 0 ? kernelTaps : std::min(last, kernelTaps);
+    const int to = std::max(last, kernelTaps);
+    last = kernelTaps;
     drawn |= 1u << kernelTaps;
-    for (int taps = 1; taps <= most; ++taps) {
+    for (int taps = std::max(from, 1); taps <= to; ++taps) {
         if ((drawn >> taps) & 1u)
             continue;
         drawn |= 1u << taps;
