@@ -208,6 +208,10 @@ void Player::setRenderSize(std::int32_t width, std::int32_t height) {
     renderer_->setOutputSize(size.width, size.height);
 }
 
+void Player::keepResources() {
+    renderer_->keepResources();
+}
+
 void Player::render() {
     const auto aspectWidth = static_cast<std::int32_t>(project_->aspectWidth());
     const auto aspectHeight = static_cast<std::int32_t>(project_->aspectHeight());

@@ -78,6 +78,10 @@ public:
 
     Kyed::Project& project() const { return *project_; }
 
+    // From now on every node drawn keeps its resources until the player goes, whichever block
+    // comes next (Kyed::Renderer::keepResources): see prepareFrames (player/frame_preparation.h).
+    void keepResources();
+
 private:
     MusicOutput* musicOutput() const;
     // Music present and position within [music start, music start + music length).

@@ -7,7 +7,9 @@
 #include "base/global_file_system.h"
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/binding/gl_features.h"
+#include "player/frame_preparation.h"
 #include "player/front_end/file_system_stacks.h"
+#include "player/front_end/load_shares.h"
 #include "player/front_end/loading_progress.h"
 #include "player/front_end/player_graphics.h"
 #include "player/front_end/project_loading.h"
@@ -164,23 +166,37 @@ void playOutro(Player& loadingPlayer) {
     });
 }
 
-std::unique_ptr<Kyed::Project> loadDemo(const Kyed::Project::Progress& progress) {
+// The demo loaded and its player, prepared to play.
+struct LoadedDemo {
+    std::unique_ptr<Kyed::Project> project;
+    std::unique_ptr<Player> player;
+};
+
+// Loads the demo and prepares its play (player/frame_preparation.h), progress covering both.
+LoadedDemo loadDemo(const Kyed::Project::Progress& progress) {
+    LoadedDemo demo;
     try {
-        return loadProject("demo.demo", progress, PortAudioOutput::openProjectMusic);
+        demo.project =
+            loadProject("demo.demo", readingProgress(progress), PortAudioOutput::openProjectMusic);
+        demo.player = std::make_unique<Player>(*demo.project);
+        if (!prepareFrames(*demo.player, preparingProgress(progress)))
+            throw LoadAborted();
     } catch (const Kyed::Project::LoadInterrupted&) {
         throw LoadAborted();
+    } catch (const LoadAborted&) {
+        throw;
     } catch (...) {
         throw StartupFailure(startupFailureText(StartupStage::Load));
     }
+    return demo;
 }
 
 // Loads the demo behind the loading screen (when a loading project exists), then plays the outro.
-std::unique_ptr<Kyed::Project> loadDemoWithLoadingScreen(
-    const std::shared_ptr<Kyen::FileSystemStack>& mainStack) {
+LoadedDemo loadDemoWithLoadingScreen(const std::shared_ptr<Kyen::FileSystemStack>& mainStack) {
     std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*mainStack);
     LoadingProject loading =
         loadLoadingProject(loadingStack, builtInLoadingArchive(), PortAudioOutput::openProjectMusic);
-    std::unique_ptr<Kyed::Project> demo;
+    LoadedDemo demo;
     if (loading.project == nullptr) {
         demo = loadDemo({});
         showWindowedWindow();
@@ -200,9 +216,8 @@ std::unique_ptr<Kyed::Project> loadDemoWithLoadingScreen(
     return demo;
 }
 
-void playDemo(Kyed::Project& demo) {
+void playDemo(Player& player) {
     invalidate();
-    Player player(demo);
     const ActivePlayer active(player, false);
     player.play();
     runMessageLoop([] {
@@ -228,14 +243,14 @@ int runWindowsPlayer(HINSTANCE instance) {
     const GraphicsSession graphics;
     if (!hasSrgbTextures())
         throw StartupFailure(srgbRefusalText);
-    std::unique_ptr<Kyed::Project> demo;
+    LoadedDemo demo;
     try {
         demo = loadDemoWithLoadingScreen(mainStack);
     } catch (const LoadAborted&) {
         return 0;
     }
     try {
-        playDemo(*demo);
+        playDemo(*demo.player);
     } catch (...) {
         throw failureOfCurrentException("Playback failed");
     }

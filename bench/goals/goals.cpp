@@ -50,6 +50,10 @@ const std::vector<Goal>& goals() {
         {"sample production: allocations per frame",
          {"BM_SampleProductionFrame/process_time/real_time", "allocations_per_frame"}, {},
          atMost, 0},
+        // player/first_frame_bench.cpp: a first play, its shader cache empty, prepared while the
+        // loading screen shows: a scene's first frame as smooth as the others.
+        {"first play: worst scene's first frame / its median",
+         {"BM_FirstFrameAfterLoad/iterations:1/real_time", "first_over_median"}, {}, atMost, 1.5},
         // player/music_open_bench.cpp
         {"music open: checked / plain page walk",
          {"BM_MusicOpenCostRatio/iterations:200", "checked_over_plain"}, {}, atMost, 1.1},

@@ -5,7 +5,9 @@
 #include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/binding/gl_features.h"
 #include "player/audio/output/audio_output.h"
+#include "player/frame_preparation.h"
 #include "player/front_end/file_system_stacks.h"
+#include "player/front_end/load_shares.h"
 #include "player/front_end/project_loading.h"
 #include "player/front_end/startup_failure.h"
 #include "player/front_end/title.h"
@@ -34,10 +36,17 @@ void applyRenderSize(Player& player, const PlayerOptions& options) {
                              static_cast<std::int32_t>(options.height));
 }
 
-// Loads "demo.demo" with the loading screen on the loading project (when there is one) and plays
-// the outro. Throws StartupFailure for a failed load and LoadAborted for a quit during it.
-std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
-                                        const SdlSession& session) {
+// The demo loaded and its player, prepared to play.
+struct LoadedDemo {
+    std::unique_ptr<Kyed::Project> project;
+    std::unique_ptr<Player> player;
+};
+
+// Loads "demo.demo" and prepares its play with the loading screen on the loading project (when
+// there is one), then plays the outro. Throws StartupFailure for a failed load and LoadAborted for
+// a quit during it.
+LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
+                    const SdlSession& session) {
     std::optional<Player> loadingPlayer;
     Kyed::Project::Progress progress;
     if (loadingProject != nullptr) {
@@ -46,11 +55,18 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const Pla
         showFirstLoadingFrame(*loadingPlayer, session);
         progress = drawProgress(*loadingPlayer, session);
     }
-    std::unique_ptr<Kyed::Project> demo;
+    LoadedDemo demo;
     try {
-        demo = loadProject("demo.demo", progress, AudioOutput::openProjectMusic);
+        demo.project =
+            loadProject("demo.demo", readingProgress(progress), AudioOutput::openProjectMusic);
+        demo.player = std::make_unique<Player>(*demo.project);
+        applyRenderSize(*demo.player, options);
+        if (!prepareFrames(*demo.player, preparingProgress(progress)))
+            throw LoadAborted();
     } catch (const Kyed::Project::LoadInterrupted&) {
         throw LoadAborted();
+    } catch (const LoadAborted&) {
+        throw;
     } catch (...) {
         throw failureOfCurrentException("load failed");
     }
@@ -59,13 +75,12 @@ std::unique_ptr<Kyed::Project> loadDemo(Kyed::Project* loadingProject, const Pla
     return demo;
 }
 
-// Plays the options' part of the demo: from "--from" (the music in step from there on) until the
-// end, "--to" or a quit.
-void playDemo(Kyed::Project& demo, const PlayerOptions& options, const SdlSession& session) {
+// Plays the options' part of the prepared demo: from "--from" (the music in step from there on)
+// until the end, "--to" or a quit.
+void playDemo(Player& player, Kyed::Project& demo, const PlayerOptions& options,
+              const SdlSession& session) {
     // The last time playback takes is the demo's length - 1: reaching it ends the play.
     const ProductionSpan span = productionSpan(options, demo.lengthMs() - 1);
-    Player player(demo);
-    applyRenderSize(player, options);
     player.seek(span.fromMs);
     // A frame at the part's start before the clock runs.
     player.render();
@@ -88,7 +103,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
         makeFirstStack(HostFiles::Below, "failed to load data.ky");
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
-    std::unique_ptr<Kyed::Project> demo;
+    LoadedDemo demo;
     {
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
@@ -104,7 +119,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
         Kyen::setGlobalFileSystem(firstStack);
     }
     try {
-        playDemo(*demo, options, session);
+        playDemo(*demo.player, *demo.project, options, session);
     } catch (const StartupFailure&) {
         throw;
     } catch (...) {

@@ -1,5 +1,8 @@
 #include "player/render/renderer.h"
 
+#include "effect/core/graph/node.h"
+#include "player/project/project.h"
+
 namespace Kyed {
 
 namespace {
@@ -12,7 +15,13 @@ constexpr std::size_t initialBuckets = 10;
 Renderer::Renderer(Project& project)
     : project_(&project), previousNodes_(initialBuckets), visited_(initialBuckets) {}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    const OrderedNodeSet& active = project_->activeNodes();
+    for (Effect::Node* node : keptNodes_) {
+        if (!active.contains(node))
+            node->setActive(false);
+    }
+}
 
 void Renderer::setOutputSize(std::int32_t width, std::int32_t height) {
     outputWidth_ = width;

@@ -52,7 +52,8 @@ public:
     explicit Renderer(Project& project);
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
-    // Leaves the nodes as they are: the project deactivates its active nodes itself.
+    // Leaves the nodes listed by the last frame as they are (the project deactivates its active
+    // nodes itself) and releases the nodes it keeps (keepResources) that are not among them.
     ~Renderer();
 
     // Draws every frame off-screen at this size, scaled into the caller's viewport; a width of 0
@@ -83,8 +84,18 @@ public:
     void catchUpFromStart(std::uint64_t t);
     void evaluateGraph(Effect::Node* node, const MainTimeBlock& block, std::uint64_t t);
 
-    // Releases every node listed by the last frame and empties the list.
+    // Releases every node listed by the last frame and empties the list; with keepResources, every
+    // node kept too.
     void deactivateAll();
+
+    // From now on a node that the frames stop listing keeps its resources (its programs, targets,
+    // textures and buffers) until the renderer goes or deactivateAll runs, instead of releasing
+    // them: a block that comes again, in order or after a seek either way, makes nothing anew.
+    // The node's own state is still reset at its block's end and set up again when it comes back
+    // (Effect::KeptNodeState), as a release and an activation would. The production is then held
+    // in memory whole, as a player that prepares every frame needs.
+    void keepResources();
+    bool keepsResources() const { return keepResources_; }
 
     // Calls visitor (a callable bool (Effect::Node*)) on node and then, depth first, on the
     // source of every sink of every input, in order, until one answers true (the answer). With
@@ -131,6 +142,12 @@ private:
     // ---- Activation (renderer_activation.cpp). ----
 
     void activate(std::uint64_t t, Effect::Node* root);
+    // A node the frames stop listing: released, or with keepResources kept, its own state reset
+    // (Effect::KeptNodeState::blockEnded) when it has resources.
+    void leave(Effect::Node* node);
+    // A node to activate: activated, or when kept with its resources, its state set up again
+    // (Effect::KeptNodeState::blockResumed).
+    void enter(Effect::Node* node);
     // Adds every node upstream of root (links followed) to the project's active nodes; with
     // record, the nodes new to the set are also appended to activationOrder_.
     void listUpstream(Effect::Node* root, bool record);
@@ -188,6 +205,9 @@ private:
     // The stacks of the walks.
     std::vector<Effect::Node*> walkStack_;
     std::vector<WalkFrame> frameStack_;
+    // With keepResources: every node that left the listed set with its resources kept.
+    OrderedNodeSet keptNodes_;
+    bool keepResources_ = false;
     SrgbFramebuffer outputStage_;
     std::int32_t outputWidth_ = 0;
     std::int32_t outputHeight_ = 0;

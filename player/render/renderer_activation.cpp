@@ -1,5 +1,6 @@
 // Activation: which nodes are listed for a frame, preloaded, active and released.
 
+#include "effect/core/graph/kept_node_state.h"
 #include "player/project/effect_group.h"
 #include "player/project/main_channel.h"
 #include "player/project/project.h"
@@ -58,7 +59,7 @@ void Renderer::activate(std::uint64_t t, Effect::Node* root) {
     // not are released, then this frame's nodes are preloaded and those to activate activated.
     for (Effect::Node* node : previousNodes_) {
         if (!active.contains(node))
-            node->setActive(false);
+            leave(node);
     }
     previousNodes_.clear();
 
@@ -67,12 +68,35 @@ void Renderer::activate(std::uint64_t t, Effect::Node* root) {
 
     if (root != nullptr) {
         for (Effect::Node* node : active)
-            node->setActive(true);
+            enter(node);
     } else {
         for (Effect::Node* node : activationOrder_)
-            node->setActive(true);
+            enter(node);
         activationOrder_.clear();
     }
+}
+
+void Renderer::leave(Effect::Node* node) {
+    if (!keepResources_) {
+        node->setActive(false);
+        return;
+    }
+    if (!keptNodes_.insert(node) || !node->hasResources())
+        return;
+    if (auto* state = dynamic_cast<Effect::KeptNodeState*>(node))
+        state->blockEnded();
+}
+
+void Renderer::enter(Effect::Node* node) {
+    if (keptNodes_.contains(node)) {
+        keptNodes_.erase(node);
+        if (node->hasResources()) {
+            if (auto* state = dynamic_cast<Effect::KeptNodeState*>(node))
+                state->blockResumed();
+            return;
+        }
+    }
+    node->setActive(true);
 }
 
 void Renderer::listUpstream(Effect::Node* root, bool record) {
@@ -87,6 +111,13 @@ void Renderer::deactivateAll() {
     for (Effect::Node* node : previousNodes_)
         node->setActive(false);
     previousNodes_.clear();
+    for (Effect::Node* node : keptNodes_)
+        node->setActive(false);
+    keptNodes_.clear();
+}
+
+void Renderer::keepResources() {
+    keepResources_ = true;
 }
 
 } // namespace Kyed

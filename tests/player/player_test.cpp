@@ -2,6 +2,7 @@
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/state/gl_state_cache.h"
+#include "player/frame_preparation.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/project/music_output.h"
@@ -420,6 +421,51 @@ TEST(PlayerTiming, UsesTheProjectsMusicByDefault) {
     EXPECT_TRUE(player.tick());
     EXPECT_EQ(project.currentTimeMs(), 40u);
     EXPECT_EQ(&player.project(), &project);
+}
+
+TEST(PlayPreparation, EveryBlockIsDrawnAtItsStartItsEndAndAtMostAStepApartBetween) {
+    Kyed::Project project;
+    project.setLength(10000);
+    auto& channels = project.channels();
+    channels.push_back(std::make_unique<Kyed::MainChannel>());
+    channels.push_back(std::make_unique<Kyed::MainChannel>());
+    const auto place = [&channels](std::size_t channel, std::uint64_t start, std::uint64_t length) {
+        std::unique_ptr<Kyed::Effect::TimeBlock> block =
+            std::make_unique<Kyed::MainTimeBlock>(start, length, nullptr);
+        ASSERT_NE(channels[channel]->blocks().insert(block), channels[channel]->blocks().end());
+    };
+    place(0, 0, 500);     // shorter than a step: start and last instant
+    place(0, 500, 2002);  // its last instant two steps and a millisecond on: three spans
+    place(1, 1000, 1);    // one millisecond: its start alone
+    place(1, 9000, 5000); // runs past the project's end: up to its last instant but one
+    EXPECT_EQ(preparationTimes(project, 1000),
+              (std::vector<std::uint64_t>{0, 499, 500, 1000, 1167, 1834, 2501, 9000, 9998}));
+    // A step of 0: starts and last instants alone.
+    EXPECT_EQ(preparationTimes(project, 0),
+              (std::vector<std::uint64_t>{0, 499, 500, 1000, 2501, 9000, 9998}));
+    project.setLength(1);
+    EXPECT_TRUE(preparationTimes(project, 1000).empty());
+}
+
+TEST(PlayPreparation, TheCornerIsHalvedAlikeAndItsSidesArePowersOfTwoOnlyWhereThePlaysAre) {
+    struct CornerCase {
+        std::int32_t width, height;
+        CornerSize corner;
+    };
+    const CornerCase cases[] = {
+        {1280, 720, {80, 45}},                      // 1280 / 16: no side a power of two
+        {640, 360, {80, 45}},                       // 640 / 8
+        {1920, 1080, {60, 33}},                     // 1920 / 32
+        {128, 72, {64, 36}},                        // 128 / 2: a power of two as the play's
+        {80, 45, {80, 45}},                         // small enough already
+        {1030, 600, {65, 37}},                      // 1030 / 16 = 64 and 600 / 16 = 37: 64 made 65
+        {2, 1, {2, 1}},         {4000, 1, {62, 1}}, // 4000 / 64 = 62.5; a side never below 1
+    };
+    for (const CornerCase& c : cases) {
+        const CornerSize corner = preparationCorner(c.width, c.height);
+        EXPECT_EQ(corner.width, c.corner.width) << c.width << "x" << c.height;
+        EXPECT_EQ(corner.height, c.corner.height) << c.width << "x" << c.height;
+    }
 }
 
 TEST(Letterbox, BoxOfTheAspectCentredInTheViewport) {

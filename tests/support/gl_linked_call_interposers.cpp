@@ -76,6 +76,14 @@ KY_INTERPOSE(void, glGetFloatv, (GLenum pname, GLfloat* v), (pname, v))
 KY_INTERPOSE(void, glGetMaterialfv, (GLenum face, GLenum pname, GLfloat* v), (face, pname, v))
 KY_INTERPOSE(void, glGetMaterialiv, (GLenum face, GLenum pname, GLint* v), (face, pname, v))
 KY_INTERPOSE(void, glGetLightfv, (GLenum light, GLenum pname, GLfloat* v), (light, pname, v))
+KY_INTERPOSE(void, glTexImage1D,
+             (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLint border,
+              GLenum format, GLenum type, const void* pixels),
+             (target, level, internalFormat, width, border, format, type, pixels))
+KY_INTERPOSE(void, glTexImage2D,
+             (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+              GLint border, GLenum format, GLenum type, const void* pixels),
+             (target, level, internalFormat, width, height, border, format, type, pixels))
 KY_INTERPOSE(void, glTexSubImage2D,
              (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
               GLenum format, GLenum type, const GLvoid* pixels),

@@ -140,6 +140,14 @@ private:
     struct Record;
 
     // The 2D blur with the given mixing, or the copy for a radius of 0 or less.
+    // While a play is prepared (RenderStatics::preparing), before the real blur of kernelTaps
+    // taps: blurs once with every kernel size between the last prepared frame's and this one's,
+    // for this kind of mixing, that the set's programs have not yet drawn so, so that the driver
+    // makes each program's variant for this blur's state before the play reaches that size. The
+    // preparation draws each block at least every second: a radius animated between two of its
+    // frames passes those sizes, and only those, on its way.
+    void prepareKernels(std::uint32_t source, const BlurRect& rect, const BlurRect& region,
+                        float tapInterval, const BlurDrawing::Mixing& mixing, int kernelTaps);
     void blurTwoPasses(std::uint32_t source, const BlurRect& rect, float radius, float interval,
                        const BlurDrawing::Mixing& mixing);
 

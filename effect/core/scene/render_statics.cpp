@@ -7,6 +7,7 @@ namespace {
 std::uint64_t frameTime = 0;
 std::uint64_t frameWallClock = 0;
 bool redraw = false;
+bool preparingPlay = false;
 
 } // namespace
 
@@ -30,6 +31,14 @@ void RenderStatics::beginFrame(std::uint64_t time, std::uint64_t wallClock) {
 
 bool RenderStatics::redrawRequested() {
     return redraw;
+}
+
+bool RenderStatics::preparing() {
+    return preparingPlay;
+}
+
+void RenderStatics::setPreparing(bool on) {
+    preparingPlay = on;
 }
 
 } // namespace Kyed

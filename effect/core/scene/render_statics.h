@@ -2,10 +2,11 @@
 // The values that the frame renderer publishes while it draws a frame, read by nodes of every
 // library: the project time of the frame, the wall-clock milliseconds passed to it (simulation
 // nodes step their own stopwatches by them), and the redraw flag that a node raises when it wants
-// another frame soon (the frame's result tells the caller).
+// another frame soon (the frame's result tells the caller), and whether the frames prepare a play.
 //
 // They live below the player so that nodes read them without linking it; Kyed::Renderer derives
-// from this class and is the only writer. Main thread only: the values are plain statics.
+// from this class and is the only writer of the frame's values. Main thread only: the values are
+// plain statics.
 
 #include <cstdint>
 
@@ -25,6 +26,12 @@ public:
     static void beginFrame(std::uint64_t time, std::uint64_t wallClock);
     // Whether a node asked for a redraw since the frame began.
     static bool redrawRequested();
+
+    // Whether the frames drawn now prepare a play (player/frame_preparation.h) and are not shown:
+    // a node may then also draw what later frames of its animation will draw, so that the driver
+    // meets it before the play does. Set by the preparation for its frames.
+    static bool preparing();
+    static void setPreparing(bool on);
 };
 
 } // namespace Kyed

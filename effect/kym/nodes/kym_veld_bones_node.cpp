@@ -157,13 +157,21 @@ void KymVeldBonesNode::preload() {
 }
 
 void KymVeldBonesNode::createResources() {
-    restTendrils();
-    poseWatch_.setStart(RenderStatics::currentWallClock());
-    updatePose();
+    blockResumed();
     for (auto& instance : instances_)
         instance->createBuffers();
     for (auto& instance : instances_)
         instance->createTextures();
+}
+
+void KymVeldBonesNode::blockResumed() {
+    restTendrils();
+    poseWatch_.setStart(RenderStatics::currentWallClock());
+    updatePose();
+}
+
+void KymVeldBonesNode::blockEnded() {
+    restTendrils();
 }
 
 void KymVeldBonesNode::releaseResources() {

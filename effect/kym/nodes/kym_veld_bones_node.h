@@ -8,6 +8,7 @@
 // skin matrices. Without a path of positive length the node draws nothing but its debug path.
 
 #include "base/timer.h"
+#include "effect/core/graph/kept_node_state.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/support_factory.h"
 #include "effect/core/graph/unique_tag.h"
@@ -63,8 +64,7 @@ using KymVeldAbsFloat = PropFilter<FloatPropImpl<SlotTag<Slot>>, Util::Filter::A
 
 class KymVeldBonesNode
     : public NodeImpl<
-          SceneSource,
-          InputTypes<SinkImpl<StreamType_matrix, MatrixSource>, Kym::SceneShaderSink>,
+          SceneSource, InputTypes<SinkImpl<StreamType_matrix, MatrixSource>, Kym::SceneShaderSink>,
           StaticPropTypes<FilePropImpl<SlotTag<KymVeldBonesNodeSlots::curveFile>>,
                           LayersPropImpl<SlotTag<KymVeldBonesNodeSlots::curveLayers>>,
                           IntPropImpl<SlotTag<KymVeldBonesNodeSlots::curveIndex>>,
@@ -89,7 +89,8 @@ class KymVeldBonesNode
                            FloatPropImpl<SlotTag<KymVeldBonesNodeSlots::time>>,
                            FloatPropImpl<SlotTag<KymVeldBonesNodeSlots::offset>>,
                            IntPropImpl<SlotTag<KymVeldBonesNodeSlots::segment>>,
-                           EnumPropImpl<SlotTag<KymVeldBonesNodeSlots::frameMode>>>> {
+                           EnumPropImpl<SlotTag<KymVeldBonesNodeSlots::frameMode>>>>,
+      public KeptNodeState {
 public:
     using Slots = KymVeldBonesNodeSlots;
     static constexpr const char* key = "kym.veld.bones";
@@ -117,8 +118,14 @@ public:
     void collectFiles(std::set<std::string>& files) override;
     void init() override;
     void preload() override;
+    // The tendrils at rest and the pose's stopwatch started (blockResumed), then the buffers and
+    // textures made.
     void createResources() override;
     void releaseResources() override;
+    // The tendrils at rest.
+    void blockEnded() override;
+    // The tendrils at rest, the pose's stopwatch started and the pose taken.
+    void blockResumed() override;
     void staticPropChanged(StaticProperty* property) override;
     void drawScene(SceneState& state) override;
 
@@ -147,9 +154,7 @@ public:
     const Kym::CurveInstance& curve() const { return curve_; }
     const CurvePath& path() const { return path_; }
     const Kym::RangePrograms& programs() const { return programs_; }
-    const std::unordered_map<const Kym::Bone*, TendrilState>& tendrils() const {
-        return tendrils_;
-    }
+    const std::unordered_map<const Kym::Bone*, TendrilState>& tendrils() const { return tendrils_; }
     // Poses every mesh at the node's segment and time (the seconds since the last pose measured
     // on the frame's wall clock).
     void updatePose();

@@ -239,6 +239,8 @@ private:
                    float iso);
     void drawSurface(Surface& surface, std::uint8_t staleBit, bool negative, float iso,
                      const std::shared_ptr<Ky::Program>& program);
+    // The vertex and index counts that no surface of the grid exceeds.
+    SurfaceCounts largestSurface() const;
     // Counts the surface and writes it into its buffers (made or grown as needed); false when a
     // buffer could not be made or mapped, which leaves the surface with 0 indices.
     bool buildSurface(Surface& surface, bool negative, float iso);

@@ -7,6 +7,8 @@
 #include "gfx/objects/hw_buffer.h"
 #include "gfx/state/gl_state_cache.h"
 
+#include <algorithm>
+
 namespace Kyed::Effect::MetaBalls {
 
 namespace {
@@ -14,12 +16,32 @@ namespace {
 constexpr std::uint64_t vertexBytes = 24;
 constexpr std::uint64_t indexBytes = 4;
 
+// A buffer of the largest surface of its grid is made up to this size.
+constexpr std::uint64_t wholeGridBufferBytes = std::uint64_t(16) << 20;
+
 void ensureBuffer(std::shared_ptr<Ky::HwBuffer>& buffer, std::uint32_t target) {
     if (!buffer || buffer->id() == 0)
         buffer = Ky::HwBuffer::create(target);
 }
 
+// The size to give a buffer that must hold `needed` bytes of a surface that may take up to `most`:
+// all of it when that is small enough, so that a surface that changes as it plays never makes its
+// storage again; else twice what is needed, within `most`.
+std::uint64_t grownSize(std::uint64_t needed, std::uint64_t most) {
+    if (most <= wholeGridBufferBytes)
+        return std::max(needed, most);
+    return std::max(needed, std::min(2 * needed, most));
+}
+
 } // namespace
+
+SurfaceCounts Field::largestSurface() const {
+    // A vertex lies on one of the three edges that lead up from a grid point; a cube makes at most
+    // five triangles.
+    const auto points = std::uint64_t(nx_) * std::uint64_t(ny_) * std::uint64_t(nz_);
+    const auto cubes = std::uint64_t(nx_ - 1) * std::uint64_t(ny_ - 1) * std::uint64_t(nz_ - 1);
+    return {3 * points, 15 * cubes};
+}
 
 bool Field::buildSurface(Surface& surface, bool negative, float iso) {
     if (!hasCells())
@@ -34,14 +56,18 @@ bool Field::buildSurface(Surface& surface, bool negative, float iso) {
     ensureBuffer(surface.indexBuffer, GL_ELEMENT_ARRAY_BUFFER);
     if (!surface.vertexBuffer || !surface.indexBuffer)
         return false;
-    // The buffers only grow, so steady animation reallocates nothing.
+    // The buffers only grow, and at once to the largest surface of the grid when that is small,
+    // so an animation reallocates nothing after its first surface.
     const std::uint64_t vertexSize = counts.vertices * vertexBytes;
     const std::uint64_t indexSize = counts.indices * indexBytes;
     if (surface.vertexBuffer->size() < vertexSize || surface.indexBuffer->size() < indexSize) {
+        const SurfaceCounts most = largestSurface();
         surface.vertexBuffer->setData(0, nullptr, GL_STREAM_DRAW);
         surface.indexBuffer->setData(0, nullptr, GL_STREAM_DRAW);
-        surface.vertexBuffer->setData(vertexSize, nullptr, GL_STREAM_DRAW);
-        surface.indexBuffer->setData(indexSize, nullptr, GL_STREAM_DRAW);
+        surface.vertexBuffer->setData(grownSize(vertexSize, most.vertices * vertexBytes), nullptr,
+                                      GL_STREAM_DRAW);
+        surface.indexBuffer->setData(grownSize(indexSize, most.indices * indexBytes), nullptr,
+                                     GL_STREAM_DRAW);
     }
 
     const std::uint32_t access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;

@@ -89,6 +89,11 @@ void StoreTextureBase<SourceType, SinkType>::releaseResources() {
 }
 
 template <class SourceType, class SinkType>
+void StoreTextureBase<SourceType, SinkType>::blockEnded() {
+    releaseResources();
+}
+
+template <class SourceType, class SinkType>
 void StoreTextureBase<SourceType, SinkType>::inputDisconnected(Node* source, std::uint32_t,
                                                                std::uint32_t) {
     if (source == nullptr)

@@ -17,6 +17,7 @@
 // node, with nothing made in between), and, unless it is `persistent`, when it is deactivated. A
 // withdrawn name goes whoever published it last.
 
+#include "effect/core/graph/kept_node_state.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
 #include "effect/core/properties/bool_property.h"
@@ -86,7 +87,8 @@ class StoreTextureBase
     : public NodeImpl<SourceType, InputTypes<SinkType>,
                       StaticPropTypes<BoolPropImpl<SlotTag<StoreTextureSlots::persistent>>,
                                       StringPropImpl<SlotTag<StoreTextureSlots::textureName>>>,
-                      DynamicPropTypes<IntPropImpl<SlotTag<StoreTextureSlots::freeze>>>> {
+                      DynamicPropTypes<IntPropImpl<SlotTag<StoreTextureSlots::freeze>>>>,
+      public KeptNodeState {
 public:
     static constexpr std::uint16_t currentFormatVersion = 4;
 
@@ -101,6 +103,9 @@ public:
     const char* label() const override { return "store"; }
     // Unless persistent, withdraws the entries of the node on the input.
     void releaseResources() override;
+    // As releaseResources, which releases nothing else; nothing.
+    void blockEnded() override;
+    void blockResumed() override {}
     // Withdraws the entries of source, or of the node on the input when source is null.
     void inputDisconnected(Node* source, std::uint32_t input, std::uint32_t sink) override;
 

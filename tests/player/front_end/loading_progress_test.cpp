@@ -1,5 +1,6 @@
 #include "player/front_end/loading_progress.h"
 
+#include "player/front_end/load_shares.h"
 #include "player/player.h"
 #include "player/project/project.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace loading_progress_test {
@@ -150,6 +152,28 @@ TEST_F(LoadingProgressTest, AQuitStopsTheLoad) {
     quitInShow = true;
     EXPECT_FALSE(callback("", 0.5f)) << "a quit seen while the frame was shown";
     EXPECT_EQ(take(), "pump frame@19999");
+}
+
+TEST(LoadShares, ReadingFillsTheFirstShareOfTheBarAndPreparingTheRestUpToTheEnd) {
+    std::vector<std::pair<std::string, float>> reports;
+    bool answer = true;
+    const Kyed::Project::Progress bar = [&](const char* name, float fraction) {
+        reports.emplace_back(name, fraction);
+        return answer;
+    };
+    EXPECT_TRUE(readingProgress(bar)("node", 0.5f));
+    EXPECT_TRUE(readingProgress(bar)("last", 1.0f));
+    EXPECT_TRUE(preparingProgress(bar)(0.0f));
+    answer = false;
+    EXPECT_FALSE(preparingProgress(bar)(1.0f));
+    const std::vector<std::pair<std::string, float>> expected = {
+        {"node", 0.5f * readingShareOfLoad},
+        {"last", readingShareOfLoad},
+        {"", readingShareOfLoad},
+        {"", 1.0f}};
+    EXPECT_EQ(reports, expected);
+    EXPECT_FALSE(readingProgress({}));
+    EXPECT_FALSE(preparingProgress({}));
 }
 
 } // namespace

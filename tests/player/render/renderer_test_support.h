@@ -5,6 +5,7 @@
 // and property blocks.
 
 #include "effect/core/graph/input_impl.h"
+#include "effect/core/graph/kept_node_state.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/properties/static_property.h"
 #include "effect/core/streams/draw_source.h"
@@ -77,7 +78,7 @@ using ProbeNodeBase = Kyed::Effect::NodeImpl<
 
 // A drawing node that draws its sources in order and then runs its own drawing action. Its
 // journal entries start with its label; a null journal records nothing.
-class ProbeNode : public ProbeNodeBase {
+class ProbeNode : public ProbeNodeBase, public Kyed::Effect::KeptNodeState {
 public:
     ProbeNode(std::string label, Journal* journal) : label_(std::move(label)), journal_(journal) {
         typedInput<0>()->configure("in", 0, 0, 0);
@@ -88,6 +89,8 @@ public:
     void preload() override { note("preload"); }
     void createResources() override { note("create"); }
     void releaseResources() override { note("release"); }
+    void blockEnded() override { note("ended"); }
+    void blockResumed() override { note("resumed"); }
     void dynamicPropChanged(Kyed::Effect::DynamicProperty*) override { note("changed"); }
     void render() override {
         auto& in = *typedInput<0>();

@@ -12,17 +12,11 @@
 // frames repeat with nothing new to hold.
 
 #include "base/allocation.h"
-#include "base/archive.h"
-#include "base/global_file_system.h"
-#include "effect/nodes/all/register_all_nodes.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/player.h"
-#include "player/project/effect_group.h"
-#include "player/project/main_channel.h"
-#include "player/project/main_time_block.h"
 #include "player/project/project.h"
-#include "tests/support/build_paths.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/tools/gl/loaded_sample.h"
 
 #include <gtest/gtest.h>
 
@@ -46,44 +40,8 @@ constexpr std::uint64_t frameMs = 20;
 
 class SampleProductionFrames : public KyTest::GlTest {};
 
-// The names of the effects placed at time t, channel by channel ("scenes: dawn, overlay: ...").
-std::string effectsAt(const Kyed::Project& project, std::uint64_t t) {
-    std::string names;
-    for (const auto& channel : project.channels()) {
-        const Kyed::MainTimeBlock* placed = channel->blockCovering(t);
-        if (placed == nullptr || placed->effect() == nullptr)
-            continue;
-        names += (names.empty() ? "" : ", ") + std::string(channel->name()) + ": " +
-                 placed->effect()->name();
-    }
-    return names;
-}
-
-// The sample production loaded afresh from the built archive, which serves as the process-wide
-// file system while the object lives (the one before it comes back after).
-class LoadedSample {
-public:
-    LoadedSample()
-        : data_(std::make_shared<Kyar::Archive>(KyBuildPaths::dataArchive)),
-          previous_(Kyen::globalFileSystem()) {
-        Kyed::Effect::installAllNodes();
-        Kyen::setGlobalFileSystem(data_);
-        Kyed::Project::load(project_, "demo.demo", false, *data_, {});
-    }
-    ~LoadedSample() { Kyen::setGlobalFileSystem(previous_); }
-    LoadedSample(const LoadedSample&) = delete;
-    LoadedSample& operator=(const LoadedSample&) = delete;
-
-    Kyed::Project& project() { return project_; }
-
-private:
-    std::shared_ptr<Kyar::Archive> data_;
-    std::shared_ptr<Kyen::FileSystem> previous_;
-    Kyed::Project project_;
-};
-
 TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
-    LoadedSample sample;
+    KyTest::LoadedSample sample;
     Kyed::Project& project = sample.project();
     Player player(project, nullptr);
     // A small frame: what a frame allocates does not hang on its size, and the three passes draw
@@ -105,7 +63,8 @@ TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
             const std::uint64_t allocated = totalAllocationCount() - before;
             if (pass == checkedPass && allocated != 0) {
                 auto& [count, first] =
-                    allocationsAndFirstTime.try_emplace(effectsAt(project, t), 0, t).first->second;
+                    allocationsAndFirstTime.try_emplace(KyTest::effectsAt(project, t), 0, t)
+                        .first->second;
                 count += allocated;
             }
         }
@@ -124,7 +83,7 @@ TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
 // the last, and the effects it shows.
 std::pair<std::vector<KyTest::Rgba8>, std::string>
 lastLightsFrame(int width, int height, std::chrono::milliseconds pause) {
-    LoadedSample sample;
+    KyTest::LoadedSample sample;
     std::uint64_t wallClock = 0;
     Player player(sample.project(), nullptr, [&wallClock] { return wallClock; });
     glStateCache.bindFramebuffer(0);
@@ -137,7 +96,8 @@ lastLightsFrame(int width, int height, std::chrono::milliseconds pause) {
         wallClock += frameMs;
     }
     glStateCache.bindFramebuffer(0);
-    return {KyTest::readBackBufferPixels(0, 0, width, height), effectsAt(sample.project(), last)};
+    return {KyTest::readBackBufferPixels(0, 0, width, height),
+            KyTest::effectsAt(sample.project(), last)};
 }
 
 TEST_F(SampleProductionFrames, FreshPlayersGivenTheSameTimesDrawTheLightsSceneAlike) {

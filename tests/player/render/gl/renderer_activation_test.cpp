@@ -65,6 +65,68 @@ TEST_F(RendererGlTest, NodesLiveWhileAListedBlockUsesThemAndAreReleasedInTheNext
     EXPECT_TRUE(shared->hasResources());
 }
 
+TEST_F(RendererGlTest, KeptResourcesLastThroughSeeksUntilTheRendererGoes) {
+    Stage stage;
+    ProbeNode* first = stage.node("first");
+    ProbeNode* second = stage.node("second");
+    stage.place(0, 0, 1000, stage.effect(first));
+    stage.place(0, 20000, 1000, stage.effect(second));
+    {
+        Kyed::Renderer renderer(stage.project);
+        renderer.keepResources();
+        renderer.render(500, 0);
+        renderer.render(20500, 0);
+        renderer.render(500, 0);
+        renderer.render(10000, 0);
+        renderer.render(20500, 0);
+        EXPECT_EQ(stage.take(":create"), (Strings{"first:create", "second:create"}));
+        EXPECT_EQ(stage.take(":release"), Strings{});
+        EXPECT_TRUE(first->hasResources());
+    }
+    // The renderer releases what it kept; the project, the nodes of the last frame.
+    EXPECT_EQ(stage.take(":release"), Strings{"first:release"});
+    EXPECT_TRUE(second->hasResources());
+
+    Kyed::Renderer again(stage.project);
+    again.keepResources();
+    again.render(500, 0);
+    again.render(20500, 0);
+    stage.take();
+    again.deactivateAll();
+    EXPECT_EQ(stage.take(":release"), (Strings{"second:release", "first:release"}));
+}
+
+TEST_F(RendererGlTest, KeptNodesResetTheirOwnStateAsTheirBlockEndsAndSetItUpAsItComesBack) {
+    Stage stage;
+    ProbeNode* first = stage.node("first");
+    ProbeNode* second = stage.node("second");
+    stage.place(0, 0, 1000, stage.effect(first));
+    stage.place(0, 20000, 1000, stage.effect(second));
+    Kyed::Renderer renderer(stage.project);
+    renderer.keepResources();
+    // The activation's events of each frame.
+    const auto events = [&stage] {
+        Strings taken;
+        for (const std::string& entry : stage.take()) {
+            for (const char* event : {":create", ":release", ":ended", ":resumed"}) {
+                if (entry.find(event) != std::string::npos)
+                    taken.push_back(entry);
+            }
+        }
+        return taken;
+    };
+    renderer.render(500, 0);
+    EXPECT_EQ(events(), Strings{"first:create"});
+    renderer.render(20500, 0);
+    EXPECT_EQ(events(), (Strings{"first:ended", "second:create"}));
+    renderer.render(500, 0);
+    EXPECT_EQ(events(), (Strings{"second:ended", "first:resumed"}));
+    renderer.render(10000, 0);
+    EXPECT_EQ(events(), Strings{"first:ended"});
+    renderer.render(20500, 0);
+    EXPECT_EQ(events(), Strings{"second:resumed"});
+}
+
 // On channel 0 blocks over [0, 1000) and [2000, 3000), on channel 1 one over [0, 1000); the graph
 // of each is an output over two sources, the first with a source of its own.
 void placeThreeGraphs(Stage& stage) {

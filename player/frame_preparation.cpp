@@ -1,0 +1,113 @@
+#include "player/frame_preparation.h"
+
+#include "effect/core/scene/render_statics.h"
+#include "gfx/binding/gl_api.h"
+#include "gfx/state/gl_state_cache.h"
+#include "player/player.h"
+#include "player/project/main_channel.h"
+#include "player/project/project.h"
+#include "player/render/letterbox.h"
+
+#include <algorithm>
+
+std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::uint64_t stepMs) {
+    std::vector<std::uint64_t> times;
+    if (project.lengthMs() < 2)
+        return times;
+    const std::uint64_t last = project.lengthMs() - 2;
+    for (const auto& channel : project.channels()) {
+        for (const auto& block : channel->blocks()) {
+            const std::uint64_t start = block->start();
+            if (block->length() == 0 || start > last)
+                continue;
+            const std::uint64_t span = std::min(block->length() - 1, last - start);
+            const std::uint64_t steps =
+                stepMs == 0 ? std::min<std::uint64_t>(span, 1) : (span + stepMs - 1) / stepMs;
+            times.push_back(start);
+            for (std::uint64_t i = 1; i <= steps; ++i)
+                times.push_back(start + span * i / steps);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+namespace {
+
+bool isPowerOfTwo(std::int32_t n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+// side halved `shift` times, at least 1, and not a power of two where side is not.
+std::int32_t cornerSide(std::int32_t side, int shift) {
+    const std::int32_t halved = std::max(side >> shift, 1);
+    return isPowerOfTwo(halved) && !isPowerOfTwo(side) ? halved + 1 : halved;
+}
+
+} // namespace
+
+CornerSize preparationCorner(std::int32_t width, std::int32_t height) {
+    int shift = 0;
+    while (shift < 30 && (width >> shift) > smallWidth)
+        ++shift;
+    return {cornerSide(width, shift), cornerSide(height, shift)};
+}
+
+namespace {
+
+// The preparation's frames are flagged as such while it lives (RenderStatics::preparing).
+class PreparingScope {
+public:
+    PreparingScope() { Kyed::RenderStatics::setPreparing(true); }
+    ~PreparingScope() { Kyed::RenderStatics::setPreparing(false); }
+    PreparingScope(const PreparingScope&) = delete;
+    PreparingScope& operator=(const PreparingScope&) = delete;
+};
+
+void clearToBlack() {
+    const bool scissor = glStateCache.isScissorTestEnabled();
+    glStateCache.setScissorTestEnabled(false);
+    glStateCache.setClearColor4f(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glStateCache.setScissorTestEnabled(scissor);
+}
+
+} // namespace
+
+bool prepareFrames(Player& player, const PreparationProgress& progress) {
+    player.keepResources();
+    Kyed::Project& project = player.project();
+    const std::uint64_t before = project.currentTimeMs();
+    const std::vector<std::uint64_t> smallTimes = preparationTimes(project, smallStepMs);
+    const std::vector<std::uint64_t> fullTimes = preparationTimes(project, fullStepMs);
+    const GlStateCache::Box viewport = glStateCache.viewport;
+    // The corner of the picture a frame of the play fills (letterboxed in the viewport).
+    const GlStateCache::Box picture =
+        Kyed::letterboxBox(viewport, static_cast<std::int32_t>(project.aspectWidth()),
+                           static_cast<std::int32_t>(project.aspectHeight()));
+    const CornerSize corner = preparationCorner(picture.width, picture.height);
+    const GlStateCache::Box small{viewport.x, viewport.y, corner.width, corner.height};
+    // Progress counts a frame of the play's size as fullFrameWork small ones.
+    constexpr std::size_t fullFrameWork = 4;
+    const float work = static_cast<float>(smallTimes.size() + fullFrameWork * fullTimes.size());
+    std::size_t done = 0;
+    const auto drawAt = [&](std::uint64_t t, std::size_t frameWork) {
+        player.seek(t);
+        player.render();
+        clearToBlack();
+        done += frameWork;
+        return !progress || progress(static_cast<float>(done) / work);
+    };
+    bool finished = true;
+    const PreparingScope preparing;
+    glStateCache.setViewport(small);
+    for (std::size_t i = 0; i < smallTimes.size() && finished; ++i)
+        finished = drawAt(smallTimes[i], 1);
+    glStateCache.setViewport(viewport);
+    for (std::size_t i = 0; i < fullTimes.size() && finished; ++i)
+        finished = drawAt(fullTimes[i], fullFrameWork);
+    glFinish();
+    player.seek(before);
+    return finished;
+}
