@@ -201,7 +201,9 @@ TEST_F(MetaBallSurfaceGl, UnmappableBuffersLeaveTheSurfaceEmptyUntilTheyMapAgain
     EXPECT_EQ(counter.count("glDrawElements"), 1u);
 }
 
-TEST_F(MetaBallSurfaceGl, BuffersOnlyGrow) {
+// A grid whose largest surface fits its buffers has them made at that size by its first surface:
+// a surface that grows as it plays makes no storage again.
+TEST_F(MetaBallSurfaceGl, BuffersOfASmallGridHoldItsLargestSurfaceFromTheFirst) {
     const auto program = surfaceProgram();
     Field field;
     field.addBall(ballAt(8, 8, 8, 1));
@@ -216,8 +218,7 @@ TEST_F(MetaBallSurfaceGl, BuffersOnlyGrow) {
     field.setPositiveThreshold(0.1f);
     drawBoth(field, program);
     const std::vector<std::uint64_t> large = sizes();
-    EXPECT_GT(large[0], small[0]);
-    EXPECT_GT(large[1], small[1]);
+    EXPECT_EQ(large, small);
     field.setPositiveThreshold(0.25f);
     drawBoth(field, program);
     EXPECT_EQ(sizes(), large);
