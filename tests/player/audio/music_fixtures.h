@@ -159,6 +159,22 @@ template <class Source> Pcm readSource(Source& source, std::size_t piece = 3000)
 }
 
 // Up to count samples from the decoder's position.
+// Music written to a file, with the file's bytes and every sample the decoder gives from them.
+struct DecodedMusic {
+    std::string path;
+    std::string bytes;
+    Pcm pcm;
+};
+inline DecodedMusic decodedMusic(const ScratchDirectory& dir, const Music& music,
+                                 Kyen::FileSystem& files) {
+    DecodedMusic decoded;
+    decoded.path = makeOgg(dir, music);
+    decoded.bytes = fileContents(decoded.path);
+    Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(decoded.path.c_str(), true, files);
+    decoded.pcm = decodeRest(whole);
+    return decoded;
+}
+
 inline Pcm decodeSome(Kyed::VorbisDecoder& decoder, std::size_t count) {
     Pcm pcm(count);
     std::size_t filled = 0;

@@ -63,10 +63,7 @@ TEST(GranuleEvidence, ContradictingGranulesPlayWhereTheyStandAndAreNamed) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
     const MusicTest::Music& noise = MusicTest::stereoNoise;
-    const std::string ogg = MusicTest::makeOgg(dir, noise);
-    const std::string bytes = MusicTest::fileContents(ogg);
-    Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
-    const Pcm full = MusicTest::decodeRest(whole);
+    const auto [ogg, bytes, full] = MusicTest::decodedMusic(dir, noise, files);
     const std::size_t pageCount = MusicTest::pagesOf(bytes).size();
     ASSERT_GT(pageCount, 12u);
     const char* contradicting =

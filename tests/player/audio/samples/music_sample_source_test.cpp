@@ -161,10 +161,7 @@ TEST(MusicSampleSource, FillsTheGapsOfLostPagesWithSilenceOfTheirLength) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
     const MusicTest::Music& noise = MusicTest::stereoNoise;
-    const std::string ogg = MusicTest::makeOgg(dir, noise);
-    const std::string bytes = MusicTest::fileContents(ogg);
-    Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
-    const Pcm undamaged = MusicTest::decodeRest(whole);
+    const auto [ogg, bytes, undamaged] = MusicTest::decodedMusic(dir, noise, files);
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
     ASSERT_GT(pages.size(), 12u);
     // Lost: one page at a quarter, two pages one after the other at the middle.
