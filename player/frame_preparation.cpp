@@ -92,18 +92,41 @@ bool prepareFrames(Player& player, const PreparationProgress& progress) {
     constexpr std::size_t fullFrameWork = 4;
     const float work = static_cast<float>(smallTimes.size() + fullFrameWork * fullTimes.size());
     std::size_t done = 0;
+    // Whether a node asked for a frame at the play's size while the last frame was drawn (the
+    // loading screen drawn in progress begins frames of its own).
+    bool frameAsked = false;
     const auto drawAt = [&](std::uint64_t t, std::size_t frameWork) {
         player.seek(t);
         player.render();
+        frameAsked = Kyed::RenderStatics::preparedFrameRequested();
         clearToBlack();
         done += frameWork;
         return !progress || progress(static_cast<float>(done) / work);
     };
+    // A frame at the play's size where a node asked for one (in an evaluation or a small frame).
+    const auto drawAsked = [&](std::uint64_t t) {
+        glStateCache.setViewport(viewport);
+        const bool goOn = drawAt(t, 0);
+        glStateCache.setViewport(small);
+        return goOn;
+    };
     bool finished = true;
     const PreparingScope preparing;
     glStateCache.setViewport(small);
-    for (std::size_t i = 0; i < smallTimes.size() && finished; ++i)
-        finished = drawAt(smallTimes[i], 1);
+    for (std::size_t i = 0; i < smallTimes.size() && finished; ++i) {
+        // Every time a frame of the play may take since the last frame drawn (times are whole
+        // milliseconds) is evaluated without drawing.
+        for (std::uint64_t t = i == 0 ? smallTimes[0] : smallTimes[i - 1] + 1;
+             t < smallTimes[i] && finished; ++t) {
+            player.seek(t);
+            if (player.evaluate())
+                finished = drawAsked(t);
+        }
+        if (finished)
+            finished = drawAt(smallTimes[i], 1);
+        if (finished && frameAsked)
+            finished = drawAsked(smallTimes[i]);
+    }
     glStateCache.setViewport(viewport);
     for (std::size_t i = 0; i < fullTimes.size() && finished; ++i)
         finished = drawAt(fullTimes[i], fullFrameWork);

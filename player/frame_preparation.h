@@ -6,14 +6,14 @@
 //
 // So before the clock runs, the production is drawn off the clock into the current frame buffer
 // (its multisampling the play's), in two passes. First in a small corner of the viewport
-// (preparationCorner), every smallStepMs of every main time block, so that an animation that
-// changes what a frame draws (a blur's kernel size, a switch on the beat, a light's shadows) is
-// met along its course at little cost: a program's variants do not hang on the size drawn, only
-// on whether a texture's sides are powers of two. Then at the play's size at the start and the
-// last instant of every block, so that every target that follows the frame's size is made at
-// that size. Meanwhile RenderStatics::preparing is set, so that a node may draw what frames
-// between those drawn will (a blur draws every kernel size its radius passes between two of
-// them). The player keeps every node's resources from then on, so that the play, and a seek
+// (preparationCorner), every smallStepMs of every main time block: a program's variants do not
+// hang on the size drawn, only on whether a texture's sides are powers of two. Between two of
+// those frames every millisecond is evaluated without drawing (RenderStatics::preparing is set
+// meanwhile), and where a node meets what no prepared frame has drawn yet (a blur's kernel size
+// on a beat between two of them) and asks for it, that millisecond is drawn at the play's size
+// (RenderStatics::requestPreparedFrame). Then at the play's size at the start and the last
+// instant of every block, so that every target that follows the frame's size is made at that
+// size. The player keeps every node's resources from then on, so that the play, and a seek
 // either way, makes nothing anew.
 
 #include <cstdint>

@@ -38,6 +38,19 @@ private:
     bool scissorWasEnabled_;
 };
 
+// Calls frame() letterboxed to the project's aspect in the current viewport; nothing when the
+// viewport is too small to hold a box.
+template <class Frame> void inPicture(const Kyed::Project& project, Frame&& frame) {
+    const auto aspectWidth = static_cast<std::int32_t>(project.aspectWidth());
+    const auto aspectHeight = static_cast<std::int32_t>(project.aspectHeight());
+    const GlStateCache::Box box =
+        Kyed::letterboxBox(glStateCache.viewport, aspectWidth, aspectHeight);
+    if (box.width <= 0 || box.height <= 0)
+        return;
+    LetterboxScope letterbox(box);
+    frame();
+}
+
 } // namespace
 
 Player::Player(Kyed::Project& project, Clock clock)
@@ -213,12 +226,13 @@ void Player::keepResources() {
 }
 
 void Player::render() {
-    const auto aspectWidth = static_cast<std::int32_t>(project_->aspectWidth());
-    const auto aspectHeight = static_cast<std::int32_t>(project_->aspectHeight());
-    const GlStateCache::Box box =
-        Kyed::letterboxBox(glStateCache.viewport, aspectWidth, aspectHeight);
-    if (box.width <= 0 || box.height <= 0)
-        return;
-    LetterboxScope letterbox(box);
-    renderer_->render(project_->currentTimeMs(), clock_());
+    inPicture(*project_, [this] { renderer_->render(project_->currentTimeMs(), clock_()); });
+}
+
+bool Player::evaluate() {
+    bool frameAsked = false;
+    inPicture(*project_, [this, &frameAsked] {
+        frameAsked = renderer_->evaluate(project_->currentTimeMs(), clock_());
+    });
+    return frameAsked;
 }

@@ -75,6 +75,10 @@ public:
     // and scissor test are as before afterwards, also when drawing throws (the exception passes
     // on). A viewport too small to hold a box (a minimised window) draws nothing.
     void render();
+    // As render without drawing: the animated properties take their values at the current time
+    // (Kyed::Renderer::evaluate), for a time between two frames. Answers whether a node asked for
+    // a prepared frame at this time.
+    bool evaluate();
 
     Kyed::Project& project() const { return *project_; }
 

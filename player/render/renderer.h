@@ -76,6 +76,14 @@ public:
     bool renderPreview(std::uint64_t time, std::uint64_t wallClock, const MainTimeBlock* block,
                        Effect::Node* node);
 
+    // A playback frame at `time` without drawing or activating: the blocks passed since the
+    // last evaluated time are played to their end state, and every animated property of the
+    // graphs of the blocks at that time takes its value there, its node told of each change, as
+    // render would leave them. Meant for times between two frames, whose blocks are active.
+    // Answers whether a node asked for a prepared frame at that time
+    // (RenderStatics::requestPreparedFrame).
+    bool evaluate(std::uint64_t time, std::uint64_t wallClock);
+
     // Evaluation without drawing. evaluateTo plays the main time blocks passed since the last
     // evaluated time to their end state and records t as evaluated (nothing when t is already
     // the evaluated time). catchUpFromStart plays every block passed between time 0 and t.
@@ -134,6 +142,9 @@ private:
     void drawNodePreview(std::uint64_t t, const MainTimeBlock* block, Effect::Node* node,
                          bool evaluateAll);
     void drawBlockPreview(std::uint64_t t, const MainTimeBlock& block);
+    // Evaluates the graph of the block each channel places at t (its output, or without one its
+    // roots).
+    void evaluateChannels(std::uint64_t t);
     void renderChannels(std::uint64_t t);
     bool renderBlock(std::uint64_t t, const MainTimeBlock& block);
     // Drops the per-frame lists and marks (also after an exception).

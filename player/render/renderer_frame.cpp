@@ -109,6 +109,21 @@ bool Renderer::renderFrame(std::uint64_t time, std::uint64_t wallClock, FrameKin
     return redrawRequested();
 }
 
+bool Renderer::evaluate(std::uint64_t time, std::uint64_t wallClock) {
+    beginFrame(time, wallClock);
+    FrozenStampClock stampFreeze;
+    DefaultGlState defaultState;
+    try {
+        evaluateTo(time);
+        evaluateChannels(time);
+    } catch (...) {
+        endFrame();
+        throw;
+    }
+    endFrame();
+    return preparedFrameRequested();
+}
+
 void Renderer::prepareOutputStage() {
     const bool outputSizeSet = outputWidth_ > 0;
     if (hasSrgbTextures() && !hasSrgbFramebuffer()) {
@@ -148,24 +163,7 @@ void Renderer::drawNodePreview(std::uint64_t t, const MainTimeBlock* block, Effe
     clearColorAndDepth();
     if (evaluateAll) {
         evaluateTo(t);
-        for (const auto& channel : project_->channels()) {
-            const Effect::Track& blocks = channel->blocks();
-            const auto position = blocks.blockAt(t);
-            if (position == blocks.end() || (*position)->start() > t)
-                continue;
-            const MainTimeBlock& current = mainBlockAt(position);
-            const EffectGroup* effect = current.effect();
-            if (effect == nullptr)
-                continue;
-            if (effect->output() != nullptr) {
-                evaluateNode(effect->output(), current, t);
-            } else {
-                for (const auto& rootRecord : effect->roots()) {
-                    if (rootRecord->node() != nullptr)
-                        evaluateNode(rootRecord->node(), current, t);
-                }
-            }
-        }
+        evaluateChannels(t);
     } else if (block != nullptr) {
         evaluateTo(t);
         evaluateNode(node, *block, t);
@@ -174,6 +172,27 @@ void Renderer::drawNodePreview(std::uint64_t t, const MainTimeBlock* block, Effe
     if (node != nullptr) {
         node->render();
         clearFlagsUpstream(node);
+    }
+}
+
+void Renderer::evaluateChannels(std::uint64_t t) {
+    for (const auto& channel : project_->channels()) {
+        const Effect::Track& blocks = channel->blocks();
+        const auto position = blocks.blockAt(t);
+        if (position == blocks.end() || (*position)->start() > t)
+            continue;
+        const MainTimeBlock& current = mainBlockAt(position);
+        const EffectGroup* effect = current.effect();
+        if (effect == nullptr)
+            continue;
+        if (effect->output() != nullptr) {
+            evaluateNode(effect->output(), current, t);
+        } else {
+            for (const auto& rootRecord : effect->roots()) {
+                if (rootRecord->node() != nullptr)
+                    evaluateNode(rootRecord->node(), current, t);
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -65,6 +66,30 @@ std::string toString(const GlCall& call) {
         out << (i ? ", " : "") << call.args[i];
     out << ")";
     return out.str();
+}
+
+bool createsObjectOrStorage(const GlCall& call) {
+    static const std::set<std::string> creating = {
+        "glGenTextures",
+        "glTexImage1D",
+        "glTexImage2D",
+        "glTexImage3D",
+        "glTexStorage1D",
+        "glTexStorage2D",
+        "glTexStorage3D",
+        "glGenBuffers",
+        "glBufferData",
+        "glNamedBufferDataEXT",
+        "glCreateProgram",
+        "glCreateShader",
+        "glGenFramebuffersEXT",
+        "glGenRenderbuffersEXT",
+        "glRenderbufferStorageEXT",
+        "glRenderbufferStorageMultisampleEXT",
+        "glNamedRenderbufferStorageEXT",
+        "glNamedRenderbufferStorageMultisampleEXT",
+    };
+    return creating.count(call.name) != 0;
 }
 
 namespace GlCallCounting {

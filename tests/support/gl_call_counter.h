@@ -58,6 +58,10 @@ private:
 // Shows a call as name(arg, arg, ...) in test failure messages.
 std::string toString(const GlCall& call);
 
+// Whether the call makes a GL object (texture, buffer, program, shader, frame buffer, render
+// buffer) or allocates storage for one.
+bool createsObjectOrStorage(const GlCall& call);
+
 namespace GlCallCounting {
 
 // Records a call on the live counter, if any: the name and the arithmetic arguments.

@@ -18,13 +18,19 @@ double boxWeight(double) {
     return 1.0;
 }
 
+int blurTaps(float radius) {
+    if (!(radius > 0.0f))
+        return 0;
+    return int(std::ceil(std::min(double(radius), double(maxBlurTaps))));
+}
+
 BlurKernel blurKernel(const BlurWeightFunction& weight, float radius) {
     BlurKernel kernel;
-    if (!(radius > 0.0f))
+    const int k = blurTaps(radius);
+    if (k == 0)
         return kernel;
     const BlurWeightFunction& f = weight ? weight : BlurWeightFunction(boxWeight);
     const double r = std::min(double(radius), double(maxBlurTaps));
-    const int k = int(std::ceil(r));
     double w[maxBlurTaps + 1] = {};
     for (int i = 0; i <= k; ++i)
         w[i] = f(double(i) / k);

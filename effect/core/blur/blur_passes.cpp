@@ -2,7 +2,6 @@
 
 #include "effect/core/blur/blur_drawing.h"
 #include "effect/core/blur/blur_shaders.h"
-#include "effect/core/scene/render_statics.h"
 #include "effect/core/util/target_size.h"
 #include "effect/core/util/texture_format_choice.h"
 #include "gfx/binding/gl_api.h"
@@ -35,11 +34,8 @@ struct BlurPasses::Record {
     std::uint32_t blendSource = GL_ONE;
     std::uint32_t blendDestination = GL_ONE;
     std::uint32_t blendEquation = GL_FUNC_ADD;
-    // The shader set whose programs a preparation drew, and per kind of mixing a bit for each
-    // kernel size drawn (bit k: k taps) and the size the last prepared blur drew (0: none yet).
-    BlurShaders* preparedShaders = nullptr;
-    std::uint32_t preparedKernels[3] = {};
-    int lastPreparedTaps[3] = {};
+    // A bit for each kernel size (bit k: k taps) that meetsNewKernel met with the shader set held.
+    std::uint32_t metKernels = 0;
 
     BlurDrawing::Setup setup() const {
         return {*shaders,    workTexture.get(), frameBuffer.get(), size,         format, alpha,
@@ -236,6 +232,7 @@ void BlurPasses::selectShaders() {
     }
     chosen.acquire();
     record_->shaders = &chosen;
+    record_->metKernels = 0;
 }
 
 void BlurPasses::ensureTargets() {
@@ -307,36 +304,16 @@ void BlurPasses::blurTwoPasses(std::uint32_t source, const BlurRect& rect, float
     ensureTargets();
     const float tapInterval = blurTapInterval(interval, glStateCache.viewport.height);
     const BlurKernel kernel = blurKernel(record_->weightFunction, radius);
-    if (RenderStatics::preparing())
-        prepareKernels(source, rect, region, tapInterval, mixing, kernel.taps);
     BlurDrawing::uploadWeights(*record_->shaders, kernel);
     BlurDrawing::blur2d(record_->setup(), source, rect, region, kernel, tapInterval, mixing);
 }
 
-void BlurPasses::prepareKernels(std::uint32_t source, const BlurRect& rect, const BlurRect& region,
-                                float tapInterval, const BlurDrawing::Mixing& mixing,
-                                int kernelTaps) {
-    if (record_->preparedShaders != record_->shaders) {
-        record_->preparedShaders = record_->shaders;
-        std::fill(std::begin(record_->preparedKernels), std::end(record_->preparedKernels), 0u);
-        std::fill(std::begin(record_->lastPreparedTaps), std::end(record_->lastPreparedTaps), 0);
-    }
-    const int kind = static_cast<int>(mixing.kind);
-    std::uint32_t& drawn = record_->preparedKernels[kind];
-    int& last = record_->lastPreparedTaps[kind];
-    // The sizes the radius passed through since the last prepared frame; this frame draws its own.
-    const int from = last == 0 ? kernelTaps : std::min(last, kernelTaps);
-    const int to = std::max(last, kernelTaps);
-    last = kernelTaps;
-    drawn |= 1u << kernelTaps;
-    for (int taps = std::max(from, 1); taps <= to; ++taps) {
-        if ((drawn >> taps) & 1u)
-            continue;
-        drawn |= 1u << taps;
-        const BlurKernel kernel = blurKernel(record_->weightFunction, static_cast<float>(taps));
-        BlurDrawing::uploadWeights(*record_->shaders, kernel);
-        BlurDrawing::blur2d(record_->setup(), source, rect, region, kernel, tapInterval, mixing);
-    }
+bool BlurPasses::meetsNewKernel(float radius) {
+    const std::uint32_t size = 1u << blurTaps(radius);
+    if (size == 1u || (record_->metKernels & size) != 0)
+        return false;
+    record_->metKernels |= size;
+    return true;
 }
 
 void BlurPasses::blurDirectional(std::uint32_t source, const BlurRect& rect, float radius,

@@ -104,6 +104,14 @@ public:
     // Drops and makes them again when a frame buffer exists.
     void recreateTargets();
 
+    // Whether `radius` has a kernel size that this call has not answered true for since the
+    // shader set held was chosen; the size counts as met from then on. False for a radius that
+    // blurs nothing. A software renderer or a driver builds each program's code for the state it
+    // is first drawn with (the texel passes hang on the tap interval too, which follows the
+    // viewport), so a play that draws a new size first stands still meanwhile: the nodes ask for
+    // a prepared frame at the play's size where their animation meets one.
+    bool meetsNewKernel(float radius);
+
     // Blurs the 2D texture `source`, mapped onto `rect` of the bound target (window pixels, the
     // viewport's space), by `radius` taps (at most 16) spaced `interval` pixels apart (a negative
     // interval v: viewport height x (-v / 2) pixels). Turns cube and focal off first. The work
@@ -140,14 +148,6 @@ private:
     struct Record;
 
     // The 2D blur with the given mixing, or the copy for a radius of 0 or less.
-    // While a play is prepared (RenderStatics::preparing), before the real blur of kernelTaps
-    // taps: blurs once with every kernel size between the last prepared frame's and this one's,
-    // for this kind of mixing, that the set's programs have not yet drawn so, so that the driver
-    // makes each program's variant for this blur's state before the play reaches that size. The
-    // preparation draws each block at least every second: a radius animated between two of its
-    // frames passes those sizes, and only those, on its way.
-    void prepareKernels(std::uint32_t source, const BlurRect& rect, const BlurRect& region,
-                        float tapInterval, const BlurDrawing::Mixing& mixing, int kernelTaps);
     void blurTwoPasses(std::uint32_t source, const BlurRect& rect, float radius, float interval,
                        const BlurDrawing::Mixing& mixing);
 

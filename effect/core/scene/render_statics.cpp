@@ -8,6 +8,7 @@ std::uint64_t frameTime = 0;
 std::uint64_t frameWallClock = 0;
 bool redraw = false;
 bool preparingPlay = false;
+bool preparedFrame = false;
 
 } // namespace
 
@@ -25,6 +26,7 @@ void RenderStatics::requestRedraw() {
 
 void RenderStatics::beginFrame(std::uint64_t time, std::uint64_t wallClock) {
     redraw = false;
+    preparedFrame = false;
     frameTime = time;
     frameWallClock = wallClock;
 }
@@ -39,6 +41,14 @@ bool RenderStatics::preparing() {
 
 void RenderStatics::setPreparing(bool on) {
     preparingPlay = on;
+}
+
+void RenderStatics::requestPreparedFrame() {
+    preparedFrame = true;
+}
+
+bool RenderStatics::preparedFrameRequested() {
+    return preparedFrame;
 }
 
 } // namespace Kyed

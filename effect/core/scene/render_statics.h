@@ -2,7 +2,8 @@
 // The values that the frame renderer publishes while it draws a frame, read by nodes of every
 // library: the project time of the frame, the wall-clock milliseconds passed to it (simulation
 // nodes step their own stopwatches by them), and the redraw flag that a node raises when it wants
-// another frame soon (the frame's result tells the caller), and whether the frames prepare a play.
+// another frame soon (the frame's result tells the caller), whether the frames prepare a play and
+// whether a node asked the preparation for a frame.
 //
 // They live below the player so that nodes read them without linking it; Kyed::Renderer derives
 // from this class and is the only writer of the frame's values. Main thread only: the values are
@@ -32,6 +33,11 @@ public:
     // meets it before the play does. Set by the preparation for its frames.
     static bool preparing();
     static void setPreparing(bool on);
+    // While a play is prepared and the renderer evaluates a time between two prepared frames
+    // without drawing it: a node that meets there what no prepared frame has drawn yet (a blur's
+    // new kernel size) asks for a frame at that time. Lowered as a frame or an evaluation begins.
+    static void requestPreparedFrame();
+    static bool preparedFrameRequested();
 };
 
 } // namespace Kyed

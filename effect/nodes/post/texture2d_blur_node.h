@@ -21,6 +21,7 @@
 #include "effect/core/properties/bool_property.h"
 #include "effect/core/properties/bounded_float_property.h"
 #include "effect/core/properties/bounded_int_property.h"
+#include "effect/core/scene/render_statics.h"
 #include "effect/core/streams/draw_source.h"
 #include "effect/core/streams/texture_sinks.h"
 #include "effect/core/streams/texture_source.h"
@@ -117,6 +118,13 @@ public:
     void staticPropChanged(StaticProperty* property) override { alphaOrSizeChanged(property); }
     // Defined by each kind.
     void render() override;
+    // While a play is prepared, a radius of a kernel size that the blur has not drawn yet asks
+    // for a prepared frame at that time (RenderStatics::requestPreparedFrame).
+    void dynamicPropChanged(DynamicProperty* property) override {
+        if (property == this->template typedDynamicProp<Slots::radius>() &&
+            RenderStatics::preparing() && passes_.meetsNewKernel(radius()))
+            RenderStatics::requestPreparedFrame();
+    }
 
     // The work targets of the blur passes.
     void createResources() override { passes_.ensureTargets(); }

@@ -28,28 +28,6 @@ namespace {
 // 5 frames a second: every block of the sample is drawn some thirty times.
 constexpr std::uint64_t frameMs = 200;
 
-// The calls that make a GL object or allocate storage for one.
-const std::set<std::string> creatingCalls = {
-    "glGenTextures",
-    "glTexImage1D",
-    "glTexImage2D",
-    "glTexImage3D",
-    "glTexStorage1D",
-    "glTexStorage2D",
-    "glTexStorage3D",
-    "glGenBuffers",
-    "glBufferData",
-    "glNamedBufferDataEXT",
-    "glCreateProgram",
-    "glCreateShader",
-    "glGenFramebuffersEXT",
-    "glGenRenderbuffersEXT",
-    "glRenderbufferStorageEXT",
-    "glRenderbufferStorageMultisampleEXT",
-    "glNamedRenderbufferStorageEXT",
-    "glNamedRenderbufferStorageMultisampleEXT",
-};
-
 class PreparedPlay : public KyTest::GlTest {};
 
 // Creating calls by the effects shown, with the time of the first frame that made one.
@@ -58,7 +36,7 @@ public:
     // Takes the calls the counter holds, made by the frame at t, and forgets them.
     void takeFrame(KyTest::GlCallCounter& counter, const Kyed::Project& project, std::uint64_t t) {
         for (const KyTest::GlCall& call : counter.calls()) {
-            if (creatingCalls.count(call.name) == 0)
+            if (!KyTest::createsObjectOrStorage(call))
                 continue;
             Entry& entry =
                 entries_.try_emplace(KyTest::effectsAt(project, t), Entry{t, {}}).first->second;

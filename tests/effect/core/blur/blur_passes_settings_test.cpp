@@ -73,6 +73,19 @@ TEST(BlurPassesSettings, WeightFunctionsByKindAndNeverEmpty) {
     EXPECT_DOUBLE_EQ(blur.weightFunction()(1.0), gaussianWeight(1.0));
 }
 
+TEST(BlurPassesSettings, EachKernelSizeIsMetOnce) {
+    BlurPasses blur(gaussianWeight, 256, GL_RGB, false, false, false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float radius;
+        bool met;
+    } cases[] = {{0, false},    {-1, false}, {nan, false},  {2.5f, true},
+                 {2.9f, false}, {3, false},  {3.01f, true}, {0.01f, true},
+                 {1, false},    {16, true},  {40, false},   {15.5f, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(blur.meetsNewKernel(c.radius), c.met) << c.radius;
+}
+
 TEST(BlurPassesSettings, MovesTakeTheRecord) {
     BlurPasses first(boxWeight, 128, GL_RGB, true, false, false);
     BlurPasses second(std::move(first));

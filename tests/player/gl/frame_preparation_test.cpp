@@ -1,0 +1,93 @@
+// A play prepared as the player prepares it while the loading screen shows: a blur whose radius
+// swells and settles between two of the frames the preparation draws in its corner is met at each
+// kernel size it reaches, at the play's size, so that the play makes nothing anew.
+
+#include "player/frame_preparation.h"
+
+#include "effect/nodes/all/register_all_nodes.h"
+#include "effect/nodes/color/rgb_nodes.h"
+#include "effect/nodes/post/full_blur_nodes.h"
+#include "effect/nodes/texture/fbo_nodes.h"
+#include "gfx/state/gl_state_cache.h"
+#include "player/player.h"
+#include "player/project/project.h"
+#include "tests/support/gl_call_counter.h"
+#include "tests/support/gl_fixture.h"
+#include "tools/make_sample/project_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace frame_preparation_test {
+
+namespace {
+
+using namespace Kyed::Effect;
+using SampleProduction::Curve;
+using SampleProduction::Key;
+
+constexpr std::uint64_t lengthMs = 3000;
+constexpr float largestRadius = 12;
+
+class FramePreparation : public KyTest::GlTest {};
+
+// 16:9, one block over the whole length: a red picture drawn into a target and shown blurred. The
+// radius is 0 at every time the preparation draws in its corner (every second and the last
+// instant) and swells to largestRadius and back within 0.3-0.7 s.
+void makeSwellingBlur(Kyed::Project& project) {
+    installAllNodes();
+    project.setAspectRatio(16, 9);
+    project.setLength(lengthMs);
+    SampleProduction::ProjectBuilder build(project);
+    Node* red = build.node("rgb");
+    build.setFloat(red, RgbNodeSlots::red, 1);
+    Node* target = build.node("fbo.full");
+    build.connect(target, FboFullNodeSlots::draw, red);
+    Node* blur = build.node("blur.full.gauss");
+    build.connect(blur, FullBlurNodeSlots::image, target);
+    Kyed::MainTimeBlock& placed =
+        build.place(build.channel("picture"), build.effect("swell", blur, blur), 0, lengthMs);
+    build.animate(placed, blur, FullBlurNodeSlots::radius, {0, lengthMs}, Curve::Linear,
+                  {{0, {0}}, {300, {0}}, {500, {largestRadius}}, {700, {0}}});
+    build.finish();
+}
+
+TEST_F(FramePreparation,
+       ABlurSwellingBetweenCornerFramesIsMetAtThePlaysSizeAndThePlayMakesNothing) {
+    Kyed::Project project;
+    makeSwellingBlur(project);
+    Player player(project, nullptr);
+    // Larger than the corner, so that the taps' interval, which follows the viewport's height,
+    // reads other texels in the play than in the corner (texel passes of their own).
+    glStateCache.bindFramebuffer(0);
+    glStateCache.setViewport(0, 0, 4 * smallWidth, 4 * smallWidth * 9 / 16);
+
+    KyTest::GlCallCounter counter;
+    ASSERT_TRUE(prepareFrames(player, {}));
+    // A blur uploads its weights (taps + 1 of them) for each kernel it draws.
+    std::set<int> weightCounts;
+    for (const KyTest::GlCall& call : counter.callsOf("glUniform1fv"))
+        weightCounts.insert(static_cast<int>(call.args.at(1)));
+    for (int taps = 1; taps <= static_cast<int>(largestRadius); ++taps)
+        EXPECT_EQ(weightCounts.count(taps + 1), 1u) << "kernel of " << taps << " taps not drawn";
+
+    counter.clear();
+    std::set<std::string> made;
+    for (std::uint64_t t = 0; t + 1 < lengthMs; t += 4) {
+        player.seek(t);
+        player.render();
+        for (const KyTest::GlCall& call : counter.calls()) {
+            if (KyTest::createsObjectOrStorage(call))
+                made.insert(call.name + " at " + std::to_string(t) + " ms");
+        }
+        counter.clear();
+    }
+    EXPECT_TRUE(made.empty()) << "the play made: " << *made.begin();
+}
+
+} // namespace
+
+} // namespace frame_preparation_test
