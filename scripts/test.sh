@@ -42,10 +42,13 @@ stage "ThreadSanitizer: build of the threaded tests"
 configure_sanitized "$tsan_build" thread
 cmake --build "$tsan_build" --target threads_tests
 # The player's own configuration (scripts/play.sh), so that ccache shares its objects, with every
-# target: GCC's warnings fail the build in tests, tools and benchmarks too.
+# target: GCC's warnings fail the build in tests, tools and benchmarks too. Of the test programs
+# this stage runs only those that drive the player program and the whole-sample passes, whose own
+# code only calls the optimised libraries: their code is not optimised, which takes a fifth off
+# their build.
 stage "Release (GCC): build of every target, the benchmarks too"
 cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKY_TEST_OPTIMISATION=-O0
 cmake --build "$release_build"
 cmake --build "$release_build" --target benchmarks
 
