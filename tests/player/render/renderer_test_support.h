@@ -91,7 +91,11 @@ public:
     void releaseResources() override { note("release"); }
     void blockEnded() override { note("ended"); }
     void blockResumed() override { note("resumed"); }
-    void dynamicPropChanged(Kyed::Effect::DynamicProperty*) override { note("changed"); }
+    void dynamicPropChanged(Kyed::Effect::DynamicProperty*) override {
+        note("changed");
+        if (changed)
+            changed();
+    }
     void render() override {
         auto& in = *typedInput<0>();
         for (std::uint32_t i = 0; drawsSources && i < in.sinkCount(); ++i) {
@@ -113,6 +117,8 @@ public:
 
     // Run when the node draws, after its sources (which it draws only while drawsSources is set).
     std::function<void()> draw;
+    // Run when its property changes.
+    std::function<void()> changed;
     bool drawsSources = true;
     // The event ("preload", "create", "release", "changed" or "draw") at which the node throws
     // std::runtime_error("<label> failed"); none when empty.

@@ -1,5 +1,5 @@
 // Evaluation of animated properties: the catch-up of passed blocks and its order, the value before,
-// between and after property blocks, and one evaluation per node and frame.
+// between and after property blocks, one evaluation per node and frame, and evaluation alone.
 
 #include "player/render/renderer.h"
 #include "tests/player/render/renderer_test_support.h"
@@ -97,6 +97,25 @@ TEST_F(RendererGlTest, PropertiesTakeTheValueOfTheirTrackAtTheFrameTime) {
         EXPECT_EQ(stage.take(":eval"), c.evaluations);
         EXPECT_EQ(node->property().value(), c.value);
     }
+}
+
+TEST_F(RendererGlTest, AnEvaluationMovesThePropertiesWithoutDrawingAndTellsOfAFrameAskedFor) {
+    Stage stage;
+    ProbeNode* node = stage.node("p");
+    MainTimeBlock& block = stage.place(0, 0, 10000, stage.effect(node));
+    Stage::animate(block, node, 2000, 1000);
+    Kyed::Renderer renderer(stage.project);
+    renderer.render(1000, 0);
+    stage.take();
+    EXPECT_FALSE(renderer.evaluate(2500, 0));
+    EXPECT_EQ(stage.take(), (Strings{"p:eval 2000@2500", "p:changed"}));
+    EXPECT_EQ(node->property().value(), 2500u);
+
+    node->changed = [] { Kyed::RenderStatics::requestPreparedFrame(); };
+    EXPECT_TRUE(renderer.evaluate(2600, 0));
+    // Nothing changes, and the flag a node raised before is lowered as the evaluation begins.
+    EXPECT_FALSE(renderer.evaluate(2600, 0));
+    EXPECT_EQ(stage.take("draw"), Strings{});
 }
 
 TEST_F(RendererGlTest, ANodeReachedTwiceInOneGraphIsEvaluatedOnce) {
