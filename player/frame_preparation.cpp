@@ -127,9 +127,13 @@ bool prepareFrames(Player& player, const PreparationProgress& progress) {
         if (finished && frameAsked)
             finished = drawAsked(smallTimes[i]);
     }
+    // From the end back to the start: a driver keeps what it built for a state in caches of
+    // bounded size and drops what went longest unused (llvmpipe does), and a production may hold
+    // more than they do. Drawn last, the play's first scenes find their code where the play meets
+    // them, and the play makes room only as it goes.
     glStateCache.setViewport(viewport);
-    for (std::size_t i = 0; i < fullTimes.size() && finished; ++i)
-        finished = drawAt(fullTimes[i], fullFrameWork);
+    for (std::size_t i = fullTimes.size(); i > 0 && finished; --i)
+        finished = drawAt(fullTimes[i - 1], fullFrameWork);
     glFinish();
     player.seek(before);
     return finished;

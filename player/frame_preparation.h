@@ -13,8 +13,9 @@
 // on a beat between two of them) and asks for it, that millisecond is drawn at the play's size
 // (RenderStatics::requestPreparedFrame). Then at the play's size at the start and the last
 // instant of every block, so that every target that follows the frame's size is made at that
-// size. The player keeps every node's resources from then on, so that the play, and a seek
-// either way, makes nothing anew.
+// size, from the last block back to the first, so that what the play meets first was drawn
+// last. The player keeps every node's resources from then on, so that the play, and a seek either
+// way, makes nothing anew.
 
 #include <cstdint>
 #include <functional>
