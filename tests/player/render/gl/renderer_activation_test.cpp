@@ -65,12 +65,24 @@ TEST_F(RendererGlTest, NodesLiveWhileAListedBlockUsesThemAndAreReleasedInTheNext
     EXPECT_TRUE(shared->hasResources());
 }
 
-TEST_F(RendererGlTest, KeptResourcesLastThroughSeeksUntilTheRendererGoes) {
-    Stage stage;
+// The nodes "first", the effect of a block over [0, 1000), and "second", of one over
+// [20000, 21000).
+struct BlocksApart {
+    ProbeNode* first;
+    ProbeNode* second;
+};
+
+BlocksApart placeBlocksApart(Stage& stage) {
     ProbeNode* first = stage.node("first");
     ProbeNode* second = stage.node("second");
     stage.place(0, 0, 1000, stage.effect(first));
     stage.place(0, 20000, 1000, stage.effect(second));
+    return {first, second};
+}
+
+TEST_F(RendererGlTest, KeptResourcesLastThroughSeeksUntilTheRendererGoes) {
+    Stage stage;
+    const BlocksApart placed = placeBlocksApart(stage);
     {
         Kyed::Renderer renderer(stage.project);
         renderer.keepResources();
@@ -81,11 +93,11 @@ TEST_F(RendererGlTest, KeptResourcesLastThroughSeeksUntilTheRendererGoes) {
         renderer.render(20500, 0);
         EXPECT_EQ(stage.take(":create"), (Strings{"first:create", "second:create"}));
         EXPECT_EQ(stage.take(":release"), Strings{});
-        EXPECT_TRUE(first->hasResources());
+        EXPECT_TRUE(placed.first->hasResources());
     }
     // The renderer releases what it kept; the project, the nodes of the last frame.
     EXPECT_EQ(stage.take(":release"), Strings{"first:release"});
-    EXPECT_TRUE(second->hasResources());
+    EXPECT_TRUE(placed.second->hasResources());
 
     Kyed::Renderer again(stage.project);
     again.keepResources();
@@ -98,10 +110,7 @@ TEST_F(RendererGlTest, KeptResourcesLastThroughSeeksUntilTheRendererGoes) {
 
 TEST_F(RendererGlTest, KeptNodesResetTheirOwnStateAsTheirBlockEndsAndSetItUpAsItComesBack) {
     Stage stage;
-    ProbeNode* first = stage.node("first");
-    ProbeNode* second = stage.node("second");
-    stage.place(0, 0, 1000, stage.effect(first));
-    stage.place(0, 20000, 1000, stage.effect(second));
+    placeBlocksApart(stage);
     Kyed::Renderer renderer(stage.project);
     renderer.keepResources();
     // The activation's events of each frame.
