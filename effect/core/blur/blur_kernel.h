@@ -34,11 +34,11 @@ struct BlurKernel {
 // (or NaN).
 int blurTaps(float radius);
 
-// With r = min(radius, 16) and k = blurTaps(radius): w[i] = weight(i / k); when r is not whole, with f its
-// fractional part, w[i] = d + f (w[i] - d) for i = 1 .. k-1 where d = weight(i / (k - 1)) (only
-// when k > 1), and w[k] = f w[k]; then every weight divided by w0 + 2 (w1 + ... + wk). An empty
-// weight function counts as the box. Weights whose total is not a positive finite number give
-// the centre tap alone.
+// With r = min(radius, 16) and k = blurTaps(radius): w[i] = weight(i / k); when r is not whole,
+// with f its fractional part, w[i] = d + f (w[i] - d) for i = 1 .. k-1 where
+// d = weight(i / (k - 1)) (only when k > 1), and w[k] = f w[k]; then every weight divided by
+// w0 + 2 (w1 + ... + wk). An empty weight function counts as the box. Weights whose total is not
+// a positive finite number give the centre tap alone.
 BlurKernel blurKernel(const BlurWeightFunction& weight, float radius);
 
 // Whole texels on each side that a kernel of linearly filtered taps at most one texel apart

@@ -33,9 +33,9 @@ public:
     // meets it before the play does. Set by the preparation for its frames.
     static bool preparing();
     static void setPreparing(bool on);
-    // While a play is prepared and the renderer evaluates a time between two prepared frames
-    // without drawing it: a node that meets there what no prepared frame has drawn yet (a blur's
-    // new kernel size) asks for a frame at that time. Lowered as a frame or an evaluation begins.
+    // While a play is prepared: a node that meets what no prepared frame has drawn yet (a blur's
+    // new kernel size), in a frame or in an evaluation without drawing, asks for a frame at the
+    // play's size at that time. Lowered as a frame or an evaluation begins.
     static void requestPreparedFrame();
     static bool preparedFrameRequested();
 };
