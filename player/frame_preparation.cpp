@@ -75,12 +75,16 @@ void clearToBlack() {
 
 } // namespace
 
-bool prepareFrames(Player& player, const PreparationProgress& progress) {
+bool prepareFrames(Player& player, const PreparationProgress& progress, PreparationRole role) {
     player.keepResources();
     Kyed::Project& project = player.project();
     const std::uint64_t before = project.currentTimeMs();
     const std::vector<std::uint64_t> smallTimes = preparationTimes(project, smallStepMs);
-    const std::vector<std::uint64_t> fullTimes = preparationTimes(project, fullStepMs);
+    // A helper leaves out the pass at the play's size: the targets it makes are its own, and the
+    // code it builds there it has met in the corner.
+    const std::vector<std::uint64_t> fullTimes = role == PreparationRole::Player
+                                                     ? preparationTimes(project, fullStepMs)
+                                                     : std::vector<std::uint64_t>();
     const GlStateCache::Box viewport = glStateCache.viewport;
     // The corner of the picture a frame of the play fills (letterboxed in the viewport).
     const GlStateCache::Box picture =
@@ -113,7 +117,9 @@ bool prepareFrames(Player& player, const PreparationProgress& progress) {
     bool finished = true;
     const PreparingScope preparing;
     glStateCache.setViewport(small);
-    for (std::size_t i = 0; i < smallTimes.size() && finished; ++i) {
+    const std::size_t count = smallTimes.size();
+    for (std::size_t k = 0; k < count && finished; ++k) {
+        const std::size_t i = role == PreparationRole::Player ? k : count - 1 - k;
         // Every time a frame of the play may take since the last frame drawn (times are whole
         // milliseconds) is evaluated without drawing.
         for (std::uint64_t t = i == 0 ? smallTimes[0] : smallTimes[i - 1] + 1;

@@ -53,9 +53,17 @@ std::vector<std::uint64_t> preparationTimes(const Kyed::Project& project, std::u
 // Reports a fraction of the preparation done, from 0 to 1; false stops it.
 using PreparationProgress = std::function<bool(float)>;
 
-// Makes player keep its nodes' resources and draws its project as above into the current frame
-// buffer (as Player::render: letterboxed), clearing the colour buffer to black after each frame,
-// then waits for the GL to finish and puts the time and the viewport back. Calls progress (when
-// given) after each frame. Answers false when progress stopped it (the time and the viewport are
+// Who draws a preparation. The player draws both passes, the corner's from the first block to the
+// last. A helper (another process, on a context of its own at the play's size and multisampling)
+// draws the corner pass alone, from the last block back to the first, at the same time: a driver
+// keeps the code it builds for a program and a state in its disk cache (Mesa's does), where the
+// player finds it when it meets that program and state. The two build from either end and meet.
+enum class PreparationRole { Player, Helper };
+
+// Makes player keep its nodes' resources and draws its project as above (as role draws it) into
+// the current frame buffer (as Player::render: letterboxed), clearing the colour buffer to black
+// after each frame, then waits for the GL to finish and puts the time and the viewport back. Calls
+// progress (when given) after each frame. Answers false when progress stopped it (the time and the viewport are
 // put back then too). Exceptions from drawing pass on.
-bool prepareFrames(Player& player, const PreparationProgress& progress);
+bool prepareFrames(Player& player, const PreparationProgress& progress,
+                   PreparationRole role = PreparationRole::Player);

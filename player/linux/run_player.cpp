@@ -15,7 +15,9 @@
 #include "player/linux/events.h"
 #include "player/linux/loading_screen.h"
 #include "player/linux/options.h"
+#include "player/linux/preparation_helper.h"
 #include "player/linux/production_span.h"
+#include "player/linux/render_size.h"
 #include "player/linux/run_capture.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
@@ -29,13 +31,6 @@ namespace {
 // The demo's load ended by the user: the program ends quietly.
 struct LoadAborted {};
 
-// Frames are drawn off-screen at the requested size only in desktop-sized full screen.
-void applyRenderSize(Player& player, const PlayerOptions& options) {
-    if (options.mode == DisplayMode::FullscreenDesktop && options.width != 0 && options.height != 0)
-        player.setRenderSize(static_cast<std::int32_t>(options.width),
-                             static_cast<std::int32_t>(options.height));
-}
-
 // The demo loaded and its player, prepared to play.
 struct LoadedDemo {
     std::unique_ptr<Kyed::Project> project;
@@ -43,10 +38,10 @@ struct LoadedDemo {
 };
 
 // Loads "demo.demo" and prepares its play with the loading screen on the loading project (when
-// there is one), then plays the outro. Throws StartupFailure for a failed load and LoadAborted for
-// a quit during it.
+// there is one), then ends the helper's part and plays the outro. Throws StartupFailure for a
+// failed load and LoadAborted for a quit during it.
 LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
-                    const SdlSession& session) {
+                    const SdlSession& session, PreparationHelper& helper) {
     std::optional<Player> loadingPlayer;
     Kyed::Project::Progress progress;
     if (loadingProject != nullptr) {
@@ -63,6 +58,7 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
         applyRenderSize(*demo.player, options);
         if (!prepareFrames(*demo.player, preparingProgress(progress)))
             throw LoadAborted();
+        helper.finish();
     } catch (const Kyed::Project::LoadInterrupted&) {
         throw LoadAborted();
     } catch (const LoadAborted&) {
@@ -93,11 +89,12 @@ void playDemo(Player& player, Kyed::Project& demo, const PlayerOptions& options,
              demo.currentTimeMs() < span.toMs);
 }
 
-int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
+int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper) {
     session.startAudio();
     session.openWindow(options);
     session.startGraphics();
     session.applyDisplayMode(options);
+    helper.start(session.look());
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
         makeFirstStack(HostFiles::Below, "failed to load data.ky");
@@ -109,7 +106,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options) {
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
                                                     AudioOutput::openProjectMusic);
         try {
-            demo = loadDemo(loading.project.get(), options, session);
+            demo = loadDemo(loading.project.get(), options, session, helper);
         } catch (const LoadAborted&) {
             return 0;
         }
@@ -149,9 +146,11 @@ int runPlayer(int argc, char** argv, std::string& errorText) {
         return 1;
     if (options.captures())
         return runCapture(options, std::cerr);
+    // Forked first, while this process is alone: the helper starts SDL and the GL of its own.
+    PreparationHelper helper(options);
     SdlSession session;
     try {
-        return runStartedPlayer(session, options);
+        return runStartedPlayer(session, options, helper);
     } catch (const StartupFailure& failure) {
         errorText = failure.what();
     } catch (...) {

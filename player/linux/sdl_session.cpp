@@ -52,6 +52,14 @@ void requireVisibleVideoDriver() {
                              "must name a running display");
 }
 
+// An OpenGL 2.1 context, with a multisampled frame buffer of that many samples (none for 0).
+void requestContext(int samples) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
 Uint32 fullscreenFlags(DisplayMode mode) {
     switch (mode) {
     case DisplayMode::FullscreenDesktop:
@@ -101,18 +109,12 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     videoStarted_ = true;
     requireVisibleVideoDriver();
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    if (options.samples > 0) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, options.samples);
-    }
+    requestContext(static_cast<int>(options.samples));
     window_ = createWindow(options);
     if (window_ == nullptr && options.samples > 0) {
         // Drivers offer only some sample counts; a window without multisampling is better than
         // none.
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        requestContext(0);
         window_ = createWindow(options);
     }
     if (window_ == nullptr)
@@ -129,14 +131,34 @@ void SdlSession::openOffScreenContext() {
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         throw sdlFailure("SDL: init failed:\n");
     videoStarted_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    requestContext(0);
     window_ = SDL_CreateWindow("demo", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr)
         throw sdlFailure("SDL: off-screen window creation failed:\n");
     makeCurrentContext();
     // Frames are not shown: nothing waits for a display's refresh.
     SDL_GL_SetSwapInterval(0);
+}
+
+void SdlSession::openHiddenWindow(const WindowLook& look) {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        throw sdlFailure("SDL: init failed:\n");
+    videoStarted_ = true;
+    requestContext(look.samples);
+    window_ = SDL_CreateWindow("demo", 0, 0, look.width, look.height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr)
+        throw sdlFailure("SDL: hidden window creation failed:\n");
+    makeCurrentContext();
+    SDL_GL_SetSwapInterval(0);
+}
+
+WindowLook SdlSession::look() const {
+    WindowLook look;
+    SDL_GL_GetDrawableSize(window_, &look.width, &look.height);
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &look.samples) < 0)
+        look.samples = 0;
+    return look;
 }
 
 void SdlSession::makeCurrentContext() {

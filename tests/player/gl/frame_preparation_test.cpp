@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace frame_preparation_test {
 
@@ -86,6 +89,80 @@ TEST_F(FramePreparation,
         counter.clear();
     }
     EXPECT_TRUE(made.empty()) << "the play made: " << *made.begin();
+}
+
+// Two red blocks, 0-1.5 s and 1.5-4 s.
+void makeTwoBlocks(Kyed::Project& project) {
+    installAllNodes();
+    project.setAspectRatio(16, 9);
+    project.setLength(4000);
+    SampleProduction::ProjectBuilder build(project);
+    Kyed::MainChannel* channel = build.channel("picture");
+    for (const auto& [name, start, length] :
+         {std::tuple{"first", 0, 1500}, std::tuple{"second", 1500, 2500}}) {
+        Node* red = build.node("rgb");
+        build.setFloat(red, RgbNodeSlots::red, 1);
+        build.place(channel, build.effect(name, red, red), start, length);
+    }
+    build.finish();
+}
+
+// A frame drawn in the preparation: its time and whether it was drawn at the play's size.
+struct DrawnFrame {
+    std::uint64_t time;
+    bool playSize;
+    bool operator==(const DrawnFrame& other) const {
+        return time == other.time && playSize == other.playSize;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawnFrame& frame) {
+    return out << frame.time << (frame.playSize ? " ms at the play's size" : " ms in the corner");
+}
+
+TEST_F(FramePreparation,
+       ThePlayerDrawsTheCornerForwardThenItsSizeBackwardAndAHelperTheCornerBackward) {
+    Kyed::Project project;
+    makeTwoBlocks(project);
+    const std::vector<std::uint64_t> corner = preparationTimes(project, smallStepMs);
+    const std::vector<std::uint64_t> playSize = preparationTimes(project, fullStepMs);
+    ASSERT_GT(corner.size(), playSize.size());
+    std::vector<DrawnFrame> playerFrames;
+    for (const std::uint64_t t : corner)
+        playerFrames.push_back({t, false});
+    for (auto t = playSize.rbegin(); t != playSize.rend(); ++t)
+        playerFrames.push_back({*t, true});
+    std::vector<DrawnFrame> helperFrames;
+    for (auto t = corner.rbegin(); t != corner.rend(); ++t)
+        helperFrames.push_back({*t, false});
+    const struct {
+        const char* who;
+        PreparationRole role;
+        std::vector<DrawnFrame> frames;
+    } cases[] = {{"the player", PreparationRole::Player, playerFrames},
+                 {"a helper", PreparationRole::Helper, helperFrames}};
+
+    const GlStateCache::Box viewport{0, 0, 4 * smallWidth, 4 * smallWidth * 9 / 16};
+    glStateCache.bindFramebuffer(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        Player player(project, nullptr);
+        player.seek(700);
+        glStateCache.setViewport(viewport);
+        std::vector<DrawnFrame> frames;
+        ASSERT_TRUE(prepareFrames(
+            player,
+            [&](float) {
+                frames.push_back(
+                    {project.currentTimeMs(), glStateCache.viewport.width == viewport.width});
+                return true;
+            },
+            c.role));
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(project.currentTimeMs(), 700u);
+        EXPECT_EQ(glStateCache.viewport.width, viewport.width);
+        EXPECT_EQ(glStateCache.viewport.height, viewport.height);
+    }
 }
 
 } // namespace

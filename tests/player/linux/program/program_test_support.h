@@ -375,6 +375,7 @@ public:
     void signal(int number) { ::kill(pid_, number); }
     void thaw() { ::kill(pid_, SIGCONT); }
 
+    pid_t pid() const { return pid_; }
     std::string standardError() const { return fileText(directory_ + "/player.err"); }
     std::string standardOutput() const { return fileText(directory_ + "/player.out"); }
 

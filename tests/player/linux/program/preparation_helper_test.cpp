@@ -1,0 +1,105 @@
+// The helper process the player forks to share the building of the drawing code during the load:
+// it never outlives the player and nothing of it is left behind, whether it ends as it should
+// (told to at the load's end), hangs (stopped here, it is killed when the player ends) or the
+// player is killed under it.
+
+#include "tests/player/linux/program/player_program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace preparation_helper_test {
+
+namespace {
+
+using namespace FrontEndTest;
+
+class PreparationHelperProgram : public PlayerProgramFixture {
+protected:
+    void SetUp() override {
+        PlayerProgramFixture::SetUp();
+        // Processes orphaned below the test come to it: a helper the player left behind is seen
+        // here, as a process of the test's own, and reaped.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+
+    // The first child of the player; 0 while it has none.
+    pid_t helperOf(pid_t player) const {
+        std::ifstream children("/proc/" + std::to_string(player) + "/task/" +
+                               std::to_string(player) + "/children");
+        pid_t child = 0;
+        children >> child;
+        return child;
+    }
+
+    // The helper of the program just started (it is forked before the window opens), once it has
+    // set itself up: it has tied its life to the player's by then, and then silenced its output.
+    pid_t awaitHelper() {
+        pid_t helper = 0;
+        eventually(
+            [&] {
+                helper = helperOf(player_->pid());
+                return (helper != 0 && silenced(helper)) || !player_->running();
+            },
+            startTimeout);
+        return helper;
+    }
+
+    static bool silenced(pid_t pid) {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/2", error) ==
+               "/dev/null";
+    }
+};
+
+// Whether a process with that id exists, ended but not yet waited for included.
+bool exists(pid_t pid) {
+    return std::ifstream("/proc/" + std::to_string(pid) + "/stat").good();
+}
+
+TEST_F(PreparationHelperProgram, EndsWithTheLoadOrWithThePlayerAndIsWaitedFor) {
+    makeData(3000, {{0, 3000, 1, 0, 0}});
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a helper that hangs" : "a helper that runs");
+        start();
+        const pid_t helper = awaitHelper();
+        ASSERT_NE(helper, 0) << programState();
+        if (stopped)
+            ::kill(helper, SIGSTOP);
+        expectColour(red, startTimeout);
+        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
+        // Waited for by the player: had it been left, it would be the test's now.
+        EXPECT_FALSE(exists(helper)) << "the helper was left behind";
+        if (exists(helper)) {
+            ::kill(helper, SIGKILL);
+            ::waitpid(helper, nullptr, 0);
+        }
+    }
+}
+
+TEST_F(PreparationHelperProgram, EndsWhenThePlayerIsKilled) {
+    makeData(3000, {{0, 3000, 1, 0, 0}});
+    start();
+    const pid_t helper = awaitHelper();
+    ASSERT_NE(helper, 0) << programState();
+    // Stopped, it would wait for ever for what only the player's end can bring.
+    ::kill(helper, SIGSTOP);
+    player_->signal(SIGKILL);
+    EXPECT_EQ(player_->exitCode(stepTimeout), -2);
+    // Orphaned, it came to the test: it has ended once it can be waited for.
+    int status = 0;
+    EXPECT_TRUE(
+        eventually([&] { return ::waitpid(helper, &status, WNOHANG) == helper; }, stepTimeout))
+        << "the helper outlived the player";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+} // namespace
+
+} // namespace preparation_helper_test
