@@ -2,6 +2,7 @@
 
 #include "effect/core/scene/render_statics.h"
 #include "gfx/binding/gl_api.h"
+#include "gfx/objects/storage_count.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/player.h"
 #include "player/project/main_channel.h"
@@ -65,12 +66,16 @@ public:
     PreparingScope& operator=(const PreparingScope&) = delete;
 };
 
+// Clears the viewport a frame was drawn in to black: only that, as a clear of the whole frame
+// buffer after every small frame would cost a software renderer more than drawing it.
 void clearToBlack() {
     const bool scissor = glStateCache.isScissorTestEnabled();
-    glStateCache.setScissorTestEnabled(false);
+    glStateCache.pushScissor(glStateCache.viewport, true);
+    glStateCache.setScissorTestEnabled(true);
     glStateCache.setClearColor4f(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glStateCache.setScissorTestEnabled(scissor);
+    glStateCache.popScissor();
 }
 
 } // namespace
@@ -79,12 +84,7 @@ bool prepareFrames(Player& player, const PreparationProgress& progress, Preparat
     player.keepResources();
     Kyed::Project& project = player.project();
     const std::uint64_t before = project.currentTimeMs();
-    const std::vector<std::uint64_t> smallTimes = preparationTimes(project, smallStepMs);
-    // A helper leaves out the pass at the play's size: the targets it makes are its own, and the
-    // code it builds there it has met in the corner.
-    const std::vector<std::uint64_t> fullTimes = role == PreparationRole::Player
-                                                     ? preparationTimes(project, fullStepMs)
-                                                     : std::vector<std::uint64_t>();
+    const std::vector<std::uint64_t> cornerTimes = preparationTimes(project, smallStepMs);
     const GlStateCache::Box viewport = glStateCache.viewport;
     // The corner of the picture a frame of the play fills (letterboxed in the viewport).
     const GlStateCache::Box picture =
@@ -92,54 +92,69 @@ bool prepareFrames(Player& player, const PreparationProgress& progress, Preparat
                            static_cast<std::int32_t>(project.aspectHeight()));
     const CornerSize corner = preparationCorner(picture.width, picture.height);
     const GlStateCache::Box small{viewport.x, viewport.y, corner.width, corner.height};
-    // Progress counts a frame of the play's size as fullFrameWork small ones.
-    constexpr std::size_t fullFrameWork = 4;
-    const float work = static_cast<float>(smallTimes.size() + fullFrameWork * fullTimes.size());
-    std::size_t done = 0;
+    // The player's times whose corner frames allocated storage, in increasing order. A helper
+    // keeps none: it leaves out the pass at the play's size, as the targets it would make are its
+    // own and the code it would build there it has met in the corner.
+    std::vector<std::uint64_t> allocatingTimes;
     // Whether a node asked for a frame at the play's size while the last frame was drawn (the
     // loading screen drawn in progress begins frames of its own).
     bool frameAsked = false;
-    const auto drawAt = [&](std::uint64_t t, std::size_t frameWork) {
+    // Whether the last frame drawn allocated storage.
+    bool allocated = false;
+    const auto drawAt = [&](std::uint64_t t, float done) {
         player.seek(t);
+        const std::uint64_t allocations = Ky::storageAllocations();
         player.render();
+        allocated = Ky::storageAllocations() != allocations;
         frameAsked = Kyed::RenderStatics::preparedFrameRequested();
         clearToBlack();
-        done += frameWork;
-        return !progress || progress(static_cast<float>(done) / work);
+        return !progress || progress(done);
     };
+    // The corner pass fills this share of the progress, the pass at the play's size the rest.
+    constexpr float cornerShare = 0.85f;
+    float done = 0;
     // A frame at the play's size where a node asked for one (in an evaluation or a small frame).
     const auto drawAsked = [&](std::uint64_t t) {
         glStateCache.setViewport(viewport);
-        const bool goOn = drawAt(t, 0);
+        const bool goOn = drawAt(t, done);
         glStateCache.setViewport(small);
         return goOn;
     };
     bool finished = true;
     const PreparingScope preparing;
     glStateCache.setViewport(small);
-    const std::size_t count = smallTimes.size();
+    const std::size_t count = cornerTimes.size();
     for (std::size_t k = 0; k < count && finished; ++k) {
         const std::size_t i = role == PreparationRole::Player ? k : count - 1 - k;
         // Every time a frame of the play may take since the last frame drawn (times are whole
         // milliseconds) is evaluated without drawing.
-        for (std::uint64_t t = i == 0 ? smallTimes[0] : smallTimes[i - 1] + 1;
-             t < smallTimes[i] && finished; ++t) {
+        for (std::uint64_t t = i == 0 ? cornerTimes[0] : cornerTimes[i - 1] + 1;
+             t < cornerTimes[i] && finished; ++t) {
             player.seek(t);
             if (player.evaluate())
                 finished = drawAsked(t);
         }
-        if (finished)
-            finished = drawAt(smallTimes[i], 1);
+        if (!finished)
+            break;
+        done = cornerShare * static_cast<float>(k + 1) / static_cast<float>(count);
+        finished = drawAt(cornerTimes[i], done);
+        if (allocated && role == PreparationRole::Player)
+            allocatingTimes.push_back(cornerTimes[i]);
         if (finished && frameAsked)
-            finished = drawAsked(smallTimes[i]);
+            finished = drawAsked(cornerTimes[i]);
     }
-    // From the end back to the start: a driver keeps what it built for a state in caches of
-    // bounded size and drops what went longest unused (llvmpipe does), and a production may hold
-    // more than they do. Drawn last, the play's first scenes find their code where the play meets
-    // them, and the play makes room only as it goes.
+    // At the play's size where a corner frame allocated (a target the corner made at its size, the
+    // play would make again at its own), from the end back to the start: a driver keeps what it
+    // built for a state in caches of bounded size and drops what went longest unused (llvmpipe
+    // does), and a production may hold more than they do. Drawn last, the play's first scenes
+    // find their code where the play meets them, and the play makes room only as it goes.
     glStateCache.setViewport(viewport);
-    for (std::size_t i = fullTimes.size(); i > 0 && finished; --i)
-        finished = drawAt(fullTimes[i - 1], fullFrameWork);
+    const std::size_t full = allocatingTimes.size();
+    for (std::size_t k = 0; k < full && finished; ++k) {
+        done =
+            cornerShare + (1 - cornerShare) * static_cast<float>(k + 1) / static_cast<float>(full);
+        finished = drawAt(allocatingTimes[full - 1 - k], done);
+    }
     glFinish();
     player.seek(before);
     return finished;

@@ -11,11 +11,11 @@
 // those frames every millisecond is evaluated without drawing (RenderStatics::preparing is set
 // meanwhile), and where a node meets what no prepared frame has drawn yet (a blur's kernel size
 // on a beat between two of them) and asks for it, that millisecond is drawn at the play's size
-// (RenderStatics::requestPreparedFrame). Then at the play's size at the start and the last
-// instant of every block, so that every target that follows the frame's size is made at that
-// size, from the last block back to the first, so that what the play meets first was drawn
-// last. The player keeps every node's resources from then on, so that the play, and a seek either
-// way, makes nothing anew.
+// (RenderStatics::requestPreparedFrame). Then at the play's size, at each time whose corner frame
+// allocated storage (Ky::storageAllocations), so that every target that follows the frame's size
+// is made at that size, and in nothing else: from the last such time back to the first, so that
+// what the play meets first was drawn last. The player keeps every node's resources from then on,
+// so that the play, and a seek either way, makes nothing anew.
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +27,8 @@ namespace Kyed {
 class Project;
 }
 
-// The longest span between two times of a main time block drawn small, and at the play's size
-// (0: its start and last instant alone).
+// The longest span between two times of a main time block drawn small.
 constexpr std::uint64_t smallStepMs = 1000;
-constexpr std::uint64_t fullStepMs = 0;
 // The corner drawn in first is at most this wide.
 constexpr std::int32_t smallWidth = 80;
 

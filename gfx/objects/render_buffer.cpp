@@ -2,6 +2,7 @@
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/binding/gl_features.h"
+#include "gfx/objects/storage_count.h"
 
 namespace Ky {
 
@@ -20,6 +21,7 @@ public:
 // Allocates the storage and returns the recorded sample count.
 GLint allocateStorage(GLuint id, bool dsa, GLenum internalFormat, GLsizei width, GLsizei height,
                       GLsizei samples) {
+    countStorageAllocation();
     if (samples > 0 && hasGlExtension(GlExtension::ExtFramebufferMultisample)) {
         GLint actual = 0;
         if (dsa) {

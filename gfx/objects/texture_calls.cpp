@@ -2,6 +2,7 @@
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/binding/gl_features.h"
+#include "gfx/objects/storage_count.h"
 #include "gfx/objects/texture_formats.h"
 #include "gfx/state/gl_state_cache.h"
 
@@ -90,6 +91,7 @@ Calls::Calls(std::uint32_t target, std::uint32_t id)
 
 void Calls::image1d(std::int32_t level, std::uint32_t internalFormat, std::int32_t width,
                     std::uint32_t format, std::uint32_t type, const void* data) {
+    Ky::countStorageAllocation();
     if (dsa_)
         glTextureImage1DEXT(id_, target_, level, GLint(internalFormat), width, 0, format, type,
                             data);
@@ -100,6 +102,7 @@ void Calls::image1d(std::int32_t level, std::uint32_t internalFormat, std::int32
 void Calls::image2d(std::uint32_t imageTarget, std::int32_t level, std::uint32_t internalFormat,
                     std::int32_t width, std::int32_t height, std::uint32_t format,
                     std::uint32_t type, const void* data) {
+    Ky::countStorageAllocation();
     if (dsa_)
         glTextureImage2DEXT(id_, imageTarget, level, GLint(internalFormat), width, height, 0,
                             format, type, data);
@@ -111,6 +114,7 @@ void Calls::image2d(std::uint32_t imageTarget, std::int32_t level, std::uint32_t
 void Calls::image3d(std::int32_t level, std::uint32_t internalFormat, std::int32_t width,
                     std::int32_t height, std::int32_t depth, std::uint32_t format,
                     std::uint32_t type, const void* data) {
+    Ky::countStorageAllocation();
     if (dsa_)
         glTextureImage3DEXT(id_, target_, level, GLint(internalFormat), width, height, depth, 0,
                             format, type, data);

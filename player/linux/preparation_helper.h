@@ -1,19 +1,18 @@
 #pragma once
 // A helper process that shares the building of the demo's drawing code with the player during the
-// load. Forked at the start, before SDL, the GL or any thread, it waits until the player's window
-// is up and told what its frame buffer is like; then it opens a hidden window like it, reads the
-// demo itself and draws its preparation as a helper does (PreparationRole::Helper): from the last
-// block back to the first while the player draws from the first on. What the driver builds in the
-// helper it keeps in its disk cache, and the player, meeting the same program and state, finds it
-// there. The helper draws nothing the user sees, writes nothing to standard output or error and
-// reads no music.
+// load. Forked at the start, before SDL, the GL or any thread, it opens a hidden window whose frame
+// buffer is as the player's window's will be (SdlSession::openHiddenWindow), reads the demo itself
+// and draws its preparation as a helper does (PreparationRole::Helper): from the last block back
+// to the first while the player draws from the first on. What the driver builds in the helper it
+// keeps in its disk cache, and the player, meeting the same program and state, finds it there.
+// The helper draws nothing the user sees, writes nothing to standard output or error and reads no
+// music.
 //
 // It ends when the player's preparation is done (finish), when the player ends (the destructor)
 // and, should the player be killed, with it. Without a second processor core, or should the fork
 // fail, there is no helper and the player prepares alone.
 
 #include "player/linux/options.h"
-#include "player/linux/sdl_session.h"
 
 #include <sys/types.h>
 
@@ -27,13 +26,11 @@ public:
     PreparationHelper(const PreparationHelper&) = delete;
     PreparationHelper& operator=(const PreparationHelper&) = delete;
 
-    // Starts the helper's preparation on a frame buffer like look.
-    void start(const WindowLook& look);
     // Tells the helper to stop after the frame it draws: the player's preparation is done.
     void finish();
 
 private:
     pid_t pid_ = -1;
-    // The player's end of the socket the helper waits on; closed by finish.
-    int socket_ = -1;
+    // The writing end of a pipe the helper watches (nothing is written): closed by finish.
+    int lifeline_ = -1;
 };

@@ -94,7 +94,6 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     session.openWindow(options);
     session.startGraphics();
     session.applyDisplayMode(options);
-    helper.start(session.look());
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
         makeFirstStack(HostFiles::Below, "failed to load data.ky");

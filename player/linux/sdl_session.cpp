@@ -13,10 +13,21 @@ StartupFailure sdlFailure(const char* stage) {
     return StartupFailure(std::string(stage) + SDL_GetError());
 }
 
+struct WindowSize {
+    int width;
+    int height;
+};
+
+// The size of the window the options ask for.
+WindowSize windowSize(const PlayerOptions& options) {
+    return {static_cast<int>(options.width != 0 ? options.width : defaultWindowWidth),
+            static_cast<int>(options.height != 0 ? options.height : defaultWindowHeight)};
+}
+
 SDL_Window* createWindow(const PlayerOptions& options) {
-    const int width = static_cast<int>(options.width != 0 ? options.width : defaultWindowWidth);
-    const int height = static_cast<int>(options.height != 0 ? options.height : defaultWindowHeight);
-    return SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    const WindowSize size = windowSize(options);
+    return SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                            size.height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
 }
 
@@ -58,6 +69,19 @@ void requestContext(int samples) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+// A window made by create() with a frame buffer of that many samples; when the driver offers no
+// such frame buffer (drivers offer only some sample counts), one without multisampling: better
+// than none.
+template <class Create> SDL_Window* createMultisampled(std::uint32_t samples, Create create) {
+    requestContext(static_cast<int>(samples));
+    SDL_Window* window = create();
+    if (window == nullptr && samples > 0) {
+        requestContext(0);
+        window = create();
+    }
+    return window;
 }
 
 Uint32 fullscreenFlags(DisplayMode mode) {
@@ -109,14 +133,7 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     videoStarted_ = true;
     requireVisibleVideoDriver();
 
-    requestContext(static_cast<int>(options.samples));
-    window_ = createWindow(options);
-    if (window_ == nullptr && options.samples > 0) {
-        // Drivers offer only some sample counts; a window without multisampling is better than
-        // none.
-        requestContext(0);
-        window_ = createWindow(options);
-    }
+    window_ = createMultisampled(options.samples, [&] { return createWindow(options); });
     if (window_ == nullptr)
         throw sdlFailure("SDL: window creation failed:\n");
 
@@ -140,25 +157,23 @@ void SdlSession::openOffScreenContext() {
     SDL_GL_SetSwapInterval(0);
 }
 
-void SdlSession::openHiddenWindow(const WindowLook& look) {
+void SdlSession::openHiddenWindow(const PlayerOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         throw sdlFailure("SDL: init failed:\n");
     videoStarted_ = true;
-    requestContext(look.samples);
-    window_ = SDL_CreateWindow("demo", 0, 0, look.width, look.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    WindowSize size = windowSize(options);
+    SDL_DisplayMode desktop;
+    if (options.mode == DisplayMode::FullscreenDesktop &&
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        size = {desktop.w, desktop.h};
+    window_ = createMultisampled(options.samples, [&] {
+        return SDL_CreateWindow("demo", 0, 0, size.width, size.height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    });
     if (window_ == nullptr)
         throw sdlFailure("SDL: hidden window creation failed:\n");
     makeCurrentContext();
     SDL_GL_SetSwapInterval(0);
-}
-
-WindowLook SdlSession::look() const {
-    WindowLook look;
-    SDL_GL_GetDrawableSize(window_, &look.width, &look.height);
-    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &look.samples) < 0)
-        look.samples = 0;
-    return look;
 }
 
 void SdlSession::makeCurrentContext() {

@@ -7,14 +7,6 @@
 
 #include <SDL.h>
 
-// What a window's OpenGL frame buffer is like: its size in pixels and its samples (0: not
-// multisampled).
-struct WindowLook {
-    int width = 0;
-    int height = 0;
-    int samples = 0;
-};
-
 // Owns what SDL and the graphics layer started for the player. Each start step throws
 // StartupFailure with the user's message; the destructor runs the shutdown steps for what exists,
 // so a failed start leaves exactly its own cleanup behind.
@@ -34,9 +26,10 @@ public:
     // OpenGL 2.1 context on a hidden window that is never shown; the frames are drawn into frame
     // buffers of their own.
     void openOffScreenContext();
-    // SDL video on its usual driver and a current OpenGL 2.1 context on a hidden window that is
-    // never shown, whose frame buffer is like look (drawn into as the player's window is).
-    void openHiddenWindow(const WindowLook& look);
+    // SDL video on its usual driver and a current OpenGL 2.1 context with no vsync on a hidden
+    // window that is never shown, its frame buffer as openWindow's for the options would be: of
+    // the window's size (the desktop's in desktop-sized full screen) and multisampled alike.
+    void openHiddenWindow(const PlayerOptions& options);
     // initPlayer.
     void startGraphics();
     // The display mode of the options: a window, desktop-sized full screen or a video mode change.
@@ -45,8 +38,6 @@ public:
     // The player's window and its OpenGL context; null while absent.
     SDL_Window* window() const { return window_; }
     SDL_GLContext context() const { return context_; }
-    // What the window's frame buffer is like now.
-    WindowLook look() const;
     // Swaps the window's buffers.
     void presentFrame() const;
 

@@ -91,18 +91,25 @@ TEST_F(FramePreparation,
     EXPECT_TRUE(made.empty()) << "the play made: " << *made.begin();
 }
 
-// Two red blocks, 0-1.5 s and 1.5-4 s.
-void makeTwoBlocks(Kyed::Project& project) {
+// Three red blocks: 0-1.5 s drawn through a frame-sized target of its own, 1.5-2.5 s drawn
+// plainly, 2.5-4 s through a target of its own again.
+void makeThreeBlocks(Kyed::Project& project) {
     installAllNodes();
     project.setAspectRatio(16, 9);
     project.setLength(4000);
     SampleProduction::ProjectBuilder build(project);
     Kyed::MainChannel* channel = build.channel("picture");
-    for (const auto& [name, start, length] :
-         {std::tuple{"first", 0, 1500}, std::tuple{"second", 1500, 2500}}) {
+    for (const auto& [name, start, length, throughTarget] :
+         {std::tuple{"first", 0, 1500, true}, std::tuple{"second", 1500, 1000, false},
+          std::tuple{"third", 2500, 1500, true}}) {
         Node* red = build.node("rgb");
         build.setFloat(red, RgbNodeSlots::red, 1);
-        build.place(channel, build.effect(name, red, red), start, length);
+        Node* shown = red;
+        if (throughTarget) {
+            shown = build.node("fbo.full");
+            build.connect(shown, FboFullNodeSlots::draw, red);
+        }
+        build.place(channel, build.effect(name, shown, shown), start, length);
     }
     build.finish();
 }
@@ -121,17 +128,17 @@ std::ostream& operator<<(std::ostream& out, const DrawnFrame& frame) {
 }
 
 TEST_F(FramePreparation,
-       ThePlayerDrawsTheCornerForwardThenItsSizeBackwardAndAHelperTheCornerBackward) {
+       ThePlayerDrawsTheCornerForwardThenWhereItMadeTargetsBackwardAndAHelperTheCornerBackward) {
     Kyed::Project project;
-    makeTwoBlocks(project);
+    makeThreeBlocks(project);
     const std::vector<std::uint64_t> corner = preparationTimes(project, smallStepMs);
-    const std::vector<std::uint64_t> playSize = preparationTimes(project, fullStepMs);
-    ASSERT_GT(corner.size(), playSize.size());
     std::vector<DrawnFrame> playerFrames;
     for (const std::uint64_t t : corner)
         playerFrames.push_back({t, false});
-    for (auto t = playSize.rbegin(); t != playSize.rend(); ++t)
-        playerFrames.push_back({*t, true});
+    // The first corner frames of the blocks drawn through targets made them: at the play's size,
+    // there and nowhere else.
+    playerFrames.push_back({2500, true});
+    playerFrames.push_back({0, true});
     std::vector<DrawnFrame> helperFrames;
     for (auto t = corner.rbegin(); t != corner.rend(); ++t)
         helperFrames.push_back({*t, false});
@@ -162,6 +169,15 @@ TEST_F(FramePreparation,
         EXPECT_EQ(project.currentTimeMs(), 700u);
         EXPECT_EQ(glStateCache.viewport.width, viewport.width);
         EXPECT_EQ(glStateCache.viewport.height, viewport.height);
+        if (c.role != PreparationRole::Player)
+            continue;
+        KyTest::GlCallCounter counter;
+        for (std::uint64_t t = 0; t + 1 < project.lengthMs(); t += 50) {
+            player.seek(t);
+            player.render();
+        }
+        for (const KyTest::GlCall& call : counter.calls())
+            EXPECT_FALSE(KyTest::createsObjectOrStorage(call)) << "the play made " << call.name;
     }
 }
 
