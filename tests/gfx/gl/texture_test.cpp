@@ -4,6 +4,8 @@
 
 #include "base/direct_file_system.h"
 #include "gfx/binding/gl_api.h"
+#include "gfx/objects/render_buffer.h"
+#include "gfx/objects/storage_count.h"
 #include "gfx/objects/texture.h"
 #include "gfx/objects/texture_cache.h"
 #include "gfx/pictures/image.h"
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -461,6 +464,34 @@ TEST_F(TextureFiles, DestroyingATextureClearsItsCachedBindings) {
     EXPECT_EQ(glStateCache.textureBinding(GL_TEXTURE_2D), 0u);
     EXPECT_EQ(glIsTexture(id), GL_FALSE);
     glStateCache.bindTexture(GL_TEXTURE_2D, saved);
+}
+
+TEST_F(TextureFiles, StorageAllocationsAreCountedAndNothingElse) {
+    const Ky::TextureParams params = linearParams();
+    std::vector<std::shared_ptr<void>> kept;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool allocates;
+    } cases[] = {
+        {"a 2D texture",
+         [&] { kept.push_back(Ky::Texture::create2d(GL_RGBA8, 8, 8, params, false)); }, true},
+        {"a cube map",
+         [&] { kept.push_back(Ky::Texture::createCube(GL_RGBA8, 8, 8, params, false)); }, true},
+        {"a render buffer",
+         [&] { kept.push_back(Ky::RenderBuffer::create(GL_DEPTH_COMPONENT24, 8, 8, 0)); }, true},
+        {"a multisampled render buffer",
+         [&] { kept.push_back(Ky::RenderBuffer::create(GL_RGBA8, 8, 8, 4)); }, true},
+        {"a texture of no size",
+         [&] { kept.push_back(Ky::Texture::create2d(GL_RGBA8, 4, -1, params, false)); }, false},
+        {"a binding", [&] { glStateCache.bindTexture(GL_TEXTURE_2D, 0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = Ky::storageAllocations();
+        c.act();
+        EXPECT_EQ(Ky::storageAllocations() != before, c.allocates);
+    }
 }
 
 } // namespace
