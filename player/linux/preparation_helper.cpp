@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -25,6 +26,14 @@ namespace {
 
 // How long an ending player waits for its helper to close its window before killing it.
 constexpr std::chrono::milliseconds helperGrace{1000};
+
+// The processor cores this process may run on.
+int usableCores() {
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&cores);
+}
 
 // Standard output and error to /dev/null: what the helper would report, the player reports.
 void silenceOutput() {
@@ -79,7 +88,7 @@ void prepareAsHelper(int lifeline, const PlayerOptions& options) {
 
 PreparationHelper::PreparationHelper(const PlayerOptions& options) {
     // On a single core the helper would only take the player's time.
-    if (std::thread::hardware_concurrency() < 2)
+    if (usableCores() < 2)
         return;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -98,6 +99,34 @@ TEST_F(PreparationHelperProgram, EndsWhenThePlayerIsKilled) {
         eventually([&] { return ::waitpid(helper, &status, WNOHANG) == helper; }, stepTimeout))
         << "the helper outlived the player";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST_F(PreparationHelperProgram, OnASingleCoreThereIsNone) {
+    makeData(3000, {{0, 3000, 1, 0, 0}});
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (CPU_ISSET(core, &all)) {
+            CPU_SET(core, &one);
+            break;
+        }
+    }
+    // The player started here inherits the single core.
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    start();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    pid_t child = 0;
+    eventually(
+        [&] {
+            child = helperOf(player_->pid());
+            return child != 0 ||
+                   near(screenPixel(display_, screenWidth / 2, screenHeight / 2), red);
+        },
+        startTimeout);
+    EXPECT_EQ(child, 0) << "a helper on a single core";
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
 }
 
 } // namespace
