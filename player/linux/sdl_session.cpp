@@ -167,7 +167,7 @@ void SdlSession::openHiddenWindow(const PlayerOptions& options) {
         SDL_GetDesktopDisplayMode(0, &desktop) == 0)
         size = {desktop.w, desktop.h};
     window_ = createMultisampled(options.samples, [&] {
-        return SDL_CreateWindow("demo", 0, 0, size.width, size.height,
+        return SDL_CreateWindow("demo preparation", 0, 0, size.width, size.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     });
     if (window_ == nullptr)

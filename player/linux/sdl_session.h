@@ -27,8 +27,9 @@ public:
     // buffers of their own.
     void openOffScreenContext();
     // SDL video on its usual driver and a current OpenGL 2.1 context with no vsync on a hidden
-    // window that is never shown, its frame buffer as openWindow's for the options would be: of
-    // the window's size (the desktop's in desktop-sized full screen) and multisampled alike.
+    // window ("demo preparation") that is never shown, its frame buffer as openWindow's for the
+    // options would be: of the window's size (the desktop's in desktop-sized full screen) and
+    // multisampled alike.
     void openHiddenWindow(const PlayerOptions& options);
     // initPlayer.
     void startGraphics();
