@@ -230,7 +230,8 @@ TEST_F(PlayerUnderWindowManager, FullScreenAtASizeDrawsAtThatSizeScaledToTheScre
                 return c.scale == 1 ? thickness == 1
                                     : thickness > c.scale && thickness <= 2 * c.scale;
             },
-            stepTimeout);
+            // The window shows while the demo loads: its picture comes after the load.
+            startTimeout);
         EXPECT_TRUE(scaled) << "the outline covers " << thickness << " rows at scale " << c.scale
                             << "; " << programState();
 
