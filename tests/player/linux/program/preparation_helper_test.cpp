@@ -30,32 +30,35 @@ protected:
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
 
-    // The first child of the player; 0 while it has none.
-    pid_t helperOf(pid_t player) const {
+    // The player's helper once it has set itself up: a child running the player's own program
+    // (forked, not started anew) whose output goes to /dev/null. Other children the libraries may
+    // start do not pass for it: D-Bus's launcher when SDL finds no session bus, or the task that
+    // the leak checker of a sanitized build clones from the player as it ends. 0 while there is
+    // none. By then the helper has tied its life to the player's.
+    static pid_t helperOf(pid_t player) {
         std::ifstream children("/proc/" + std::to_string(player) + "/task/" +
                                std::to_string(player) + "/children");
-        pid_t child = 0;
-        children >> child;
-        return child;
+        const std::filesystem::path program = link(player, "exe");
+        for (pid_t child = 0; children >> child;) {
+            if (!program.empty() && link(child, "exe") == program &&
+                link(child, "fd/2") == "/dev/null")
+                return child;
+        }
+        return 0;
     }
 
-    // The helper of the program just started (it is forked before the window opens), once it has
-    // set itself up: it has tied its life to the player's by then, and then silenced its output.
+    // Where a symbolic link of a process's folder in /proc leads; empty when it cannot be read.
+    static std::filesystem::path link(pid_t pid, const std::string& name) {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/" + name, error);
+    }
+
+    // The helper of the program just started (it is forked before the window opens).
     pid_t awaitHelper() {
         pid_t helper = 0;
-        eventually(
-            [&] {
-                helper = helperOf(player_->pid());
-                return (helper != 0 && silenced(helper)) || !player_->running();
-            },
-            startTimeout);
+        eventually([&] { return (helper = helperOf(player_->pid())) != 0 || !player_->running(); },
+                   startTimeout);
         return helper;
-    }
-
-    static bool silenced(pid_t pid) {
-        std::error_code error;
-        return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/2", error) ==
-               "/dev/null";
     }
 };
 
