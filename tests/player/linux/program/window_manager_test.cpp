@@ -50,7 +50,7 @@ protected:
 
     // Waits until every row holds on one screenshot; otherwise reports the rows that failed on
     // the last one.
-    void expectScreen(const std::vector<Row>& rows) {
+    void expectScreen(const std::vector<Row>& rows, milliseconds timeout = stepTimeout) {
         std::optional<Screenshot> shot;
         const auto allHold = [&] {
             shot.emplace(display_);
@@ -60,7 +60,7 @@ protected:
             }
             return true;
         };
-        if (eventually(allHold, stepTimeout))
+        if (eventually(allHold, timeout))
             return;
         for (const Row& row : rows) {
             const std::string seen = mismatch(row, *shot);
@@ -313,7 +313,8 @@ TEST_F(PlayerWithoutWindowManager, FullScreenFillsTheScreenAndTheFKeyTogglesIt) 
         SCOPED_TRACE("full screen, the default");
         start({"-m", "0"});
         ASSERT_FALSE(playerWindow().empty());
-        expectScreen(pictureIn(screen, screen, green));
+        // The window shows while the demo loads: its picture comes after the load.
+        expectScreen(pictureIn(screen, screen, green), startTimeout);
         expectQuitByEscape();
     }
     SCOPED_TRACE("a window, full screen and back");
@@ -322,7 +323,7 @@ TEST_F(PlayerWithoutWindowManager, FullScreenFillsTheScreenAndTheFKeyTogglesIt) 
     // Placed by SDL in the screen's centre.
     const Box windowed{(screen.width - windowWidth) / 2, (screen.height - windowHeight) / 2,
                        windowWidth, windowHeight};
-    expectScreen(pictureIn(screen, windowed, green));
+    expectScreen(pictureIn(screen, windowed, green), startTimeout);
     press("f");
     expectScreen(pictureIn(screen, screen, green));
     press("f");
