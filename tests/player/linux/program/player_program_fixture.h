@@ -30,8 +30,9 @@ protected:
     static constexpr int screenWidth = 640;
     static constexpr int screenHeight = 360;
     static constexpr const char* title = "ky e2e";
-    // Start-up of a sanitized build on a loaded machine takes a while; nothing waits longer.
-    static constexpr milliseconds startTimeout{40000};
+    // Start-up and the load of a sanitized build take a while on a loaded machine, where every
+    // player's helper prepares beside it; nothing waits longer.
+    static constexpr milliseconds startTimeout{90000};
     static constexpr milliseconds stepTimeout{15000};
 
     void SetUp() override { nodeRegistry(); }

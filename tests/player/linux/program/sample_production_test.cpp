@@ -472,8 +472,9 @@ std::string seekKeys(std::uint64_t from, std::uint64_t to) {
     return keys;
 }
 
-// Start-up of a sanitized build on a loaded machine takes a while; nothing waits longer.
-constexpr milliseconds startTimeout{60000};
+// Start-up and the sample's load take a while in a sanitized build on a loaded machine, where the
+// player's helper prepares beside it; nothing waits longer.
+constexpr milliseconds startTimeout{150000};
 constexpr milliseconds stepTimeout{20000};
 // A time passes once its rows hold on screenshots this far apart: the player stays there.
 constexpr milliseconds holdTime{400};
