@@ -61,7 +61,7 @@ enum class PreparationRole { Player, Helper };
 // Makes player keep its nodes' resources and draws its project as above (as role draws it) into
 // the current frame buffer (as Player::render: letterboxed), clearing the colour buffer to black
 // after each frame, then waits for the GL to finish and puts the time and the viewport back. Calls
-// progress (when given) after each frame. Answers false when progress stopped it (the time and the viewport are
-// put back then too). Exceptions from drawing pass on.
+// progress (when given) after each frame. Answers false when progress stopped it (the time and the
+// viewport are put back then too). Exceptions from drawing pass on.
 bool prepareFrames(Player& player, const PreparationProgress& progress,
                    PreparationRole role = PreparationRole::Player);
