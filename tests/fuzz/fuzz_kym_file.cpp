@@ -185,6 +185,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                           Fixture::redMaterial(w);
                           Fixture::triangleMesh(w);
                       }));
+            writeSeed(*corpus, "slots-beyond-layers" + suffix, 0,
+                      seedFile(encoding, Fixture::slotsBeyondTheLayers));
         }
     }
     return 0;

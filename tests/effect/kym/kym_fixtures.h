@@ -35,6 +35,14 @@ inline void triangleMesh(KymWriter& w, const std::string& name = "Tri") {
     w.faces({{1, 0, {}}}, {{0, 1, 2}}).end();
 }
 
+// A mesh of one triangle whose range names two textures but whose vertices have one uv layer.
+inline void slotsBeyondTheLayers(KymWriter& w) {
+    redMaterial(w);
+    w.beginObject("mesh", "Tri").words("materials", {"red"}).words("uv_layers", {"diffuse"});
+    w.vertices(8, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1});
+    w.faces({{1, 0, {"floor.png", "light.png"}}}, {{0, 1, 2}}).end();
+}
+
 // Every kind of record and section: materials (with shader names), a textured mesh with layers,
 // a skinned and animated mesh, a camera that tracks it, lamps, a path curve, markers and the
 // animation settings.

@@ -301,6 +301,21 @@ TEST(KymReader, LayersAreMadeForSlotsWhenNoneWereDeclared) {
     EXPECT_EQ(mesh.boundsMin, (Kym::Vector4{0, 0, 0, 1})) << "a mesh without vertices keeps the default box";
 }
 
+// A range naming more textures than the mesh has uv layers keeps one slot per layer, and its
+// material is the scene's.
+TEST(KymReader, SlotsBeyondTheLayersAreDropped) {
+    for (KymEncoding encoding : bothEncodings) {
+        SCOPED_TRACE(encodingName(encoding));
+        KymLoader loader;
+        const Kym::ScenePtr scene = loader.load(encoding, Fixture::slotsBeyondTheLayers);
+        const Kym::Mesh& mesh = *scene->meshes[0];
+        ASSERT_EQ(mesh.uvLayers.size(), 1u);
+        ASSERT_EQ(mesh.ranges.size(), 1u);
+        EXPECT_EQ(mesh.ranges[0].textureSlots, (std::vector<std::int16_t>{0}));
+        EXPECT_EQ(mesh.ranges[0].material, scene->materials().at(0).get());
+    }
+}
+
 TEST(KymReader, DamagedValuesAreMendedWhereTheyCanBe) {
     KymLoader loader;
     const Kym::ScenePtr scene = loader.load(KymEncoding::Binary, [](KymWriter& w) {
