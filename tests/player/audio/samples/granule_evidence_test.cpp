@@ -89,6 +89,13 @@ TEST(GranuleEvidence, ContradictingGranulesPlayWhereTheyStandAndAreNamed) {
              });
          },
          contradicting, true},
+        {"last page claims 5 s more",
+         [](const std::string& b, std::size_t pages) {
+             return withGranules(b, [&](std::size_t i, std::int64_t g) {
+                 return i == pages - 1 ? g + 5 * 44100 : g;
+             });
+         },
+         contradicting, true},
         {"last granule -5", lastGranule(-5), contradicting, true},
         {"last granule -2^63", lastGranule(std::numeric_limits<std::int64_t>::min()), contradicting,
          true},
@@ -217,6 +224,8 @@ TEST(LostSamples, SilenceOnlyAfterAHoleAndNoLongerThanItsPagesAndTheMusic) {
         {"no longer than the music left", {{true, 3, 90000, 40000, 40000}}},
         {"none when the music has ended", {{true, 3, 90000, -5, 0}}},
         {"a jump back is no gap", {{true, 1, -4000, 1 << 30, 0}}},
+        {"a second hole counts only its own pages",
+         {{true, 3, 5000, 1 << 30, 5000}, {true, 1, threeHours, std::int64_t{1} << 40, page}}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

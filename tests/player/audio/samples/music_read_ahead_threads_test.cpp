@@ -71,6 +71,25 @@ TEST_F(MusicReadAheadTest, GivesTheSourcesSamplesAndItsPosition) {
     EXPECT_EQ(music.read(buffer.data(), deviceFrames), 0u) << "after the end";
 }
 
+// A device buffer that is no multiple of the blocks the music is decoded in (441 frames, 10 ms):
+// after each read the position is the time of the frames read, within the block too, from the
+// start and from a seek.
+TEST_F(MusicReadAheadTest, ThePositionFollowsEachReadInsideABlock) {
+    constexpr std::size_t shortBuffer = 441;
+    Kyed::MusicReadAhead music(source(), shortBuffer);
+    Pcm buffer(shortBuffer * 2);
+    for (const std::uint64_t fromMs : {std::uint64_t{0}, std::uint64_t{1500}}) {
+        SCOPED_TRACE(fromMs);
+        music.seekMs(fromMs);
+        ASSERT_TRUE(music.waitUntilReady(ready));
+        for (std::uint64_t read = 1; read <= 12; ++read) {
+            ASSERT_TRUE(MusicTest::waitUntil([&] { return music.canRead(shortBuffer); }, ready));
+            ASSERT_EQ(music.read(buffer.data(), shortBuffer), shortBuffer);
+            EXPECT_NEAR(double(music.positionMs()), double(fromMs + read * 10), 1.0) << read;
+        }
+    }
+}
+
 // A seek drops what was decoded ahead before it; a seek the music refuses leaves it where it was.
 TEST_F(MusicReadAheadTest, PlaysFromASeekAndGoesOnPastARefusedOne) {
     Kyed::MusicReadAhead music(source(), deviceFrames);

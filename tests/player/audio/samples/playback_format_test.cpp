@@ -87,6 +87,24 @@ TEST(ChannelMix, FollowsTheSpeakersOfTheVorbisChannelOrder) {
           {0, 0, 0, 1, 0, 0},
           {0, 0, 0, 0, 1, 0},
           {0, 0, 0, 0, 0, 1}}},
+        // 7.1 on 5.1: each side speaker with the rear one of its side.
+        {8,
+         6,
+         {{1, 0, 0, 0, 0, 0, 0, 0},
+          {0, 1, 0, 0, 0, 0, 0, 0},
+          {0, 0, 1, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0.5f, 0, 0.5f, 0, 0},
+          {0, 0, 0, 0, 0.5f, 0, 0.5f, 0},
+          {0, 0, 0, 0, 0, 0, 0, 1}}},
+        // 6.1 on 5.1: the sides on the rears of their sides, the rear centre on both rears.
+        {7,
+         6,
+         {{1, 0, 0, 0, 0, 0, 0},
+          {0, 1, 0, 0, 0, 0, 0},
+          {0, 0, 1, 0, 0, 0, 0},
+          {0, 0, 0, 1 / (1 + pair), 0, pair / (1 + pair), 0},
+          {0, 0, 0, 0, 1 / (1 + pair), pair / (1 + pair), 0},
+          {0, 0, 0, 0, 0, 0, 1}}},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(std::to_string(c.in) + " on " + std::to_string(c.out));
@@ -125,10 +143,18 @@ TEST(StagedRateConverter, ReachesEveryRatioInEqualSteps) {
             return long(feed.samples.size());
         }
     };
+    // The filter: libsamplerate's fastest for links taken down more than four times (768 kHz on
+    // 48 kHz), its medium one for the others (32 and 96 kHz on 48 kHz); compared where one step
+    // reaches the ratio.
+    const int medium = SRC_SINC_MEDIUM_QUALITY;
+    const int fastest = SRC_SINC_FASTEST;
     const struct {
         double ratio;
         int stages;
-    } table[] = {{1.5, 1}, {256, 1}, {480, 2}, {1.0 / 300, 2}, {48000, 2}, {1.0 / 768000, 3}};
+        int filter;
+    } table[] = {{1.5, 1, medium},   {0.5, 1, medium},       {1.0 / 16, 1, fastest},
+                 {256, 1, medium},   {480, 2, medium},       {1.0 / 300, 2, fastest},
+                 {48000, 2, medium}, {1.0 / 768000, 3, fastest}};
     for (const auto& c : table) {
         SCOPED_TRACE(c.ratio);
         Feed feed;
@@ -142,13 +168,26 @@ TEST(StagedRateConverter, ReachesEveryRatioInEqualSteps) {
         ASSERT_TRUE(converter.start(c.ratio));
         EXPECT_EQ(converter.stages(), c.stages);
         std::vector<float> out(4096);
-        double frames = 0;
+        std::vector<float> staged;
         for (long got; (got = converter.read(out.data(), 4096)) > 0;)
-            frames += double(got);
+            staged.insert(staged.end(), out.begin(), out.begin() + got);
         if (c.stages < 3) {
-            EXPECT_NEAR(frames, double(feed.samples.size()) * c.ratio,
+            EXPECT_NEAR(double(staged.size()), double(feed.samples.size()) * c.ratio,
                         4 + 0.001 * double(feed.samples.size()) * c.ratio);
         }
+        if (c.stages != 1)
+            continue;
+        // In one step: what libsamplerate's filter makes of the same frames, sample for sample.
+        int error = 0;
+        SRC_STATE* direct = src_callback_new(Feed::next, c.filter, 1, &error, &feed);
+        ASSERT_NE(direct, nullptr);
+        src_set_ratio(direct, c.ratio);
+        feed.given = false;
+        std::vector<float> alone;
+        for (long got; (got = src_callback_read(direct, c.ratio, 4096, out.data())) > 0;)
+            alone.insert(alone.end(), out.begin(), out.begin() + got);
+        src_delete(direct);
+        EXPECT_EQ(staged, alone);
     }
 }
 
