@@ -159,3 +159,10 @@ bool prepareFrames(Player& player, const PreparationProgress& progress, Preparat
     player.seek(before);
     return finished;
 }
+
+bool prepareFramesBesideHelper(Player& player, const PreparationProgress& progress,
+                               const std::function<void()>& helperDone) {
+    const bool finished = prepareFrames(player, progress);
+    helperDone();
+    return finished;
+}

@@ -65,3 +65,9 @@ enum class PreparationRole { Player, Helper };
 // viewport are put back then too). Exceptions from drawing pass on.
 bool prepareFrames(Player& player, const PreparationProgress& progress,
                    PreparationRole role = PreparationRole::Player);
+
+// The player's preparation beside a helper: prepareFrames as the player, then helperDone (whether
+// the preparation ended or was stopped). The helper draws from the end for as long as the player
+// prepares: ended sooner, it would have drawn little of what the player meets last.
+bool prepareFramesBesideHelper(Player& player, const PreparationProgress& progress,
+                               const std::function<void()>& helperDone);

@@ -8,6 +8,10 @@
 struct ProductionSpan {
     std::uint64_t fromMs = 0;
     std::uint64_t toMs = 0; // after fromMs
+
+    // Whether a play at ms has reached the part's end: a frame at toMs or later is not the
+    // part's (the next part starts there).
+    bool endReachedAt(std::uint64_t ms) const { return ms >= toMs; }
 };
 
 // The options' part of a production whose times end before endMs: from "--from", to "--to" or

@@ -56,9 +56,9 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
             loadProject("demo.demo", readingProgress(progress), AudioOutput::openProjectMusic);
         demo.player = std::make_unique<Player>(*demo.project);
         applyRenderSize(*demo.player, options);
-        if (!prepareFrames(*demo.player, preparingProgress(progress)))
+        if (!prepareFramesBesideHelper(*demo.player, preparingProgress(progress),
+                                       [&helper] { helper.finish(); }))
             throw LoadAborted();
-        helper.finish();
     } catch (const Kyed::Project::LoadInterrupted&) {
         throw LoadAborted();
     } catch (const LoadAborted&) {
@@ -86,7 +86,7 @@ void playDemo(Player& player, Kyed::Project& demo, const PlayerOptions& options,
         player.render();
         session.presentFrame();
     } while (pollEvents(session.window(), &player) && player.tick() &&
-             demo.currentTimeMs() < span.toMs);
+             !span.endReachedAt(demo.currentTimeMs()));
 }
 
 int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper) {

@@ -3,8 +3,10 @@
 #include "player/audio/output/audio_output.h"
 #include "player/front_end/player_graphics.h"
 #include "player/front_end/startup_failure.h"
+#include "player/linux/window_frame.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -13,21 +15,9 @@ StartupFailure sdlFailure(const char* stage) {
     return StartupFailure(std::string(stage) + SDL_GetError());
 }
 
-struct WindowSize {
-    int width;
-    int height;
-};
-
-// The size of the window the options ask for.
-WindowSize windowSize(const PlayerOptions& options) {
-    return {static_cast<int>(options.width != 0 ? options.width : defaultWindowWidth),
-            static_cast<int>(options.height != 0 ? options.height : defaultWindowHeight)};
-}
-
-SDL_Window* createWindow(const PlayerOptions& options) {
-    const WindowSize size = windowSize(options);
-    return SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                            size.height,
+SDL_Window* createWindow(const WindowFrame& frame) {
+    return SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame.width,
+                            frame.height,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
 }
 
@@ -133,7 +123,8 @@ void SdlSession::openWindow(const PlayerOptions& options) {
     videoStarted_ = true;
     requireVisibleVideoDriver();
 
-    window_ = createMultisampled(options.samples, [&] { return createWindow(options); });
+    const WindowFrame frame = playerWindowFrame(options);
+    window_ = createMultisampled(frame.samples, [&] { return createWindow(frame); });
     if (window_ == nullptr)
         throw sdlFailure("SDL: window creation failed:\n");
 
@@ -161,13 +152,13 @@ void SdlSession::openHiddenWindow(const PlayerOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         throw sdlFailure("SDL: init failed:\n");
     videoStarted_ = true;
-    WindowSize size = windowSize(options);
+    std::optional<DesktopSize> desktopSize;
     SDL_DisplayMode desktop;
-    if (options.mode == DisplayMode::FullscreenDesktop &&
-        SDL_GetDesktopDisplayMode(0, &desktop) == 0)
-        size = {desktop.w, desktop.h};
-    window_ = createMultisampled(options.samples, [&] {
-        return SDL_CreateWindow("demo preparation", 0, 0, size.width, size.height,
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        desktopSize = DesktopSize{desktop.w, desktop.h};
+    const WindowFrame frame = helperWindowFrame(options, desktopSize);
+    window_ = createMultisampled(frame.samples, [&] {
+        return SDL_CreateWindow("demo preparation", 0, 0, frame.width, frame.height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     });
     if (window_ == nullptr)

@@ -66,6 +66,27 @@ TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
 }
 
+// H.264 in 4:2:0 takes only even sizes: a video of an odd width or height is refused before
+// anything is made.
+TEST(CaptureOutput, AVideoOfAnOddSideIsRefused) {
+    ScratchDirectory dir;
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+    } table[] = {{64, 37}, {65, 36}, {1, 1}};
+    for (const auto& size : table) {
+        Kyed::CaptureRequest video;
+        video.videoFile = dir.file("capture.mp4");
+        video.width = size.width;
+        video.height = size.height;
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        EXPECT_EQ(errorOf([&] { Kyed::CaptureOutput output(video); }),
+                  "a video of " + name +
+                      " cannot be encoded: H.264 in yuv420p needs an even width and height");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 } // namespace
 
 } // namespace capture_output_test

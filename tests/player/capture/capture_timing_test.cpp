@@ -171,6 +171,20 @@ TEST(CaptureTiming, PartsThatMeetAtAFrameMakeTheWhole) {
     }
 }
 
+// A part's sound starts at the track frame nearest its first time, half a frame rounded up.
+TEST(CaptureTiming, APartsSoundStartsAtTheFrameNearestItsTime) {
+    const struct {
+        std::uint64_t fromMs;
+        std::uint32_t rate;
+        std::uint64_t first;
+    } table[] = {{0, 44100, 0},        {7, 44100, 309},     {5, 44100, 221},
+                 {1, 44100, 44},       {16, 44100, 706},    {1200, 44100, 52920},
+                 {41, 22050, 904},     {3, 48000, 144},     {2001, 11025, 22061}};
+    for (const auto& row : table)
+        EXPECT_EQ(Kyed::captureSoundStart(row.fromMs, row.rate), row.first)
+            << row.fromMs << " ms at " << row.rate;
+}
+
 } // namespace
 
 } // namespace capture_timing_test

@@ -91,6 +91,57 @@ TEST_F(FramePreparation,
     EXPECT_TRUE(made.empty()) << "the play made: " << *made.begin();
 }
 
+// The frames a node asks for at the play's size are drawn there, and the corner frames after them
+// in the corner again.
+TEST_F(FramePreparation, AFrameAskedAtThePlaysSizeLeavesTheCornerToTheFramesAfterIt) {
+    Kyed::Project project;
+    makeSwellingBlur(project);
+    Player player(project, nullptr);
+    const GlStateCache::Box viewport{0, 0, 4 * smallWidth, 4 * smallWidth * 9 / 16};
+    glStateCache.bindFramebuffer(0);
+    glStateCache.setViewport(viewport);
+    std::vector<std::uint64_t> cornerFrames;
+    std::size_t askedFrames = 0;
+    ASSERT_TRUE(prepareFrames(player, [&](float) {
+        if (glStateCache.viewport.width == viewport.width)
+            ++askedFrames;
+        else
+            cornerFrames.push_back(project.currentTimeMs());
+        return true;
+    }));
+    EXPECT_GT(askedFrames, 0u);
+    EXPECT_EQ(cornerFrames, preparationTimes(project, smallStepMs));
+}
+
+// The helper beside the player ends once the player's preparation is done, however it ends.
+TEST_F(FramePreparation, TheHelperEndsOnceThePlayersPreparationIsDone) {
+    Kyed::Project project;
+    makeSwellingBlur(project);
+    glStateCache.bindFramebuffer(0);
+    glStateCache.setViewport(0, 0, 4 * smallWidth, 4 * smallWidth * 9 / 16);
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "to the end");
+        Player player(project, nullptr);
+        std::size_t frames = 0;
+        std::size_t helperDoneAfter = 0;
+        int helperDone = 0;
+        const bool finished = prepareFramesBesideHelper(
+            player,
+            [&](float) {
+                ++frames;
+                return !stopped;
+            },
+            [&] {
+                ++helperDone;
+                helperDoneAfter = frames;
+            });
+        EXPECT_EQ(finished, !stopped);
+        EXPECT_EQ(helperDone, 1);
+        EXPECT_EQ(helperDoneAfter, frames);
+        EXPECT_GT(frames, 0u);
+    }
+}
+
 // Three red blocks: 0-1.5 s drawn through a frame-sized target of its own, 1.5-2.5 s drawn
 // plainly, 2.5-4 s through a target of its own again.
 void makeThreeBlocks(Kyed::Project& project) {
