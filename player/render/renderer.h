@@ -92,6 +92,14 @@ public:
     void catchUpFromStart(std::uint64_t t);
     void evaluateGraph(Effect::Node* node, const MainTimeBlock& block, std::uint64_t t);
 
+    // Where the frames before a part from fromMs to toMs that its nodes' history comes from begin
+    // (Effect::FrameHistory): at the start of each run of blocks in which a node that draws from
+    // its history stays activated and which it meets at fromMs or in the frames between, and of
+    // each run of a node that publishes what a reading node meets there or in the part reads. A
+    // capture from the production's start draws the part's frames, given the same times, as one
+    // that draws the frames from there on. fromMs itself when no node draws from history.
+    std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs);
+
     // Releases every node listed by the last frame and empties the list; with keepResources, every
     // node kept too.
     void deactivateAll();
