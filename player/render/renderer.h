@@ -92,12 +92,14 @@ public:
     void catchUpFromStart(std::uint64_t t);
     void evaluateGraph(Effect::Node* node, const MainTimeBlock& block, std::uint64_t t);
 
-    // Where the frames before a part from fromMs to toMs that its nodes' history comes from begin
-    // (Effect::FrameHistory): at the start of each run of blocks in which a node that draws from
-    // its history stays activated and which it meets at fromMs or in the frames between, and of
-    // each run of a node that publishes what a reading node meets there or in the part reads. A
-    // capture from the production's start draws the part's frames, given the same times, as one
-    // that draws the frames from there on. fromMs itself when no node draws from history.
+    // Where the run-in of a part from fromMs to toMs begins: the frames from there up to fromMs,
+    // drawn at the part's rate as a capture from the production's start draws them, bring every
+    // node whose picture follows from earlier frames (Effect::FrameHistory) to the state that
+    // capture has at fromMs. The earliest start of a run of blocks (joined across the look-ahead
+    // span) in which such a node stays activated and which meets the frames from that start to
+    // fromMs; where a reading node's run meets the frames from that start to toMs, also of every
+    // run of a publishing node that begins before that run ends; fromMs when there is none. Not
+    // while a frame is drawn.
     std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs);
 
     // Releases every node listed by the last frame and empties the list; with keepResources, every
