@@ -50,8 +50,6 @@ public:
     // the writer's failure.
     void finish();
 
-    // Frames of the run-in still to draw.
-    std::uint64_t runInFramesLeft() const { return runInEnd_ - runInNext_; }
     // Frames of the part drawn so far, and written by the sink.
     std::uint64_t framesDrawn() const { return drawn_; }
     std::uint64_t framesWritten() const { return writer_.framesWritten(); }
