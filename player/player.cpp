@@ -221,6 +221,10 @@ void Player::setRenderSize(std::int32_t width, std::int32_t height) {
     renderer_->setOutputSize(size.width, size.height);
 }
 
+std::uint64_t Player::runInStart(std::uint64_t fromMs, std::uint64_t toMs) {
+    return renderer_->runInStart(fromMs, toMs);
+}
+
 void Player::keepResources() {
     renderer_->keepResources();
 }

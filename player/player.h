@@ -80,6 +80,10 @@ public:
     // a prepared frame at this time.
     bool evaluate();
 
+    // Where the frames that a part from fromMs to toMs owes its look to begin
+    // (Kyed::Renderer::runInStart).
+    std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs);
+
     Kyed::Project& project() const { return *project_; }
 
     // From now on every node drawn keeps its resources until the player goes, whichever block

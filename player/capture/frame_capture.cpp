@@ -4,6 +4,8 @@
 #include "player/capture/capture_timing.h"
 #include "player/project/project.h"
 
+#include <algorithm>
+
 namespace Kyed {
 
 namespace {
@@ -14,34 +16,42 @@ constexpr std::size_t writerSlots = 3;
 } // namespace
 
 FrameCapture::FrameCapture(Project& project, const CaptureSize& size, FrameRate rate,
-                           FrameSink& sink, std::uint64_t fromMs)
+                           FrameSink& sink, std::uint64_t fromMs, std::uint64_t toMs)
     : rate_(rate), fromMs_(fromMs), target_(size.width, size.height, size.samples),
       readback_(size.width, size.height), writer_(sink, readback_.frameBytes(), writerSlots),
       player_(project, nullptr, [this] { return timeMs_; }) {
     // The capture draws at the target's size: the renderer draws straight into it.
     player_.seek(0);
+    runInNext_ = captureFrameCount(player_.runInStart(fromMs, toMs), rate);
+    runInEnd_ = std::max(runInNext_, captureFrameCount(fromMs, rate));
+}
+
+void FrameCapture::drawAt(std::uint64_t time) {
+    timeMs_ = time;
+    player_.seekTo(time);
+    target_.bind();
+    player_.render();
 }
 
 void FrameCapture::drawNextFrame() {
-    const std::uint64_t time = fromMs_ + captureFrameTimeMs(drawn_, rate_);
-    timeMs_ = time;
-    player_.seekTo(time);
-
     const std::uint32_t previousDraw = glStateCache.drawFramebuffer;
     const std::uint32_t previousRead = glStateCache.readFramebuffer;
     const GlStateCache::Box previousViewport = glStateCache.viewport;
-    target_.bind();
-    player_.render();
-    target_.bindForReading();
-    // The frame before this one was read into its buffer while this one was drawn: it goes to
-    // the writer before this one's read starts, so at most two reads are pending.
-    if (readback_.pending())
-        handOldestFrame();
-    readback_.start();
+    if (runInNext_ < runInEnd_) {
+        drawAt(captureFrameTimeMs(runInNext_++, rate_));
+    } else {
+        drawAt(fromMs_ + captureFrameTimeMs(drawn_, rate_));
+        target_.bindForReading();
+        // The frame before this one was read into its buffer while this one was drawn: it goes
+        // to the writer before this one's read starts, so at most two reads are pending.
+        if (readback_.pending())
+            handOldestFrame();
+        readback_.start();
+        ++drawn_;
+    }
     glStateCache.bindFramebuffer(previousDraw);
     glStateCache.bindReadFramebuffer(previousRead);
     glStateCache.setViewport(previousViewport);
-    ++drawn_;
 }
 
 void FrameCapture::finish() {

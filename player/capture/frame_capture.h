@@ -5,6 +5,12 @@
 // read back into its pixel buffer and frame n - 2 is written by the writer thread. The wall clock
 // the nodes see is the frame's time, so two captures of one project give the same pixels.
 //
+// A part that starts later than the production shows the very pixels of a capture from the start
+// at the same times, also where a node's picture follows from the frames it drew before (a state
+// stepped each frame, a texture stored by an earlier effect): before its first frame the capture
+// draws, unseen, the frames of a capture from the start at the same rate from where that history
+// begins (Kyed::Renderer::runInStart) up to the part's start, the run-in.
+//
 // Main thread only, with the GL context current; the project outlives the capture.
 
 #include "player/capture/capture_target.h"
@@ -29,29 +35,36 @@ struct CaptureSize {
 class FrameCapture {
 public:
     // Buffers of size for project, its frames going to sink (which outlives this object) at rate
-    // from the project time fromMs on. Throws std::runtime_error "capture: " when the driver
-    // cannot make them.
+    // for the part of the project from time fromMs to toMs. Throws std::runtime_error "capture: "
+    // when the driver cannot make them.
     FrameCapture(Project& project, const CaptureSize& size, FrameRate rate, FrameSink& sink,
-                 std::uint64_t fromMs = 0);
+                 std::uint64_t fromMs = 0, std::uint64_t toMs = ~std::uint64_t{0});
     FrameCapture(const FrameCapture&) = delete;
     FrameCapture& operator=(const FrameCapture&) = delete;
 
-    // Draws the next frame and hands the one before to the writer. Throws the writer's failure.
+    // Draws the next frame of the run-in while one is left (nothing goes to the writer then),
+    // else the next frame of the part, and hands the one before to the writer. Throws the writer's
+    // failure.
     void drawNextFrame();
     // Hands the last frame drawn to the writer and waits until every frame is written; throws
     // the writer's failure.
     void finish();
 
-    // Frames drawn so far, and written by the sink.
+    // Frames of the part drawn so far, and written by the sink.
     std::uint64_t framesDrawn() const { return drawn_; }
     std::uint64_t framesWritten() const { return writer_.framesWritten(); }
     std::int32_t samples() const { return target_.samples(); }
 
 private:
     void handOldestFrame();
+    // Draws the project at time into the target.
+    void drawAt(std::uint64_t time);
 
     FrameRate rate_;
     std::uint64_t fromMs_;
+    // The run-in's frames: those of a capture from the start, numbered as there.
+    std::uint64_t runInNext_ = 0;
+    std::uint64_t runInEnd_ = 0;
     std::uint64_t timeMs_ = 0;
     std::uint64_t drawn_ = 0;
     CaptureTarget target_;

@@ -87,7 +87,7 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
     }
     Kyed::FrameSink& sink = output.startFrames(withSound, readTitle());
     Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.rate,
-                              sink, span.fromMs);
+                              sink, span.fromMs, span.toMs);
 
     Kyed::CaptureProgress progress(messages, ::isatty(STDERR_FILENO) != 0, outcome.frameCount,
                                    request.rate);

@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::uint64_t endOfTime = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t blockEnd(const Effect::TimeBlock& block) {
-    const std::uint64_t start = block.start();
-    const std::uint64_t length = block.length();
-    return length > endOfTime - start ? endOfTime : start + length;
-}
-
 } // namespace
 
 void Renderer::evaluateTo(std::uint64_t t) {

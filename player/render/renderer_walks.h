@@ -18,6 +18,13 @@ inline const MainTimeBlock& mainBlockAt(Effect::Track::const_iterator position) 
     return static_cast<const MainTimeBlock&>(**position);
 }
 
+// The end of a block: its start plus its length, at most the end of time.
+inline std::uint64_t blockEnd(const Effect::TimeBlock& block) {
+    const std::uint64_t start = block.start();
+    const std::uint64_t length = block.length();
+    return length > ~start ? ~std::uint64_t{0} : start + length;
+}
+
 // Marks nodes by entering them into set.
 inline auto marksIn(NodeSet& set) {
     return [&set](Effect::Node* node) { return set.insert(node).second; };

@@ -8,6 +8,7 @@
 // skin matrices. Without a path of positive length the node draws nothing but its debug path.
 
 #include "base/timer.h"
+#include "effect/core/graph/frame_history.h"
 #include "effect/core/graph/kept_node_state.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/support_factory.h"
@@ -90,7 +91,8 @@ class KymVeldBonesNode
                            FloatPropImpl<SlotTag<KymVeldBonesNodeSlots::offset>>,
                            IntPropImpl<SlotTag<KymVeldBonesNodeSlots::segment>>,
                            EnumPropImpl<SlotTag<KymVeldBonesNodeSlots::frameMode>>>>,
-      public KeptNodeState {
+      public KeptNodeState,
+      public FrameHistory {
 public:
     using Slots = KymVeldBonesNodeSlots;
     static constexpr const char* key = "kym.veld.bones";
@@ -112,6 +114,8 @@ public:
     const char* label() const override { return key; }
     const char* typeKey() const override { return key; }
     std::uint16_t formatVersion() const override { return version; }
+    // The tendrils swing from pose to pose since the node was activated.
+    Kind frameHistory() const override { return Kind::drawn; }
     // Records before version 5 keep the frame mode after the tolerance, and those before 3 an
     // int after the mesh layers that is read and dropped.
     void readProps(DemoReader& reader, std::uint16_t storedVersion) override;

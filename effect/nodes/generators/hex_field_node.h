@@ -28,6 +28,7 @@
 // Main thread only.
 
 #include "base/timer.h"
+#include "effect/core/graph/frame_history.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/support_factory.h"
 #include "effect/core/graph/unique_tag.h"
@@ -101,7 +102,7 @@ using HexFieldNodeBase = NodeImpl<
                      Detail::HexFieldFloat<HexFieldNodeSlots::acceleration>,
                      Detail::HexFieldFloat<HexFieldNodeSlots::unused>>>;
 
-class HexFieldNode : public HexFieldNodeBase {
+class HexFieldNode : public HexFieldNodeBase, public FrameHistory {
 public:
     static constexpr const char* key = "hexfield";
     using Requirement = Support::And<Support::GlVersion<2, 1, 0>,
@@ -114,6 +115,8 @@ public:
 
     const char* label() const override { return key; }
     std::uint16_t formatVersion() const override { return currentVersion; }
+    // The heights are stepped once a frame since the field was set up.
+    Kind frameHistory() const override { return Kind::drawn; }
     // Versions 6 and later: every prop in order; older ones in their layouts (static 1 keeps its
     // default). A failed stream throws "stream error".
     void readProps(DemoReader& reader, std::uint16_t version) override;

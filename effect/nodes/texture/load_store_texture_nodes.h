@@ -17,6 +17,7 @@
 // node, with nothing made in between), and, unless it is `persistent`, when it is deactivated. A
 // withdrawn name goes whoever published it last.
 
+#include "effect/core/graph/frame_history.h"
 #include "effect/core/graph/kept_node_state.h"
 #include "effect/core/graph/node_impl.h"
 #include "effect/core/graph/unique_tag.h"
@@ -62,7 +63,8 @@ template <class SourceType, class SinkType>
 class LoadTextureBase
     : public NodeImpl<SourceType, InputTypes<SinkType>,
                       StaticPropTypes<StringPropImpl<SlotTag<LoadTextureSlots::textureName>>>,
-                      Detail::EmptyTypes<void>> {
+                      Detail::EmptyTypes<void>>,
+      public FrameHistory {
 public:
     static constexpr std::uint16_t currentFormatVersion = 1;
 
@@ -72,6 +74,8 @@ public:
     // Version 0 records hold no name.
     void readProps(DemoReader& reader, std::uint16_t version) override;
     const char* label() const override { return "load"; }
+    // What a store node published before.
+    Kind frameHistory() const override { return Kind::reads; }
 
     // The storage's lookup with the node on the input and the name, at every call.
     std::shared_ptr<Ky::Texture> texture() override;
@@ -88,7 +92,8 @@ class StoreTextureBase
                       StaticPropTypes<BoolPropImpl<SlotTag<StoreTextureSlots::persistent>>,
                                       StringPropImpl<SlotTag<StoreTextureSlots::textureName>>>,
                       DynamicPropTypes<IntPropImpl<SlotTag<StoreTextureSlots::freeze>>>>,
-      public KeptNodeState {
+      public KeptNodeState,
+      public FrameHistory {
 public:
     static constexpr std::uint16_t currentFormatVersion = 4;
 
@@ -101,6 +106,8 @@ public:
     // adds persistent, version 3 the name; version 0 holds nothing.
     void readProps(DemoReader& reader, std::uint16_t version) override;
     const char* label() const override { return "store"; }
+    // A frozen texture is the one of its first store; the loads of later frames read its entries.
+    Kind frameHistory() const override { return Kind::publishes; }
     // Unless persistent, withdraws the entries of the node on the input.
     void releaseResources() override;
     // As releaseResources, which releases nothing else; nothing.

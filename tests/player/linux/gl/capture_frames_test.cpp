@@ -7,7 +7,7 @@
 #include "gfx/binding/gl_features.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/capture/frame_capture.h"
-#include "player/capture/frame_sink.h"
+#include "tests/player/capture/frames_in_memory.h"
 #include "tests/player/linux/grey_and_blend_project.h"
 #include "tests/support/gl_fixture.h"
 
@@ -23,22 +23,9 @@ namespace capture_frames_test {
 namespace {
 
 using namespace FrontEndTest;
+using CaptureTest::FramesInMemory;
 
 using CaptureFrames = KyTest::GlTest;
-
-// The frames of a capture, kept whole.
-class FramesInMemory : public Kyed::FrameSink {
-public:
-    explicit FramesInMemory(std::size_t frameBytes) : frameBytes_(frameBytes) {}
-    void writeFrame(const std::uint8_t* rgba) override {
-        frames.emplace_back(rgba, rgba + frameBytes_);
-    }
-
-    std::vector<std::vector<std::uint8_t>> frames;
-
-private:
-    std::size_t frameBytes_;
-};
 
 // The real context's strings with the version's "Mesa" left out: the driver then counts as one
 // whose sRGB frame buffers the player uses.

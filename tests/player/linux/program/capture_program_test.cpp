@@ -274,6 +274,33 @@ TEST_F(Capture, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
     EXPECT_EQ(std::memcmp(sound.data(), whole.data() + 44 + firstSample * 4, sound.size()), 0);
 }
 
+// A part that starts where the picture follows from earlier frames (the sample's texture stored
+// in one effect, loaded by its name in the next) holds the frames that a part from before that
+// history shows at the same times, byte for byte: those of the whole capture.
+TEST_F(Capture, APartStartedInsideAScenesHistoryHoldsTheWholesFrames) {
+    std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky",
+                               dir_.file("data.ky"));
+    const auto run = [&](const std::string& folder, const std::string& from) {
+        start({"--capture-frames", folder, "-w", "64x36", "-m", "0", "--fps", "10", "--from", from,
+               "--to", "81.3"},
+              systemPath());
+        return player_->exitCode(captureTimeout);
+    };
+    // The store's effect begins at 78 s, the one that loads what it stored at 80 s.
+    ASSERT_EQ(run("stored", "78"), 0) << errors();
+    ASSERT_EQ(run("loaded", "81.1"), 0) << errors();
+    EXPECT_NE(errors().find("capture: 2 frames written to loaded\n"), std::string::npos)
+        << errors();
+    for (std::uint64_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const std::string part =
+            PlayerProcess::fileText(dir_.file("loaded/" + Kyed::pngFrameName(n)));
+        ASSERT_FALSE(part.empty());
+        EXPECT_TRUE(part ==
+                    PlayerProcess::fileText(dir_.file("stored/" + Kyed::pngFrameName(31 + n))));
+    }
+}
+
 // The first pixel where a width x height PNG file differs from the screenshot by more than
 // tolerance in a channel; empty when none does.
 std::string pngMismatch(const std::string& path, const Screenshot& shot, int tolerance) {
