@@ -811,7 +811,14 @@ TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
         std::map<std::string, std::string> video =
             probeFields(dir_.file(c.file), "v:0",
                         "codec_name,pix_fmt,nb_read_frames,r_frame_rate,color_range,color_space,"
-                        "color_transfer,color_primaries");
+                        "color_transfer,color_primaries,start_time");
+        // The first picture and the first sound (once the encoder's own leading samples are
+        // skipped) start together.
+        EXPECT_EQ(video["start_time"], "0.000000");
+        EXPECT_EQ(commandText("ffprobe -v error -select_streams a:0 -show_entries frame=pts_time "
+                              "-of csv=p=0 " +
+                              quoted(dir_.file(c.file)) + " 2>&1 | head -n 1"),
+                  "0.000000\n");
         EXPECT_EQ(video["codec_name"], c.videoCodec);
         EXPECT_EQ(video["pix_fmt"], "yuv420p");
         EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
