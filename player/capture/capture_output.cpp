@@ -306,20 +306,20 @@ FinishedCapture CaptureOutput::finish(bool complete, std::uint64_t frames) {
 // stays under its staging name, and the user is told why.
 FinishedCapture CaptureOutput::placeVideo(bool complete) {
     const std::string& file = request_.videoFile;
-    const std::optional<FileIdentity> there = FileIdentity::at(file);
-    if (replaced_ && there == replaced_) {
+    if (replaced_ && FileIdentity::at(file) == replaced_) {
         if (!complete)
             return {stagingFile_, printableName(file) +
-                                      " is left as it was: --overwrite replaces it with a "
-                                      "whole capture only"};
+                                      " is left as it was: --overwrite replaces it with a whole "
+                                      "capture only"};
         if (std::rename(stagingFile_.c_str(), file.c_str()) == 0)
             return {file, {}};
-    } else if (renameWithoutReplacing(stagingFile_, file)) {
-        return {file, {}};
+    } else {
+        if (renameWithoutReplacing(stagingFile_, file))
+            return {file, {}};
+        if (errno == EEXIST || errno == ENOTEMPTY || errno == EISDIR)
+            return {stagingFile_,
+                    printableName(file) + " appeared during the capture and is left as it is"};
     }
-    if (errno == EEXIST || errno == ENOTEMPTY || errno == EISDIR || FileIdentity::at(file))
-        return {stagingFile_,
-                printableName(file) + " appeared during the capture and is left as it is"};
     return {stagingFile_,
             "it cannot take the name " + printableName(file) + ": " + std::strerror(errno)};
 }
