@@ -679,6 +679,28 @@ TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
     EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
 }
 
+// "nohup player --capture ...": a signal ignored when the program starts stays ignored, and the
+// capture runs to its end.
+TEST_F(Capture, ASignalIgnoredAtTheStartStaysIgnored) {
+    // Twelve seconds: frames enough that the signal comes while the capture runs.
+    makeData(12000, 5000, false);
+    // The player inherits the ignored signal as a program started by nohup does.
+    const auto previous = ::signal(SIGHUP, SIG_IGN);
+    start({"--capture", "nohup.mp4", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+          systemPath());
+    ::signal(SIGHUP, previous);
+    ASSERT_TRUE(eventually(
+        [&] { return errors().find("capture: 10 %") != std::string::npos || !player_->running(); },
+        captureTimeout))
+        << errors();
+    player_->freeze();
+    player_->signal(SIGHUP);
+    player_->thaw();
+    EXPECT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_NE(errors().find("capture: 300 frames written to nohup.mp4\n"), std::string::npos)
+        << errors();
+}
+
 // A capture stopped with --overwrite leaves the older, complete FILE as it was and keeps its
 // frames as FILE.part; a folder or file that appears at FILE during a capture is never replaced,
 // the capture kept as FILE.part. Each is said.
