@@ -324,8 +324,4 @@ FinishedCapture CaptureOutput::placeVideo(bool complete) {
             "it cannot take the name " + printableName(file) + ": " + std::strerror(errno)};
 }
 
-const std::string& CaptureOutput::destination() const {
-    return request_.framesFolder.empty() ? request_.videoFile : request_.framesFolder;
-}
-
 } // namespace Kyed

@@ -70,8 +70,6 @@ public:
     // complete one; a folder's sound track is cut to the frames. Throws std::runtime_error (an
     // unfinished video is then removed).
     FinishedCapture finish(bool complete, std::uint64_t frames);
-    // What the user is told the capture goes to: the file or the folder.
-    const std::string& destination() const;
 
 private:
     FinishedCapture placeVideo(bool complete);

@@ -184,10 +184,13 @@ Colour pngCentre(const std::string& path, int width, int height) {
 
 TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersSamples) {
     makeData(shortLengthMs, frameMs);
-    // Without ffmpeg on the path: the frames need none.
-    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps)},
+    // Without ffmpeg on the path: the frames need none. A quality changes nothing, and is said so.
+    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps),
+           "--crf", "20"},
           dir_.file("nothing"));
     ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_EQ(errors().find("--crf is ignored: PNG frames have no quality to set\n"), 0u)
+        << errors();
     EXPECT_NE(
         errors().find("capture: " + std::to_string(shortFrames) + " frames written to frames\n"),
         std::string::npos)
