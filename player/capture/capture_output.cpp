@@ -2,16 +2,19 @@
 
 #include "base/text.h"
 #include "player/capture/anonymous_file.h"
+#include "player/capture/capture_timing.h"
 #include "player/capture/ffmpeg_command.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,6 +24,13 @@ namespace {
 
 std::runtime_error systemFailure(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// bytes in megabytes with one decimal, as the user reads sizes: "23.3 MB".
+std::string megabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
 }
 
 // The folder a file goes into must exist and take new files: checked before anything is drawn.
@@ -38,16 +48,42 @@ void requireWritableFolder(const std::string& file) {
                             printableName(folder));
 }
 
-// A video's file: a folder of its name is never replaced, a file only when asked to.
-void requireNewFile(const std::string& file, bool overwrite) {
+// A video's file: a folder of its name is never replaced, a file only when asked to. The file to
+// be replaced, when there is one.
+std::optional<FileIdentity> requireNewFile(const std::string& file, bool overwrite) {
     struct stat status {};
     if (::lstat(file.c_str(), &status) != 0)
-        return;
+        return std::nullopt;
     if (S_ISDIR(status.st_mode))
         throw std::runtime_error(printableName(file) + ": is a folder");
     if (!overwrite)
         throw std::runtime_error(printableName(file) +
                                  ": the file exists (--overwrite replaces it)");
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// Whether a capture holds the lock on the existing file at path (opened without following a
+// link, or waiting for a writer).
+bool heldByACapture(const std::string& path) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool held = ::flock(file, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(file);
+    return held;
+}
+
+// Room for bytes in the file system of the open file fd (named folder for the user); unchecked
+// when it cannot be told.
+void requireRoom(int fd, std::uint64_t bytes, const std::string& folder) {
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) != 0)
+        return;
+    const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+    if (free < bytes)
+        throw std::runtime_error("the sound track needs " + megabytes(bytes) + " in " +
+                                 printableName(folder) + ", which has " + megabytes(free) +
+                                 " free");
 }
 
 // The files of a capture into folder: its numbered frames and its sound track.
@@ -94,7 +130,8 @@ bool lockForCapture(int fd) {
 
 CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) {
     if (!request.framesFolder.empty()) {
-        if (::mkdir(request.framesFolder.c_str(), 0777) != 0 && errno != EEXIST)
+        madeFolder_ = ::mkdir(request.framesFolder.c_str(), 0777) == 0;
+        if (!madeFolder_ && errno != EEXIST)
             throw systemFailure(printableName(request.framesFolder) +
                                 ": the folder cannot be made");
         struct stat status {};
@@ -130,31 +167,48 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
                                  " cannot be encoded: H.264 in yuv420p needs an even width and "
                                  "height");
     requireWritableFolder(request.videoFile);
-    requireNewFile(request.videoFile, request.overwrite);
+    const std::size_t longestName = longestNameBeside(request.videoFile);
+    const std::size_t slash = request.videoFile.rfind('/');
+    if (request.videoFile.size() - (slash == std::string::npos ? 0 : slash + 1) > longestName) {
+        errno = ENAMETOOLONG;
+        throw systemFailure(printableName(request.videoFile) + ": cannot be written");
+    }
+    replaced_ = requireNewFile(request.videoFile, request.overwrite);
     ffmpeg_ = findOnPath("ffmpeg");
     if (ffmpeg_.empty())
         throw std::runtime_error("ffmpeg was not found on PATH: a video capture needs it (the "
                                  "Debian package ffmpeg); --capture-frames DIR writes PNG files "
                                  "and a WAV file without it");
-    // The temporary file is made now, before anything is drawn: a name the file system refuses
-    // (too long, no right to write) fails at once. One left by a capture that was killed is
-    // reused; ffmpeg writes over it.
-    const std::string partialFile = request.videoFile + ".part";
-    lock_ = ::open(partialFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // The staging file is made new now, before anything is drawn: a name the file system refuses
+    // fails at once, and a file of its name (the user's own, or one a stopped or killed capture
+    // left, which may be all the user has of it) is kept and the capture refused.
+    const std::string staging = stagingName(request.videoFile, longestName);
+    lock_ = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (lock_ < 0 && errno == EEXIST) {
+        if (heldByACapture(staging))
+            throw std::runtime_error(printableName(request.videoFile) +
+                                     ": another capture is writing this file (" +
+                                     printableName(staging) + ")");
+        throw std::runtime_error(printableName(staging) + ": the file exists, and a capture of " +
+                                 printableName(request.videoFile) +
+                                 " is written under this name (remove or rename it)");
+    }
     if (lock_ < 0)
-        throw systemFailure(printableName(partialFile) + ": cannot be written");
-    if (!lockForCapture(lock_)) {
+        throw systemFailure(printableName(staging) + ": cannot be written");
+    const std::optional<FileIdentity> made = FileIdentity::of(lock_);
+    if (!made || !lockForCapture(lock_)) {
         ::close(lock_);
         throw std::runtime_error(printableName(request.videoFile) +
                                  ": another capture is writing this file (" +
-                                 printableName(partialFile) + ")");
+                                 printableName(staging) + ")");
     }
-    // From here on the partial file is this capture's own, to be removed unless it is finished.
-    partialFile_ = partialFile;
+    // From here on the staging file is this capture's own, to be removed unless it is finished.
+    stagingFile_ = staging;
+    staging_ = *made;
     try {
         soundTrack_ = makeAnonymousFile("the sound track");
     } catch (...) {
-        std::remove(partialFile_.c_str());
+        removeIfStill(stagingFile_, staging_);
         ::close(lock_);
         throw;
     }
@@ -163,28 +217,63 @@ CaptureOutput::CaptureOutput(const CaptureRequest& request) : request_(request) 
 CaptureOutput::~CaptureOutput() {
     ffmpegFrames_.reset();
     process_.reset();
-    if (!finished_ && !partialFile_.empty())
-        std::remove(partialFile_.c_str());
+    if (!finished_ && !stagingFile_.empty())
+        removeIfStill(stagingFile_, staging_);
+    if (!finished_ && !request_.framesFolder.empty() &&
+        (!pngFrames_ || pngFrames_->written() == 0)) {
+        if (soundFile_)
+            removeIfStill(request_.framesFolder + "/sound.wav", *soundFile_);
+        if (madeFolder_)
+            ::rmdir(request_.framesFolder.c_str());
+    }
     if (soundTrack_ >= 0)
         ::close(soundTrack_);
-    // The lock goes last: no other capture takes the name while the partial file is removed.
+    // The lock goes last: no other capture takes the name while the staging file is removed.
     if (lock_ >= 0)
         ::close(lock_);
 }
 
-WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const {
-    if (!request_.framesFolder.empty())
-        return WavFileWriter(request_.framesFolder + "/sound.wav", rate, channels);
+WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
+                                              std::uint64_t frames) {
+    const std::uint64_t bytes = wavFileBytes(channels, frames);
+    if (bytes > maximumWavFileBytes)
+        throw std::runtime_error("the sound track of " + std::to_string(frames / rate) +
+                                 " s needs " + megabytes(bytes) +
+                                 ": more than a WAV file holds (4 GB)");
+    soundRate_ = rate;
+    soundChannels_ = channels;
+    if (!request_.framesFolder.empty()) {
+        requireRoom(lock_, bytes, request_.framesFolder);
+        // Made new, as the frames are: nothing of the user's is written over or followed.
+        const std::string path = request_.framesFolder + "/sound.wav";
+        const int file =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0)
+            throw systemFailure(printableName(path) + ": cannot be written");
+        soundFile_ = FileIdentity::of(file);
+        // The writer has its own descriptor of the file: this one is closed once it is made.
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{file};
+        return WavFileWriter(file, path, rate, channels);
+    }
+    const char* folder = std::getenv("TMPDIR");
+    requireRoom(soundTrack_, bytes, folder != nullptr && *folder != '\0' ? folder : "/tmp");
     return WavFileWriter(soundTrack_, "the sound track's temporary file", rate, channels);
 }
 
 FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) {
     if (!request_.framesFolder.empty())
         return pngFrames_.emplace(request_.framesFolder, request_.width, request_.height);
+    // ffmpeg writes the staging file this capture made, through its descriptor: whatever takes
+    // the name meanwhile is never written.
+    const auto inherited = [](int n) {
+        return "/dev/fd/" + std::to_string(FfmpegProcess::firstInheritedDescriptor + n);
+    };
     VideoEncoding encoding;
-    encoding.soundFile =
-        withSound ? "/dev/fd/" + std::to_string(FfmpegProcess::inheritedDescriptor) : std::string();
-    encoding.outputFile = partialFile_;
+    encoding.soundFile = withSound ? inherited(0) : std::string();
+    encoding.outputFile = inherited(1);
     encoding.muxer = muxer_;
     encoding.width = request_.width;
     encoding.height = request_.height;
@@ -193,23 +282,46 @@ FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) 
     encoding.title = title;
     std::vector<std::string> arguments = ffmpegArguments(encoding);
     arguments.insert(arguments.begin(), "ffmpeg");
-    process_.emplace(ffmpeg_, arguments, soundTrack_);
+    process_.emplace(ffmpeg_, arguments, std::vector<int>{soundTrack_, lock_});
     const std::size_t frameBytes =
         static_cast<std::size_t>(request_.width) * static_cast<std::size_t>(request_.height) * 4;
     return ffmpegFrames_.emplace(*process_, frameBytes);
 }
 
-void CaptureOutput::finish() {
+FinishedCapture CaptureOutput::finish(bool complete, std::uint64_t frames) {
     if (process_) {
         process_->finish();
-        if (std::rename(partialFile_.c_str(), request_.videoFile.c_str()) != 0)
-            throw systemFailure(printableName(request_.videoFile) + ": cannot be written");
+        finished_ = true;
+        return placeVideo(complete);
     }
     finished_ = true;
+    if (!complete && soundFile_)
+        shortenWavFile(request_.framesFolder + "/sound.wav", soundRate_, soundChannels_,
+                       captureSoundFrames(frames, request_.rate, soundRate_));
+    return {request_.framesFolder, {}};
 }
 
-const std::string& CaptureOutput::destination() const {
-    return request_.framesFolder.empty() ? request_.videoFile : request_.framesFolder;
+// The finished video takes its name: over the file that was there at the start when that is to
+// be overwritten and the capture is complete; else only when nothing has the name. Otherwise it
+// stays under its staging name, and the user is told why.
+FinishedCapture CaptureOutput::placeVideo(bool complete) {
+    const std::string& file = request_.videoFile;
+    if (replaced_ && FileIdentity::at(file) == replaced_) {
+        if (!complete)
+            return {stagingFile_, printableName(file) +
+                                      " is left as it was: --overwrite replaces it with a whole "
+                                      "capture only"};
+        if (std::rename(stagingFile_.c_str(), file.c_str()) == 0)
+            return {file, {}};
+    } else {
+        if (renameWithoutReplacing(stagingFile_, file))
+            return {file, {}};
+        if (errno == EEXIST || errno == ENOTEMPTY || errno == EISDIR)
+            return {stagingFile_,
+                    printableName(file) + " appeared during the capture and is left as it is"};
+    }
+    return {stagingFile_,
+            "it cannot take the name " + printableName(file) + ": " + std::strerror(errno)};
 }
 
 } // namespace Kyed

@@ -1,15 +1,17 @@
 #pragma once
 // Kyed::CaptureOutput: where a capture goes and how it ends. A video file is written by ffmpeg
-// under a temporary name beside it, FILE.part, and takes its own name only once ffmpeg has
-// finished it: a capture that failed leaves no file that looks done. The sound track reaches
-// ffmpeg in a WAV file without a name in the temporary folder, which goes away however the
-// program ends. A folder of frames receives numbered PNG files and sound.wav.
+// under a staging name beside it, FILE.part (made new: no file of the user's is written over, no
+// link followed), and takes its own name only once ffmpeg has finished it: a capture that failed
+// leaves no file that looks done, and nothing that appeared at FILE meanwhile is replaced. The
+// sound track reaches ffmpeg in a WAV file without a name in the temporary folder, which goes
+// away however the program ends. A folder of frames receives numbered PNG files and sound.wav.
 //
 // A capture holds a lock on FILE.part (or on the folder) while it runs: a second capture to the
 // same name is refused before it draws anything.
 
 #include "player/capture/ffmpeg_frames.h"
 #include "player/capture/ffmpeg_process.h"
+#include "player/capture/file_placing.h"
 #include "player/capture/frame_rate.h"
 #include "player/capture/png_frame_files.h"
 #include "player/capture/wav_file_writer.h"
@@ -31,41 +33,59 @@ struct CaptureRequest {
     bool overwrite = false;     // "--overwrite": an existing file or frames are replaced
 };
 
+// Where a finished capture is: where it was asked to go, or elsewhere with the reason.
+struct FinishedCapture {
+    std::string place;
+    std::string elsewhere; // empty when the capture is where it was asked to go
+};
+
 class CaptureOutput {
 public:
     // Checks what can be checked before anything is drawn: for a video, the file's extension,
     // an even size (4:2:0 chroma), no file of its name unless it is to be overwritten, ffmpeg on
-    // PATH, and that its temporary file can be made and no other capture writes it; for frames,
+    // PATH, and that its staging file can be made new and no other capture writes it; for frames,
     // makes the folder when it is missing, checks that no other capture writes into it, and
     // refuses one that holds a capture's files unless they are to be overwritten, in which case
     // they are removed. Throws std::runtime_error with the message for the user, the names in it
     // printable.
     explicit CaptureOutput(const CaptureRequest& request);
-    // Removes the video when it was not finished.
+    // Removes what the capture made when it was not finished: an unfinished video; a folder's
+    // sound track (and the folder, when the capture made it) when no frame was written.
     ~CaptureOutput();
     CaptureOutput(const CaptureOutput&) = delete;
     CaptureOutput& operator=(const CaptureOutput&) = delete;
 
-    // A writer of the WAV file of the sound track, to be written and finished before the frames
-    // start. Throws std::runtime_error.
-    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const;
+    // A writer of the WAV file of the sound track of frames sample frames, to be written and
+    // finished before the pictures start. Throws std::runtime_error, also when the track would
+    // not fit in a WAV file or in the free space of its folder.
+    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
+                                   std::uint64_t frames);
     // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound
     // and the title in its metadata) and gives the sink to hand the frames to. Throws
     // std::runtime_error.
     FrameSink& startFrames(bool withSound, const std::string& title = std::string());
-    // Ends the output once every frame has been written: ffmpeg closes the file, which then
-    // takes its name. Throws std::runtime_error (the video is then removed).
-    void finish();
-    // What the user is told the capture went to: the file or the folder.
-    const std::string& destination() const;
+    // Ends the output once every frame handed over has been written; complete when they are all
+    // the capture's frames, not those until a stop. ffmpeg closes the video, which then takes its
+    // name unless something else has it meanwhile, or a stopped capture would replace an older
+    // complete one; a folder's sound track is cut to the frames. Throws std::runtime_error (an
+    // unfinished video is then removed).
+    FinishedCapture finish(bool complete, std::uint64_t frames);
 
 private:
+    FinishedCapture placeVideo(bool complete);
+
     CaptureRequest request_;
     std::string ffmpeg_;
     std::string muxer_;
-    std::string partialFile_; // the video under its temporary name
-    int lock_ = -1;           // FILE.part or the folder, locked while the capture runs
-    int soundTrack_ = -1;     // the video's sound track, a file without a name
+    std::string stagingFile_;               // the video under its staging name
+    FileIdentity staging_;                  // the staging file this capture made
+    std::optional<FileIdentity> replaced_;  // the file to overwrite, as it was at the start
+    bool madeFolder_ = false;               // the folder of frames was made by the capture
+    std::optional<FileIdentity> soundFile_; // the folder's sound track, once made
+    std::uint32_t soundRate_ = 0;
+    std::uint32_t soundChannels_ = 0;
+    int lock_ = -1;       // the staging file or the folder, locked while the capture runs
+    int soundTrack_ = -1; // the video's sound track, a file without a name
     std::optional<FfmpegProcess> process_;
     std::optional<FfmpegFrames> ffmpegFrames_;
     std::optional<PngFrameFiles> pngFrames_;

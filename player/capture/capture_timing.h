@@ -35,6 +35,12 @@ constexpr std::uint64_t captureFrameCount(std::uint64_t lengthMs, FrameRate rate
                                        std::uint64_t{1000} * rate.denominator, true);
 }
 
+// Whether a part of lengthMs holds one frame at rate at least: a frame lasts no longer than it.
+constexpr bool captureHoldsAFrame(std::uint64_t lengthMs, FrameRate rate) {
+    using CaptureTimingDetail::Wide;
+    return Wide{lengthMs} * rate.numerator >= Wide{1000} * rate.denominator;
+}
+
 // The sound frames (samples per channel) of the span of frameCount pictures at rate, at
 // sampleRate, rounded to the nearest.
 constexpr std::uint64_t captureSoundFrames(std::uint64_t frameCount, FrameRate rate,

@@ -87,6 +87,11 @@ std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
         std::to_string(encoding.width) + "x" + std::to_string(encoding.height), "-framerate",
         frameRateText(encoding.rate), "-i", "pipe:0"};
     if (!encoding.soundFile.empty()) {
+        // Opus's encoder puts 312 samples of its own (at 48 kHz, 6.5 ms) before the first sound,
+        // marked to be skipped; WebM would start the pictures that much later. The sound's times
+        // start that much later instead, so the first sound and the first picture are both at 0.
+        if (encoding.muxer == "webm")
+            arguments.insert(arguments.end(), {"-itsoffset", "0.0065"});
         arguments.insert(arguments.end(), {"-i", ffmpegFileName(encoding.soundFile), "-map", "0:v",
                                            "-map", "1:a", "-shortest"});
         const std::vector<std::string> codec = soundCodec(encoding.muxer);

@@ -45,7 +45,8 @@ std::string findOnPath(const std::string& program) {
 }
 
 FfmpegProcess::FfmpegProcess(const std::string& executable,
-                             const std::vector<std::string>& arguments, int inheritedFile) {
+                             const std::vector<std::string>& arguments,
+                             const std::vector<int>& inheritedFiles) {
     errors_ = makeAnonymousFile("ffmpeg's messages");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -67,10 +68,15 @@ FfmpegProcess::FfmpegProcess(const std::string& executable,
         ::dup2(fds[0], 0);
         ::dup2(null, 1);
         ::dup2(errors_, 2);
-        if (inheritedFile == inheritedDescriptor)
-            ::fcntl(inheritedFile, F_SETFD, 0);
-        else if (inheritedFile >= 0)
-            ::dup2(inheritedFile, inheritedDescriptor);
+        // Each inherited file first gets a number above those it is to take (closed on exec),
+        // so that none is overwritten before it is placed.
+        const int count = static_cast<int>(inheritedFiles.size());
+        const int above = firstInheritedDescriptor + count;
+        for (int i = 0; i < count; ++i) {
+            const int moved =
+                ::fcntl(inheritedFiles[static_cast<std::size_t>(i)], F_DUPFD_CLOEXEC, above);
+            ::dup2(moved, firstInheritedDescriptor + i);
+        }
         ::execv(executable.c_str(), argv.data());
         ::_exit(127);
     }
@@ -115,15 +121,29 @@ void FfmpegProcess::finish() {
     closeInput();
     const int status = wait();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                               : "ended by a signal");
+        failWithStatus(status);
 }
 
+// The pipe failed: how the child ended tells why (a child killed by a signal breaks the pipe).
 void FfmpegProcess::fail(const std::string& cause) {
     closeInput();
-    if (pid_ > 0)
-        wait();
-    std::string text = errorText();
+    const int status = pid_ > 0 ? wait() : 0;
+    if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+        failWithStatus(status);
+    const std::string text = errorText();
+    throw std::runtime_error("ffmpeg failed (" + cause + ")" + (text.empty() ? "" : ":\n" + text));
+}
+
+void FfmpegProcess::failWithStatus(int status) {
+    std::string cause;
+    if (WIFSIGNALED(status)) {
+        const char* name = ::strsignal(WTERMSIG(status));
+        cause = "killed by signal " + std::to_string(WTERMSIG(status)) +
+                (name != nullptr ? std::string(", ") + name : std::string());
+    } else {
+        cause = "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    const std::string text = errorText();
     throw std::runtime_error("ffmpeg failed (" + cause + ")" + (text.empty() ? "" : ":\n" + text));
 }
 

@@ -15,22 +15,24 @@ std::string findOnPath(const std::string& program);
 
 class FfmpegProcess {
 public:
-    // The descriptor number under which the child gets inheritedFile: "/dev/fd/3" names it.
-    static constexpr int inheritedDescriptor = 3;
+    // The descriptor number under which the child gets the first of the inherited files:
+    // "/dev/fd/3" names it, "/dev/fd/4" the second.
+    static constexpr int firstInheritedDescriptor = 3;
 
     // Starts executable (a path) with the arguments (the first is the program's name as it sees
-    // it), and with the open file inheritedFile (unless it is -1) as its descriptor 3. Throws
+    // it), and with the open files inheritedFiles as its descriptors 3, 4 and on. Throws
     // std::runtime_error when it cannot be started.
     FfmpegProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                  int inheritedFile = -1);
+                  const std::vector<int>& inheritedFiles = {});
     // Ends a child that still runs (its pipe closed, then SIGTERM) and waits for it.
     ~FfmpegProcess();
     FfmpegProcess(const FfmpegProcess&) = delete;
     FfmpegProcess& operator=(const FfmpegProcess&) = delete;
 
-    // Writes every byte to the child's standard input. Throws std::runtime_error "ffmpeg failed:"
-    // with its own error text when the child has gone or the pipe fails (SIGPIPE must be
-    // ignored by the process).
+    // Writes every byte to the child's standard input. Throws std::runtime_error "ffmpeg failed"
+    // with how it ended (its exit status, or the signal that killed it) and its own error text
+    // when the child has gone, or the reason when the pipe fails (SIGPIPE must be ignored by the
+    // process).
     void write(const void* data, std::size_t size);
     // Closes the pipe (the end of the input) and waits for the child. Throws std::runtime_error
     // "ffmpeg failed:" with its error text unless it ended with status 0.
@@ -38,6 +40,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& cause);
+    [[noreturn]] void failWithStatus(int status);
     int wait();
     std::string errorText() const;
     void closeInput() noexcept;

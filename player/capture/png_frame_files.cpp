@@ -2,7 +2,9 @@
 
 #include "base/text.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -15,12 +17,33 @@ namespace Kyed {
 
 namespace {
 
-// libpng's errors end the write through its jump buffer; the message is kept for the exception.
+// libpng's errors end the write through its jump buffer; the message is kept for the exception,
+// and the system's reason when writing the file failed (a full disk).
 struct PngWrite {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    std::FILE* file = nullptr;
     char message[200] = {};
+    int writeErrno = 0;
 };
+
+void writePngData(png_structp png, png_bytep data, png_size_t size) {
+    auto* write = static_cast<PngWrite*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, size, write->file) != size) {
+        write->writeErrno = errno != 0 ? errno : EIO;
+        png_error(png, "the file cannot be written");
+    }
+}
+
+void flushPngData(png_structp png) {
+    auto* write = static_cast<PngWrite*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fflush(write->file) != 0) {
+        write->writeErrno = errno != 0 ? errno : EIO;
+        png_error(png, "the file cannot be written");
+    }
+}
 
 void onPngError(png_structp png, png_const_charp text) {
     auto* write = static_cast<PngWrite*>(png_get_error_ptr(png));
@@ -42,7 +65,8 @@ bool writePng(std::FILE* file, std::int32_t width, std::int32_t height,
         png_destroy_write_struct(&write.png, &write.info);
         return false;
     }
-    png_init_io(write.png, file);
+    write.file = file;
+    png_set_write_fn(write.png, &write, writePngData, flushPngData);
     // Speed over size: the user encodes the files again anyway.
     png_set_compression_level(write.png, 1);
     png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
@@ -104,18 +128,30 @@ void PngFrameFiles::writeFrame(const std::uint8_t* rgba) {
     path_.assign(folder_);
     path_.append(name);
 
-    errno = 0;
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (file == nullptr)
+    // Made new: a file or a link of the frame's name (which appeared during the capture) is
+    // neither written over nor followed.
+    const int fd =
+        ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        const int cause = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            std::remove(path_.c_str());
+        }
         throw std::runtime_error(printableName(path_) +
-                                 ": cannot be written: " + std::strerror(errno));
+                                 ": cannot be written: " + std::strerror(cause));
+    }
     PngWrite write;
     const bool written = writePng(file, width_, height_, rows_.data(), write);
-    const int cause = errno;
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    const int closeErrno = errno != 0 ? errno : EIO;
     if (!written || !closed) {
         std::remove(path_.c_str());
-        const std::string reason = write.message[0] != '\0' ? write.message : std::strerror(cause);
+        const std::string reason = write.writeErrno != 0 ? std::strerror(write.writeErrno)
+                                   : !written            ? write.message
+                                                         : std::strerror(closeErrno);
         throw std::runtime_error(printableName(path_) + ": cannot be written: " + reason);
     }
     ++next_;

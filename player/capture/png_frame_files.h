@@ -23,6 +23,8 @@ public:
 
     // Writes the next frame's file; throws std::runtime_error naming the file and the reason.
     void writeFrame(const std::uint8_t* rgba) override;
+    // The frames written so far.
+    std::uint64_t written() const { return next_; }
 
 private:
     std::string folder_;

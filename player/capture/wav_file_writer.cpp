@@ -35,7 +35,32 @@ void makeHeader(unsigned char (&header)[44], std::uint32_t rate, std::uint32_t c
     putLittleEndian(header + 40, dataBytes, 4);
 }
 
+std::runtime_error failure(const std::string& path, const char* what) {
+    const int cause = errno;
+    return std::runtime_error(printableName(path) + ": " + what +
+                              (cause != 0 ? std::string(": ") + std::strerror(cause) : ""));
+}
+
 } // namespace
+
+void shortenWavFile(const std::string& path, std::uint32_t rate, std::uint32_t channels,
+                    std::uint64_t frames) {
+    const std::uint64_t dataBytes = frames * channels * 2;
+    errno = 0;
+    const int file = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        throw failure(path, "cannot be shortened");
+    unsigned char header[44];
+    makeHeader(header, rate, channels, static_cast<std::uint32_t>(dataBytes));
+    const bool cut =
+        ::ftruncate(file, static_cast<off_t>(sizeof header + dataBytes)) == 0 &&
+        ::pwrite(file, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    const int cause = errno;
+    ::close(file);
+    errno = cause;
+    if (!cut)
+        throw failure(path, "cannot be shortened");
+}
 
 WavFileWriter::WavFileWriter(const std::string& path, std::uint32_t rate, std::uint32_t channels)
     : path_(path), rate_(rate), channels_(channels) {
@@ -86,7 +111,7 @@ void WavFileWriter::write(const std::int16_t* frames, std::size_t frameCount) {
 }
 
 void WavFileWriter::finish() {
-    if (dataBytes_ > 0xFFFFFFFFull - 36)
+    if (wavFileBytes(1, 0) + dataBytes_ > maximumWavFileBytes)
         fail("is too long for a WAV file");
     errno = 0;
     unsigned char header[44];
@@ -101,9 +126,7 @@ void WavFileWriter::finish() {
 }
 
 void WavFileWriter::fail(const char* what) {
-    const int cause = errno;
-    throw std::runtime_error(printableName(path_) + ": " + what +
-                             (cause != 0 ? std::string(": ") + std::strerror(cause) : ""));
+    throw failure(path_, what);
 }
 
 } // namespace Kyed

@@ -9,6 +9,19 @@
 
 namespace Kyed {
 
+// The size of a WAV file of frames sample frames of channels 16-bit samples, header included,
+// and the largest a WAV file can be (its sizes are 32-bit).
+constexpr std::uint64_t wavFileBytes(std::uint32_t channels, std::uint64_t frames) {
+    return 44 + frames * channels * 2;
+}
+constexpr std::uint64_t maximumWavFileBytes = 0xFFFFFFFFull + 8;
+
+// Cuts the finished WAV file at path, of rate and channels, to its first frames frames (sample
+// frames), its header's sizes set to match. Throws std::runtime_error naming the file and the
+// reason.
+void shortenWavFile(const std::string& path, std::uint32_t rate, std::uint32_t channels,
+                    std::uint64_t frames);
+
 class WavFileWriter {
 public:
     // Creates (or empties) path and writes the header. Throws std::runtime_error naming the file

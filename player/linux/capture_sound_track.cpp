@@ -14,7 +14,7 @@
 
 bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
                             std::uint64_t frameCount, Kyed::FrameRate rate,
-                            const Kyed::CaptureOutput& output) {
+                            Kyed::CaptureOutput& output) {
     if (project.musicOutput() == nullptr)
         return false;
     // The sound as playback plays it: in the playback format of the music's first link, every
@@ -22,10 +22,10 @@ bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
     Kyed::MusicSampleSource music = Kyed::playbackSamples(
         Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
     const auto sampleRate = static_cast<std::uint32_t>(music.rate());
-    Kyed::WavFileWriter wav =
-        output.soundTrackWriter(sampleRate, static_cast<std::uint32_t>(music.channels()));
-    Kyed::writeSoundTrack(music, project.musicStartMs(),
-                          Kyed::captureSoundFrames(frameCount, rate, sampleRate), wav,
+    const std::uint64_t soundFrames = Kyed::captureSoundFrames(frameCount, rate, sampleRate);
+    Kyed::WavFileWriter wav = output.soundTrackWriter(
+        sampleRate, static_cast<std::uint32_t>(music.channels()), soundFrames);
+    Kyed::writeSoundTrack(music, project.musicStartMs(), soundFrames, wav,
                           Kyed::captureSoundStart(fromMs, sampleRate));
     wav.finish();
     // Named as the player names it.

@@ -17,4 +17,4 @@ class Project;
 // on as std::runtime_error.
 bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
                             std::uint64_t frameCount, Kyed::FrameRate rate,
-                            const Kyed::CaptureOutput& output);
+                            Kyed::CaptureOutput& output);

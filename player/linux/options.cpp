@@ -127,6 +127,9 @@ bool is(const char* argument, const char* shortForm, const char* longForm) {
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     ParsedCommandLine result;
     PlayerOptions& options = result.options;
+    // The options of a capture met, usable or not, in the order of their warnings.
+    bool captureOptionGiven[3] = {};
+    const char* const captureOptionNames[3] = {"--fps", "--crf", "--overwrite"};
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -197,6 +200,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             (frames ? options.captureFramesDir : options.captureFile) = next;
             (frames ? options.captureFile : options.captureFramesDir).clear();
         } else if (std::strcmp(argument, "--fps") == 0) {
+            captureOptionGiven[0] = true;
             // A value that starts with a digit is taken, in range or not.
             const bool number = next != nullptr && std::isdigit(static_cast<unsigned char>(*next));
             i += number ? 1 : 0;
@@ -211,6 +215,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                     ": a whole number, a decimal (29.97) or a fraction (30000/1001)");
             }
         } else if (std::strcmp(argument, "--crf") == 0) {
+            captureOptionGiven[1] = true;
             // A value that starts with a digit is taken, in range or not.
             const bool number = next != nullptr && std::isdigit(static_cast<unsigned char>(*next));
             i += number ? 1 : 0;
@@ -222,6 +227,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                         std::to_string(Kyed::maximumQuality));
             }
         } else if (std::strcmp(argument, "--overwrite") == 0) {
+            captureOptionGiven[2] = true;
             options.overwrite = true;
         } else if (std::strcmp(argument, "--from") == 0 || std::strcmp(argument, "--to") == 0) {
             const bool from = std::strcmp(argument, "--from") == 0;
@@ -242,6 +248,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             result.errors.push_back(std::string("Unrecognized option: ") + argument);
         }
     }
+    for (int n = 0; n < 3; ++n) {
+        if (captureOptionGiven[n] && !options.captures())
+            result.warnings.push_back(std::string(captureOptionNames[n]) +
+                                      " is ignored: it is an option of --capture and "
+                                      "--capture-frames");
+    }
+    if (captureOptionGiven[1] && !options.captureFramesDir.empty())
+        result.warnings.emplace_back("--crf is ignored: PNG frames have no quality to set");
     if (options.toMs && *options.toMs <= options.fromMs)
         result.errors.emplace_back("--to must be later than --from");
     if (options.width == 0 || options.height == 0) {

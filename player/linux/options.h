@@ -51,6 +51,9 @@ struct ParsedCommandLine {
     PlayerOptions options;
     // The error texts, in the order the arguments produced them. They never stop the parse.
     std::vector<std::string> errors;
+    // Options given that change nothing here ("--crf" without a video capture), each said in a
+    // line on standard error; the program goes on.
+    std::vector<std::string> warnings;
     // "-h" was met: the help text is to be printed and the program ends. Parsing stopped there,
     // so the errors and options hold only what the arguments before it gave.
     bool helpRequested = false;

@@ -1,5 +1,6 @@
 #include "player/linux/production_span.h"
 
+#include "player/capture/capture_timing.h"
 #include "player/front_end/startup_failure.h"
 
 #include <algorithm>
@@ -26,4 +27,14 @@ ProductionSpan productionSpan(const PlayerOptions& options, std::uint64_t endMs)
         throw StartupFailure("--from " + secondsText(options.fromMs) +
                              " is not before the production's end at " + secondsText(endMs));
     return {options.fromMs, std::min(options.toMs.value_or(endMs), endMs)};
+}
+
+ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t endMs) {
+    const ProductionSpan span = productionSpan(options, endMs);
+    if (!Kyed::captureHoldsAFrame(span.toMs - span.fromMs, options.captureFps))
+        throw StartupFailure("--fps " + Kyed::frameRateText(options.captureFps) +
+                             ": a frame would last longer than the " +
+                             secondsText(span.toMs - span.fromMs) +
+                             " s captured (the rate must give one frame at least)");
+    return span;
 }

@@ -18,3 +18,8 @@ struct ProductionSpan {
 // endMs, whichever comes first. Throws StartupFailure with the message for the user when a
 // "--from" was given that is not before endMs.
 ProductionSpan productionSpan(const PlayerOptions& options, std::uint64_t endMs);
+
+// The part of the production a capture takes, as productionSpan gives it; throws StartupFailure
+// when the capture's rate gives less than one frame in it (a frame would last longer than the
+// part, and its sound track as long).
+ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t endMs);

@@ -77,7 +77,7 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
         return outcome;
     }
 
-    const ProductionSpan span = productionSpan(options, demo->lengthMs());
+    const ProductionSpan span = captureSpan(options, demo->lengthMs());
     outcome.frameCount = Kyed::captureFrameCount(span.toMs - span.fromMs, request.rate);
     const bool withSound =
         writeCaptureSoundTrack(*demo, span.fromMs, outcome.frameCount, request.rate, output);
@@ -122,16 +122,18 @@ int runCapture(const PlayerOptions& options, std::ostream& messages) {
             messages << "capture stopped before its first frame was drawn\n";
             return 1;
         }
-        output.finish();
+        const Kyed::FinishedCapture finished =
+            output.finish(!outcome.stopped, outcome.framesWritten);
+        const std::string elsewhere = finished.elsewhere.empty() ? "" : "; " + finished.elsewhere;
         if (outcome.stopped) {
             messages << "capture stopped at frame " << outcome.framesWritten << " of "
-                     << outcome.frameCount << ": " << printableName(output.destination())
-                     << " holds the frames captured until then\n";
+                     << outcome.frameCount << ": " << printableName(finished.place)
+                     << " holds the frames captured until then" << elsewhere << "\n";
             return 1;
         }
         messages << "capture: " << outcome.framesWritten << " frames written to "
-                 << printableName(output.destination()) << "\n";
-        return 0;
+                 << printableName(finished.place) << elsewhere << "\n";
+        return finished.elsewhere.empty() ? 0 : 1;
     } catch (const StartupFailure& failure) {
         messages << failure.what() << "\n";
     } catch (const std::exception& failure) {

@@ -130,6 +130,8 @@ int runPlayer(int argc, char** argv, std::string& errorText) {
     const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
     for (const std::string& error : commandLine.errors)
         reportError(error);
+    for (const std::string& warning : commandLine.warnings)
+        std::cerr << warning << '\n' << std::flush;
     const PlayerOptions& options = commandLine.options;
     if (options.srgbShader)
         setSrgbFramebufferAllowed(false);

@@ -83,7 +83,7 @@ TEST(FfmpegProcess, AFileWithoutANameReachesTheProgramAsDescriptorThree) {
         wav.finish();
     }
     const std::string out = dir.file("copy");
-    Kyed::FfmpegProcess process("/bin/sh", {"sh", "-c", "cat /dev/fd/3 > '" + out + "'"}, file);
+    Kyed::FfmpegProcess process("/bin/sh", {"sh", "-c", "cat /dev/fd/3 > '" + out + "'"}, {file});
     process.finish();
     ::close(file);
     std::ifstream in(out, std::ios::binary);
@@ -114,8 +114,18 @@ TEST(FfmpegProcess, AFailedProgramIsReportedWithItsOwnMessage) {
             for (int n = 0; n < 64; ++n)
                 process.write(frame.data(), frame.size());
         });
-        EXPECT_EQ(error.rfind("ffmpeg failed (", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("ffmpeg failed (exit status 2):\n", 0), 0u) << error;
         EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
+    }
+    {
+        // Killed while it reads: its end is told, not the broken pipe it leaves.
+        Kyed::FfmpegProcess process("/bin/sh", {"sh", "-c", "head -c 1000 >/dev/null; kill -9 $$"});
+        const std::vector<char> frame(1 << 20, 0);
+        const std::string error = errorOf([&] {
+            for (int n = 0; n < 64; ++n)
+                process.write(frame.data(), frame.size());
+        });
+        EXPECT_EQ(error, "ffmpeg failed (killed by signal 9, Killed)");
     }
     ::signal(SIGPIPE, previous);
 }

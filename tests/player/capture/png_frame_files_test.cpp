@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,8 +117,28 @@ TEST(PngFrameFiles, AFrameThatCannotBeWrittenWholeLeavesNoFile) {
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, previousHandler);
     const std::string name = dir.file(Kyed::pngFrameName(0));
-    EXPECT_EQ(error.substr(0, name.size() + 20), name + ": cannot be written:") << error;
+    // The system's reason, as a full disk's "No space left on device", not libpng's own.
+    EXPECT_EQ(error, name + ": cannot be written: " + std::strerror(EFBIG));
     EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+// A frame's file is made new: a file or a link of its name is neither written over nor followed.
+TEST(PngFrameFiles, AFileOfAFramesNameIsLeftAlone) {
+    ScratchDirectory dir;
+    dir.write("other.txt", "the user's");
+    std::filesystem::create_symlink(dir.file("other.txt"), dir.file(Kyed::pngFrameName(0)));
+    const std::vector<std::uint8_t> frame(4 * 4 * 4, 0x80);
+    Kyed::PngFrameFiles files(dir.path().string(), 4, 4);
+    std::string error;
+    try {
+        files.writeFrame(frame.data());
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+    }
+    EXPECT_EQ(error, dir.file(Kyed::pngFrameName(0)) + ": cannot be written: File exists");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(Kyed::pngFrameName(0))));
+    std::ifstream in(dir.file("other.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's");
 }
 
 } // namespace

@@ -320,6 +320,35 @@ TEST_P(SpanOptionParsing, GivesThePartAndErrors) {
     EXPECT_EQ(parsed.errors, c.errors);
 }
 
+// The options of a capture that change nothing are each said once; the program goes on.
+TEST(CommandLine, CaptureOptionsThatChangeNothingAreSaidToBeIgnored) {
+    const std::string fps = "--fps is ignored: it is an option of --capture and --capture-frames";
+    const std::string crf = "--crf is ignored: it is an option of --capture and --capture-frames";
+    const std::string overwrite =
+        "--overwrite is ignored: it is an option of --capture and --capture-frames";
+    const std::string crfOfFrames = "--crf is ignored: PNG frames have no quality to set";
+    const struct {
+        std::vector<const char*> arguments;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--fps", "30", "--crf", "20", "--overwrite", "-w"}, {fps, crf, overwrite}},
+        {{"--crf", "99"}, {crf}},
+        {{"--from", "3", "--fps", "30"}, {fps}},
+        {{"--capture", "a.mp4", "--fps", "30", "--crf", "20", "--overwrite"}, {}},
+        {{"--crf", "20", "--capture-frames", "frames", "--overwrite", "--fps", "30"},
+         {crfOfFrames}},
+        {{"--capture-frames", "frames", "--crf", "20", "--capture", "a.mp4"}, {}},
+        {{"-w", "640x360"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ParsedCommandLine parsed =
+            parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.warnings, c.warnings) << c.arguments.front();
+    }
+}
+
 // Errors end the program (instead of a live play) once a capture or a part was asked for, usable
 // or not; other option errors are reported and the player plays.
 TEST(CommandLine, ErrorsEndTheProgramOnlyWithACaptureOrAPart) {

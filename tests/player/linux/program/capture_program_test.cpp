@@ -5,11 +5,13 @@
 
 #include "base/direct_file_system.h"
 #include "player/audio/decoding/vorbis_decoder.h"
+#include "player/capture/capture_timing.h"
 #include "player/capture/png_frame_files.h"
 #include "player/project/project.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/grey_and_blend_project.h"
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/terminal_job.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
 
@@ -107,7 +109,8 @@ protected:
         return path != nullptr ? path : "/usr/bin:/bin";
     }
 
-    std::string errors() { return player_->standardError(); }
+    // What the last run wrote on standard error.
+    std::string errors() const { return PlayerProcess::fileText(dir_.file("player.err")); }
 
     // The test's music as the decoder alone decodes it.
     MusicTest::Pcm decodedMusic() const {
@@ -135,8 +138,10 @@ protected:
     }
 
     // The frames a capture of frames into file says it captured before it was stopped, once its
-    // message is checked; empty (a failure) without the message.
-    std::string framesWhenStopped(std::uint64_t frames, const std::string& file) {
+    // message is checked (with what it says of a file kept elsewhere); empty (a failure) without
+    // the message.
+    std::string framesWhenStopped(std::uint64_t frames, const std::string& file,
+                                  const std::string& elsewhere = "") {
         const std::string text = errors();
         const std::string stopped = "capture stopped at frame ";
         const std::size_t at = text.find(stopped);
@@ -147,7 +152,7 @@ protected:
         const std::size_t start = at + stopped.size();
         const std::string count = text.substr(start, text.find(' ', start) - start);
         EXPECT_NE(text.find(stopped + count + " of " + std::to_string(frames) + ": " + file +
-                            " holds the frames captured until then\n"),
+                            " holds the frames captured until then" + elsewhere + "\n"),
                   std::string::npos)
             << text;
         return count;
@@ -179,10 +184,13 @@ Colour pngCentre(const std::string& path, int width, int height) {
 
 TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersSamples) {
     makeData(shortLengthMs, frameMs);
-    // Without ffmpeg on the path: the frames need none.
-    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps)},
+    // Without ffmpeg on the path: the frames need none. A quality changes nothing, and is said so.
+    start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps),
+           "--crf", "20"},
           dir_.file("nothing"));
     ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_EQ(errors().find("--crf is ignored: PNG frames have no quality to set\n"), 0u)
+        << errors();
     EXPECT_NE(
         errors().find("capture: " + std::to_string(shortFrames) + " frames written to frames\n"),
         std::string::npos)
@@ -505,6 +513,29 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
             << errors();
         EXPECT_EQ(errors().find("frame "), std::string::npos) << errors();
     }
+    {
+        SCOPED_TRACE("a rate that gives less than one frame in the part");
+        start({"--capture-frames", "rate", "-w", "64x36", "--fps", "1/1000", "--to", "1"},
+              systemPath());
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("--fps 1/1000: a frame would last longer than the 1 s captured "
+                                "(the rate must give one frame at least)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("rate")));
+    }
+    {
+        SCOPED_TRACE("a sound track beyond what a WAV file holds");
+        // Two frames of 25,000 s: 50,000 s of sound, 8.8 GB at 44.1 kHz stereo.
+        makeData(25001000, 5000000);
+        start({"--capture-frames", "wav", "-w", "64x36", "--fps", "1/25000"}, systemPath());
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nthe sound track of 50000 s needs 8820.0 MB: more "
+                                "than a WAV file holds (4 GB)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("wav")));
+    }
     for (const char* file : {"capture.mp4", "capture.avi", "capture.mp4.part",
                              "capture.mp4.part.wav", "missing", "span.mp4", "span.mp4.part"})
         EXPECT_FALSE(std::filesystem::exists(dir_.file(file))) << file;
@@ -532,6 +563,99 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
     EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
     EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
+}
+
+// Whether the terminal gives keys as typed lines with echo, as a shell leaves it.
+bool linesWithEcho(const struct termios& settings) {
+    return (settings.c_lflag & ICANON) != 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+bool sameSettings(const struct termios& a, const struct termios& b) {
+    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// "player --capture bg.mp4 &": started in the background of its terminal, a capture neither reads
+// it nor changes its settings (which would stop it, "Stopped (tty output)"), and runs to its end.
+TEST_F(Capture, ABackgroundCaptureLeavesItsTerminalAloneAndRunsToItsEnd) {
+    makeData(1000, frameMs);
+    std::filesystem::create_directories(dir_.file("tmp"));
+    TerminalJob job(dir_.path().string(),
+                    {"--capture", "bg.mp4", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+                    environment(systemPath()), false);
+    const struct termios before = job.settings();
+    ASSERT_TRUE(linesWithEcho(before));
+    job.type("\x1b");
+    const std::optional<TerminalJob::Event> end = job.nextEvent(captureTimeout);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_FALSE(end->stopped) << "stopped by signal " << end->number << "; " << errors();
+    EXPECT_EQ(end->number, 0) << errors();
+    EXPECT_NE(errors().find("capture: 25 frames written to bg.mp4\n"), std::string::npos)
+        << errors();
+    EXPECT_TRUE(sameSettings(job.settings(), before));
+}
+
+// In the foreground of its terminal, the keys that send sequences (an arrow, F1, Alt+x) do not
+// stop a capture and a lone Esc does; Ctrl+Z stops the program with the terminal's settings put
+// back, bg lets it go on in the background without touching the terminal, and fg gives it the
+// keys again. The frames' sound track is then cut to the frames captured.
+TEST_F(Capture, OnlyALoneEscStopsItAndCtrlZThenBgGoesOn) {
+    // Two minutes with music: far more frames than are drawn before Esc.
+    constexpr std::uint64_t lengthMs = 120000;
+    constexpr std::uint64_t frames = lengthMs / frameMs;
+    makeData(lengthMs, 5000);
+    std::filesystem::create_directories(dir_.file("tmp"));
+    TerminalJob job(
+        dir_.path().string(),
+        {"--capture-frames", "frames", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+        environment(systemPath()), true);
+    const struct termios before = job.settings();
+    ASSERT_TRUE(linesWithEcho(before));
+    const auto framesWritten = [&] {
+        std::uint64_t count = 0;
+        if (std::filesystem::exists(dir_.file("frames"))) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.file("frames")))
+                count += Kyed::isPngFrameName(entry.path().filename().string()) ? 1 : 0;
+        }
+        return count;
+    };
+    // Frames drawn after now: each look for a stop (one a frame) read the keys typed until then.
+    const auto framesGoOn = [&] {
+        const std::uint64_t later = framesWritten() + 10;
+        eventually([&] { return framesWritten() >= later || job.eventWaiting(); }, captureTimeout);
+        return framesWritten() >= later;
+    };
+    const auto keysTaken = [&] {
+        return eventually([&] { return !linesWithEcho(job.settings()); }, captureTimeout);
+    };
+    ASSERT_TRUE(keysTaken()) << errors();
+    job.type("\x1b[C\x1bOP\x1bx");
+    ASSERT_TRUE(framesGoOn()) << errors();
+
+    job.type("\x1a");
+    std::optional<TerminalJob::Event> event = job.nextEvent(captureTimeout);
+    ASSERT_TRUE(event.has_value());
+    ASSERT_TRUE(event->stopped) << "ended with " << event->number << "; " << errors();
+    EXPECT_EQ(event->number, SIGTSTP);
+    EXPECT_TRUE(sameSettings(job.settings(), before));
+
+    job.background();
+    ASSERT_TRUE(framesGoOn()) << errors();
+    EXPECT_TRUE(sameSettings(job.settings(), before));
+    job.foreground();
+    ASSERT_TRUE(keysTaken()) << errors();
+    job.type("\x1b");
+    event = job.nextEvent(captureTimeout);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_FALSE(event->stopped) << "stopped by signal " << event->number << "; " << errors();
+    EXPECT_EQ(event->number, 1) << errors();
+    EXPECT_TRUE(sameSettings(job.settings(), before));
+    const std::string count = framesWhenStopped(frames, "frames");
+    ASSERT_FALSE(count.empty());
+    const auto captured = static_cast<std::uint64_t>(std::atoll(count.c_str()));
+    EXPECT_EQ(framesWritten(), captured);
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("frames/sound.wav")),
+              44 + 4 * Kyed::captureSoundFrames(captured, fps, 44100));
 }
 
 // SIGTERM (kill, timeout) and SIGHUP (a closed terminal) end a capture as Ctrl+C does: the file
@@ -583,6 +707,85 @@ TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
               (std::vector<std::string>{"data.ky", "hup.mp4", "player.err", "player.out", "second",
                                         "src", "term.mp4", "tmp"}));
     EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
+}
+
+// "nohup player --capture ...": a signal ignored when the program starts stays ignored, and the
+// capture runs to its end.
+TEST_F(Capture, ASignalIgnoredAtTheStartStaysIgnored) {
+    // Twelve seconds: frames enough that the signal comes while the capture runs.
+    makeData(12000, 5000, false);
+    // The player inherits the ignored signal as a program started by nohup does.
+    const auto previous = ::signal(SIGHUP, SIG_IGN);
+    start({"--capture", "nohup.mp4", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+          systemPath());
+    ::signal(SIGHUP, previous);
+    ASSERT_TRUE(eventually(
+        [&] { return errors().find("capture: 10 %") != std::string::npos || !player_->running(); },
+        captureTimeout))
+        << errors();
+    player_->freeze();
+    player_->signal(SIGHUP);
+    player_->thaw();
+    EXPECT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_NE(errors().find("capture: 300 frames written to nohup.mp4\n"), std::string::npos)
+        << errors();
+}
+
+// A capture stopped with --overwrite leaves the older, complete FILE as it was and keeps its
+// frames as FILE.part; a folder or file that appears at FILE during a capture is never replaced,
+// the capture kept as FILE.part. Each is said.
+TEST_F(Capture, WhatTakesTheNameIsKeptAndSoIsTheCapture) {
+    // Two minutes: far more frames than are drawn before the signal arrives.
+    constexpr std::uint64_t lengthMs = 120000;
+    constexpr std::uint64_t frames = lengthMs / frameMs;
+    makeData(lengthMs, 5000, false);
+    const std::string old = "an older capture";
+    dir_.write("old.mp4", old);
+    const struct {
+        std::string file;
+        std::vector<std::string> options;
+        std::string appearing; // "folder", "file" or none
+        std::string elsewhere;
+    } cases[] = {
+        {"old.mp4",
+         {"--overwrite"},
+         "",
+         "; old.mp4 is left as it was: --overwrite replaces it with a whole capture only"},
+        {"folder.mp4",
+         {},
+         "folder",
+         "; folder.mp4 appeared during the capture and is left as it is"},
+        {"file.mp4",
+         {"--overwrite"},
+         "file",
+         "; file.mp4 appeared during the capture and is left as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> arguments = {"--capture", c.file, "-w",    "32x18",
+                                              "-m",        "0",    "--fps", std::to_string(fps)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        start(arguments, systemPath());
+        ASSERT_TRUE(eventually(
+            [&] {
+                return errors().find("capture: 10 %") != std::string::npos || !player_->running();
+            },
+            captureTimeout))
+            << errors();
+        if (c.appearing == "folder")
+            std::filesystem::create_directories(dir_.file(c.file));
+        else if (c.appearing == "file")
+            dir_.write(c.file, old);
+        player_->interrupt();
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
+        const std::string count = framesWhenStopped(frames, c.file + ".part", c.elsewhere);
+        ASSERT_FALSE(count.empty());
+        EXPECT_EQ(probe(c.file + ".part", "v:0", "nb_read_frames"), count);
+        if (c.appearing == "folder")
+            EXPECT_TRUE(std::filesystem::is_directory(dir_.file(c.file)));
+        else
+            EXPECT_EQ(PlayerProcess::fileText(dir_.file(c.file)), old);
+    }
 }
 
 // The centres of the frames ffmpeg decodes from input (a video, or numbered PNG files) through
@@ -660,7 +863,14 @@ TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
         std::map<std::string, std::string> video =
             probeFields(dir_.file(c.file), "v:0",
                         "codec_name,pix_fmt,nb_read_frames,r_frame_rate,color_range,color_space,"
-                        "color_transfer,color_primaries");
+                        "color_transfer,color_primaries,start_time");
+        // The first picture and the first sound (once the encoder's own leading samples are
+        // skipped) start together.
+        EXPECT_EQ(video["start_time"], "0.000000");
+        EXPECT_EQ(commandText("ffprobe -v error -select_streams a:0 -show_entries frame=pts_time "
+                              "-of csv=p=0 " +
+                              quoted(dir_.file(c.file)) + " 2>&1 | head -n 1"),
+                  "0.000000\n");
         EXPECT_EQ(video["codec_name"], c.videoCodec);
         EXPECT_EQ(video["pix_fmt"], "yuv420p");
         EXPECT_EQ(video["nb_read_frames"], std::to_string(frames));
@@ -739,6 +949,25 @@ TEST_F(Capture, AnyNameIsAFileAndNothingIsReplacedUnlessAsked) {
         EXPECT_NE(errors().find(": cannot be written: File name too long\n"), std::string::npos)
             << errors();
         EXPECT_EQ(errors().find("capture: "), std::string::npos) << errors();
+    }
+    {
+        SCOPED_TRACE("the longest name a file may have: its staging name is cut to fit");
+        const std::string name = std::string(251, 'n') + ".mp4";
+        EXPECT_EQ(capture({"--capture", name}), 0) << errors();
+        EXPECT_EQ(probe(name, "v:0", "nb_read_frames"), "10");
+    }
+    {
+        SCOPED_TRACE("a link of the staging name: nothing is followed");
+        dir_.write("other.txt", old);
+        std::filesystem::create_symlink("other.txt", dir_.file("sl.mp4.part"));
+        EXPECT_EQ(capture({"--capture", "sl.mp4"}), 1);
+        EXPECT_NE(errors().find("capture failed:\nsl.mp4.part: the file exists, and a capture of "
+                                "sl.mp4 is written under this name (remove or rename it)\n"),
+                  std::string::npos)
+            << errors();
+        EXPECT_EQ(PlayerProcess::fileText(dir_.file("other.txt")), old);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("sl.mp4.part")));
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("sl.mp4")));
     }
     {
         SCOPED_TRACE("a folder of the video's name");

@@ -268,6 +268,27 @@ inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display)
     };
 }
 
+// This process's environment with the changes: entries "NAME=value" set a variable, a bare
+// "NAME" removes it.
+inline std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& change : changes) {
+            const std::string name = change.substr(0, change.find('='));
+            replaced |= entry.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (const std::string& change : changes) {
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
+    }
+    return env;
+}
+
 // Whether the program may pass over file permissions as the test may (run as root, it can
 // write in any folder), or is held to them as an ordinary user is.
 enum class FilePermissions { AsTheTest, Held };
@@ -282,22 +303,7 @@ public:
         : directory_(directory) {
         std::vector<std::string> args = {KyBuildPaths::player};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        // Entries "NAME=value" set a variable, a bare "NAME" removes it.
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const std::string& change : environment) {
-                const std::string name = change.substr(0, change.find('='));
-                replaced |= entry.compare(0, name.size() + 1, name + "=") == 0;
-            }
-            if (!replaced)
-                env.push_back(entry);
-        }
-        for (const std::string& change : environment) {
-            if (change.find('=') != std::string::npos)
-                env.push_back(change);
-        }
+        std::vector<std::string> env = changedEnvironment(environment);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
