@@ -221,6 +221,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                 result.errors.push_back("--crf requires a number from 0 to " +
                                         std::to_string(Kyed::maximumQuality));
             }
+        } else if (std::strcmp(argument, "--watch") == 0) {
+            if (next == nullptr || *next == '\0') {
+                result.errors.emplace_back("--watch requires a folder argument");
+                i += next != nullptr ? 1 : 0;
+            } else {
+                options.watchDir = next;
+                ++i;
+            }
         } else if (std::strcmp(argument, "--overwrite") == 0) {
             options.overwrite = true;
         } else if (std::strcmp(argument, "--from") == 0 || std::strcmp(argument, "--to") == 0) {
@@ -342,6 +350,13 @@ std::string helpText() {
             "      (decimals allowed): the player starts at --from and ends at --to; a\n"
             "      capture's frames and sound are those of that part.\n"
             "\n"
+            "  --watch <DIR>\n"
+            "\n"
+            "      Play the production from the folder DIR (above data.ky, when there is one)\n"
+            "      and take every change saved there at once, at the same time: shaders,\n"
+            "      pictures, models, demo.demo and the music. A version that fails is named on\n"
+            "      standard error and the last good one plays on.\n"
+            "\n"
             "Keyboard controls:\n"
             "  esc    Quit\n"
             "  f      Toggle fullscreen/window mode\n"
@@ -352,6 +367,11 @@ std::string helpText() {
          << seekLine("down", -upDownStepMs) << "\n"
          << seekLine("pgup", pageStepMs) << "\n"
          << seekLine("pgdn", -pageStepMs) << "\n"
-         << "\n";
+         << "\n"
+         << "With --watch:\n"
+            "  r      Reload everything\n"
+            "  l      Loop the current block (again: loop off)\n"
+            "  home   Go to the start\n"
+            "\n";
     return text.str();
 }
