@@ -3,7 +3,7 @@
 // good one plays on, and the maker's keys.
 
 #include "tests/player/linux/program/player_program_fixture.h"
-#include "tests/player/linux/program/watched_production.h"
+#include "tests/player/watch/watched_production.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,9 @@
 // the folder's own shader files, a picture bound to its sampler "u_texture".
 
 #include "base/direct_file_system.h"
+#include "effect/kym/nodes/kym_camera_node.h"
+#include "effect/kym/nodes/kym_scene_node.h"
+#include "effect/nodes/flow/seq_nodes.h"
 #include "effect/nodes/texture/file_texture_nodes.h"
 #include "effect/shader/program_nodes.h"
 #include "effect/shader/shader_stage_nodes.h"
@@ -23,6 +26,7 @@ namespace FrontEndTest {
 constexpr const char* watchedVertexStage = "shaders/quad-v.glsl";
 constexpr const char* watchedFragmentStage = "shaders/colour-f.glsl";
 constexpr const char* watchedPicture = "pictures/picture.png";
+constexpr const char* watchedModel = "models/creature.kym";
 
 // The vertex stage: the quad's clip-space corners as they come.
 inline std::string quadVertexStage() {
@@ -57,9 +61,10 @@ inline void writePicture(const std::string& path, const std::string& colour) {
 }
 
 // The production in folder (which must exist, with shaders/ and pictures/), lengthMs long: black
-// until 3 s, then the quad drawn by the folder's program; title.txt holds title.
+// until 3 s, then the quad drawn by the folder's program and, withModel, the model of watchedModel
+// through its own camera; title.txt holds title.
 inline void writeWatchedProduction(const std::string& folder, const std::string& title,
-                                   std::uint64_t lengthMs) {
+                                   std::uint64_t lengthMs, bool withModel = false) {
     using namespace Kyed::Effect;
     nodeRegistry();
     // Written without a context, as the build tools write: the nodes answer as on the test driver.
@@ -85,9 +90,20 @@ inline void writeWatchedProduction(const std::string& folder, const std::string&
     texture.loadInBackground().setValue(false);
     build.connect(program, ShaderLinkerNodeSlots::textures, picture);
     build.connect(quad, 0, program);
+    Node* shown = quad;
+    if (withModel) {
+        shown = build.node("draw-seq", "quad and model");
+        build.connect(shown, SeqNodeSlots::sequence, quad);
+        Node* camera = build.node("kym-camera", "model camera");
+        build.setFile(camera, KymCameraNodeSlots::file, watchedModel);
+        build.connect(shown, SeqNodeSlots::sequence, camera);
+        Node* model = build.node("kym-scene", "model");
+        build.setFile(model, KymSceneNodeSlots::file, watchedModel);
+        build.connect(camera, KymCameraNodeSlots::scene, model);
+    }
     Kyed::MainChannel* channel = build.channel("picture");
     build.place(channel, build.effect("black", black, black), 0, 3000);
-    build.place(channel, build.effect("quad", quad, quad), 3000, lengthMs - 3000);
+    build.place(channel, build.effect("quad", shown, shown), 3000, lengthMs - 3000);
     build.finish();
     Kyen::DirectFileSystem fileSystem;
     Kyed::Project::save(project, folder + "/demo.demo", 1, "", fileSystem);
