@@ -252,6 +252,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (options.toMs && *options.toMs <= options.fromMs)
         result.errors.emplace_back("--to must be later than --from");
+    // A capture renders the production once: there is nothing for a watch to change.
+    if (!options.watchDir.empty() && options.captures())
+        result.errors.emplace_back("--watch does not go with a capture");
     if (options.width == 0 || options.height == 0) {
         options.mode = DisplayMode::FullscreenDesktop;
         options.width = 0;

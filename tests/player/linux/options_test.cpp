@@ -369,6 +369,10 @@ TEST(CommandLine, WatchTakesTheFolderThatFollows) {
         EXPECT_EQ(parsed.errors, c.errors) << c.arguments.size();
         EXPECT_FALSE(parsed.errorsEndTheProgram);
     }
+    const char* const withCapture[] = {"player", "--watch", "production", "--capture", "a.mp4"};
+    const ParsedCommandLine parsed = parseCommandLine(5, withCapture);
+    EXPECT_EQ(parsed.errors, std::vector<std::string>{"--watch does not go with a capture"});
+    EXPECT_TRUE(parsed.errorsEndTheProgram);
 }
 
 TEST(HelpText, EveryLineEndsWithALineFeed) {

@@ -62,9 +62,10 @@ inline void writePicture(const std::string& path, const std::string& colour) {
 
 // The production in folder (which must exist, with shaders/ and pictures/), lengthMs long: black
 // until 3 s, then the quad drawn by the folder's program and, withModel, the model of watchedModel
-// through its own camera; title.txt holds title.
+// through its own camera, and the music file named music (none when empty); title.txt holds title.
 inline void writeWatchedProduction(const std::string& folder, const std::string& title,
-                                   std::uint64_t lengthMs, bool withModel = false) {
+                                   std::uint64_t lengthMs, bool withModel = false,
+                                   const std::string& music = "") {
     using namespace Kyed::Effect;
     nodeRegistry();
     // Written without a context, as the build tools write: the nodes answer as on the test driver.
@@ -106,6 +107,9 @@ inline void writeWatchedProduction(const std::string& folder, const std::string&
     build.place(channel, build.effect("quad", shown, shown), 3000, lengthMs - 3000);
     build.finish();
     Kyen::DirectFileSystem fileSystem;
+    // Without an opener the project keeps the name alone; it is stored relative to the project.
+    if (!music.empty())
+        project.setMusic(folder + "/" + music, fileSystem);
     Kyed::Project::save(project, folder + "/demo.demo", 1, "", fileSystem);
     std::ofstream(folder + "/title.txt") << title << "\n";
 }

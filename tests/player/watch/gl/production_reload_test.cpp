@@ -190,6 +190,66 @@ TEST_F(ProductionReload, EachKindOfSaveTakesOverAtTheSameTimeAndABrokenOneChange
     }
 }
 
+// Music that plays nothing and remembers where it was placed.
+class PlacedMusic : public MusicOutput {
+public:
+    void play() override { playing_ = true; }
+    void stop() override { playing_ = false; }
+    void seek(std::uint64_t ms) override { position_ = ms; }
+    bool isPlaying() const override { return playing_; }
+    std::uint64_t lengthMs() const override { return 60000; }
+    std::uint32_t latencyMs() override { return 0; }
+    std::uint64_t position() const override { return position_; }
+
+private:
+    bool playing_ = false;
+    std::uint64_t position_ = 0;
+};
+
+// The music stays open while its file is unchanged, is opened again when it is saved (or r asks),
+// and each time plays on from the production's time.
+TEST_F(ProductionReload, TheMusicIsKeptUntilItsFileIsSavedAndPlacedAtTheSameTime) {
+    std::vector<PlacedMusic*> opened;
+    KyWatch::KeptMusic music([&](const std::string& name, Kyen::FileSystem& fs) {
+        if (fs.openRead(name.c_str(), nullptr) == nullptr)
+            throw std::runtime_error(name + ": missing");
+        auto made = std::make_unique<PlacedMusic>();
+        opened.push_back(made.get());
+        return std::unique_ptr<MusicOutput>(std::move(made));
+    });
+    dir_.write("music.ogg", "first");
+    writeWatchedProduction(dir_.path().string(), "watched", 10000, true, "music.ogg");
+    playing_.player.reset();
+    playing_.project = loadProject("demo.demo", {}, music.opener());
+    playing_.player = std::make_unique<Player>(*playing_.project);
+    playing_.player->seek(4000);
+    playing_.player->play();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened.back()->isPlaying());
+
+    const auto reloadWith = [&] {
+        return KyWatch::reloadProduction(playing_, "demo.demo", music, log_, setUp_);
+    };
+    dir_.write(watchedPicture, pictures_[1]);
+    ASSERT_TRUE(reloadWith().taken);
+    EXPECT_EQ(opened.size(), 1u) << "the music was opened again for a picture";
+    EXPECT_TRUE(opened.back()->isPlaying());
+    EXPECT_EQ(opened.back()->position(), playing_.project->currentTimeMs());
+
+    dir_.write("music.ogg", "second");
+    ASSERT_TRUE(reloadWith().taken);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened.back()->isPlaying());
+    EXPECT_EQ(opened.back()->position(), playing_.project->currentTimeMs());
+    EXPECT_EQ(playing_.project->currentTimeMs(), 4000u);
+
+    music.reopenNext();
+    ASSERT_TRUE(reloadWith().taken);
+    EXPECT_EQ(opened.size(), 3u);
+    playing_.player.reset();
+    playing_.project.reset();
+}
+
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {
     const std::vector<std::pair<const char*, std::function<void(int)>>> kinds = {
         {"shader",
