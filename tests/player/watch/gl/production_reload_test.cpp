@@ -275,8 +275,9 @@ TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirst
         }
         EXPECT_EQ(liveGlObjects(), objects);
         // A version kept by mistake holds its nodes, its scene or its pictures: megabytes over a
-        // hundred reloads. What stays below the bound is the driver's (its compiler keeps a few
-        // kilobytes for each program it has built).
+        // hundred reloads. What stays below the bound is memory that grows to the largest demand
+        // and then stops (the block pools, the driver's tables): three hundred reloads of a
+        // shader grow it no more than a hundred.
         const auto grown = static_cast<std::ptrdiff_t>(allocatedBytes() - bytes);
         EXPECT_LT(grown, 1 << 20) << "bytes kept over " << reloadsOfEachKind << " reloads";
     }
