@@ -88,6 +88,11 @@ std::set<std::string> FolderWatch::takeChanges() {
             std::memcpy(&event, buffer + at, sizeof event);
             const char* nameStart = buffer + at + sizeof(inotify_event);
             at += ssize_t(sizeof(inotify_event) + event.len);
+            if (event.mask & IN_Q_OVERFLOW) {
+                // Saves were lost to a full queue: the folder as a whole counts as saved.
+                changes.insert(".");
+                continue;
+            }
             const auto folder = folders_.find(event.wd);
             if (event.mask & IN_IGNORED) {
                 if (folder != folders_.end())
@@ -103,6 +108,9 @@ std::set<std::string> FolderWatch::takeChanges() {
             if (event.mask & IN_ISDIR) {
                 if (event.mask & (IN_CREATE | IN_MOVED_TO))
                     watchTree(relative);
+                // A folder moved in brings its files along, saved before the watch saw them.
+                if ((event.mask & IN_MOVED_TO) && staysInside(relative))
+                    changes.insert(relative + "/");
             } else if ((event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && staysInside(relative)) {
                 changes.insert(relative);
             }

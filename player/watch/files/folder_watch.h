@@ -21,7 +21,8 @@ public:
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // The names (relative to the folder, '/'-separated) of the files saved since the last call,
-    // without waiting.
+    // without waiting; a folder moved in is named with a '/' at its end, and "." stands for the
+    // whole folder when the kernel's queue of changes overflowed.
     std::set<std::string> takeChanges();
 
 private:

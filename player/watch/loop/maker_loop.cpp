@@ -31,7 +31,7 @@ std::string namesOf(const std::set<std::string>& files) {
     std::string text;
     std::size_t left = files.size();
     for (const std::string& file : files) {
-        text += printableName(file);
+        text += file == "." ? std::string("the folder") : printableName(file);
         --left;
         text += left > 1 ? ", " : left == 1 ? " and " : "";
     }

@@ -67,7 +67,7 @@ private:
     std::chrono::steady_clock::time_point lastSave_;
 };
 
-// The saved files named in one text: "a, b and c".
+// The saved files named in one text: "a, b and c" ("." is "the folder").
 std::string namesOf(const std::set<std::string>& files);
 
 } // namespace KyWatch

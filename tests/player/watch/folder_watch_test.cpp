@@ -48,6 +48,17 @@ TEST(FolderWatch, NamesFilesWrittenOrRenamedIntoPlaceInEveryFolderBelow) {
     dir.write("models/creature.kym", "g");
     EXPECT_EQ(watch.takeChanges(), Names{"models/creature.kym"});
 
+    // A folder moved in with its files counts as saved, and is watched from then on.
+    std::filesystem::create_directories(dir.file("../moved-" + dir.path().filename().string()));
+    const std::string away = dir.file("../moved-" + dir.path().filename().string() + "/pictures");
+    std::filesystem::create_directories(away);
+    std::ofstream(away + "/sky.png") << "h";
+    std::filesystem::rename(away, dir.file("pictures"));
+    std::filesystem::remove_all(dir.file("../moved-" + dir.path().filename().string()));
+    EXPECT_EQ(watch.takeChanges(), Names{"pictures/"});
+    dir.write("pictures/sky.png", "i");
+    EXPECT_EQ(watch.takeChanges(), Names{"pictures/sky.png"});
+
     // Opened and closed without a write, or removed: no save.
     { std::ifstream read(dir.file("demo.demo")); }
     std::filesystem::remove(dir.file("picture.png"));
