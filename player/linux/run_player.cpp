@@ -118,7 +118,9 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
                                                     AudioOutput::openProjectMusic);
         try {
-            demo = loadDemo(loading.project.get(), options, session, helper, music.opener());
+            demo = loadDemo(loading.project.get(), options, session, helper,
+                            options.watchDir.empty() ? MusicOpener(AudioOutput::openProjectMusic)
+                                                     : music.opener());
         } catch (const LoadAborted&) {
             return 0;
         }
