@@ -69,6 +69,10 @@ const std::vector<Goal>& goals() {
          {"BM_CaptureAgainstDrawing/iterations:1/real_time",
           "allocations_beyond_drawing_per_frame"},
          {}, atMost, 0},
+        // player/shader_reload_bench.cpp: a shader saved while watching costs little beyond the
+        // build of its program.
+        {"shader reload while watching / plain program build",
+         {"BM_ShaderReloadAgainstBuild/iterations:15", "reload_over_build"}, {}, atMost, 3},
         // player/player_start_bench.cpp
         {"player start: loading screen drawn / drawing nothing",
          {"BM_PlayerStart/iterations:7/real_time", "drawn_over_plain"}, {}, atMost, 1.2},

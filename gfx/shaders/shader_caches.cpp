@@ -5,6 +5,8 @@
 #include "gfx/shaders/shader.h"
 #include "gfx/shaders/shader_cache_maps.h"
 
+#include <vector>
+
 namespace Ky {
 
 ShaderCacheMap& vertexShaderCache() {
@@ -36,6 +38,20 @@ template <class Map> void empty(Map& map) {
     entries.clear();
 }
 
+// Drops the entries whose value only the map holds, through a local list, so that a destructor
+// that reaches the cache finds it in a consistent state.
+template <class Map> void dropUnused(Map& map) {
+    std::vector<typename Map::mapped_type> dropped;
+    for (auto entry = map.begin(); entry != map.end();) {
+        if (entry->second.use_count() == 1) {
+            dropped.push_back(std::move(entry->second));
+            entry = map.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
 } // namespace
 
 } // namespace Ky
@@ -52,4 +68,11 @@ void clearShaderCaches() {
     Ky::empty(Ky::programCache());
     Ky::empty(Ky::otherShaderCache());
     Ky::empty(Ky::vertexShaderCache());
+}
+
+void dropUnusedShaderCacheEntries() {
+    // Programs first: a program dropped lets go of its shaders.
+    Ky::dropUnused(Ky::programCache());
+    Ky::dropUnused(Ky::otherShaderCache());
+    Ky::dropUnused(Ky::vertexShaderCache());
 }

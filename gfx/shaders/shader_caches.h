@@ -9,3 +9,8 @@ void initShaderCaches();
 // cache (making any that does not exist yet). The objects that only a cache held are deleted, so
 // this runs while the context is still current.
 void clearShaderCaches();
+
+// Drops from the caches the programs and then the shaders that nothing but a cache holds (a
+// version replaced by one built from a newer file), deleting their GL objects: run while the
+// context is current, after their last user has gone.
+void dropUnusedShaderCacheEntries();

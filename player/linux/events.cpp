@@ -41,18 +41,23 @@ std::optional<PlayerKey> playerKeyOf(SDL_Keycode key) {
 }
 
 // Key repeats act like presses; modifiers are not looked at. False for the quit key.
-bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player) {
+bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player, const ExtraKeys& extraKeys) {
     if (key == SDLK_f) {
         toggleFullscreen(window);
         return true;
     }
     const std::optional<PlayerKey> playerKey = playerKeyOf(key);
-    return !playerKey || applyPlayerKey(*playerKey, player);
+    if (!playerKey) {
+        if (extraKeys && player != nullptr)
+            extraKeys(key);
+        return true;
+    }
+    return applyPlayerKey(*playerKey, player);
 }
 
 } // namespace
 
-bool pollEvents(SDL_Window* window, Player* player) {
+bool pollEvents(SDL_Window* window, Player* player, const ExtraKeys& extraKeys) {
     bool goOn = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -65,7 +70,7 @@ bool pollEvents(SDL_Window* window, Player* player) {
                 resizeViewport(event.window.data1, event.window.data2);
             break;
         case SDL_KEYDOWN:
-            if (!onKeyDown(event.key.keysym.sym, window, player))
+            if (!onKeyDown(event.key.keysym.sym, window, player, extraKeys))
                 goOn = false;
             break;
         default:

@@ -226,6 +226,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                 result.errors.push_back("--crf requires a number from 0 to " +
                                         std::to_string(Kyed::maximumQuality));
             }
+        } else if (std::strcmp(argument, "--watch") == 0) {
+            if (next == nullptr || *next == '\0') {
+                result.errors.emplace_back("--watch requires a folder argument");
+                i += next != nullptr ? 1 : 0;
+            } else {
+                options.watchDir = next;
+                ++i;
+            }
         } else if (std::strcmp(argument, "--overwrite") == 0) {
             captureOptionGiven[2] = true;
             options.overwrite = true;
@@ -258,6 +266,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         result.warnings.emplace_back("--crf is ignored: PNG frames have no quality to set");
     if (options.toMs && *options.toMs <= options.fromMs)
         result.errors.emplace_back("--to must be later than --from");
+    // A capture renders the production once: there is nothing for a watch to change.
+    if (!options.watchDir.empty() && options.captures())
+        result.errors.emplace_back("--watch does not go with a capture");
     if (options.width == 0 || options.height == 0) {
         options.mode = DisplayMode::FullscreenDesktop;
         options.width = 0;
@@ -356,6 +367,13 @@ std::string helpText() {
             "      (decimals allowed): the player starts at --from and ends at --to; a\n"
             "      capture's frames and sound are those of that part.\n"
             "\n"
+            "  --watch <DIR>\n"
+            "\n"
+            "      Play the production from the folder DIR (above data.ky, when there is one)\n"
+            "      and take every change saved there at once, at the same time: shaders,\n"
+            "      pictures, models, demo.demo and the music. A version that fails is named on\n"
+            "      standard error and the last good one plays on.\n"
+            "\n"
             "Keyboard controls:\n"
             "  esc    Quit\n"
             "  f      Toggle fullscreen/window mode\n"
@@ -366,6 +384,11 @@ std::string helpText() {
          << seekLine("down", -upDownStepMs) << "\n"
          << seekLine("pgup", pageStepMs) << "\n"
          << seekLine("pgdn", -pageStepMs) << "\n"
-         << "\n";
+         << "\n"
+         << "With --watch:\n"
+            "  r      Reload everything\n"
+            "  l      Loop the current block (again: loop off)\n"
+            "  home   Go to the start\n"
+            "\n";
     return text.str();
 }

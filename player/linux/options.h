@@ -44,6 +44,9 @@ struct PlayerOptions {
     // Without "--to" it runs to the production's end.
     std::uint64_t fromMs = 0;
     std::optional<std::uint64_t> toMs;
+    // "--watch DIR": the production is played from the folder DIR (above data.ky, when there is
+    // one), and every change saved there takes over at once (player/watch/); empty: not watching.
+    std::string watchDir;
     bool captures() const { return !captureFile.empty() || !captureFramesDir.empty(); }
 };
 

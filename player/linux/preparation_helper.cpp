@@ -87,8 +87,9 @@ void prepareAsHelper(int lifeline, const PlayerOptions& options) {
 } // namespace
 
 PreparationHelper::PreparationHelper(const PlayerOptions& options) {
-    // On a single core the helper would only take the player's time.
-    if (usableCores() < 2)
+    // On a single core the helper would only take the player's time. A watched production is
+    // read from its folder, which the helper does not read.
+    if (usableCores() < 2 || !options.watchDir.empty())
         return;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)

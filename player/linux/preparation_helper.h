@@ -9,8 +9,8 @@
 // music.
 //
 // It ends when the player's preparation is done (finish), when the player ends (the destructor)
-// and, should the player be killed, with it. Without a second processor core, or should the fork
-// fail, there is no helper and the player prepares alone.
+// and, should the player be killed, with it. Without a second processor core, while watching a
+// folder ("--watch"), or should the fork fail, there is no helper and the player prepares alone.
 
 #include "player/linux/options.h"
 

@@ -21,6 +21,9 @@
 #include "player/linux/run_capture.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
+#include "player/watch/files/watched_stack.h"
+#include "player/watch/loop/maker_loop.h"
+#include "player/watch/reload/kept_music.h"
 
 #include <iostream>
 #include <memory>
@@ -31,17 +34,15 @@ namespace {
 // The demo's load ended by the user: the program ends quietly.
 struct LoadAborted {};
 
-// The demo loaded and its player, prepared to play.
-struct LoadedDemo {
-    std::unique_ptr<Kyed::Project> project;
-    std::unique_ptr<Player> player;
-};
+// The demo loaded and its player, prepared to play (replaced together by a reload while watching).
+using LoadedDemo = KyWatch::PlayingProduction;
 
 // Loads "demo.demo" and prepares its play with the loading screen on the loading project (when
 // there is one), then ends the helper's part and plays the outro. Throws StartupFailure for a
 // failed load and LoadAborted for a quit during it.
 LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
-                    const SdlSession& session, PreparationHelper& helper) {
+                    const SdlSession& session, PreparationHelper& helper,
+                    const MusicOpener& openMusic) {
     std::optional<Player> loadingPlayer;
     Kyed::Project::Progress progress;
     if (loadingProject != nullptr) {
@@ -52,8 +53,7 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
     }
     LoadedDemo demo;
     try {
-        demo.project =
-            loadProject("demo.demo", readingProgress(progress), AudioOutput::openProjectMusic);
+        demo.project = loadProject("demo.demo", readingProgress(progress), openMusic);
         demo.player = std::make_unique<Player>(*demo.project);
         applyRenderSize(*demo.player, options);
         if (!prepareFramesBesideHelper(*demo.player, preparingProgress(progress),
@@ -72,21 +72,32 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
 }
 
 // Plays the options' part of the prepared demo: from "--from" (the music in step from there on)
-// until the end, "--to" or a quit.
-void playDemo(Player& player, Kyed::Project& demo, const PlayerOptions& options,
-              const SdlSession& session) {
+// until the end, "--to" or a quit. With a maker's loop (watching) the demo may be replaced between
+// frames, and only a quit ends the play.
+void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& session,
+              KyWatch::MakerLoop* makerLoop) {
     // The last time playback takes is the demo's length - 1: reaching it ends the play.
-    const ProductionSpan span = productionSpan(options, demo.lengthMs() - 1);
-    player.seek(span.fromMs);
+    const ProductionSpan span = productionSpan(options, demo.project->lengthMs() - 1);
+    demo.player->seek(span.fromMs);
     // A frame at the part's start before the clock runs.
-    player.render();
+    demo.player->render();
     session.presentFrame();
-    player.play();
-    do {
-        player.render();
+    demo.player->play();
+    ExtraKeys makerKeys;
+    if (makerLoop != nullptr)
+        makerKeys = [makerLoop](SDL_Keycode key) { return makerLoop->onKey(key); };
+    for (;;) {
+        if (makerLoop != nullptr)
+            makerLoop->beforeFrame();
+        demo.player->render();
         session.presentFrame();
-    } while (pollEvents(session.window(), &player) && player.tick() &&
-             !span.endReachedAt(demo.currentTimeMs()));
+        if (!pollEvents(session.window(), demo.player.get(), makerKeys))
+            return;
+        const bool goesOn =
+            demo.player->tick() && !span.endReachedAt(demo.project->currentTimeMs());
+        if (!goesOn && makerLoop == nullptr)
+            return;
+    }
 }
 
 int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper) {
@@ -96,7 +107,10 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     session.applyDisplayMode(options);
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
-        makeFirstStack(HostFiles::Below, "failed to load data.ky");
+        options.watchDir.empty() ? makeFirstStack(HostFiles::Below, "failed to load data.ky")
+                                 : KyWatch::makeWatchedStack(options.watchDir);
+    // While watching, the music stays open from version to version while its file is unchanged.
+    KyWatch::KeptMusic music(AudioOutput::openProjectMusic);
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
     LoadedDemo demo;
@@ -105,7 +119,9 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
                                                     AudioOutput::openProjectMusic);
         try {
-            demo = loadDemo(loading.project.get(), options, session, helper);
+            demo = loadDemo(loading.project.get(), options, session, helper,
+                            options.watchDir.empty() ? MusicOpener(AudioOutput::openProjectMusic)
+                                                     : music.opener());
         } catch (const LoadAborted&) {
             return 0;
         }
@@ -114,8 +130,19 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         loading.project.reset();
         Kyen::setGlobalFileSystem(firstStack);
     }
+    std::optional<KyWatch::MakerLoop> makerLoop;
+    if (!options.watchDir.empty()) {
+        try {
+            makerLoop.emplace(
+                options.watchDir, demo, music,
+                [&options](Player& player) { applyRenderSize(player, options); }, "player",
+                std::cerr);
+        } catch (const std::exception& e) {
+            throw StartupFailure(e.what());
+        }
+    }
     try {
-        playDemo(*demo.player, *demo.project, options, session);
+        playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr);
     } catch (const StartupFailure&) {
         throw;
     } catch (...) {

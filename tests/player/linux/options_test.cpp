@@ -377,17 +377,44 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+TEST(CommandLine, WatchTakesTheFolderThatFollows) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string folder;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {{"--watch", "production"}, "production", {}},
+        {{"--watch", "-w"}, "-w", {}}, // a folder's name may start with a dash
+        {{"--watch", "a", "--watch", "b"}, "b", {}},
+        {{"--watch"}, "", {"--watch requires a folder argument"}},
+        {{"--watch", ""}, "", {"--watch requires a folder argument"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ParsedCommandLine parsed =
+            parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.options.watchDir, c.folder) << c.arguments.size();
+        EXPECT_EQ(parsed.errors, c.errors) << c.arguments.size();
+        EXPECT_FALSE(parsed.errorsEndTheProgram);
+    }
+    const char* const withCapture[] = {"player", "--watch", "production", "--capture", "a.mp4"};
+    const ParsedCommandLine parsed = parseCommandLine(5, withCapture);
+    EXPECT_EQ(parsed.errors, std::vector<std::string>{"--watch does not go with a capture"});
+    EXPECT_TRUE(parsed.errorsEndTheProgram);
+}
+
 TEST(HelpText, EveryLineEndsWithALineFeed) {
     const std::string text = helpText();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(text.substr(0, 9), "Options:\n");
-    EXPECT_EQ(text.substr(text.size() - 3), "s\n\n") << "ends with the key table and a blank line";
+    EXPECT_EQ(text.substr(text.size() - 3), "t\n\n") << "ends with the key table and a blank line";
 }
 
 TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     const std::vector<std::string> text = lines(helpText());
-    ASSERT_EQ(text.size(), 73u);
+    ASSERT_EQ(text.size(), 85u);
     EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
     EXPECT_EQ(text[16],
               "      Display in a window of the specified size (or 1280x720 if unspecified)");
@@ -400,11 +427,12 @@ TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     EXPECT_EQ(text[48], "  --crf <N> (0-51, default: 18, 31 in .webm)");
     EXPECT_EQ(text[52], "  --overwrite");
     EXPECT_EQ(text[56], "  --from <SECONDS>, --to <SECONDS>");
+    EXPECT_EQ(text[62], "  --watch <DIR>");
 }
 
 TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
     const std::vector<std::string> text = lines(helpText());
-    const std::vector<std::string> keys(text.begin() + 62, text.end());
+    const std::vector<std::string> keys(text.begin() + 69, text.end());
     const std::vector<std::string> expected = {
         "Keyboard controls:",
         "  esc    Quit",
@@ -416,6 +444,11 @@ TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
         "  down   Seek -10s",
         "  pgup   Seek +30s",
         "  pgdn   Seek -30s",
+        "",
+        "With --watch:",
+        "  r      Reload everything",
+        "  l      Loop the current block (again: loop off)",
+        "  home   Go to the start",
         "",
     };
     EXPECT_EQ(keys, expected);

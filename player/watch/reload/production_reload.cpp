@@ -1,0 +1,91 @@
+#include "player/watch/reload/production_reload.h"
+
+#include "gfx/shaders/shader_caches.h"
+#include "player/front_end/project_loading.h"
+#include "player/player.h"
+#include "player/watch/reload/kept_music.h"
+#include "player/watch/reload/reload_log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+namespace KyWatch {
+
+namespace {
+
+// The text of the exception being handled.
+std::string currentReason() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Reads and draws the new version at time; what it reports lands in the log.
+PlayingProduction readVersion(const char* fileName, KeptMusic& music, std::uint64_t time,
+                              const std::function<void(Player&)>& setUp,
+                              std::vector<std::string>& failures) {
+    PlayingProduction fresh;
+    try {
+        fresh.project = loadProject(fileName, {}, music.opener());
+        fresh.player = std::make_unique<Player>(*fresh.project);
+        setUp(*fresh.player);
+        // What it draws stays made, as after the preparation of the first version: a seek back
+        // to a scene seen before builds nothing again.
+        fresh.player->keepResources();
+        const std::uint64_t length = fresh.project->lengthMs();
+        fresh.player->seek(std::min(time, length > 1 ? length - 2 : 0));
+        fresh.player->render();
+    } catch (...) {
+        failures.push_back(std::string(fileName) + ": " + currentReason());
+        fresh.player.reset();
+        fresh.project.reset();
+    }
+    return fresh;
+}
+
+} // namespace
+
+ReloadOutcome reloadProduction(PlayingProduction& playing, const char* fileName, KeptMusic& music,
+                               ReloadLog& log, const std::function<void(Player&)>& setUp) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool wasPlaying = playing.player->isPlaying();
+    const std::uint64_t time = playing.project->currentTimeMs();
+
+    log.startHolding();
+    std::vector<std::string> failures;
+    PlayingProduction fresh = readVersion(fileName, music, time, setUp, failures);
+    ReloadOutcome outcome;
+    outcome.reasons = log.stopHolding();
+    outcome.reasons.insert(outcome.reasons.end(), failures.begin(), failures.end());
+    outcome.taken = fresh.project != nullptr && outcome.reasons.empty();
+
+    if (outcome.taken) {
+        // The old player goes first: it stops the music, which the new one may share.
+        playing.player.reset();
+        playing.project.reset();
+        playing = std::move(fresh);
+        if (wasPlaying)
+            playing.player->play();
+    } else {
+        fresh.player.reset();
+        fresh.project.reset();
+        // A dropped version's player stopped the music it may share with the old one: the old
+        // one starts it again where it stands.
+        if (wasPlaying) {
+            playing.player->pause();
+            playing.player->play();
+        }
+    }
+    dropUnusedShaderCacheEntries();
+    outcome.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return outcome;
+}
+
+} // namespace KyWatch

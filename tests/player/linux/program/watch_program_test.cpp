@@ -1,0 +1,118 @@
+// "player --watch DIR" end to end: the production played from a folder of its own files, each
+// saved change shown at the same time without a restart, a broken version refused while the last
+// good one plays on, and the maker's keys.
+
+#include "tests/player/linux/program/player_program_fixture.h"
+#include "tests/player/watch/watched_production.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace watch_program_test {
+
+namespace {
+
+using namespace FrontEndTest;
+
+const Colour white{255, 255, 255};
+const Colour cyan{0, 255, 255};
+
+class WatchProgram : public PlayerProgramFixture {
+protected:
+    void SetUp() override {
+        PlayerProgramFixture::SetUp();
+        std::filesystem::create_directories(folder("shaders"));
+        std::filesystem::create_directories(folder("pictures"));
+        dir_.write("production/" + std::string(watchedVertexStage), quadVertexStage());
+        dir_.write("production/" + std::string(watchedFragmentStage),
+                   fragmentStage("vec4(1.0, 0.0, 0.0, 1.0)"));
+        writePicture(folder(watchedPicture), "#ffff00");
+        writeWatchedProduction(folder(""), title, 60000);
+    }
+
+    std::string folder(const std::string& name) const { return dir_.file("production/" + name); }
+
+    void startWatching() { start({"-w", "640x360", "-m", "0", "--watch", "production"}); }
+
+    // Waits until standard error holds a line that begins with prefix (after "player: ") and
+    // names file (a change saved with others may be reloaded with them).
+    void expectLine(const std::string& prefix, const std::string& file = "") {
+        const auto found = [&] {
+            for (const std::string& line :
+                 linesStartingWith(player_->standardError(), "player: " + prefix)) {
+                if (line.find(file) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(eventually([&] { return found() || !player_->running(); }, stepTimeout) &&
+                    found())
+            << "expected a line \"" << prefix << "\" naming " << file << "; " << programState();
+    }
+
+    // Saves the fragment stage with the colour expression.
+    void saveFragment(const std::string& colour) {
+        saveAsAnEditorDoes(folder(watchedFragmentStage), fragmentStage(colour));
+    }
+};
+
+// A shader's colour changes, a broken save is refused with the compiler's lines while the last
+// good picture stays, the mended save takes over, the picture it samples is saved anew, and a new
+// demo.demo replaces the production at the same time (after 3 s: its first block never shows).
+TEST_F(WatchProgram, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGoodVersion) {
+    startWatching();
+    expectColour(red, startTimeout);
+
+    saveFragment("vec4(0.0, 1.0, 0.0, 1.0)");
+    expectColour(green);
+    expectLine("reloaded ", watchedFragmentStage);
+
+    saveFragment("vec4(0.0, 0.0, 1.0, 1.0) +");
+    expectLine("shaders/colour-f.glsl: not reloaded, the last good version plays on");
+    const std::string error = player_->standardError();
+    EXPECT_NE(error.find("colour-f.glsl"), error.rfind("not reloaded")) << error;
+    EXPECT_NE(error.find("error"), std::string::npos) << "the compiler's lines: " << error;
+    expectColour(green, milliseconds(0));
+
+    saveFragment("vec4(0.0, 0.0, 1.0, 1.0)");
+    expectColour(blue);
+
+    saveFragment("texture2D(u_texture, vec2(0.5))");
+    expectColour(yellow);
+    writePicture(folder(watchedPicture), "#00ffff");
+    expectColour(cyan);
+    expectLine("reloaded ", watchedPicture);
+
+    writeColourProject(folder("demo.demo"), 60000, {{0, 3000, 0, 0, 0}, {3000, 57000, 1, 1, 1}});
+    expectColour(white);
+    expectLine("reloaded ", "demo.demo");
+    EXPECT_EQ(quit(), 0) << player_->standardError();
+}
+
+// r reads everything again; Home goes to the start (black until 3 s) and l loops the block there
+// until it is pressed again.
+TEST_F(WatchProgram, MakersKeysReloadGoHomeAndLoopTheBlock) {
+    startWatching();
+    expectColour(red, startTimeout);
+    press("r");
+    expectLine("reloaded everything in ");
+    press("space Home");
+    expectColour(black);
+    press("l");
+    expectLine("looping 0.000 s to 3.000 s");
+    press("space");
+    std::this_thread::sleep_for(milliseconds(3500));
+    expectColour(black, milliseconds(0)); // without the loop the quad would show from 3 s on
+    press("l");
+    expectLine("loop off");
+    expectColour(red);
+    EXPECT_EQ(quit(), 0) << player_->standardError();
+}
+
+} // namespace
+
+} // namespace watch_program_test
