@@ -541,6 +541,7 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     const std::int64_t before = ov_pcm_tell(&state_->vorbisFile);
     const int linkBefore = state_->vorbisFile.current_link;
     const long pageBefore = state_->vorbisFile.os.pageno;
+    const ogg_int64_t offsetBefore = state_->vorbisFile.offset;
     const std::optional<long> result = firstNonNegative(
         [&] {
             const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
@@ -566,6 +567,9 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     // The stream's next page number: a new link's stream counts from its own first page.
     const long pageAfter = state_->vorbisFile.os.pageno;
     const bool sameLink = state_->vorbisFile.current_link == linkBefore;
+    // A page read that begins packets the decoder drops counts as skipped data too: its count
+    // after them is not the frames it gave.
+    link.skippedData = link.skippedData || readDamagedPage(offsetBefore);
     link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
     link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
     if (link.channels > 0) {
@@ -574,6 +578,20 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
                                          ov_pcm_tell(&state_->vorbisFile));
     }
     return static_cast<int>(*result);
+}
+
+// Whether a page the decoder read since it stood at offset begins packets it drops (the pages
+// read lie from there to where it stands now).
+bool VorbisDecoder::readDamagedPage(std::int64_t offset) const {
+    const OggVorbis_File& file = state_->vorbisFile;
+    const int link = file.current_link;
+    if (link < 0 || std::size_t(link) >= state_->links->size() || file.offset <= offset) {
+        return false;
+    }
+    const std::vector<std::uint64_t>& damaged =
+        (*state_->links)[std::size_t(link)].granules.pagesWithUndecodablePackets;
+    const auto page = std::lower_bound(damaged.begin(), damaged.end(), std::uint64_t(offset));
+    return page != damaged.end() && *page < std::uint64_t(file.offset);
 }
 
 std::int64_t VorbisDecoder::samplePosition() {

@@ -79,7 +79,8 @@ public:
     int read(char* buffer, int bytes);
 
     // What a read gave besides its bytes: the format of the link its frames belong to, whether
-    // damaged data (a hole, a packet that does not decode) was skipped before them, how many page
+    // damaged data (a hole, a packet that does not decode, a page that begins one) was skipped
+    // before them or among them, how many page
     // numbers of the link's stream the decoder went past (lost pages among them), and the most
     // frames one page of the link can hold (255 packets of the long block's half).
     struct ReadLink {
@@ -138,6 +139,7 @@ private:
     std::unique_ptr<State> reopened() const;
     void seekWhole(std::int64_t sample, const char* failure);
     int readDecoded(char* buffer, int bytes, ReadLink& link);
+    bool readDamagedPage(std::int64_t offset) const;
     void dropStartTrim();
     std::int64_t countFromFirstSample();
     void decodeTo(std::int64_t sample);

@@ -277,7 +277,7 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&
         data...,
         [&](ogg_page& page, std::uint64_t offset) {
             headers.add(page, offset);
-            granules.add(page);
+            granules.add(page, offset);
         },
         findings);
     std::vector<VorbisLink> found = headers.finish();
