@@ -119,8 +119,7 @@ bool MusicSampleSource::State::decodeChunk() {
     // The decoder's count was set from a page's granule position during the read when it moved
     // otherwise than by the frames read: the count of the chunk's first frame is then evidence.
     chunkEvidence = -1;
-    if (before >= 0 && after >= 0 &&
-        after - before != static_cast<std::int64_t>(chunkFrames)) {
+    if (before >= 0 && after >= 0 && after - before != static_cast<std::int64_t>(chunkFrames)) {
         chunkEvidence = after - static_cast<std::int64_t>(chunkFrames);
     }
     chunkPending = true;
@@ -151,7 +150,8 @@ bool MusicSampleSource::State::inputReady() {
             inputBegin = inputEnd = 0;
         }
         const std::size_t dropped = placeAfterEvidence();
-        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) + dropped * chunkLink.channels,
+        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
+                      dropped * chunkLink.channels,
                   input.data() + inputEnd * channels, chunkFrames - dropped);
         inputEnd += chunkFrames - dropped;
         placedEnd += static_cast<std::int64_t>(chunkFrames - dropped);
@@ -169,9 +169,9 @@ std::size_t MusicSampleSource::State::placeAfterEvidence() {
         lostSamples.restart(); // the pages since the hole lost nothing
     } else {
         // A gap never reaches beyond the music's end, whatever a damaged page claims.
-        correction = lostSamples.afterRead(
-            chunkLink, chunkEvidence >= 0 ? chunkEvidence - placedEnd : 0,
-            decoder.totalSamples() - placedEnd);
+        correction =
+            lostSamples.afterRead(chunkLink, chunkEvidence >= 0 ? chunkEvidence - placedEnd : 0,
+                                  decoder.totalSamples() - placedEnd);
     }
     holding = lostSamples.afterHole();
     if (correction > 0) {

@@ -32,16 +32,23 @@ constexpr int rate = 8000;
 constexpr std::int64_t tolerance = rate * 40 / 1000; // 40 ms
 constexpr std::size_t window = 256;
 
-// Mono noise at 8 kHz encoded by ffmpeg's libvorbis into pages of the duration given.
+// Mono noise at 8 kHz encoded by ffmpeg's libvorbis into pages of the duration given (with the
+// serial number given), or by oggenc when the duration is 0.
 std::string makeNoise(const ScratchDirectory& dir, const std::string& name, double seconds,
-                      int pageMicroseconds) {
+                      int pageMicroseconds, int serial = 1) {
     const std::string wav = dir.file(name + ".wav");
     const std::string ogg = dir.file(name);
     MusicTest::run("sox -R -n -r 8000 -c 1 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
                    " whitenoise vol 0.5");
-    MusicTest::run("ffmpeg -nostdin -loglevel error -y -i '" + wav +
-                   "' -c:a libvorbis -q:a 2 -page_duration " + std::to_string(pageMicroseconds) +
-                   " -fflags +bitexact '" + ogg + "'");
+    if (pageMicroseconds == 0) {
+        MusicTest::run("oggenc -Q -q 10 -s " + std::to_string(serial) + " -o '" + ogg + "' '" +
+                       wav + "'");
+    } else {
+        MusicTest::run("ffmpeg -nostdin -loglevel error -y -i '" + wav +
+                       "' -c:a libvorbis -q:a 2 -page_duration " +
+                       std::to_string(pageMicroseconds) + " -serial_offset " +
+                       std::to_string(serial) + " -fflags +bitexact '" + ogg + "'");
+    }
     return MusicTest::fileContents(ogg);
 }
 
@@ -85,8 +92,8 @@ std::optional<std::int64_t> foundAt(const Pcm& played, std::size_t at, const Pcm
     }
     constexpr long allowed = 4 * long{window};
     const std::int64_t first = std::max<std::int64_t>(0, near - 2 * rate);
-    const std::int64_t last = std::min<std::int64_t>(std::int64_t(whole.size()) - window,
-                                                     near + 2 * rate);
+    const std::int64_t last =
+        std::min<std::int64_t>(std::int64_t(whole.size()) - window, near + 2 * rate);
     for (auto start = std::size_t(first); std::int64_t(start) <= last; ++start) {
         long difference = 0;
         for (std::size_t i = 0; i < window && difference <= allowed; ++i) {
@@ -101,14 +108,14 @@ std::optional<std::int64_t> foundAt(const Pcm& played, std::size_t at, const Pcm
 
 // Every quarter second of what the source plays from the frame of the music from on (where the
 // source stands at its first read) plays at its own time.
-void expectInStepFrom(Kyed::MusicSampleSource& source, std::int64_t startFrame,
-                      std::int64_t from, const Pcm& whole) {
+void expectInStepFrom(Kyed::MusicSampleSource& source, std::int64_t startFrame, std::int64_t from,
+                      const Pcm& whole) {
     const Pcm played = MusicTest::readSource(source);
     EXPECT_NEAR(double(startFrame) + double(played.size()), double(whole.size()),
                 double(tolerance));
     int checked = 0;
-    for (std::int64_t frame = from; frame + std::int64_t{window} < startFrame +
-                                                                    std::int64_t(played.size());
+    for (std::int64_t frame = from;
+         frame + std::int64_t{window} < startFrame + std::int64_t(played.size());
          frame += rate / 4) {
         const std::optional<std::int64_t> found =
             foundAt(played, static_cast<std::size_t>(frame - startFrame), whole, frame);
@@ -169,22 +176,28 @@ std::function<void(std::vector<std::string>&)> lost(std::size_t first, std::size
 
 TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsOfTheWholePagesAfterIt) {
     ScratchDirectory dir;
-    const std::string bytes = makeNoise(dir, "noise.ogg", 8.0, 500000);
-    ASSERT_GT(MusicTest::pagesOf(bytes).size(), 14u);
-    const std::vector<Damage> table = {
-        {"a page lost", lost(8, 1), 8, 8},
-        {"three pages lost", lost(8, 3), 8, 10},
-        {"two pages swapped", [](auto& pages) { std::swap(pages[8], pages[9]); }, 8, 9},
-        {"a page repeated", [](auto& pages) { pages.insert(pages.begin() + 8, pages[8]); }, 8, 8},
-        {"three pages of noise",
-         [](auto& pages) {
-             for (std::size_t page = 8; page < 11; ++page) {
-                 pages[page] = withNoiseBody(pages[page], unsigned(page));
-             }
-         },
-         8, 10},
-    };
-    expectTimeKeptThrough(bytes, table);
+    for (const int pageMicroseconds : {500000, 0}) {
+        SCOPED_TRACE(pageMicroseconds == 0 ? "oggenc" : "ffmpeg");
+        const std::string bytes =
+            makeNoise(dir, "noise.ogg", pageMicroseconds == 0 ? 14.0 : 8.0, pageMicroseconds);
+        ASSERT_GT(MusicTest::pagesOf(bytes).size(), 14u);
+        const std::vector<Damage> table = {
+            {"a page lost", lost(8, 1), 8, 8},
+            {"three pages lost", lost(8, 3), 8, 10},
+            {"two pages swapped", [](auto& pages) { std::swap(pages[8], pages[9]); }, 8, 9},
+            {"a page repeated", [](auto& pages) { pages.insert(pages.begin() + 8, pages[8]); }, 8,
+             8},
+            {"three pages of noise",
+             [](auto& pages) {
+                 for (std::size_t page = 8; page < 11; ++page) {
+                     pages[page] = withNoiseBody(pages[page], unsigned(page));
+                 }
+             },
+             8, 10},
+            {"ten pages lost", lost(3, 10), 3, 12},
+        };
+        expectTimeKeptThrough(bytes, table);
+    }
 }
 
 // A page after the hole holds more frames than the source holds while it waits for the page's
