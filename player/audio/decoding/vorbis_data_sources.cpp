@@ -60,12 +60,14 @@ int memoryClose(void* source) {
 }
 
 std::size_t streamRead(void* destination, std::size_t size, std::size_t count, void* source) {
-    std::istream& stream = *static_cast<StreamSource*>(source)->stream;
+    StreamSource& from = *static_cast<StreamSource*>(source);
+    std::istream& stream = *from.stream;
     const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max());
     if (size == 0 || count == 0) {
         return 0;
     }
     const std::size_t wanted = count > limit / size ? limit : size * count;
+    const std::streampos start = from.patches.empty() ? std::streampos(0) : stream.tellg();
     stream.read(static_cast<char*>(destination), static_cast<std::streamsize>(wanted));
     if (stream.bad()) {
         errno = EIO;
@@ -76,6 +78,10 @@ std::size_t streamRead(void* destination, std::size_t size, std::size_t count, v
     // reads the end of the file while it measures its length), so that state is not kept.
     if (stream.fail()) {
         stream.clear();
+    }
+    if (!from.patches.empty() && start != std::streampos(-1)) {
+        applyOggBytePatches(from.patches, static_cast<std::uint64_t>(std::streamoff(start)),
+                            static_cast<char*>(destination), got);
     }
     return got;
 }

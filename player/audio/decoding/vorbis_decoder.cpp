@@ -166,7 +166,8 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     // decoded from memory, where a seek can start the decoder again from the first byte.
     auto links = std::make_shared<std::vector<VorbisLink>>();
     OggPageFindings findings;
-    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get(), &findings) ||
+    OggBytePatches patches;
+    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get(), &findings, &patches) ||
         !rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
@@ -174,6 +175,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     auto state = std::make_unique<State>();
     auto source = std::make_unique<VorbisSources::StreamSource>();
     source->stream = std::move(stream);
+    source->patches = std::move(patches);
     openVorbisFile(state->vorbisFile, source.get(), streamCallbacks);
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
@@ -197,7 +199,10 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
     auto state = std::make_unique<State>();
     auto links = std::make_shared<std::vector<VorbisLink>>();
     OggPageFindings findings;
-    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings);
+    OggBytePatches patches;
+    state->pagesWhole =
+        checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings, &patches);
+    applyOggBytePatches(patches, 0, bytes->data(), bytes->size());
     state->links = std::move(links);
     state->damage = findings.damage();
     state->buffer = std::move(bytes);

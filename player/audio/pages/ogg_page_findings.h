@@ -18,6 +18,8 @@ struct OggPageFindings {
     bool granulesContradict = false;
     // Audio packets of whole pages that the decoder cannot decode, and drops.
     bool packetsUndecodable = false;
+    // Pages of a stream that has not begun, or flagged as a stream's first in its middle: dropped.
+    bool strayPagesDropped = false;
 
     // "damaged music: " and what was found ("pages lost or out of order", "bytes that are not Ogg
     // pages", "cut short", "sample numbers that contradict the pages around them", "packets that

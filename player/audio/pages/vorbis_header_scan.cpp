@@ -6,6 +6,7 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -109,6 +110,13 @@ public:
     bool takes(const ogg_page& page) const {
         return has(ogg_page_serialno(&page)) || (beginning_ && ogg_page_bos(&page) != 0);
     }
+    bool has(int serial) const {
+        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
+    }
+    // Whether a page of the stream ended it.
+    bool ended(int serial) const {
+        return std::find(ended_.begin(), ended_.end(), serial) != ended_.end();
+    }
     const std::vector<int>& serials() const { return serials_; }
     VorbisLink& link() { return link_; }
 
@@ -123,12 +131,11 @@ public:
         if (!vorbis_.empty() && serial == vorbis_.front().first) {
             addSeekPoint(page, offset);
         }
+        if (ogg_page_eos(&page) != 0 && !ended(serial)) {
+            ended_.push_back(serial);
+        }
         if (ogg_page_bos(&page) != 0) {
-            // Only the pages the link begins with begin streams; the decoder would take a stream
-            // begun again for the one going on.
-            if (!beginning_ || has(serial)) {
-                refuse("a stream begins again where it goes on");
-            }
+            // (Only the pages the link begins with begin streams: the scan drops any other.)
             if (serials_.size() == maxOpenStreams) {
                 refuse("too many streams at once");
             }
@@ -165,10 +172,6 @@ public:
     }
 
 private:
-    bool has(int serial) const {
-        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
-    }
-
     // A page of the link's Vorbis stream (its first one included). The decoder moved to a page
     // reads on to the first packet that begins and ends there and takes the page's granule
     // position; on the stream's last page it drops the packets instead (its granule position may
@@ -190,28 +193,44 @@ private:
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     VorbisLink link_;
     std::vector<int> serials_;
+    std::vector<int> ended_;
     bool beginning_ = true; // every page so far began a stream
     std::vector<std::pair<int, std::unique_ptr<VorbisHeaders>>> vorbis_;
 };
 
-// Passes each page to its link, and begins the links.
+// Passes each page to its link, and begins the links. Pages that ordinary tools write otherwise
+// than one stream after another are read as those tools read them: a link that begins again with a
+// serial number used before (files joined with `cat`) is given one of its own, and a stray page (of
+// a stream that has not begun, or flagged as a stream's first in its middle) is dropped; both are
+// patches of the decoder's bytes.
 class HeaderScan {
 public:
-    void add(ogg_page& page, std::uint64_t offset) {
+    // Whether the page stays in the decoder's sight.
+    bool add(ogg_page& page, std::uint64_t offset) {
         if (ignored_) {
-            return;
+            return true;
+        }
+        if (link_) {
+            renameBegunAgain(page, offset);
+            if (isStray(page)) {
+                OggBytePatch dropped{offset, {'o', 'g', 'g', 's'}};
+                patches_.push_back(dropped);
+                ++droppedPages_;
+                return false;
+            }
         }
         const std::uint64_t after = pageEnd_; // where the page before it ended
         pageEnd_ = offset + static_cast<std::uint64_t>(page.header_len + page.body_len);
         if (!link_ || !link_->takes(page)) {
             beginLink(page, offset);
             if (ignored_) {
-                return;
+                return true;
             }
         } else if (link_->readingHeaders()) {
             requireWithinTheSearch(offset - after);
         }
         link_->add(page, offset);
+        return true;
     }
 
     std::vector<VorbisLink> finish() {
@@ -221,24 +240,66 @@ public:
         return std::move(links_);
     }
 
+    OggBytePatches takePatches() { return std::move(patches_); }
+    std::uint64_t droppedPages() const { return droppedPages_; }
+
 private:
+    bool inUse(int serial) const {
+        return (link_ && link_->has(serial)) || earlierSerials_.count(serial) != 0 ||
+               std::any_of(renamed_.begin(), renamed_.end(),
+                           [&](const auto& rename) { return rename.second == serial; });
+    }
+
+    // A page that begins a stream with a serial number used before begins a new link when the
+    // stream of that number ended or the page begins a Vorbis stream: its stream gets a serial
+    // number no page used so far. The later pages of the stream follow it.
+    void renameBegunAgain(ogg_page& page, std::uint64_t offset) {
+        const int serial = ogg_page_serialno(&page);
+        if (ogg_page_bos(&page) != 0 && inUse(serial) &&
+            (link_->ended(serial) || beginsVorbis(page))) {
+            int fresh = serial;
+            while (inUse(fresh)) {
+                fresh = static_cast<int>(static_cast<std::uint32_t>(fresh) + 1);
+            }
+            renamed_[serial] = fresh;
+        } else if (renamed_.count(serial) == 0 || ogg_page_bos(&page) != 0) {
+            return;
+        }
+        const auto to = static_cast<std::uint32_t>(renamed_[serial]);
+        OggBytePatch number{offset + 14, {}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            page.header[14 + i] = static_cast<unsigned char>(to >> (8 * i));
+            number.bytes[i] = static_cast<char>(page.header[14 + i]);
+        }
+        ogg_page_checksum_set(&page);
+        OggBytePatch checksum{offset + 22, {}};
+        std::memcpy(checksum.bytes.data(), page.header + 22, 4);
+        patches_.push_back(number);
+        patches_.push_back(checksum);
+    }
+
+    // A page of a stream that has not begun, or one that begins a stream in its middle.
+    bool isStray(const ogg_page& page) const {
+        const int serial = ogg_page_serialno(&page);
+        return ogg_page_bos(&page) != 0 ? link_->has(serial) || earlierSerials_.count(serial) != 0
+                                        : !link_->takes(page);
+    }
+
+    static bool beginsVorbis(const ogg_page& page) {
+        return page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0;
+    }
+
     void beginLink(ogg_page& page, std::uint64_t offset) {
         const bool first = !link_;
         if (link_) {
             endLink();
         }
         if (ogg_page_bos(&page) == 0) {
-            if (first) {
-                ignored_ = true; // the decoder finds no stream beginning and reads no header
-                return;
-            }
-            refuse("a page of a stream that has not begun");
+            ignored_ = true; // the decoder finds no stream beginning and reads no header
+            return;
         }
         if (first) {
             requireWithinTheSearch(offset); // (a later link's search starts at its first page)
-        }
-        if (earlierSerials_.count(ogg_page_serialno(&page)) != 0) {
-            refuse("a stream goes on after another link");
         }
         // The decoder's open walks the links recursively, a frame of its stack for each.
         if (links_.size() == VorbisSetupLimits::links) {
@@ -267,17 +328,23 @@ private:
     std::unordered_set<int> earlierSerials_;
     std::uint64_t pageEnd_ = 0; // of the last page
     bool ignored_ = false;
+    // The serial numbers of streams begun again, given the numbers they are read with.
+    std::unordered_map<int, int> renamed_;
+    OggBytePatches patches_;
+    std::uint64_t droppedPages_ = 0;
 };
 
 template <class... Data>
-bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&... data) {
+bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBytePatches* patches,
+                Data&... data) {
     HeaderScan headers;
     GranuleEvidence granules;
     const bool whole = oggPagesAreWhole(
         data...,
         [&](ogg_page& page, std::uint64_t offset) {
-            headers.add(page, offset);
-            granules.add(page, offset);
+            if (headers.add(page, offset)) {
+                granules.add(page, offset);
+            }
         },
         findings);
     std::vector<VorbisLink> found = headers.finish();
@@ -291,19 +358,25 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&
     if (links != nullptr) {
         *links = std::move(found);
     }
-    return whole;
+    if (findings != nullptr) {
+        findings->strayPagesDropped |= headers.droppedPages() > 0;
+    }
+    if (patches != nullptr) {
+        *patches = headers.takePatches();
+    }
+    return whole && headers.droppedPages() == 0;
 }
 
 } // namespace
 
 bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links,
-                     OggPageFindings* findings) {
-    return checkPages(links, findings, bytes, size);
+                     OggPageFindings* findings, OggBytePatches* patches) {
+    return checkPages(links, findings, patches, bytes, size);
 }
 
 bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links,
-                     OggPageFindings* findings) {
-    return checkPages(links, findings, stream);
+                     OggPageFindings* findings, OggBytePatches* patches) {
+    return checkPages(links, findings, patches, stream);
 }
 
 } // namespace Kyed

@@ -32,26 +32,6 @@ constexpr int rate = 8000;
 constexpr std::int64_t tolerance = rate * 40 / 1000; // 40 ms
 constexpr std::size_t window = 256;
 
-// Mono noise at 8 kHz encoded by ffmpeg's libvorbis into pages of the duration given (with the
-// serial number given), or by oggenc when the duration is 0.
-std::string makeNoise(const ScratchDirectory& dir, const std::string& name, double seconds,
-                      int pageMicroseconds, int serial = 1) {
-    const std::string wav = dir.file(name + ".wav");
-    const std::string ogg = dir.file(name);
-    MusicTest::run("sox -R -n -r 8000 -c 1 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
-                   " whitenoise vol 0.5");
-    if (pageMicroseconds == 0) {
-        MusicTest::run("oggenc -Q -q 10 -s " + std::to_string(serial) + " -o '" + ogg + "' '" +
-                       wav + "'");
-    } else {
-        MusicTest::run("ffmpeg -nostdin -loglevel error -y -i '" + wav +
-                       "' -c:a libvorbis -q:a 2 -page_duration " +
-                       std::to_string(pageMicroseconds) + " -serial_offset " +
-                       std::to_string(serial) + " -fflags +bitexact '" + ogg + "'");
-    }
-    return MusicTest::fileContents(ogg);
-}
-
 // The pages of Ogg data as their bytes.
 std::vector<std::string> pageBytes(const std::string& bytes) {
     std::vector<std::string> pages;
@@ -178,8 +158,8 @@ TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsOfTheWholePagesAfterIt) {
     ScratchDirectory dir;
     for (const int pageMicroseconds : {500000, 0}) {
         SCOPED_TRACE(pageMicroseconds == 0 ? "oggenc" : "ffmpeg");
-        const std::string bytes =
-            makeNoise(dir, "noise.ogg", pageMicroseconds == 0 ? 14.0 : 8.0, pageMicroseconds);
+        const std::string bytes = MusicTest::makeNoise(
+            dir, "noise.ogg", pageMicroseconds == 0 ? 14.0 : 8.0, pageMicroseconds);
         ASSERT_GT(MusicTest::pagesOf(bytes).size(), 14u);
         const std::vector<Damage> table = {
             {"a page lost", lost(8, 1), 8, 8},
@@ -204,7 +184,7 @@ TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsOfTheWholePagesAfterIt) {
 // granule position.
 TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsAfterAHoleBeforeALongPage) {
     ScratchDirectory dir;
-    const std::string bytes = makeNoise(dir, "long-pages.ogg", 30.0, 9000000);
+    const std::string bytes = MusicTest::makeNoise(dir, "long-pages.ogg", 30.0, 9000000);
     ASSERT_GT(MusicTest::pagesOf(bytes).size(), 4u);
     expectTimeKeptThrough(bytes, {{"a page lost before a long one", lost(3, 1), 3, 3}});
 }
