@@ -21,6 +21,8 @@ namespace {
 // Streams that may begin a link together (multiplexed streams). Music has one; more count as
 // damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
+// The most samples a page can end: 255 packets of half the longest block.
+constexpr std::int64_t pageFramesMost = 255 * 4096;
 
 [[noreturn]] void refuse(const std::string& what) {
     throw std::runtime_error(std::string("vorbis: Invalid Ogg data: ") + what);
@@ -211,10 +213,9 @@ public:
             return true;
         }
         if (link_) {
-            renameBegunAgain(page, offset);
+            renameBegunAgain(page);
             if (isStray(page)) {
-                OggBytePatch dropped{offset, {'o', 'g', 'g', 's'}};
-                patches_.push_back(dropped);
+                patches_.push_back({offset, 4, {'o', 'g', 'g', 's'}});
                 ++droppedPages_;
                 return false;
             }
@@ -228,6 +229,16 @@ public:
             }
         } else if (link_->readingHeaders()) {
             requireWithinTheSearch(offset - after);
+        }
+        countFromAboveZero(page);
+        if (edited_) {
+            edited_ = false;
+            ogg_page_checksum_set(&page);
+            OggBytePatch fields{
+                offset + OggBytePatch::headerFieldsOffset, OggBytePatch::headerFieldsBytes, {}};
+            std::memcpy(fields.bytes.data(), page.header + OggBytePatch::headerFieldsOffset,
+                        fields.size);
+            patches_.push_back(fields);
         }
         link_->add(page, offset);
         return true;
@@ -253,7 +264,7 @@ private:
     // A page that begins a stream with a serial number used before begins a new link when the
     // stream of that number ended or the page begins a Vorbis stream: its stream gets a serial
     // number no page used so far. The later pages of the stream follow it.
-    void renameBegunAgain(ogg_page& page, std::uint64_t offset) {
+    void renameBegunAgain(ogg_page& page) {
         const int serial = ogg_page_serialno(&page);
         if (ogg_page_bos(&page) != 0 && inUse(serial) &&
             (link_->ended(serial) || beginsVorbis(page))) {
@@ -266,16 +277,35 @@ private:
             return;
         }
         const auto to = static_cast<std::uint32_t>(renamed_[serial]);
-        OggBytePatch number{offset + 14, {}};
         for (std::size_t i = 0; i < 4; ++i) {
             page.header[14 + i] = static_cast<unsigned char>(to >> (8 * i));
-            number.bytes[i] = static_cast<char>(page.header[14 + i]);
         }
-        ogg_page_checksum_set(&page);
-        OggBytePatch checksum{offset + 22, {}};
-        std::memcpy(checksum.bytes.data(), page.header + 22, 4);
-        patches_.push_back(number);
-        patches_.push_back(checksum);
+        edited_ = true;
+    }
+
+    // A link's Vorbis stream whose first granule position of audio lies below zero (an ffmpeg copy
+    // shifted back, whose first sample is its start) is counted from above zero: every granule
+    // position of it is moved up by as much, and what a page can hold more, so that the decoder
+    // finds the start of music that does not start at zero.
+    void countFromAboveZero(ogg_page& page) {
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (ogg_page_bos(&page) != 0) {
+            shift_.reset();
+        }
+        if (granule == -1 || std::uint32_t(ogg_page_serialno(&page)) != link_->link().serial ||
+            (!shift_ && granule == 0)) {
+            return;
+        }
+        if (!shift_) {
+            shift_ = granule < 0 ? pageFramesMost - granule : 0;
+        }
+        if (*shift_ != 0) {
+            const auto moved = static_cast<std::uint64_t>(granule + *shift_);
+            for (std::size_t i = 0; i < 8; ++i) {
+                page.header[6 + i] = static_cast<unsigned char>(moved >> (8 * i));
+            }
+            edited_ = true;
+        }
     }
 
     // A page of a stream that has not begun, or one that begins a stream in its middle.
@@ -330,6 +360,10 @@ private:
     bool ignored_ = false;
     // The serial numbers of streams begun again, given the numbers they are read with.
     std::unordered_map<int, int> renamed_;
+    // How far the granule positions of the link's Vorbis stream are moved up, once its first
+    // granule position of audio has come.
+    std::optional<std::int64_t> shift_;
+    bool edited_ = false; // the page's header fields were changed
     OggBytePatches patches_;
     std::uint64_t droppedPages_ = 0;
 };

@@ -159,7 +159,7 @@ TEST(StreamSource, ASeekAfterAFailedReadMoves) {
 // Patched bytes read as patched wherever a read begins and ends, a patch cut by either end too.
 TEST(StreamSource, ReadsPatchedBytesAsPatched) {
     StreamSource source{std::make_unique<std::istringstream>("abcdefghijkl"),
-                        {{2, {'C', 'D', 'E', 'F'}}, {9, {'J', 'K', 'L', 'M'}}}};
+                        {{2, 4, {'C', 'D', 'E', 'F'}}, {9, 4, {'J', 'K', 'L', 'M'}}}};
     const struct {
         std::int64_t from;
         std::size_t bytes;
