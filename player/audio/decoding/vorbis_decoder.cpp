@@ -6,6 +6,7 @@
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
 #include "player/audio/decoding/vorbis_scanned_links.h"
+#include "player/audio/pages/music_kind.h"
 #include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
@@ -48,9 +49,21 @@ bool canSeek(std::istream& stream) {
 }
 
 // Opens the decoder state over the source. A failed open has cleared the state without closing
-// the source, which stays the caller's; it throws the error's text.
-void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks) {
-    throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
+// the source, which stays the caller's; it throws what the file's first bytes show it holds
+// (musicKindRefusal, given the bytes, of musicKindBytes at the most, and the file's size), else
+// the error's text.
+template <class FirstBytes>
+void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks,
+                    std::size_t fileSize, FirstBytes firstBytes) {
+    const int result = ov_open_callbacks(source, &file, nullptr, 0, callbacks);
+    if (result != 0) {
+        const std::vector<char> bytes = firstBytes();
+        const std::string refusal = musicKindRefusal(bytes.data(), bytes.size(), fileSize);
+        if (!refusal.empty()) {
+            throw std::runtime_error(refusal);
+        }
+    }
+    throwVorbisError(result);
 }
 
 std::int64_t toDecoderTime(std::uint64_t value) {
@@ -176,7 +189,15 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     auto source = std::make_unique<VorbisSources::StreamSource>();
     source->stream = std::move(stream);
     source->patches = std::move(patches);
-    openVorbisFile(state->vorbisFile, source.get(), streamCallbacks);
+    openVorbisFile(state->vorbisFile, source.get(), streamCallbacks, size, [&] {
+        std::vector<char> bytes(std::min(size, musicKindBytes));
+        if (!rewind(*source->stream)) {
+            return std::vector<char>();
+        }
+        source->stream->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(source->stream->gcount()));
+        return bytes;
+    });
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
     state->pagesWhole = true;
@@ -213,7 +234,11 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
 void VorbisDecoder::openMemorySource(State& state) {
     auto source = std::make_unique<VorbisSources::MemorySource>();
     source->buffer = state.buffer;
-    openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks);
+    const std::vector<char>& buffer = *state.buffer;
+    openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks, buffer.size(), [&] {
+        return std::vector<char>(buffer.begin(),
+                                 buffer.begin() + long(std::min(buffer.size(), musicKindBytes)));
+    });
     source.release();
     state.vorbisFileOpen = true;
     requireTheScannedLinks(state.vorbisFile, *state.links);
