@@ -11,7 +11,8 @@ struct OggPageFindings {
     bool strayBytes = false;
     // A page of a stream missing or out of its place (its page number jumps).
     bool pagesLost = false;
-    // The last page does not end its stream: the data is cut off, inside a page or after one.
+    // The last page does not end its stream, or a link of a chain ends before its Vorbis stream:
+    // the data is cut off, inside a page or after one.
     bool cutShort = false;
     // Pages of a Vorbis stream whose granule positions contradict the pages before them
     // (StreamGranules).

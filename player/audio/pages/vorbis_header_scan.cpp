@@ -115,6 +115,8 @@ public:
     bool has(int serial) const {
         return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
     }
+    // Whether the link's Vorbis stream (if it has one) has ended with an end-of-stream page.
+    bool vorbisEnded() const { return vorbis_.empty() || ended(vorbis_.front().first); }
     // Whether a page of the stream ended it.
     bool ended(int serial) const {
         return std::find(ended_.begin(), ended_.end(), serial) != ended_.end();
@@ -252,6 +254,7 @@ public:
     }
 
     OggBytePatches takePatches() { return std::move(patches_); }
+    bool linkCutShort() const { return linkCutShort_; }
     std::uint64_t droppedPages() const { return droppedPages_; }
 
 private:
@@ -322,6 +325,8 @@ private:
     void beginLink(ogg_page& page, std::uint64_t offset) {
         const bool first = !link_;
         if (link_) {
+            // A link followed by another before its Vorbis stream ended: cut short.
+            linkCutShort_ = linkCutShort_ || !link_->vorbisEnded();
             endLink();
         }
         if (ogg_page_bos(&page) == 0) {
@@ -366,6 +371,7 @@ private:
     bool edited_ = false; // the page's header fields were changed
     OggBytePatches patches_;
     std::uint64_t droppedPages_ = 0;
+    bool linkCutShort_ = false;
 };
 
 template <class... Data>
@@ -394,6 +400,7 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBy
     }
     if (findings != nullptr) {
         findings->strayPagesDropped |= headers.droppedPages() > 0;
+        findings->cutShort |= headers.linkCutShort();
     }
     if (patches != nullptr) {
         *patches = headers.takePatches();

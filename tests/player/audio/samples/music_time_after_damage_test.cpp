@@ -189,6 +189,32 @@ TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsAfterAHoleBeforeALongPage
     expectTimeKeptThrough(bytes, {{"a page lost before a long one", lost(3, 1), 3, 3}});
 }
 
+// A chain of three links of 3 s, the second one cut at a page boundary, or all its audio pages
+// lost but the first: the link cut short is named, and the next one follows it where the file puts
+// it.
+TEST(MusicTimeAfterDamage, ALinkCutShortInAChainIsNamed) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    std::vector<std::vector<std::string>> links;
+    for (const int serial : {11, 12, 13}) {
+        links.push_back(pageBytes(MusicTest::makeNoise(dir, "link.ogg", 3.0, 500000, serial)));
+    }
+    const auto chainOf = [&](const std::vector<std::string>& second) {
+        return joined(links[0]) + joined(second) + joined(links[2]);
+    };
+    const std::vector<std::string> cut(links[1].begin(), links[1].begin() + 4);
+    const std::vector<std::string> lostAfterTheFirst(links[1].begin(), links[1].begin() + 3);
+    for (const auto& second : {cut, lostAfterTheFirst}) {
+        dir.write("cut.ogg", chainOf(second));
+        for (const bool inMemory : {true, false}) {
+            SCOPED_TRACE(inMemory ? "in memory" : "streamed");
+            EXPECT_EQ(
+                Kyed::VorbisDecoder::open(dir.file("cut.ogg").c_str(), inMemory, files).damage(),
+                "damaged music: cut short");
+        }
+    }
+}
+
 } // namespace
 
 } // namespace music_time_after_damage_test
