@@ -61,6 +61,10 @@ int memoryClose(void* source) {
 
 std::size_t streamRead(void* destination, std::size_t size, std::size_t count, void* source) {
     StreamSource& from = *static_cast<StreamSource*>(source);
+    if (!from.stream) {
+        errno = EIO;
+        return 0;
+    }
     std::istream& stream = *from.stream;
     const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max());
     if (size == 0 || count == 0) {
@@ -87,6 +91,9 @@ std::size_t streamRead(void* destination, std::size_t size, std::size_t count, v
 }
 
 int streamSeek(void* source, std::int64_t offset, int whence) {
+    if (!static_cast<StreamSource*>(source)->stream) {
+        return -1;
+    }
     std::istream& stream = *static_cast<StreamSource*>(source)->stream;
     const auto off = static_cast<std::streamoff>(offset);
     // A read that failed has already been reported; moving elsewhere is a fresh attempt.
@@ -112,6 +119,9 @@ int streamSeek(void* source, std::int64_t offset, int whence) {
 }
 
 long streamTell(void* source) {
+    if (!static_cast<StreamSource*>(source)->stream) {
+        return -1;
+    }
     std::istream& stream = *static_cast<StreamSource*>(source)->stream;
     return static_cast<long>(stream.tellg());
 }

@@ -31,8 +31,8 @@ long memoryTell(void* source);
 // Drops the buffer reference and deletes the source.
 int memoryClose(void* source);
 
-// A file-system stream, owned by the source, and the bytes the decoder reads otherwise than the
-// stream holds them.
+// A file-system stream, owned by the source (none once a decoder opened anew took it: reads, seeks
+// and tells then fail), and the bytes the decoder reads otherwise than the stream holds them.
 struct StreamSource {
     std::unique_ptr<std::istream> stream;
     OggBytePatches patches;

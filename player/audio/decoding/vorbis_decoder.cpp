@@ -180,8 +180,12 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     auto links = std::make_shared<std::vector<VorbisLink>>();
     OggPageFindings findings;
     OggBytePatches patches;
-    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get(), &findings, &patches) ||
-        !rewind(*stream)) {
+    if (!canSeek(*stream)) {
+        stream.reset();
+        return openFromMemory(fileName, fileSystem);
+    }
+    const bool whole = checkVorbisData(*stream, links.get(), &findings, &patches);
+    if (!rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
     }
@@ -200,7 +204,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     });
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
-    state->pagesWhole = true;
+    state->pagesWhole = whole;
     state->links = std::move(links);
     state->damage = findings.damage();
     requireTheScannedLinks(state->vorbisFile, *state->links);
@@ -329,8 +333,37 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     state->pagesWhole = state_->pagesWhole;
     state->links = state_->links;
     state->damage = state_->damage;
-    openMemorySource(*state);
+    if (state->buffer) {
+        openMemorySource(*state);
+    } else {
+        openStreamSource(*state, takeStreamSource());
+    }
     return state;
+}
+
+// The stream source of a streaming decoder, taken from its state (which keeps an empty source).
+std::unique_ptr<VorbisSources::StreamSource> VorbisDecoder::takeStreamSource() const {
+    auto& current = *static_cast<VorbisSources::StreamSource*>(state_->vorbisFile.datasource);
+    auto source = std::make_unique<VorbisSources::StreamSource>();
+    source->stream = std::move(current.stream);
+    source->patches = std::move(current.patches);
+    return source;
+}
+
+// Opens the state over the stream source again from its first byte (it throws "vorbis:
+// ov_raw_seek() failed" when the stream cannot move there).
+void VorbisDecoder::openStreamSource(State& state,
+                                     std::unique_ptr<VorbisSources::StreamSource> source) {
+    if (!source->stream || !rewind(*source->stream)) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    }
+    openVorbisFile(state.vorbisFile, source.get(), streamCallbacks,
+                   std::numeric_limits<std::size_t>::max(), [] { return std::vector<char>(); });
+    source.release(); // now owned by the decoder state, deleted by its close callback
+    state.vorbisFileOpen = true;
+    requireTheScannedLinks(state.vorbisFile, *state.links);
+    readStreamInfo(state);
+    startAtFirstSample(state);
 }
 
 std::uint32_t VorbisDecoder::channels() const {
