@@ -692,6 +692,19 @@ std::int64_t VorbisDecoder::mostSamplesPerSecond() {
     return most;
 }
 
+std::int64_t VorbisDecoder::mostPageFrames() {
+    std::int64_t most = 0;
+    const int links = ov_streams(&state_->vorbisFile);
+    for (int link = 0; link < links; ++link) {
+        vorbis_info* info = ov_info(&state_->vorbisFile, link);
+        if (info != nullptr) {
+            most = std::max<std::int64_t>(most,
+                                          255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2);
+        }
+    }
+    return most;
+}
+
 bool VorbisDecoder::stoppedShort() {
     return (state_->endedByErrors || state_->linkBroken) && samplePosition() < totalSamples();
 }

@@ -105,6 +105,8 @@ public:
     std::uint64_t timeOfSampleMs(std::int64_t sample);
     // The most samples a second that any link asks to decode: its rate times its channels.
     std::int64_t mostSamplesPerSecond();
+    // The most samples (frames) a page of any link can end: 255 packets of its long block's half.
+    std::int64_t mostPageFrames();
     // The sample of a time, counted as samplePosition counts it (the sample seekMs moves to); -1
     // at or beyond the end.
     std::int64_t sampleOfTimeMs(std::uint64_t ms);

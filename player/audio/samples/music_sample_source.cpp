@@ -30,9 +30,12 @@ constexpr int maxRate = 768000;
 struct MusicSampleSource::State {
     State(VorbisDecoder music, int outRate, int outChannels)
         : decoder(std::move(music)), rate(outRate),
-          channels(static_cast<std::uint32_t>(outChannels)), decoded(decodeBytes),
-          input(holdFrames * channels), feedFloats(convertFrames * channels),
-          outFloats(convertFrames * channels), converter(outChannels, convertFrames, feed, this) {}
+          channels(static_cast<std::uint32_t>(outChannels)),
+          holdCapacity(std::max(holdFrames, static_cast<std::size_t>(std::max<std::int64_t>(
+                                                0, decoder.mostPageFrames() + 2 * 4096)))),
+          decoded(decodeBytes), input(holdCapacity * channels),
+          feedFloats(convertFrames * channels), outFloats(convertFrames * channels),
+          converter(outChannels, convertFrames, feed, this) {}
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -58,6 +61,7 @@ public:
     VorbisDecoder decoder;
     const int rate;
     const std::uint32_t channels;
+    const std::size_t holdCapacity; // frames
 
 private:
     // The last decode, not yet taken into the input: its frames in the link's channels, the link,
@@ -142,7 +146,7 @@ bool MusicSampleSource::State::inputReady() {
             holding = false; // the next link begins: what is held plays as it is
             return have;
         }
-        if (have && !holdTakes(inputEnd, chunkFrames)) {
+        if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
             holding = false; // held too long: played without the gap before it
             return true;
         }

@@ -28,8 +28,6 @@ namespace {
 
 using MusicTest::Pcm;
 
-constexpr int rate = 8000;
-constexpr std::int64_t tolerance = rate * 40 / 1000; // 40 ms
 constexpr std::size_t window = 256;
 
 // The pages of Ogg data as their bytes.
@@ -66,7 +64,7 @@ std::string withNoiseBody(const std::string& page, unsigned seed) {
 // rounding of a damaged packet's neighbours) begin; nothing when they lie nowhere (silence, noise
 // of damaged packets).
 std::optional<std::int64_t> foundAt(const Pcm& played, std::size_t at, const Pcm& whole,
-                                    std::int64_t near) {
+                                    std::int64_t near, std::int64_t rate) {
     if (at + window > played.size()) {
         return std::nullopt;
     }
@@ -90,6 +88,8 @@ std::optional<std::int64_t> foundAt(const Pcm& played, std::size_t at, const Pcm
 // source stands at its first read) plays at its own time.
 void expectInStepFrom(Kyed::MusicSampleSource& source, std::int64_t startFrame, std::int64_t from,
                       const Pcm& whole) {
+    const std::int64_t rate = source.rate();
+    const std::int64_t tolerance = rate * 40 / 1000; // 40 ms
     const Pcm played = MusicTest::readSource(source);
     EXPECT_NEAR(double(startFrame) + double(played.size()), double(whole.size()),
                 double(tolerance));
@@ -98,7 +98,7 @@ void expectInStepFrom(Kyed::MusicSampleSource& source, std::int64_t startFrame, 
          frame + std::int64_t{window} < startFrame + std::int64_t(played.size());
          frame += rate / 4) {
         const std::optional<std::int64_t> found =
-            foundAt(played, static_cast<std::size_t>(frame - startFrame), whole, frame);
+            foundAt(played, static_cast<std::size_t>(frame - startFrame), whole, frame, rate);
         ASSERT_TRUE(found) << "the music played at " << frame << " is none of its own";
         ASSERT_NEAR(double(*found), double(frame), double(tolerance))
             << "the music at " << *found << " plays at " << frame;
@@ -123,6 +123,7 @@ void expectTimeKeptThrough(const std::string& bytes, const std::vector<Damage>& 
     Kyed::VorbisDecoder wholeDecoder =
         Kyed::VorbisDecoder::open(dir.file("whole.ogg").c_str(), true, files);
     const Pcm whole = MusicTest::decodeRest(wholeDecoder);
+    const std::int64_t rate = wholeDecoder.rate();
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
     for (const Damage& damage : table) {
         std::vector<std::string> damaged = pageBytes(bytes);
@@ -181,11 +182,14 @@ TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsOfTheWholePagesAfterIt) {
 }
 
 // A page after the hole holds more frames than the source holds while it waits for the page's
-// granule position.
+// granule position (2 s at 48 kHz).
 TEST(MusicTimeAfterDamage, StaysWithTheGranulePositionsAfterAHoleBeforeALongPage) {
     ScratchDirectory dir;
-    const std::string bytes = MusicTest::makeNoise(dir, "long-pages.ogg", 30.0, 9000000);
-    ASSERT_GT(MusicTest::pagesOf(bytes).size(), 4u);
+    const std::string bytes = MusicTest::makeNoise(dir, "long-pages.ogg", 8.0, 2000000, 1, 48000);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+    ASSERT_GT(pages.size(), 5u);
+    ASSERT_GT(pages[4].granule - pages[3].granule,
+              std::int64_t(Kyed::MusicSampleSource::holdFrames));
     expectTimeKeptThrough(bytes, {{"a page lost before a long one", lost(3, 1), 3, 3}});
 }
 
