@@ -53,7 +53,8 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
         ended += begins ? 1 : 0;
         at += lacing[i];
     }
-    if (stream.found.undecodablePackets != undecodableBefore) {
+    if (stream.found.undecodablePackets != undecodableBefore &&
+        stream.found.pagesWithUndecodablePackets.size() < maxPagesTold) {
         stream.found.pagesWithUndecodablePackets.push_back(offset);
     }
 

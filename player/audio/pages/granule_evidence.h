@@ -2,6 +2,7 @@
 
 #include <ogg/ogg.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -23,8 +24,8 @@ struct StreamGranules {
     std::uint64_t contradicting = 0;
     // Audio packets the decoder drops: one that begins as a header does (its first bit set).
     std::uint64_t undecodablePackets = 0;
-    // The offsets of the pages that begin such packets, in order: the decoder's count of samples
-    // after them is not the samples it gives.
+    // The offsets of the pages that begin such packets, in order (GranuleEvidence::maxPagesTold at
+    // the most): the decoder's count of samples after them is not the samples it gives.
     std::vector<std::uint64_t> pagesWithUndecodablePackets;
 };
 
@@ -38,6 +39,8 @@ public:
     static constexpr std::int64_t packetFrames = 4096;
     // The most packets one page can end (its lacing values).
     static constexpr std::int64_t pagePackets = 255;
+    // The most pages with undecodable packets a stream's evidence tells of (8 MB of offsets).
+    static constexpr std::size_t maxPagesTold = 1 << 20;
 
     // The page and the offset of its first byte in the data.
     void add(const ogg_page& page, std::uint64_t offset = 0);

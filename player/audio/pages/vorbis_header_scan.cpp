@@ -23,6 +23,9 @@ namespace {
 constexpr std::size_t maxOpenStreams = 32;
 // The most samples a page can end: 255 packets of half the longest block.
 constexpr std::int64_t pageFramesMost = 255 * 4096;
+// The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
+// some 42,000 pages): more count as damage rather than growing without bound.
+constexpr std::size_t maxPatches = 1 << 20;
 
 [[noreturn]] void refuse(const std::string& what) {
     throw std::runtime_error(std::string("vorbis: Invalid Ogg data: ") + what);
@@ -217,6 +220,7 @@ public:
         if (link_) {
             renameBegunAgain(page);
             if (isStray(page)) {
+                requireRoomForAPatch();
                 patches_.push_back({offset, 4, {'o', 'g', 'g', 's'}});
                 ++droppedPages_;
                 return false;
@@ -235,6 +239,7 @@ public:
         countFromAboveZero(page);
         if (edited_) {
             edited_ = false;
+            requireRoomForAPatch();
             ogg_page_checksum_set(&page);
             OggBytePatch fields{
                 offset + OggBytePatch::headerFieldsOffset, OggBytePatch::headerFieldsBytes, {}};
@@ -341,6 +346,12 @@ private:
             refuse("more than " + std::to_string(VorbisSetupLimits::links) + " links");
         }
         link_.emplace(first ? 0 : offset, first, headerMemory_);
+    }
+
+    void requireRoomForAPatch() const {
+        if (patches_.size() == maxPatches) {
+            refuse("more than " + std::to_string(maxPatches) + " pages to read otherwise");
+        }
     }
 
     static void requireWithinTheSearch(std::uint64_t bytesBefore) {
