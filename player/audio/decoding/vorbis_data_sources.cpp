@@ -60,12 +60,18 @@ int memoryClose(void* source) {
 }
 
 std::size_t streamRead(void* destination, std::size_t size, std::size_t count, void* source) {
-    std::istream& stream = *static_cast<StreamSource*>(source)->stream;
+    StreamSource& from = *static_cast<StreamSource*>(source);
+    if (!from.stream) {
+        errno = EIO;
+        return 0;
+    }
+    std::istream& stream = *from.stream;
     const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max());
     if (size == 0 || count == 0) {
         return 0;
     }
     const std::size_t wanted = count > limit / size ? limit : size * count;
+    const std::streampos start = from.patches.empty() ? std::streampos(0) : stream.tellg();
     stream.read(static_cast<char*>(destination), static_cast<std::streamsize>(wanted));
     if (stream.bad()) {
         errno = EIO;
@@ -77,10 +83,17 @@ std::size_t streamRead(void* destination, std::size_t size, std::size_t count, v
     if (stream.fail()) {
         stream.clear();
     }
+    if (!from.patches.empty() && start != std::streampos(-1)) {
+        applyOggBytePatches(from.patches, static_cast<std::uint64_t>(std::streamoff(start)),
+                            static_cast<char*>(destination), got);
+    }
     return got;
 }
 
 int streamSeek(void* source, std::int64_t offset, int whence) {
+    if (!static_cast<StreamSource*>(source)->stream) {
+        return -1;
+    }
     std::istream& stream = *static_cast<StreamSource*>(source)->stream;
     const auto off = static_cast<std::streamoff>(offset);
     // A read that failed has already been reported; moving elsewhere is a fresh attempt.
@@ -106,6 +119,9 @@ int streamSeek(void* source, std::int64_t offset, int whence) {
 }
 
 long streamTell(void* source) {
+    if (!static_cast<StreamSource*>(source)->stream) {
+        return -1;
+    }
     std::istream& stream = *static_cast<StreamSource*>(source)->stream;
     return static_cast<long>(stream.tellg());
 }

@@ -4,6 +4,8 @@
 // callbacks (read, seek, close, tell), which follow the stdio conventions the decoder expects. The
 // close callbacks delete the source, so once the decoder has taken one it owns it.
 
+#include "player/audio/pages/ogg_byte_patches.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -29,13 +31,15 @@ long memoryTell(void* source);
 // Drops the buffer reference and deletes the source.
 int memoryClose(void* source);
 
-// A file-system stream, owned by the source.
+// A file-system stream, owned by the source (none once a decoder opened anew took it: reads, seeks
+// and tells then fail), and the bytes the decoder reads otherwise than the stream holds them.
 struct StreamSource {
     std::unique_ptr<std::istream> stream;
+    OggBytePatches patches;
 };
 
-// Reads size * count bytes and returns the number of bytes read; a stream that went bad sets errno
-// to EIO and gives 0. A short read at the end of the data leaves the stream usable for seeking.
+// Reads size * count bytes, patched, and returns the number of bytes read; a stream that went bad
+// sets errno to EIO and gives 0. A short read at the end of the data leaves the stream usable for seeking.
 std::size_t streamRead(void* destination, std::size_t size, std::size_t count, void* source);
 // whence 0, 1 and 2 seek from the start, the current position and the end; any other value does
 // not move. The seek starts from a clear state (a failed read before it does not make it fail). A

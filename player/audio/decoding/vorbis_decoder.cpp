@@ -6,6 +6,7 @@
 #include "player/audio/decoding/vorbis_data_sources.h"
 #include "player/audio/decoding/vorbis_error.h"
 #include "player/audio/decoding/vorbis_scanned_links.h"
+#include "player/audio/pages/music_kind.h"
 #include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/pages/vorbis_header_scan.h"
 
@@ -48,9 +49,21 @@ bool canSeek(std::istream& stream) {
 }
 
 // Opens the decoder state over the source. A failed open has cleared the state without closing
-// the source, which stays the caller's; it throws the error's text.
-void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks) {
-    throwVorbisError(ov_open_callbacks(source, &file, nullptr, 0, callbacks));
+// the source, which stays the caller's; it throws what the file's first bytes show it holds
+// (musicKindRefusal, given the bytes, of musicKindBytes at the most, and the file's size), else
+// the error's text.
+template <class FirstBytes>
+void openVorbisFile(OggVorbis_File& file, void* source, const ov_callbacks& callbacks,
+                    std::size_t fileSize, FirstBytes firstBytes) {
+    const int result = ov_open_callbacks(source, &file, nullptr, 0, callbacks);
+    if (result != 0) {
+        const std::vector<char> bytes = firstBytes();
+        const std::string refusal = musicKindRefusal(bytes.data(), bytes.size(), fileSize);
+        if (!refusal.empty()) {
+            throw std::runtime_error(refusal);
+        }
+    }
+    throwVorbisError(result);
 }
 
 std::int64_t toDecoderTime(std::uint64_t value) {
@@ -166,18 +179,32 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     // decoded from memory, where a seek can start the decoder again from the first byte.
     auto links = std::make_shared<std::vector<VorbisLink>>();
     OggPageFindings findings;
-    if (!canSeek(*stream) || !checkVorbisData(*stream, links.get(), &findings) ||
-        !rewind(*stream)) {
+    OggBytePatches patches;
+    if (!canSeek(*stream)) {
+        stream.reset();
+        return openFromMemory(fileName, fileSystem);
+    }
+    const bool whole = checkVorbisData(*stream, links.get(), &findings, &patches);
+    if (!rewind(*stream)) {
         stream.reset();
         return openFromMemory(fileName, fileSystem);
     }
     auto state = std::make_unique<State>();
     auto source = std::make_unique<VorbisSources::StreamSource>();
     source->stream = std::move(stream);
-    openVorbisFile(state->vorbisFile, source.get(), streamCallbacks);
+    source->patches = std::move(patches);
+    openVorbisFile(state->vorbisFile, source.get(), streamCallbacks, size, [&] {
+        std::vector<char> bytes(std::min(size, musicKindBytes));
+        if (!rewind(*source->stream)) {
+            return std::vector<char>();
+        }
+        source->stream->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(source->stream->gcount()));
+        return bytes;
+    });
     source.release(); // now owned by the decoder state, deleted by its close callback
     state->vorbisFileOpen = true;
-    state->pagesWhole = true;
+    state->pagesWhole = whole;
     state->links = std::move(links);
     state->damage = findings.damage();
     requireTheScannedLinks(state->vorbisFile, *state->links);
@@ -197,7 +224,10 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
     auto state = std::make_unique<State>();
     auto links = std::make_shared<std::vector<VorbisLink>>();
     OggPageFindings findings;
-    state->pagesWhole = checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings);
+    OggBytePatches patches;
+    state->pagesWhole =
+        checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings, &patches);
+    applyOggBytePatches(patches, 0, bytes->data(), bytes->size());
     state->links = std::move(links);
     state->damage = findings.damage();
     state->buffer = std::move(bytes);
@@ -208,7 +238,11 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
 void VorbisDecoder::openMemorySource(State& state) {
     auto source = std::make_unique<VorbisSources::MemorySource>();
     source->buffer = state.buffer;
-    openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks);
+    const std::vector<char>& buffer = *state.buffer;
+    openVorbisFile(state.vorbisFile, source.get(), memoryCallbacks, buffer.size(), [&] {
+        return std::vector<char>(buffer.begin(),
+                                 buffer.begin() + long(std::min(buffer.size(), musicKindBytes)));
+    });
     source.release();
     state.vorbisFileOpen = true;
     requireTheScannedLinks(state.vorbisFile, *state.links);
@@ -299,8 +333,37 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     state->pagesWhole = state_->pagesWhole;
     state->links = state_->links;
     state->damage = state_->damage;
-    openMemorySource(*state);
+    if (state->buffer) {
+        openMemorySource(*state);
+    } else {
+        openStreamSource(*state, takeStreamSource());
+    }
     return state;
+}
+
+// The stream source of a streaming decoder, taken from its state (which keeps an empty source).
+std::unique_ptr<VorbisSources::StreamSource> VorbisDecoder::takeStreamSource() const {
+    auto& current = *static_cast<VorbisSources::StreamSource*>(state_->vorbisFile.datasource);
+    auto source = std::make_unique<VorbisSources::StreamSource>();
+    source->stream = std::move(current.stream);
+    source->patches = std::move(current.patches);
+    return source;
+}
+
+// Opens the state over the stream source again from its first byte (it throws "vorbis:
+// ov_raw_seek() failed" when the stream cannot move there).
+void VorbisDecoder::openStreamSource(State& state,
+                                     std::unique_ptr<VorbisSources::StreamSource> source) {
+    if (!source->stream || !rewind(*source->stream)) {
+        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    }
+    openVorbisFile(state.vorbisFile, source.get(), streamCallbacks,
+                   std::numeric_limits<std::size_t>::max(), [] { return std::vector<char>(); });
+    source.release(); // now owned by the decoder state, deleted by its close callback
+    state.vorbisFileOpen = true;
+    requireTheScannedLinks(state.vorbisFile, *state.links);
+    readStreamInfo(state);
+    startAtFirstSample(state);
 }
 
 std::uint32_t VorbisDecoder::channels() const {
@@ -541,6 +604,7 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     const std::int64_t before = ov_pcm_tell(&state_->vorbisFile);
     const int linkBefore = state_->vorbisFile.current_link;
     const long pageBefore = state_->vorbisFile.os.pageno;
+    const ogg_int64_t offsetBefore = state_->vorbisFile.offset;
     const std::optional<long> result = firstNonNegative(
         [&] {
             const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
@@ -566,6 +630,9 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     // The stream's next page number: a new link's stream counts from its own first page.
     const long pageAfter = state_->vorbisFile.os.pageno;
     const bool sameLink = state_->vorbisFile.current_link == linkBefore;
+    // A page read that begins packets the decoder drops counts as skipped data too: its count
+    // after them is not the frames it gave.
+    link.skippedData = link.skippedData || readDamagedPage(offsetBefore);
     link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
     link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
     if (link.channels > 0) {
@@ -574,6 +641,20 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
                                          ov_pcm_tell(&state_->vorbisFile));
     }
     return static_cast<int>(*result);
+}
+
+// Whether a page the decoder read since it stood at offset begins packets it drops (the pages
+// read lie from there to where it stands now).
+bool VorbisDecoder::readDamagedPage(std::int64_t offset) const {
+    const OggVorbis_File& file = state_->vorbisFile;
+    const int link = file.current_link;
+    if (link < 0 || std::size_t(link) >= state_->links->size() || file.offset <= offset) {
+        return false;
+    }
+    const std::vector<std::uint64_t>& damaged =
+        (*state_->links)[std::size_t(link)].granules.pagesWithUndecodablePackets;
+    const auto page = std::lower_bound(damaged.begin(), damaged.end(), std::uint64_t(offset));
+    return page != damaged.end() && *page < std::uint64_t(file.offset);
 }
 
 std::int64_t VorbisDecoder::samplePosition() {
@@ -607,6 +688,19 @@ std::int64_t VorbisDecoder::mostSamplesPerSecond() {
         const vorbis_info* info = ov_info(&state_->vorbisFile, link);
         if (info != nullptr && info->rate > 0 && info->channels > 0)
             most = std::max<std::int64_t>(most, std::int64_t{info->rate} * info->channels);
+    }
+    return most;
+}
+
+std::int64_t VorbisDecoder::mostPageFrames() {
+    std::int64_t most = 0;
+    const int links = ov_streams(&state_->vorbisFile);
+    for (int link = 0; link < links; ++link) {
+        vorbis_info* info = ov_info(&state_->vorbisFile, link);
+        if (info != nullptr) {
+            most = std::max<std::int64_t>(most,
+                                          255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2);
+        }
     }
     return most;
 }

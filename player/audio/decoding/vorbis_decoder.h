@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_system.h"
+#include "player/audio/decoding/vorbis_data_sources.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,9 @@ namespace Kyed {
 // The file is opened through a file system, either streamed from its stream or read whole into
 // memory first. A streamed request for a file whose stream cannot seek (a compressed archive
 // entry, for example) is served from memory instead, since the decoder needs to seek to measure
-// the music and to move in it; so is a file whose bytes are not whole Ogg pages one after the
-// other (damaged data), which is seeked by decoding (see seekMs).
+// the music and to move in it. A file whose bytes are not whole Ogg pages one after the other
+// (damaged data) is seeked by decoding from the pages the check found (see seekMs), streamed or
+// not, so that long damaged music costs no more memory than whole music.
 //
 // A decoder is a handle owning its state: it can be moved, not copied (clone makes an independent
 // decoder over the same bytes). A moved-from handle may only be destroyed or assigned to. A decoder
@@ -52,8 +54,7 @@ public:
     // 1: signed 16-bit, in the numbering of the audio output's sample formats.
     int sampleFormat() const { return 1; }
     int bitsPerSample() const { return 16; }
-    // True when the decoder reads the file from memory (asked for, the stream could not seek, or
-    // the data is damaged).
+    // True when the decoder reads the file from memory (asked for, or the stream could not seek).
     bool decodesFromMemory() const;
     // What the walk over the file's pages at open found wrong with it, for the user: "damaged
     // music: " and what ("pages lost or out of order", "cut short", ...; see OggPageFindings), ""
@@ -66,9 +67,9 @@ public:
     // Move to a time or a sample (frame); the next read starts there. On failure the decoder stays
     // where it was and std::runtime_error "vorbis: ov_time_seek() failed" or
     // "vorbis: ov_pcm_seek() failed" is thrown. Damaged data (bytes that are not whole Ogg pages
-    // one after the other) is always decoded from memory and seeked by decoding up to the sample,
-    // from a page the walk over the pages at open found before it: the decoder's own search is
-    // not safe on it.
+    // one after the other) is seeked by decoding up to the sample, from a page the walk over the
+    // pages at open found before it (or from the first byte again: a streaming decoder that cannot
+    // open its stream again then reads nothing more): the decoder's own search is not safe on it.
     void seekMs(std::uint64_t ms);
     void seekSample(std::uint64_t sample);
 
@@ -79,7 +80,8 @@ public:
     int read(char* buffer, int bytes);
 
     // What a read gave besides its bytes: the format of the link its frames belong to, whether
-    // damaged data (a hole, a packet that does not decode) was skipped before them, how many page
+    // damaged data (a hole, a packet that does not decode, a page that begins one) was skipped
+    // before them or among them, how many page
     // numbers of the link's stream the decoder went past (lost pages among them), and the most
     // frames one page of the link can hold (255 packets of the long block's half).
     struct ReadLink {
@@ -103,6 +105,8 @@ public:
     std::uint64_t timeOfSampleMs(std::int64_t sample);
     // The most samples a second that any link asks to decode: its rate times its channels.
     std::int64_t mostSamplesPerSecond();
+    // The most samples (frames) a page of any link can end: 255 packets of its long block's half.
+    std::int64_t mostPageFrames();
     // The sample of a time, counted as samplePosition counts it (the sample seekMs moves to); -1
     // at or beyond the end.
     std::int64_t sampleOfTimeMs(std::uint64_t ms);
@@ -134,10 +138,13 @@ private:
     static void readStreamInfo(State& state);
     static void startAtFirstSample(State& state);
     void requireSuccess(int result, const char* text);
-    // A new state over the same bytes in memory, at the start.
+    // A new state over the same bytes (in memory, or the same stream), at the start.
     std::unique_ptr<State> reopened() const;
+    std::unique_ptr<VorbisSources::StreamSource> takeStreamSource() const;
+    static void openStreamSource(State& state, std::unique_ptr<VorbisSources::StreamSource> source);
     void seekWhole(std::int64_t sample, const char* failure);
     int readDecoded(char* buffer, int bytes, ReadLink& link);
+    bool readDamagedPage(std::int64_t offset) const;
     void dropStartTrim();
     std::int64_t countFromFirstSample();
     void decodeTo(std::int64_t sample);

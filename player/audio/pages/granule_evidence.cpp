@@ -15,7 +15,7 @@ bool beginsVorbis(const ogg_page& page) {
 
 } // namespace
 
-void GranuleEvidence::add(const ogg_page& page) {
+void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     const auto serial = static_cast<std::uint32_t>(ogg_page_serialno(&page));
     if (ogg_page_bos(&page) != 0 && beginsVorbis(page)) {
         Stream& begun = streams_[serial] = Stream{};
@@ -43,6 +43,7 @@ void GranuleEvidence::add(const ogg_page& page) {
     bool begins = ogg_page_continued(&page) == 0;
     std::int64_t ended = 0;
     long at = 0;
+    const std::uint64_t undecodableBefore = stream.found.undecodablePackets;
     for (int i = 0; i < segments; ++i) {
         if (begins && stream.packets++ >= 3 && lacing[i] > 0 && at < page.body_len &&
             (page.body[at] & 1) != 0) {
@@ -51,6 +52,10 @@ void GranuleEvidence::add(const ogg_page& page) {
         begins = lacing[i] < 255;
         ended += begins ? 1 : 0;
         at += lacing[i];
+    }
+    if (stream.found.undecodablePackets != undecodableBefore &&
+        stream.found.pagesWithUndecodablePackets.size() < maxPagesTold) {
+        stream.found.pagesWithUndecodablePackets.push_back(offset);
     }
 
     stream.room = saturatingSum(

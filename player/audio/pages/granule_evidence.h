@@ -2,8 +2,10 @@
 
 #include <ogg/ogg.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace Kyed {
 
@@ -22,19 +24,26 @@ struct StreamGranules {
     std::uint64_t contradicting = 0;
     // Audio packets the decoder drops: one that begins as a header does (its first bit set).
     std::uint64_t undecodablePackets = 0;
+    // The offsets of the pages that begin such packets, in order (GranuleEvidence::maxPagesTold at
+    // the most): the decoder's count of samples after them is not the samples it gives.
+    std::vector<std::uint64_t> pagesWithUndecodablePackets;
 };
 
 // Gathers StreamGranules for every Vorbis stream from the pages of Ogg data, given in order (the
 // page walk's visitor). Streams are told by their beginning page, so the streams tracked are no
-// more than the beginning pages the walk lets through. Allocates nothing per page.
+// more than the beginning pages the walk lets through. Allocates nothing per page but the offset of
+// a page with packets the decoder drops.
 class GranuleEvidence {
 public:
     // The most samples one packet gives: half the longest block Vorbis allows.
     static constexpr std::int64_t packetFrames = 4096;
     // The most packets one page can end (its lacing values).
     static constexpr std::int64_t pagePackets = 255;
+    // The most pages with undecodable packets a stream's evidence tells of (8 MB of offsets).
+    static constexpr std::size_t maxPagesTold = 1 << 20;
 
-    void add(const ogg_page& page);
+    // The page and the offset of its first byte in the data.
+    void add(const ogg_page& page, std::uint64_t offset = 0);
     // What the pages of the stream of the serial showed; nothing found for a stream not seen.
     StreamGranules of(std::uint32_t serial) const;
 

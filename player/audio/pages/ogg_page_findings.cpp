@@ -21,6 +21,9 @@ std::string OggPageFindings::damage() const {
     if (packetsUndecodable) {
         add("packets that cannot be decoded");
     }
+    if (strayPagesDropped) {
+        add("stray pages dropped");
+    }
     return found.empty() ? found : "damaged music: " + found;
 }
 

@@ -11,13 +11,16 @@ struct OggPageFindings {
     bool strayBytes = false;
     // A page of a stream missing or out of its place (its page number jumps).
     bool pagesLost = false;
-    // The last page does not end its stream: the data is cut off, inside a page or after one.
+    // The last page does not end its stream, or a link of a chain ends before its Vorbis stream:
+    // the data is cut off, inside a page or after one.
     bool cutShort = false;
     // Pages of a Vorbis stream whose granule positions contradict the pages before them
     // (StreamGranules).
     bool granulesContradict = false;
     // Audio packets of whole pages that the decoder cannot decode, and drops.
     bool packetsUndecodable = false;
+    // Pages of a stream that has not begun, or flagged as a stream's first in its middle: dropped.
+    bool strayPagesDropped = false;
 
     // "damaged music: " and what was found ("pages lost or out of order", "bytes that are not Ogg
     // pages", "cut short", "sample numbers that contradict the pages around them", "packets that

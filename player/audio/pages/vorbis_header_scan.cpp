@@ -6,6 +6,7 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,11 @@ namespace {
 // Streams that may begin a link together (multiplexed streams). Music has one; more count as
 // damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
+// The most samples a page can end: 255 packets of half the longest block.
+constexpr std::int64_t pageFramesMost = 255 * 4096;
+// The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
+// some 42,000 pages): more count as damage rather than growing without bound.
+constexpr std::size_t maxPatches = 1 << 20;
 
 [[noreturn]] void refuse(const std::string& what) {
     throw std::runtime_error(std::string("vorbis: Invalid Ogg data: ") + what);
@@ -109,6 +115,15 @@ public:
     bool takes(const ogg_page& page) const {
         return has(ogg_page_serialno(&page)) || (beginning_ && ogg_page_bos(&page) != 0);
     }
+    bool has(int serial) const {
+        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
+    }
+    // Whether the link's Vorbis stream (if it has one) has ended with an end-of-stream page.
+    bool vorbisEnded() const { return vorbis_.empty() || ended(vorbis_.front().first); }
+    // Whether a page of the stream ended it.
+    bool ended(int serial) const {
+        return std::find(ended_.begin(), ended_.end(), serial) != ended_.end();
+    }
     const std::vector<int>& serials() const { return serials_; }
     VorbisLink& link() { return link_; }
 
@@ -123,12 +138,11 @@ public:
         if (!vorbis_.empty() && serial == vorbis_.front().first) {
             addSeekPoint(page, offset);
         }
+        if (ogg_page_eos(&page) != 0 && !ended(serial)) {
+            ended_.push_back(serial);
+        }
         if (ogg_page_bos(&page) != 0) {
-            // Only the pages the link begins with begin streams; the decoder would take a stream
-            // begun again for the one going on.
-            if (!beginning_ || has(serial)) {
-                refuse("a stream begins again where it goes on");
-            }
+            // (Only the pages the link begins with begin streams: the scan drops any other.)
             if (serials_.size() == maxOpenStreams) {
                 refuse("too many streams at once");
             }
@@ -165,10 +179,6 @@ public:
     }
 
 private:
-    bool has(int serial) const {
-        return std::find(serials_.begin(), serials_.end(), serial) != serials_.end();
-    }
-
     // A page of the link's Vorbis stream (its first one included). The decoder moved to a page
     // reads on to the first packet that begins and ends there and takes the page's granule
     // position; on the stream's last page it drops the packets instead (its granule position may
@@ -190,28 +200,55 @@ private:
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     VorbisLink link_;
     std::vector<int> serials_;
+    std::vector<int> ended_;
     bool beginning_ = true; // every page so far began a stream
     std::vector<std::pair<int, std::unique_ptr<VorbisHeaders>>> vorbis_;
 };
 
-// Passes each page to its link, and begins the links.
+// Passes each page to its link, and begins the links. Pages that ordinary tools write otherwise
+// than one stream after another are read as those tools read them: a link that begins again with a
+// serial number used before (files joined with `cat`) is given one of its own, and a stray page (of
+// a stream that has not begun, or flagged as a stream's first in its middle) is dropped; both are
+// patches of the decoder's bytes.
 class HeaderScan {
 public:
-    void add(ogg_page& page, std::uint64_t offset) {
+    // Whether the page stays in the decoder's sight.
+    bool add(ogg_page& page, std::uint64_t offset) {
         if (ignored_) {
-            return;
+            return true;
+        }
+        if (link_) {
+            renameBegunAgain(page);
+            if (isStray(page)) {
+                requireRoomForAPatch();
+                patches_.push_back({offset, 4, {'o', 'g', 'g', 's'}});
+                ++droppedPages_;
+                return false;
+            }
         }
         const std::uint64_t after = pageEnd_; // where the page before it ended
         pageEnd_ = offset + static_cast<std::uint64_t>(page.header_len + page.body_len);
         if (!link_ || !link_->takes(page)) {
             beginLink(page, offset);
             if (ignored_) {
-                return;
+                return true;
             }
         } else if (link_->readingHeaders()) {
             requireWithinTheSearch(offset - after);
         }
+        countFromAboveZero(page);
+        if (edited_) {
+            edited_ = false;
+            requireRoomForAPatch();
+            ogg_page_checksum_set(&page);
+            OggBytePatch fields{
+                offset + OggBytePatch::headerFieldsOffset, OggBytePatch::headerFieldsBytes, {}};
+            std::memcpy(fields.bytes.data(), page.header + OggBytePatch::headerFieldsOffset,
+                        fields.size);
+            patches_.push_back(fields);
+        }
         link_->add(page, offset);
+        return true;
     }
 
     std::vector<VorbisLink> finish() {
@@ -221,30 +258,100 @@ public:
         return std::move(links_);
     }
 
+    OggBytePatches takePatches() { return std::move(patches_); }
+    bool linkCutShort() const { return linkCutShort_; }
+    std::uint64_t droppedPages() const { return droppedPages_; }
+
 private:
+    bool inUse(int serial) const {
+        return (link_ && link_->has(serial)) || earlierSerials_.count(serial) != 0 ||
+               std::any_of(renamed_.begin(), renamed_.end(),
+                           [&](const auto& rename) { return rename.second == serial; });
+    }
+
+    // A page that begins a stream with a serial number used before begins a new link when the
+    // stream of that number ended or the page begins a Vorbis stream: its stream gets a serial
+    // number no page used so far. The later pages of the stream follow it.
+    void renameBegunAgain(ogg_page& page) {
+        const int serial = ogg_page_serialno(&page);
+        if (ogg_page_bos(&page) != 0 && inUse(serial) &&
+            (link_->ended(serial) || beginsVorbis(page))) {
+            int fresh = serial;
+            while (inUse(fresh)) {
+                fresh = static_cast<int>(static_cast<std::uint32_t>(fresh) + 1);
+            }
+            renamed_[serial] = fresh;
+        } else if (renamed_.count(serial) == 0 || ogg_page_bos(&page) != 0) {
+            return;
+        }
+        const auto to = static_cast<std::uint32_t>(renamed_[serial]);
+        for (std::size_t i = 0; i < 4; ++i) {
+            page.header[14 + i] = static_cast<unsigned char>(to >> (8 * i));
+        }
+        edited_ = true;
+    }
+
+    // A link's Vorbis stream whose first granule position of audio lies below zero (an ffmpeg copy
+    // shifted back, whose first sample is its start) is counted from above zero: every granule
+    // position of it is moved up by as much, and what a page can hold more, so that the decoder
+    // finds the start of music that does not start at zero.
+    void countFromAboveZero(ogg_page& page) {
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (ogg_page_bos(&page) != 0) {
+            shift_.reset();
+        }
+        if (granule == -1 || std::uint32_t(ogg_page_serialno(&page)) != link_->link().serial ||
+            (!shift_ && granule == 0)) {
+            return;
+        }
+        if (!shift_) {
+            shift_ = granule < 0 ? pageFramesMost - granule : 0;
+        }
+        if (*shift_ != 0) {
+            const auto moved = static_cast<std::uint64_t>(granule + *shift_);
+            for (std::size_t i = 0; i < 8; ++i) {
+                page.header[6 + i] = static_cast<unsigned char>(moved >> (8 * i));
+            }
+            edited_ = true;
+        }
+    }
+
+    // A page of a stream that has not begun, or one that begins a stream in its middle.
+    bool isStray(const ogg_page& page) const {
+        const int serial = ogg_page_serialno(&page);
+        return ogg_page_bos(&page) != 0 ? link_->has(serial) || earlierSerials_.count(serial) != 0
+                                        : !link_->takes(page);
+    }
+
+    static bool beginsVorbis(const ogg_page& page) {
+        return page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0;
+    }
+
     void beginLink(ogg_page& page, std::uint64_t offset) {
         const bool first = !link_;
         if (link_) {
+            // A link followed by another before its Vorbis stream ended: cut short.
+            linkCutShort_ = linkCutShort_ || !link_->vorbisEnded();
             endLink();
         }
         if (ogg_page_bos(&page) == 0) {
-            if (first) {
-                ignored_ = true; // the decoder finds no stream beginning and reads no header
-                return;
-            }
-            refuse("a page of a stream that has not begun");
+            ignored_ = true; // the decoder finds no stream beginning and reads no header
+            return;
         }
         if (first) {
             requireWithinTheSearch(offset); // (a later link's search starts at its first page)
-        }
-        if (earlierSerials_.count(ogg_page_serialno(&page)) != 0) {
-            refuse("a stream goes on after another link");
         }
         // The decoder's open walks the links recursively, a frame of its stack for each.
         if (links_.size() == VorbisSetupLimits::links) {
             refuse("more than " + std::to_string(VorbisSetupLimits::links) + " links");
         }
         link_.emplace(first ? 0 : offset, first, headerMemory_);
+    }
+
+    void requireRoomForAPatch() const {
+        if (patches_.size() == maxPatches) {
+            refuse("more than " + std::to_string(maxPatches) + " pages to read otherwise");
+        }
     }
 
     static void requireWithinTheSearch(std::uint64_t bytesBefore) {
@@ -267,17 +374,28 @@ private:
     std::unordered_set<int> earlierSerials_;
     std::uint64_t pageEnd_ = 0; // of the last page
     bool ignored_ = false;
+    // The serial numbers of streams begun again, given the numbers they are read with.
+    std::unordered_map<int, int> renamed_;
+    // How far the granule positions of the link's Vorbis stream are moved up, once its first
+    // granule position of audio has come.
+    std::optional<std::int64_t> shift_;
+    bool edited_ = false; // the page's header fields were changed
+    OggBytePatches patches_;
+    std::uint64_t droppedPages_ = 0;
+    bool linkCutShort_ = false;
 };
 
 template <class... Data>
-bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&... data) {
+bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBytePatches* patches,
+                Data&... data) {
     HeaderScan headers;
     GranuleEvidence granules;
     const bool whole = oggPagesAreWhole(
         data...,
         [&](ogg_page& page, std::uint64_t offset) {
-            headers.add(page, offset);
-            granules.add(page);
+            if (headers.add(page, offset)) {
+                granules.add(page, offset);
+            }
         },
         findings);
     std::vector<VorbisLink> found = headers.finish();
@@ -291,19 +409,26 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, Data&
     if (links != nullptr) {
         *links = std::move(found);
     }
-    return whole;
+    if (findings != nullptr) {
+        findings->strayPagesDropped |= headers.droppedPages() > 0;
+        findings->cutShort |= headers.linkCutShort();
+    }
+    if (patches != nullptr) {
+        *patches = headers.takePatches();
+    }
+    return whole && headers.droppedPages() == 0;
 }
 
 } // namespace
 
 bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links,
-                     OggPageFindings* findings) {
-    return checkPages(links, findings, bytes, size);
+                     OggPageFindings* findings, OggBytePatches* patches) {
+    return checkPages(links, findings, patches, bytes, size);
 }
 
 bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links,
-                     OggPageFindings* findings) {
-    return checkPages(links, findings, stream);
+                     OggPageFindings* findings, OggBytePatches* patches) {
+    return checkPages(links, findings, patches, stream);
 }
 
 } // namespace Kyed

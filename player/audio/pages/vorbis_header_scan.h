@@ -5,22 +5,26 @@
 // with a beginning-of-stream page for each of its streams (the first page of a stream may carry
 // any page number); the first of them whose first packet is a Vorbis identification header is the
 // link's Vorbis stream (the headers of any other are checked too), and its next two packets, from
-// its own pages, are the comment and the setup; a page of a stream the link did not begin with
-// begins the next link. The packets are put
-// together from the pages with the Ogg library, as the decoder puts them together, so both see the
-// same headers even in damaged data.
+// its own pages, are the comment and the setup; a page that begins a stream after the link's first
+// pages begins the next link. The packets are put together from the pages with the Ogg library, as
+// the decoder puts them together, so both see the same headers even in damaged data.
+//
+// Data that ordinary tools write is read as they read it, through patches of the decoder's bytes: a
+// link that begins again with a serial number used before (files joined with `cat`, every link of
+// one number) gets a number of its own, and a stray page (of a stream the link did not begin with,
+// or flagged as a stream's first in its middle) is dropped, which is named as damage.
 //
 // What the decoder would read otherwise is refused: a Vorbis stream whose setup does not follow
-// whole (a page missing before it, another link or the data's end first), a beginning-of-stream
-// page where a stream goes on, a link that begins without one, a stream that goes on in a later
-// link, a later link without a Vorbis stream, a page of a link's headers that the decoder's search
-// would not reach (oggHeaderSearchBytes or more after the page before it). A first page that
+// whole (a page missing before it, another link or the data's end first), a later link without a
+// Vorbis stream, a page of a link's headers that the decoder's search would not reach
+// (oggHeaderSearchBytes or more after the page before it). A first page that
 // begins no stream is left to the decoder, which reads no header then. Data of more than
 // VorbisSetupLimits::links links is refused too: the decoder's open takes stack for each link.
 // (The decoder's open gives up on such a later link after it has set up the earlier ones, and
 // loses what it set up for them.)
 
 #include "player/audio/pages/granule_evidence.h"
+#include "player/audio/pages/ogg_byte_patches.h"
 #include "player/audio/pages/ogg_page_findings.h"
 
 #include <cstddef>
@@ -63,12 +67,13 @@ struct VorbisLink {
 
 // Reads the data once, its headers checked and its pages walked together: throws
 // std::runtime_error with the text of the first damage found ("vorbis: ..."), else tells whether
-// the pages are whole (oggPagesAreWhole). The links found go to links, and what the walk finds
-// wrong to findings, when given.
+// the pages are whole (oggPagesAreWhole) and no stray page was dropped. The links found go to
+// links, what the walk finds wrong to findings, and the bytes the decoder must read otherwise than
+// the data holds them to patches, when given; the check has read the data so patched.
 bool checkVorbisData(const char* bytes, std::size_t size, std::vector<VorbisLink>* links = nullptr,
-                     OggPageFindings* findings = nullptr);
+                     OggPageFindings* findings = nullptr, OggBytePatches* patches = nullptr);
 // Reads the stream to its end; the caller moves it back where it wants.
 bool checkVorbisData(std::istream& stream, std::vector<VorbisLink>* links = nullptr,
-                     OggPageFindings* findings = nullptr);
+                     OggPageFindings* findings = nullptr, OggBytePatches* patches = nullptr);
 
 } // namespace Kyed

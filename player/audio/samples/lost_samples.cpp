@@ -19,8 +19,12 @@ std::int64_t LostSamples::afterRead(const VorbisDecoder::ReadLink& link, std::in
         return 0;
     }
     afterHole_ = false;
-    const std::int64_t pagesHold = pagesPassed_ * std::max<std::int64_t>(link.pageFrames, 0);
-    return std::clamp<std::int64_t>(jump, 0, std::max<std::int64_t>(0, std::min(pagesHold, room)));
+    // The pages passed since the hole bound what they can have lost or brought again (the page
+    // read before the hole counts too: a page that comes again may hold it all).
+    const std::int64_t pagesHold =
+        (pagesPassed_ + (jump < 0 ? 1 : 0)) * std::max<std::int64_t>(link.pageFrames, 0);
+    return std::clamp<std::int64_t>(jump, -pagesHold,
+                                    std::max<std::int64_t>(0, std::min(pagesHold, room)));
 }
 
 } // namespace Kyed

@@ -30,9 +30,12 @@ constexpr int maxRate = 768000;
 struct MusicSampleSource::State {
     State(VorbisDecoder music, int outRate, int outChannels)
         : decoder(std::move(music)), rate(outRate),
-          channels(static_cast<std::uint32_t>(outChannels)), decoded(decodeBytes),
-          input(holdFrames * channels), feedFloats(convertFrames * channels),
-          outFloats(convertFrames * channels), converter(outChannels, convertFrames, feed, this) {}
+          channels(static_cast<std::uint32_t>(outChannels)),
+          holdCapacity(std::max(holdFrames, static_cast<std::size_t>(std::max<std::int64_t>(
+                                                0, decoder.mostPageFrames() + 2 * 4096)))),
+          decoded(decodeBytes), input(holdCapacity * channels),
+          feedFloats(convertFrames * channels), outFloats(convertFrames * channels),
+          converter(outChannels, convertFrames, feed, this) {}
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -46,6 +49,7 @@ struct MusicSampleSource::State {
 private:
     bool decodeChunk();
     bool inputReady();
+    std::size_t placeAfterEvidence();
     bool openLink();
     void closeLink();
     bool passUnplayableLink(std::int64_t from);
@@ -57,6 +61,7 @@ public:
     VorbisDecoder decoder;
     const int rate;
     const std::uint32_t channels;
+    const std::size_t holdCapacity; // frames
 
 private:
     // The last decode, not yet taken into the input: its frames in the link's channels, the link,
@@ -66,7 +71,9 @@ private:
     std::size_t chunkFrames = 0;
     VorbisDecoder::ReadLink chunkLink;
     std::int64_t chunkStart = 0;
-    std::int64_t chunkGap = 0;
+    // The decoder's count of the chunk's first frame when a granule position set it during the
+    // read, else -1.
+    std::int64_t chunkEvidence = -1;
 
     // The open link's frames in the output's channels, at the link's rate: inputSilence frames of
     // silence first, then input[inputBegin, inputEnd). While holding, frames decoded after a hole
@@ -76,6 +83,9 @@ private:
     std::size_t inputEnd = 0;
     std::int64_t inputSilence = 0;
     bool holding = false;
+    // The decoder's count of the sample after the last one placed in the input (silence or frames):
+    // where the samples played stand in the music's own time.
+    std::int64_t placedEnd = 0;
 
     bool linkOpen = false;
     std::int64_t linkRate = 0;
@@ -110,12 +120,11 @@ bool MusicSampleSource::State::decodeChunk() {
     chunkFrames = static_cast<std::size_t>(got) / (2 * chunkLink.channels);
     const std::int64_t after = decoder.samplePosition();
     chunkStart = before;
-    chunkGap = 0;
-    if (before >= 0 && after >= 0) {
-        // A gap never reaches beyond the music's end, whatever a damaged page claims.
-        chunkGap = lostSamples.afterRead(chunkLink,
-                                         after - before - static_cast<std::int64_t>(chunkFrames),
-                                         decoder.totalSamples() - before);
+    // The decoder's count was set from a page's granule position during the read when it moved
+    // otherwise than by the frames read: the count of the chunk's first frame is then evidence.
+    chunkEvidence = -1;
+    if (before >= 0 && after >= 0 && after - before != static_cast<std::int64_t>(chunkFrames)) {
+        chunkEvidence = after - static_cast<std::int64_t>(chunkFrames);
     }
     chunkPending = true;
     return true;
@@ -137,26 +146,48 @@ bool MusicSampleSource::State::inputReady() {
             holding = false; // the next link begins: what is held plays as it is
             return have;
         }
-        if (have && !holdTakes(inputEnd, chunkFrames)) {
+        if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
             holding = false; // held too long: played without the gap before it
             return true;
         }
         if (!have) {
             inputBegin = inputEnd = 0;
         }
-        if (chunkGap > 0) {
-            // Silence for the lost samples, before the frames held since the hole (or before this
-            // chunk when nothing is held).
-            inputSilence += chunkGap;
-            holding = false;
-        } else if (chunkLink.skippedData) {
-            holding = true;
-        }
-        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()),
-                  input.data() + inputEnd * channels, chunkFrames);
-        inputEnd += chunkFrames;
+        const std::size_t dropped = placeAfterEvidence();
+        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
+                      dropped * chunkLink.channels,
+                  input.data() + inputEnd * channels, chunkFrames - dropped);
+        inputEnd += chunkFrames - dropped;
+        placedEnd += static_cast<std::int64_t>(chunkFrames - dropped);
         chunkPending = false;
     }
+}
+
+// Holds the pending chunk's evidence against the samples placed so far: silence for samples lost
+// before the frames held since a hole (or before the chunk when nothing is held), or what came too
+// much dropped from the frames held and then from the chunk's own. Returns the chunk's frames
+// dropped; holding tells whether the frames wait for the evidence still.
+std::size_t MusicSampleSource::State::placeAfterEvidence() {
+    std::int64_t correction = 0;
+    if (chunkEvidence >= 0 && chunkEvidence == placedEnd) {
+        lostSamples.restart(); // the pages since the hole lost nothing
+    } else {
+        // A gap never reaches beyond the music's end, whatever a damaged page claims.
+        correction =
+            lostSamples.afterRead(chunkLink, chunkEvidence >= 0 ? chunkEvidence - placedEnd : 0,
+                                  decoder.totalSamples() - placedEnd);
+    }
+    holding = lostSamples.afterHole();
+    if (correction > 0) {
+        inputSilence += correction;
+        placedEnd += correction;
+        return 0;
+    }
+    const auto tooMuch = static_cast<std::size_t>(-correction);
+    const std::size_t fromHeld = std::min(tooMuch, inputEnd - inputBegin);
+    inputBegin += fromHeld;
+    placedEnd -= static_cast<std::int64_t>(fromHeld);
+    return std::min(tooMuch - fromHeld, chunkFrames);
 }
 
 // Starts the link of the next decoded frames; false at the end of the music.
@@ -180,6 +211,7 @@ bool MusicSampleSource::State::openLink() {
     }
     soughtSample = -1;
     framesSinceAnchor = 0;
+    placedEnd = chunkStart;
     linkOpen = true;
     return true;
 }

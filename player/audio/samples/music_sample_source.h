@@ -20,7 +20,7 @@ namespace Kyed {
 // before the rate conversion (ChannelMix): links of up to 255 channels play on up to 8.
 //
 // A gap is told by the sample numbers the pages carry: after a hole the decoder's sample count
-// jumps by the samples lost. The frames decoded after a hole are held (up to holdFrames) until
+// jumps by the samples lost. The frames decoded after a hole are held (a page's worth) until
 // that jump is known, so the silence goes in before them, where the lost samples were.
 //
 // A link that cannot be played (the decoder stops short inside it, or its rate cannot be converted
@@ -36,11 +36,15 @@ public:
     static constexpr int sampleFormat = 1;
     // The output channel counts a source can give (links may have up to 255).
     static constexpr int maxChannels = 8;
-    // Frames decoded after a hole that are held while the gap's length is not yet known.
+    // Frames decoded after a hole that are held while the gap's length is not yet known: at least
+    // these, and as many as the longest page of the music can end and two packets more (the page
+    // after a hole is held whole, up to its granule position).
     static constexpr std::size_t holdFrames = 65536;
-    // Whether frames held and more frames fit in the hold together (up to exactly holdFrames).
-    static constexpr bool holdTakes(std::size_t held, std::size_t more) {
-        return more <= holdFrames && held <= holdFrames - more;
+    // Whether frames held and more frames fit in a hold of capacity frames together (up to exactly
+    // capacity).
+    static constexpr bool holdTakes(std::size_t held, std::size_t more,
+                                    std::size_t capacity = holdFrames) {
+        return more <= capacity && held <= capacity - more;
     }
 
     // Throws std::runtime_error("unsupported audio format") for a rate outside 1..768000 or a

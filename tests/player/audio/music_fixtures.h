@@ -77,6 +77,24 @@ inline std::string makeTwoFormatChain(const ScratchDirectory& dir) {
     return dir.file("chain.ogg");
 }
 
+// Mono noise (every instant sounds different), at 8 kHz unless another rate is given, encoded by ffmpeg's libvorbis into pages of the duration given (with the
+// serial number given), or by oggenc when the duration is 0.
+inline std::string makeNoise(const ScratchDirectory& dir, const std::string& name, double seconds,
+                             int pageMicroseconds, int serial = 1, int rate = 8000) {
+    const std::string wav = dir.file(name + ".wav");
+    const std::string ogg = dir.file(name);
+    run("sox -R -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + wav + "' synth " +
+        std::to_string(seconds) + " whitenoise vol 0.5");
+    if (pageMicroseconds == 0) {
+        run("oggenc -Q -q 10 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav + "'");
+    } else {
+        run("ffmpeg -nostdin -loglevel error -y -i '" + wav +
+            "' -c:a libvorbis -q:a 2 -page_duration " + std::to_string(pageMicroseconds) +
+            " -serial_offset " + std::to_string(serial) + " -fflags +bitexact '" + ogg + "'");
+    }
+    return fileContents(ogg);
+}
+
 inline Pcm toPcm(const std::string& bytes) {
     Pcm pcm(bytes.size() / 2);
     if (!pcm.empty()) {

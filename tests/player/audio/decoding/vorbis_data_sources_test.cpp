@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -88,7 +89,7 @@ TEST(MemorySource, CloseDeletesTheSourceAndDropsItsReference) {
 }
 
 StreamSource streamOver(const std::string& text) {
-    return StreamSource{std::make_unique<std::istringstream>(text)};
+    return StreamSource{std::make_unique<std::istringstream>(text), {}};
 }
 
 TEST(StreamSource, ReadsBytesAndStaysUsableAtTheEnd) {
@@ -129,7 +130,7 @@ protected:
 
 TEST(StreamSource, AFailedSeekReportsAndClearsTheState) {
     BrokenBuffer buffer;
-    StreamSource source{std::make_unique<std::istream>(&buffer)};
+    StreamSource source{std::make_unique<std::istream>(&buffer), {}};
     EXPECT_EQ(streamSeek(&source, 4, SEEK_SET), -1);
     EXPECT_TRUE(source.stream->good());
     EXPECT_EQ(streamSeek(&source, -1, SEEK_SET), -1) << "before the start";
@@ -138,7 +139,7 @@ TEST(StreamSource, AFailedSeekReportsAndClearsTheState) {
 
 TEST(StreamSource, ABadStreamReadsNothingWithEio) {
     BrokenBuffer buffer;
-    StreamSource source{std::make_unique<std::istream>(&buffer)};
+    StreamSource source{std::make_unique<std::istream>(&buffer), {}};
     char destination[4];
     errno = 0;
     EXPECT_EQ(streamRead(destination, 1, 4, &source), 0u);
@@ -148,15 +149,34 @@ TEST(StreamSource, ABadStreamReadsNothingWithEio) {
 TEST(StreamSource, ASeekAfterAFailedReadMoves) {
     auto text = std::make_unique<std::istringstream>("abcdef");
     text->setstate(std::ios::badbit); // as a failed read leaves it
-    StreamSource source{std::move(text)};
+    StreamSource source{std::move(text), {}};
     EXPECT_EQ(streamSeek(&source, 2, SEEK_SET), 0);
     char destination[2];
     EXPECT_EQ(streamRead(destination, 1, 2, &source), 2u);
     EXPECT_EQ(std::string(destination, 2), "cd");
 }
 
+// Patched bytes read as patched wherever a read begins and ends, a patch cut by either end too.
+TEST(StreamSource, ReadsPatchedBytesAsPatched) {
+    StreamSource source{std::make_unique<std::istringstream>("abcdefghijkl"),
+                        {{2, 4, {'C', 'D', 'E', 'F'}}, {9, 4, {'J', 'K', 'L', 'M'}}}};
+    const struct {
+        std::int64_t from;
+        std::size_t bytes;
+        const char* read;
+    } table[] = {{0, 12, "abCDEFghiJKL"}, {0, 3, "abC"}, {4, 4, "EFgh"},
+                 {6, 3, "ghi"},           {10, 5, "KL"}, {5, 1, "F"}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.from);
+        ASSERT_EQ(streamSeek(&source, row.from, SEEK_SET), 0);
+        char destination[16] = {};
+        EXPECT_EQ(streamRead(destination, 1, row.bytes, &source), std::strlen(row.read));
+        EXPECT_EQ(std::string(destination), row.read);
+    }
+}
+
 TEST(StreamSource, CloseDeletesTheStream) {
-    auto* source = new StreamSource{std::make_unique<std::istringstream>("abc")};
+    auto* source = new StreamSource{std::make_unique<std::istringstream>("abc"), {}};
     EXPECT_EQ(streamClose(source), 0); // a leak would show in the sanitizer build
 }
 

@@ -330,8 +330,8 @@ std::string insertedAtTheMiddlePage(std::string bytes, const std::string& insert
 }
 
 // Data that is not whole Ogg pages one after the other is damaged data: here bytes between two
-// pages, or pages whose numbers jump, neither of which hides any sound. It is decoded from memory,
-// streamed or not, and every seek lands on the samples a seek in the whole file lands on, forwards
+// pages, or pages whose numbers jump, neither of which hides any sound. It stays streamed when
+// streamed (long damaged music costs no more memory than whole music), and every seek lands on the samples a seek in the whole file lands on, forwards
 // and backwards; seeks beyond the end fail as they do there.
 TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoSweep);
@@ -351,7 +351,7 @@ TEST_P(DecoderModes, DamagedDataSeeksToTheSamplesOfTheWholeFile) {
         SCOPED_TRACE(damage.name);
         dir.write("gap.ogg", damage.damaged);
         Kyed::VorbisDecoder decoder = open(dir.file("gap.ogg"));
-        EXPECT_TRUE(decoder.decodesFromMemory());
+        EXPECT_EQ(decoder.decodesFromMemory(), GetParam() == Mode::Memory);
         EXPECT_EQ(decoder.lengthMs(), 4000u);
         for (const SeekCase& c : seekCases) {
             SCOPED_TRACE(c.ms);
@@ -476,7 +476,7 @@ TEST_P(DecoderModes, DamagedChainedMusicSeeksAsTheWholeChain) {
         bytes.insert(damageAt, "no page here");
         dir.write("damaged-chain.ogg", bytes);
         Kyed::VorbisDecoder damaged = open(dir.file("damaged-chain.ogg"));
-        EXPECT_TRUE(damaged.decodesFromMemory());
+        EXPECT_EQ(damaged.decodesFromMemory(), GetParam() == Mode::Memory);
         EXPECT_EQ(damaged.lengthMs(), chainLengthMs);
         for (const Seek& seek : seeks) {
             SCOPED_TRACE((seek.bySample ? "sample " : "ms ") + std::to_string(seek.to));
@@ -510,7 +510,7 @@ TEST_P(DecoderModes, DamagedMusicEndedByErrorsIsSeekedForwardsAsTheWholeFile) {
         SCOPED_TRACE(damage.name);
         dir.write("holes.ogg", insertedAtTheMiddlePage(bytes, damage.inserted));
         Kyed::VorbisDecoder decoder = open(dir.file("holes.ogg"));
-        EXPECT_TRUE(decoder.decodesFromMemory());
+        EXPECT_EQ(decoder.decodesFromMemory(), GetParam() == Mode::Memory);
         const Pcm played = MusicTest::decodeRest(decoder);
         EXPECT_GT(played.size(), whole.size() / 4);
         EXPECT_LT(played.size(), whole.size() * 3 / 4) << "the music ended at the holes";

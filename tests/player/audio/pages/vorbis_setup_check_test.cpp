@@ -725,12 +725,6 @@ const Rule rules[] = {
          return checkOggData(data);
      },
      "Ogg data", "a Vorbis stream ends before its setup header"},
-    {"a second link of another serial number, or of the first's",
-     [](bool past) {
-         ScratchDirectory dir;
-         return checkOggData(blipLink(dir) + blipLink(dir, past ? 12345 : 54321));
-     },
-     "Ogg data", "a stream begins again where it goes on"},
     {"a later link with a Vorbis stream, or with another stream alone",
      [](bool past) {
          ScratchDirectory dir;
@@ -1062,12 +1056,12 @@ const DamagedFile damagedFiles[] = {
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return flagBeginningAgain(zeroDimensionBook(parts));
      },
-     "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
+     "vorbis: Invalid Ogg data: a page of a Vorbis stream's headers is missing"},
     {"the same in the second link of a chain",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory& dir) {
          return monoLink(dir) + flagBeginningAgain(zeroDimensionBook(parts));
      },
-     "vorbis: Invalid Ogg data: a stream begins again where it goes on"},
+     "vorbis: Invalid Ogg data: a page of a Vorbis stream's headers is missing"},
     {"a stream whose pages are numbered from 1",
      [](const MusicTest::VorbisFileParts& parts, const ScratchDirectory&) {
          return numberedFromOne(zeroDimensionBook(parts));

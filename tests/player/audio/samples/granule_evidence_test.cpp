@@ -200,8 +200,9 @@ TEST(GranuleEvidence, SilenceEndsWithTheMusic) {
     }
 }
 
-// The silence for lost samples, from what the decoder's reads show.
-TEST(LostSamples, SilenceOnlyAfterAHoleAndNoLongerThanItsPagesAndTheMusic) {
+// The silence for lost samples and the samples that came too much, from what the decoder's reads
+// show.
+TEST(LostSamples, SilenceOrDropsOnlyAfterAHoleAndNoLongerThanItsPagesAndTheMusic) {
     struct Step {
         bool hole;
         std::int64_t pagesPassed;
@@ -223,9 +224,12 @@ TEST(LostSamples, SilenceOnlyAfterAHoleAndNoLongerThanItsPagesAndTheMusic) {
          {{true, 2, threeHours, std::int64_t{1} << 40, 2 * page}}},
         {"no longer than the music left", {{true, 3, 90000, 40000, 40000}}},
         {"none when the music has ended", {{true, 3, 90000, -5, 0}}},
-        {"a jump back is no gap", {{true, 1, -4000, 1 << 30, 0}}},
         {"a second hole counts only its own pages",
          {{true, 3, 5000, 1 << 30, 5000}, {true, 1, threeHours, std::int64_t{1} << 40, page}}},
+        {"a jump back after a hole came too much", {{true, 1, -4000, 1 << 30, -4000}}},
+        {"a jump back with no hole plays where it stands", {{false, 1, -4000, 1 << 30, 0}}},
+        {"no more too much than the pages passed and the one before could hold",
+         {{true, 1, -threeHours, 1 << 30, -2 * page}}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

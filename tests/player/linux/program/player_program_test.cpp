@@ -61,7 +61,8 @@ TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
 
 // Damaged music is refused: the demo plays to its end without music, following the clock, and
 // standard error holds one line about it. Here a setup header with one code length changed, and a
-// setup header that would divide by zero in the decoder, on a page that begins the stream again.
+// setup header that would divide by zero in the decoder, on a page flagged as the stream's first
+// (a stray page, dropped: the setup is missing then).
 TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt) {
     std::filesystem::create_directories(dir_.file("src"));
     const std::string ogg = MusicTest::makeOgg(
@@ -81,7 +82,8 @@ TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt
                                             page.header[5] = MusicTest::beginsStream;
                                         }
                                     }),
-         "player: music.ogg: vorbis: Invalid Ogg data: a stream begins again where it goes on\n"},
+         "player: music.ogg: vorbis: Invalid Ogg data: a page of a Vorbis stream's headers is "
+         "missing\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
