@@ -26,22 +26,38 @@ std::string fileText(const std::string& path) {
     return readAll(in);
 }
 
+// A scratch folder with an ffmpeg on the path that the video's checks find (nothing here starts
+// it), a temporary folder of its own, and a 64x36 video to be captured into it.
+struct VideoScene {
+    VideoScene() {
+        video.videoFile = dir.file("capture.mp4");
+        video.width = 64;
+        video.height = 36;
+    }
+
+    // Written before the path is changed: the writing looks for chmod on the path.
+    static bool writeStandIns(const ScratchDirectory& dir) {
+        std::filesystem::create_directories(dir.file("bin"));
+        std::filesystem::create_directories(dir.file("tmp"));
+        if (!CaptureTest::writeProgram(dir, "bin/ffmpeg", "#!/bin/sh\nexit 1\n"))
+            throw std::runtime_error("cannot write the ffmpeg stand-in");
+        return true;
+    }
+
+    ScratchDirectory dir;
+    bool standInsWritten = writeStandIns(dir);
+    ScopedEnvironment path{"PATH", dir.file("bin")};
+    ScopedEnvironment temporary{"TMPDIR", dir.file("tmp")};
+    Kyed::CaptureRequest video;
+};
+
 // While a capture's output exists, a second one to the same file or folder is refused, and the
 // refused one leaves the first one's partial file and frames alone, even when asked to overwrite;
 // once the first has gone, the name is free again, and an unfinished video leaves nothing behind.
 TEST(CaptureOutput, ASecondCaptureToTheSameNameIsRefusedWhileTheFirstRuns) {
-    ScratchDirectory dir;
-    // The video's checks look for ffmpeg on the path; nothing here starts it.
-    std::filesystem::create_directories(dir.file("bin"));
-    ASSERT_TRUE(CaptureTest::writeProgram(dir, "bin/ffmpeg", "#!/bin/sh\nexit 1\n"));
-    ScopedEnvironment path("PATH", dir.file("bin"));
-    std::filesystem::create_directories(dir.file("tmp"));
-    ScopedEnvironment temporary("TMPDIR", dir.file("tmp"));
-
-    Kyed::CaptureRequest video;
-    video.videoFile = dir.file("capture.mp4");
-    video.width = 64;
-    video.height = 36;
+    VideoScene scene;
+    ScratchDirectory& dir = scene.dir;
+    Kyed::CaptureRequest video = scene.video;
     Kyed::CaptureRequest frames;
     frames.framesFolder = dir.file("frames");
     frames.width = 64;
@@ -98,16 +114,9 @@ TEST(CaptureOutput, AVideoOfAnOddSideIsRefused) {
 // capture left) is kept as it is and the capture refused before it draws. Unfinished, the output
 // removes its own staging file and nothing that took the name meanwhile.
 TEST(CaptureOutput, TheStagingFileIsMadeNewAndOnlyItIsRemoved) {
-    ScratchDirectory dir;
-    std::filesystem::create_directories(dir.file("bin"));
-    ASSERT_TRUE(CaptureTest::writeProgram(dir, "bin/ffmpeg", "#!/bin/sh\nexit 1\n"));
-    ScopedEnvironment path("PATH", dir.file("bin"));
-    std::filesystem::create_directories(dir.file("tmp"));
-    ScopedEnvironment temporary("TMPDIR", dir.file("tmp"));
-    Kyed::CaptureRequest video;
-    video.videoFile = dir.file("capture.mp4");
-    video.width = 64;
-    video.height = 36;
+    VideoScene scene;
+    ScratchDirectory& dir = scene.dir;
+    Kyed::CaptureRequest video = scene.video;
     video.overwrite = true;
     const std::string staging = dir.file("capture.mp4.part");
     const std::string mine = "the user's own";
