@@ -172,10 +172,12 @@ CaptureOutput::~CaptureOutput() {
         ::close(lock_);
 }
 
-WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const {
+WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
+                                              std::uint32_t channelMask) const {
     if (!request_.framesFolder.empty())
-        return WavFileWriter(request_.framesFolder + "/sound.wav", rate, channels);
-    return WavFileWriter(soundTrack_, "the sound track's temporary file", rate, channels);
+        return WavFileWriter(request_.framesFolder + "/sound.wav", rate, channels, channelMask);
+    return WavFileWriter(soundTrack_, "the sound track's temporary file", rate, channels,
+                         channelMask);
 }
 
 FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) {

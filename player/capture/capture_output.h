@@ -48,7 +48,8 @@ public:
 
     // A writer of the WAV file of the sound track, to be written and finished before the frames
     // start. Throws std::runtime_error.
-    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels) const;
+    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
+                                   std::uint32_t channelMask = 0) const;
     // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound
     // and the title in its metadata) and gives the sink to hand the frames to. Throws
     // std::runtime_error.

@@ -78,8 +78,10 @@ std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fi
 }
 
 AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
-    : music_(std::move(music), samplesPerBuffer), lengthMs_(music_.lengthMs()),
-      damage_(music_.damage()) {}
+    : music_(std::move(music), samplesPerBuffer), speakers_(Kyed::OutputChannels::sdl(
+                                                      static_cast<std::uint32_t>(music_.channels()))),
+      deviceFrames_(music_, speakers_),
+      lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
     if (opened_) {
@@ -103,7 +105,7 @@ void AudioOutput::openDevice() {
     SDL_AudioSpec wanted{};
     wanted.freq = music_.rate();
     wanted.format = Kyed::sdlAudioFormat(Kyed::MusicSampleSource::sampleFormat);
-    wanted.channels = static_cast<Uint8>(music_.channels());
+    wanted.channels = static_cast<Uint8>(speakers_.channels());
     wanted.samples = samplesPerBuffer;
     wanted.callback = deviceCallback;
     wanted.userdata = this;
@@ -189,10 +191,10 @@ void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
     }
     std::size_t filled = 0;
     if (playing_) {
-        // The device was opened for the music's format: whole frames of 16-bit samples.
-        const auto frameBytes = static_cast<std::size_t>(music_.channels()) * 2;
+        // The device was opened for the music's rate and speakers: whole frames of 16-bit samples.
+        const std::size_t frameBytes = speakers_.channels() * 2;
         const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
-        filled = music_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
+        filled = deviceFrames_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
         positionMs_.store(music_.positionMs());
         // Short of the frames asked: the end of the music, or music not decoded in time.
     }

@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "player/audio/samples/music_read_ahead.h"
+#include "player/audio/samples/speaker_order.h"
 #include "player/project/music_output.h"
 
 #include <atomic>
@@ -16,7 +17,9 @@
 // The output owns the music's samples, in the playback format of the music's first link (see
 // Kyed::PlaybackFormat: 44.1 and 48 kHz as they are, other rates converted, more than 8 channels
 // mixed down; later links are converted to it), decoded ahead of the device on a thread of their
-// own (Kyed::MusicReadAhead), and opens the device lazily, on the first play or latencyMs. SDL's
+// own (Kyed::MusicReadAhead), and opens the device lazily, on the first play or latencyMs, with the
+// music's speakers in SDL's channel order (Kyed::OutputChannels::sdl: three channels, L C R, and
+// five, without a low-frequency channel, play on a 5.1 device). SDL's
 // audio thread then calls back for every device buffer: while playing the callback takes the
 // frames decoded for it, otherwise (and after the end of the music) it fills silence; it never
 // waits for the decoder. The main thread starts and stops playback and moves the music under the
@@ -87,7 +90,7 @@ public:
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // The rate and channel count the device plays (is opened with).
     int deviceRate() const { return music_.rate(); }
-    int deviceChannels() const { return music_.channels(); }
+    int deviceChannels() const { return static_cast<int>(speakers_.channels()); }
     // SDL's id of the open device; 0 while it is closed.
     std::uint32_t deviceId() const { return deviceId_; }
     // How long a wait for the callback may take before it counts as failed.
@@ -102,6 +105,8 @@ private:
     template <class Condition> void waitForCallback(Condition done);
 
     Kyed::MusicReadAhead music_;
+    const Kyed::OutputChannels speakers_;
+    Kyed::ReorderedMusic<Kyed::MusicReadAhead> deviceFrames_; // the callback's, in SDL's order
     std::uint64_t lengthMs_;
     std::string damage_; // kept apart from the music, which the callback uses
     std::uint32_t latencyMs_ = 0;

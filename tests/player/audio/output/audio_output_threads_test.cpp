@@ -314,6 +314,42 @@ TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     EXPECT_NEAR(double(lastSound), 4.0 * second, 0.005 * second);
 }
 
+// A tone on each channel of music of 3 to 8 channels: each reaches the device channel of its
+// speaker in SDL's order (L C R, and five channels, on a 5.1 device), the music as decoded holding
+// it on its own channel in the Vorbis order, and the speakers the music lacks stay silent.
+TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
+    const struct {
+        int channels;
+        std::vector<int> device; // the music channel of each device channel (-1: silent)
+    } cases[] = {
+        {3, {0, 2, 1, -1, -1, -1}}, {4, {0, 1, 2, 3}},          {5, {0, 2, 1, -1, 3, 4}},
+        {6, {0, 2, 1, 5, 3, 4}},    {7, {0, 2, 1, 6, 5, 3, 4}}, {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    AudioDriver driver("disk", capturePath, captureDelay);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string name = "tones" + std::to_string(c.channels) + ".ogg";
+        const std::string path = MusicTest::makeChannelTones(dir, name, c.channels, 300);
+        const MusicTest::Music music{name, 44100, c.channels, 300, ""};
+        const Pcm decoded = decodeAll(music);
+        for (int channel = 0; channel < c.channels; ++channel)
+            EXPECT_EQ(MusicTest::toneHeard(decoded, c.channels, channel, c.channels), channel);
+        const int deviceChannels = int(c.device.size());
+        {
+            auto output = AudioOutput::create(path.c_str(), true, files);
+            EXPECT_EQ(output->deviceChannels(), deviceChannels);
+            output->play();
+            playToTheEnd(*output);
+        } // closing the device completes the file
+        const Pcm sound = captured(AudioOutput::samplesPerBuffer * std::size_t(deviceChannels));
+        for (int channel = 0; channel < deviceChannels; ++channel) {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ(MusicTest::toneHeard(sound, deviceChannels, channel, c.channels),
+                      c.device[std::size_t(channel)]);
+        }
+    }
+}
+
 // Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
 // sound after each gap lies at its place in the undamaged music's.
 TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
