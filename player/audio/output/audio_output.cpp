@@ -149,23 +149,9 @@ void AudioOutput::stop() {
 }
 
 void AudioOutput::seek(std::uint64_t ms) {
-    if (!opened_) {
-        music_.seekMs(ms);
-        waitForMusic();
-        positionMs_.store(ms);
-        return;
-    }
-    std::int32_t countAtSeek = 0;
-    {
-        // The callback does not run while the seek is served (a refused one leaves the music
-        // where it was), so the buffer after it starts at the target.
-        DeviceLock lock(deviceId_);
-        music_.seekMs(ms);
-        waitForMusic();
-        positionMs_.store(ms);
-        countAtSeek = callbackCount_.load();
-    }
-    waitForCallback([countAtSeek](std::int32_t count) { return count != countAtSeek; });
+    // Neither the device lock nor the decoder: the callback and the read-ahead take it up.
+    music_.seekMs(ms);
+    position_.seek(ms);
 }
 
 std::uint32_t AudioOutput::latencyMs() {
@@ -191,11 +177,12 @@ void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
     }
     std::size_t filled = 0;
     if (playing_) {
+        const Kyed::MusicPosition::Seeks seeks = position_.seeks();
         // The device was opened for the music's rate and speakers: whole frames of 16-bit samples.
         const std::size_t frameBytes = speakers_.channels() * 2;
         const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
         filled = deviceFrames_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
-        positionMs_.store(music_.positionMs());
+        position_.publish(seeks, music_.positionMs());
         // Short of the frames asked: the end of the music, or music not decoded in time.
     }
     std::memset(stream + filled, 0, static_cast<std::size_t>(length) - filled);

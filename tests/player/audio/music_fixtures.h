@@ -113,8 +113,9 @@ inline int toneHeard(const Pcm& pcm, int channels, int channel, int tones, int r
     double others = 0.0;
     for (auto power = powers.begin(); power != powers.end(); ++power)
         others = power == loudest ? others : std::max(others, *power);
-    // A tone of a tenth of full scale over a tenth of a second at least.
-    const double audible = std::pow(3276.0 * 4410.0 / 2.0, 2.0);
+    // A tone of a hundredth of full scale over a hundredth of a second at least (a device that
+    // found the music not yet decoded played silence meanwhile).
+    const double audible = std::pow(327.0 * 441.0 / 2.0, 2.0);
     return *loudest > audible && *loudest > 100.0 * others ? int(loudest - powers.begin()) : -1;
 }
 
