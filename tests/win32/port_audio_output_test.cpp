@@ -239,8 +239,12 @@ TEST_F(PortAudioOutputTest, EachChannelReachesItsOwnSpeaker) {
         int channels;
         std::vector<int> stream; // the music channel of each stream channel
     } cases[] = {
-        {3, {0, 2, 1}},          {4, {0, 1, 2, 3}},          {5, {0, 2, 1, 3, 4}},
-        {6, {0, 2, 1, 5, 3, 4}}, {7, {0, 2, 1, 6, 5, 5, 3, 4}}, {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+        {3, {0, 2, 1}},
+        {4, {0, 1, 2, 3}},
+        {5, {0, 2, 1, 3, 4}},
+        {6, {0, 2, 1, 5, 3, 4}},
+        {7, {0, 2, 1, 6, 5, 5, 3, 4}},
+        {8, {0, 2, 1, 7, 5, 6, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);

@@ -88,7 +88,7 @@ protected:
     static constexpr unsigned long frames = 256;
 };
 
-// Whether buffer (not silent) lies in music.
+// Whether buffer (not silent) lies in music (here a second of it from the target).
 bool playsFrom(const Pcm& buffer, const Pcm& music) {
     return std::any_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s != 0; }) &&
            std::search(music.begin(), music.end(), buffer.begin(), buffer.end()) != music.end();
@@ -105,10 +105,10 @@ TEST_F(Seeks, TheMusicAfterASeekPlaysFromTheTarget) {
         output->seek(target);
         EXPECT_EQ(output->position(), target) << "nothing published over the seek";
         const std::size_t before = device.runs();
-        ASSERT_TRUE(waitUntil([&] { return output->position() > target; },
-                              std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            waitUntil([&] { return output->position() > target; }, std::chrono::seconds(10)));
         ASSERT_TRUE(waitUntil([&] { return device.runs() > before + 2; }, std::chrono::seconds(5)));
-        EXPECT_TRUE(playsFrom(device.buffers().back(), reference(target, 2 * 44100 / 2 * 2)));
+        EXPECT_TRUE(playsFrom(device.buffers().back(), reference(target, 2 * 44100)));
     }
     device.stop();
 }

@@ -78,10 +78,9 @@ std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fi
 }
 
 AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
-    : music_(std::move(music), samplesPerBuffer), speakers_(Kyed::OutputChannels::sdl(
-                                                      static_cast<std::uint32_t>(music_.channels()))),
-      deviceFrames_(music_, speakers_),
-      lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
+    : music_(std::move(music), samplesPerBuffer),
+      speakers_(Kyed::OutputChannels::sdl(static_cast<std::uint32_t>(music_.channels()))),
+      deviceFrames_(music_, speakers_), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
     if (opened_) {

@@ -95,7 +95,8 @@ void ChannelMix::configure(std::uint32_t inChannels, std::uint32_t outChannels) 
             for (int i = 0; i < found.count; ++i) {
                 const Group& group = found.groups[i];
                 const bool hasSecond = group.second != noSpeaker;
-                if (outIndex[slot(group.first)] < 0 || (hasSecond && outIndex[slot(group.second)] < 0))
+                if (outIndex[slot(group.first)] < 0 ||
+                    (hasSecond && outIndex[slot(group.second)] < 0))
                     continue;
                 set(static_cast<std::uint32_t>(outIndex[slot(group.first)]), in, group.gain);
                 if (hasSecond)

@@ -120,8 +120,7 @@ void OutputChannels::findWhetherAsIs() {
         asIs_ = asIs_ && source_[channel] == static_cast<std::int8_t>(channel);
 }
 
-void OutputChannels::apply(const std::int16_t* music, std::int16_t* out,
-                           std::size_t frames) const {
+void OutputChannels::apply(const std::int16_t* music, std::int16_t* out, std::size_t frames) const {
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::int16_t* from = music + frame * music_;
         std::int16_t* to = out + frame * channels_;

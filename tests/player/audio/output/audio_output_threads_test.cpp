@@ -15,8 +15,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -357,7 +357,8 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
             playToTheEnd(*output);
             EXPECT_EQ(output->position(), music.lengthMs);
         } // closing the device completes the file
-        const Walk walk = walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, {0});
+        const Walk walk =
+            walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, {0});
         EXPECT_TRUE(walk.ok) << walk.failure;
         EXPECT_GE(walk.silentBuffersAfterEnd, 3u);
     }

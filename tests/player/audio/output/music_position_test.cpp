@@ -16,7 +16,7 @@ TEST(MusicPosition, ACallbackPublishesOnlyWhatItReadAfterTheLastSeek) {
     EXPECT_EQ(position.ms(), 700u);
 
     const Kyed::MusicPosition::Seeks reading = position.seeks(); // a callback starts reading
-    position.seek(3000);                                          // the main thread seeks
+    position.seek(3000);                                         // the main thread seeks
     position.publish(reading, 900); // the music it read came from before the seek
     EXPECT_EQ(position.ms(), 3000u);
 
