@@ -1,7 +1,9 @@
 #include "win32/port_audio_output.h"
 
-#include "player/audio/output/callback_wait.h"
+#include "player/audio/output/music_position.h"
+#include "player/audio/samples/music_read_ahead.h"
 #include "player/audio/samples/playback_format.h"
+#include "player/audio/samples/speaker_order.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,12 +14,17 @@
 
 struct PortAudioOutput::State {
     explicit State(Kyed::MusicSampleSource samples)
-        : music(std::move(samples)), lengthMs(music.lengthMs()), damage(music.damage()) {}
+        : music(std::move(samples), callbackFrames), lengthMs(music.lengthMs()),
+          damage(music.damage()),
+          speakers(Kyed::OutputChannels::wave(static_cast<std::uint32_t>(music.channels()))),
+          streamFrames(music, speakers) {}
 
-    // Read by the callback once the stream runs; by the main thread before.
-    Kyed::MusicSampleSource music;
+    // The music decoded ahead: the callback reads it, the main thread moves it.
+    Kyed::MusicReadAhead music;
     const std::uint64_t lengthMs;
     const std::string damage;
+    const Kyed::OutputChannels speakers;
+    Kyed::ReorderedMusic<Kyed::MusicReadAhead> streamFrames; // the callback's alone
 
     // Main thread only.
     PaStream* stream = nullptr;
@@ -26,40 +33,10 @@ struct PortAudioOutput::State {
 
     // Shared with the callback.
     std::atomic<bool> playing{false};
-    std::atomic<std::uint64_t> positionMs{0};
-    std::atomic<std::uint64_t> seekTargetMs{0};
-    std::atomic<std::uint32_t> seekRequests{0};
-    std::atomic<std::uint32_t> seekAcks{0};
+    Kyed::MusicPosition position;
 };
 
 namespace {
-
-// Serves a pending seek: the target becomes the position, the request count read once is
-// acknowledged (the main thread's wait ends), then the music moves; a refused move is ignored.
-template <class State> void serveSeekRequest(State& state) {
-    const std::uint32_t requests = state.seekRequests.load();
-    if (requests == state.seekAcks.load())
-        return;
-    const std::uint64_t target = state.seekTargetMs.load();
-    state.positionMs.store(target);
-    state.seekAcks.store(requests);
-    try {
-        state.music.seekMs(target);
-    } catch (...) {
-    }
-}
-
-// Reads the music into frames of the stream; returns the frames filled (fewer at its end).
-template <class State> std::size_t readInto(State& state, std::int16_t* frames, std::size_t count) {
-    try {
-        const std::size_t filled = state.music.read(frames, count);
-        state.positionMs.store(state.music.positionMs());
-        return filled;
-    } catch (...) {
-        // Nothing may leave the callback into PortAudio's thread; a failure plays silence.
-        return 0;
-    }
-}
 
 std::uint32_t latencyInMs(const PaStreamInfo* info) {
     if (info == nullptr || !(info->outputLatency > 0.0))
@@ -90,7 +67,9 @@ std::unique_ptr<PortAudioOutput> PortAudioOutput::create(const char* fileName, b
                                                          Kyen::FileSystem& fileSystem,
                                                          AudioDeviceList& devices) {
     return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(
-        Kyed::playbackSamples(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem)), devices));
+        Kyed::playbackSamples(Kyed::VorbisDecoder::open(fileName, inMemory, fileSystem),
+                              Kyed::SevenChannels::onEight),
+        devices));
 }
 
 std::unique_ptr<MusicOutput> PortAudioOutput::openProjectMusic(const std::string& fileName,
@@ -118,7 +97,7 @@ void PortAudioOutput::openDevice() {
     const PaDeviceInfo* info = api.deviceInfo(*device);
     PaStreamParameters parameters{};
     parameters.device = *device;
-    parameters.channelCount = state.music.channels();
+    parameters.channelCount = static_cast<int>(state.speakers.channels());
     parameters.sampleFormat = portAudioSampleFormat(Kyed::MusicSampleSource::sampleFormat);
     parameters.suggestedLatency = info != nullptr ? info->defaultHighOutputLatency : 0.25;
     parameters.hostApiSpecificStreamInfo = nullptr;
@@ -143,6 +122,8 @@ void PortAudioOutput::play() {
     if (state_->playing.load())
         return;
     openDevice();
+    // A slower decoder costs only its music that time: it plays silent meanwhile, in step.
+    state_->music.waitUntilReady(readAheadWait);
     state_->playing.store(true);
 }
 
@@ -151,20 +132,9 @@ void PortAudioOutput::stop() {
 }
 
 void PortAudioOutput::seek(std::uint64_t ms) {
-    State& state = *state_;
-    if (!state.opened) {
-        try {
-            state.music.seekMs(ms);
-        } catch (const std::exception&) {
-            // The music stays where it was; playback goes on from there.
-        }
-        state.positionMs.store(ms);
-        return;
-    }
-    // The target is in place before the request is counted; one seek is in flight at a time.
-    state.seekTargetMs.store(ms);
-    const std::uint32_t request = state.seekRequests.fetch_add(1) + 1;
-    Kyed::waitForCallback([&] { return state.seekAcks.load() == request; }, callbackWaitLimit());
+    // The callback and the read-ahead take it up; nothing here waits for them.
+    state_->music.seekMs(ms);
+    state_->position.seek(ms);
 }
 
 bool PortAudioOutput::isPlaying() const {
@@ -181,15 +151,27 @@ std::uint32_t PortAudioOutput::latencyMs() {
 }
 
 std::uint64_t PortAudioOutput::position() const {
-    return state_->positionMs.load();
+    return state_->position.ms();
 }
 
 std::string PortAudioOutput::damage() const {
     return state_->damage;
 }
 
+std::string_view PortAudioOutput::damageFoundInPlay() const {
+    return state_->music.unplayableLinkFound() ? Kyed::MusicSampleSource::unplayableLinkDamage : "";
+}
+
 bool PortAudioOutput::isOpen() const {
     return state_->opened;
+}
+
+bool PortAudioOutput::musicReadyFor(unsigned long frames) const {
+    return state_->music.canRead(frames);
+}
+
+int PortAudioOutput::streamChannels() const {
+    return static_cast<int>(state_->speakers.channels());
 }
 
 int PortAudioOutput::streamCallback(const void*, void* output, unsigned long frames,
@@ -198,17 +180,21 @@ int PortAudioOutput::streamCallback(const void*, void* output, unsigned long fra
     if (frames == 0)
         return paContinue;
     State& state = *static_cast<State*>(userData);
-    serveSeekRequest(state);
-    // The stream was opened for the music's format: whole frames of 16-bit samples.
-    const auto channels = static_cast<std::size_t>(state.music.channels());
+    // The stream was opened for the music's rate and speakers: whole frames of 16-bit samples.
+    const std::size_t channels = state.speakers.channels();
     auto* samples = static_cast<std::int16_t*>(output);
-    const std::size_t filled = state.playing.load() ? readInto(state, samples, frames) : 0;
+    std::size_t filled = 0;
+    if (state.playing.load()) {
+        try {
+            const Kyed::MusicPosition::Seeks seeks = state.position.seeks();
+            filled = state.streamFrames.read(samples, frames);
+            state.position.publish(seeks, state.music.positionMs());
+        } catch (...) {
+            // Nothing may leave the callback into PortAudio's thread; a failure plays silence.
+            filled = 0;
+        }
+    }
     std::fill(samples + filled * channels, samples + std::size_t(frames) * channels,
               std::int16_t{0});
     return paContinue;
-}
-
-std::chrono::milliseconds PortAudioOutput::callbackWaitLimit() const {
-    // PortAudio chooses the buffer size; the stream's latency covers about a buffer or two.
-    return Kyed::callbackWaitLimit(state_->latencyMs);
 }

@@ -1,16 +1,16 @@
 #pragma once
 // Plays a project's music through a PortAudio stream: the Windows front end's music output.
 //
-// The output owns the music's samples (a Kyed::MusicSampleSource in the playback format of the
-// music's first link, Kyed::PlaybackFormat, which later links are converted to) and opens the
-// stream on first use
-// (play or latencyMs), on the device selected in its device list. PortAudio's callback thread then
-// reads the music into every buffer while playing and fills silence otherwise (and after the end
-// of the music); the stream is never stopped by the callback. Once the stream runs only the
-// callback touches the music: a
-// seek is a request the callback serves at its next run, acknowledging it before it moves the
-// music; the main thread waits for the acknowledgement, bounded as the SDL output's waits are.
-// Every value shared with the callback is atomic.
+// The output plays the music as the SDL output does: the samples in the playback format of the
+// music's first link (Kyed::PlaybackFormat; seven channels on eight, which Windows names the
+// speakers of), decoded ahead of the stream on a thread of their own (Kyed::MusicReadAhead), their
+// speakers in WAVE's order (Kyed::OutputChannels::wave), the order of Windows' multichannel
+// devices. The stream opens on first use (play or latencyMs), on the device selected in its device
+// list. PortAudio's callback thread then takes the frames decoded for it while playing and fills
+// silence otherwise (and after the end of the music); it never waits for the decoder, and the
+// stream is never stopped by the callback. A seek is a request to the read-ahead and returns at
+// once (seeks that come while one is served are merged into the last); play waits, at most
+// readAheadWait, for the music decoded ahead. Every value shared with the callback is atomic.
 //
 // All operations except the callback belong to one thread (the main thread).
 
@@ -20,12 +20,20 @@
 #include "win32/audio_devices.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class PortAudioOutput : public MusicOutput {
 public:
+    // The frames the read-ahead counts on the callback asking for at a time (PortAudio chooses
+    // its buffers; Windows' multimedia API's are far shorter).
+    static constexpr std::size_t callbackFrames = 8192;
+    // How long play waits at most for the music decoded ahead.
+    static constexpr std::chrono::milliseconds readAheadWait{200};
+
     // An output over the music file (decoded from memory when inMemory is set) with the stream
     // still closed, playing on the device that devices has selected when it opens. Errors of
     // Kyed::VorbisDecoder::open pass on.
@@ -49,11 +57,9 @@ public:
     void play() override;
     // Lets the callback fill silence (the buffer being filled may still carry music).
     void stop() override;
-    // Moves the music to ms: with the stream open, the callback moves the music at its next run
-    // and the call returns once it has taken the request over. A seek the music refuses is
-    // ignored (the music stays where it was) but the position still reads ms. Throws
-    // "audio: the device does not call back" when the callback does not run in time. On a stream
-    // never opened only the music moves.
+    // Asks for the music at ms and returns at once: the read-ahead moves the music, and the
+    // callback plays it from there once it is decoded. A seek the music refuses is ignored (the
+    // music stays where it was) but the position still reads ms.
     void seek(std::uint64_t ms) override;
 
     bool isPlaying() const override;
@@ -63,10 +69,14 @@ public:
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override;
     std::string damage() const override;
+    std::string_view damageFoundInPlay() const override;
 
     bool isOpen() const;
-    // How long a seek waits for the callback before it counts as failed.
-    std::chrono::milliseconds callbackWaitLimit() const;
+    // The stream's channel count.
+    int streamChannels() const;
+    // The callback's thread (for a test that plays it): whether a callback of frames frames while
+    // playing would get them all from the music (or the rest of it), nothing still to be decoded.
+    bool musicReadyFor(unsigned long frames) const;
 
 private:
     struct State;

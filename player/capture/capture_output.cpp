@@ -234,7 +234,7 @@ CaptureOutput::~CaptureOutput() {
 }
 
 WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
-                                              std::uint64_t frames) {
+                                              std::uint64_t frames, std::uint32_t channelMask) {
     const std::uint64_t bytes = wavFileBytes(channels, frames);
     if (bytes > maximumWavFileBytes)
         throw std::runtime_error("the sound track of " + std::to_string(frames / rate) +
@@ -242,6 +242,7 @@ WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t 
                                  ": more than a WAV file holds (4 GB)");
     soundRate_ = rate;
     soundChannels_ = channels;
+    soundChannelMask_ = channelMask;
     if (!request_.framesFolder.empty()) {
         requireRoom(lock_, bytes, request_.framesFolder);
         // Made new, as the frames are: nothing of the user's is written over or followed.
@@ -256,11 +257,12 @@ WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t 
             int fd;
             ~Closer() { ::close(fd); }
         } closer{file};
-        return WavFileWriter(file, path, rate, channels);
+        return WavFileWriter(file, path, rate, channels, channelMask);
     }
     const char* folder = std::getenv("TMPDIR");
     requireRoom(soundTrack_, bytes, folder != nullptr && *folder != '\0' ? folder : "/tmp");
-    return WavFileWriter(soundTrack_, "the sound track's temporary file", rate, channels);
+    return WavFileWriter(soundTrack_, "the sound track's temporary file", rate, channels,
+                         channelMask);
 }
 
 FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) {
@@ -297,6 +299,7 @@ FinishedCapture CaptureOutput::finish(bool complete, std::uint64_t frames) {
     finished_ = true;
     if (!complete && soundFile_)
         shortenWavFile(request_.framesFolder + "/sound.wav", soundRate_, soundChannels_,
+                       soundChannelMask_,
                        captureSoundFrames(frames, request_.rate, soundRate_));
     return {request_.framesFolder, {}};
 }

@@ -55,11 +55,12 @@ public:
     CaptureOutput(const CaptureOutput&) = delete;
     CaptureOutput& operator=(const CaptureOutput&) = delete;
 
-    // A writer of the WAV file of the sound track of frames sample frames, to be written and
-    // finished before the pictures start. Throws std::runtime_error, also when the track would
-    // not fit in a WAV file or in the free space of its folder.
+    // A writer of the WAV file of the sound track of frames sample frames (channelMask: the WAVE
+    // speaker bits of its channels), to be written and finished before the pictures start. Throws
+    // std::runtime_error, also when the track would not fit in a WAV file or in the free space of
+    // its folder.
     WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
-                                   std::uint64_t frames);
+                                   std::uint64_t frames, std::uint32_t channelMask = 0);
     // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound
     // and the title in its metadata) and gives the sink to hand the frames to. Throws
     // std::runtime_error.
@@ -84,6 +85,7 @@ private:
     std::optional<FileIdentity> soundFile_; // the folder's sound track, once made
     std::uint32_t soundRate_ = 0;
     std::uint32_t soundChannels_ = 0;
+    std::uint32_t soundChannelMask_ = 0;
     int lock_ = -1;       // the staging file or the folder, locked while the capture runs
     int soundTrack_ = -1; // the video's sound track, a file without a name
     std::optional<FfmpegProcess> process_;

@@ -18,21 +18,43 @@ void putLittleEndian(unsigned char* at, std::uint32_t value, int bytes) {
         at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// The 44 bytes of a PCM WAV header for dataBytes bytes of samples.
-void makeHeader(unsigned char (&header)[44], std::uint32_t rate, std::uint32_t channels,
-                std::uint32_t dataBytes) {
-    std::memcpy(header, "RIFF", 4);
-    putLittleEndian(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    putLittleEndian(header + 16, 16, 4);
-    putLittleEndian(header + 20, 1, 2); // PCM
-    putLittleEndian(header + 22, channels, 2);
-    putLittleEndian(header + 24, rate, 4);
-    putLittleEndian(header + 28, rate * channels * 2, 4);
-    putLittleEndian(header + 32, channels * 2, 2);
-    putLittleEndian(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
-    putLittleEndian(header + 40, dataBytes, 4);
+// The header before dataBytes bytes of samples: plain PCM (44 bytes) for up to two channels, else
+// WAVE_FORMAT_EXTENSIBLE (68 bytes) with the channel mask.
+struct Header {
+    unsigned char bytes[68];
+    std::size_t size;
+};
+
+Header makeHeader(std::uint32_t rate, std::uint32_t channels, std::uint32_t channelMask,
+                  std::uint32_t dataBytes) {
+    const bool extensible = channels > 2;
+    const std::uint32_t formatSize = extensible ? 40 : 16;
+    Header header{};
+    header.size = 28 + formatSize;
+    unsigned char* at = header.bytes;
+    std::memcpy(at, "RIFF", 4);
+    putLittleEndian(at + 4, static_cast<std::uint32_t>(header.size) - 8 + dataBytes, 4);
+    std::memcpy(at + 8, "WAVEfmt ", 8);
+    putLittleEndian(at + 16, formatSize, 4);
+    putLittleEndian(at + 20, extensible ? 0xFFFE : 1, 2); // PCM, or its extensible form
+    putLittleEndian(at + 22, channels, 2);
+    putLittleEndian(at + 24, rate, 4);
+    putLittleEndian(at + 28, rate * channels * 2, 4);
+    putLittleEndian(at + 32, channels * 2, 2);
+    putLittleEndian(at + 34, 16, 2);
+    if (extensible) {
+        putLittleEndian(at + 36, 22, 2); // the extension's size
+        putLittleEndian(at + 38, 16, 2); // valid bits a sample
+        putLittleEndian(at + 40, channelMask, 4);
+        // KSDATAFORMAT_SUBTYPE_PCM
+        const unsigned char pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        std::memcpy(at + 44, pcm, sizeof pcm);
+    }
+    at += 20 + formatSize;
+    std::memcpy(at, "data", 4);
+    putLittleEndian(at + 4, dataBytes, 4);
+    return header;
 }
 
 std::runtime_error failure(const std::string& path, const char* what) {
@@ -44,17 +66,17 @@ std::runtime_error failure(const std::string& path, const char* what) {
 } // namespace
 
 void shortenWavFile(const std::string& path, std::uint32_t rate, std::uint32_t channels,
-                    std::uint64_t frames) {
+                    std::uint32_t channelMask, std::uint64_t frames) {
     const std::uint64_t dataBytes = frames * channels * 2;
     errno = 0;
     const int file = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (file < 0)
         throw failure(path, "cannot be shortened");
-    unsigned char header[44];
-    makeHeader(header, rate, channels, static_cast<std::uint32_t>(dataBytes));
+    const Header header =
+        makeHeader(rate, channels, channelMask, static_cast<std::uint32_t>(dataBytes));
     const bool cut =
-        ::ftruncate(file, static_cast<off_t>(sizeof header + dataBytes)) == 0 &&
-        ::pwrite(file, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+        ::ftruncate(file, static_cast<off_t>(header.size + dataBytes)) == 0 &&
+        ::pwrite(file, header.bytes, header.size, 0) == static_cast<ssize_t>(header.size);
     const int cause = errno;
     ::close(file);
     errno = cause;
@@ -62,8 +84,9 @@ void shortenWavFile(const std::string& path, std::uint32_t rate, std::uint32_t c
         throw failure(path, "cannot be shortened");
 }
 
-WavFileWriter::WavFileWriter(const std::string& path, std::uint32_t rate, std::uint32_t channels)
-    : path_(path), rate_(rate), channels_(channels) {
+WavFileWriter::WavFileWriter(const std::string& path, std::uint32_t rate, std::uint32_t channels,
+                             std::uint32_t channelMask)
+    : path_(path), rate_(rate), channels_(channels), channelMask_(channelMask) {
     errno = 0;
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr)
@@ -72,8 +95,8 @@ WavFileWriter::WavFileWriter(const std::string& path, std::uint32_t rate, std::u
 }
 
 WavFileWriter::WavFileWriter(int descriptor, const std::string& name, std::uint32_t rate,
-                             std::uint32_t channels)
-    : path_(name), rate_(rate), channels_(channels) {
+                             std::uint32_t channels, std::uint32_t channelMask)
+    : path_(name), rate_(rate), channels_(channels), channelMask_(channelMask) {
     errno = 0;
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
@@ -89,9 +112,8 @@ WavFileWriter::WavFileWriter(int descriptor, const std::string& name, std::uint3
 }
 
 void WavFileWriter::writeHeader() {
-    unsigned char header[44];
-    makeHeader(header, rate_, channels_, 0);
-    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header)
+    const Header header = makeHeader(rate_, channels_, channelMask_, 0);
+    if (std::fwrite(header.bytes, 1, header.size, file_) != header.size)
         fail("cannot be written");
 }
 
@@ -111,13 +133,13 @@ void WavFileWriter::write(const std::int16_t* frames, std::size_t frameCount) {
 }
 
 void WavFileWriter::finish() {
-    if (wavFileBytes(1, 0) + dataBytes_ > maximumWavFileBytes)
+    if (wavFileBytes(channels_, 0) + dataBytes_ > maximumWavFileBytes)
         fail("is too long for a WAV file");
     errno = 0;
-    unsigned char header[44];
-    makeHeader(header, rate_, channels_, static_cast<std::uint32_t>(dataBytes_));
+    const Header header =
+        makeHeader(rate_, channels_, channelMask_, static_cast<std::uint32_t>(dataBytes_));
     if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(header, 1, sizeof header, file_) != sizeof header)
+        std::fwrite(header.bytes, 1, header.size, file_) != header.size)
         fail("cannot be written");
     std::FILE* file = file_;
     file_ = nullptr;

@@ -6,6 +6,7 @@
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/audio/samples/music_sample_source.h"
 #include "player/audio/samples/playback_format.h"
+#include "player/audio/samples/speaker_order.h"
 #include "player/capture/capture_output.h"
 #include "player/capture/capture_timing.h"
 #include "player/capture/sound_track.h"
@@ -18,14 +19,17 @@ bool writeCaptureSoundTrack(const Kyed::Project& project, std::uint64_t fromMs,
     if (project.musicOutput() == nullptr)
         return false;
     // The sound as playback plays it: in the playback format of the music's first link, every
-    // link converted to it.
+    // link converted to it, its speakers in WAVE's order and named in the file.
     Kyed::MusicSampleSource music = Kyed::playbackSamples(
         Kyed::VorbisDecoder::open(project.musicFile().c_str(), false, *Kyen::globalFileSystem()));
     const auto sampleRate = static_cast<std::uint32_t>(music.rate());
+    const Kyed::OutputChannels speakers =
+        Kyed::OutputChannels::wave(static_cast<std::uint32_t>(music.channels()));
+    Kyed::ReorderedMusic<Kyed::MusicSampleSource> ordered(music, speakers);
     const std::uint64_t soundFrames = Kyed::captureSoundFrames(frameCount, rate, sampleRate);
-    Kyed::WavFileWriter wav = output.soundTrackWriter(
-        sampleRate, static_cast<std::uint32_t>(music.channels()), soundFrames);
-    Kyed::writeSoundTrack(music, project.musicStartMs(), soundFrames, wav,
+    Kyed::WavFileWriter wav = output.soundTrackWriter(sampleRate, speakers.channels(), soundFrames,
+                                                      speakers.waveMask());
+    Kyed::writeSoundTrack(ordered, project.musicStartMs(), soundFrames, wav,
                           Kyed::captureSoundStart(fromMs, sampleRate));
     wav.finish();
     // Named as the player names it.

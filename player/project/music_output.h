@@ -25,7 +25,8 @@ public:
     virtual void play() = 0;
     // Silences the music; the decoder stays where it is.
     virtual void stop() = 0;
-    // Moves the decoder to ms into the music.
+    // Moves the music to ms; returns at once, without waiting for the device or the decoder (a
+    // held seek key never holds the player).
     virtual void seek(std::uint64_t ms) = 0;
     virtual bool isPlaying() const = 0;
     // The music's length in ms.

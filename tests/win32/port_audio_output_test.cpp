@@ -2,7 +2,6 @@
 
 #include "win32/port_audio_output.h"
 
-#include "player/audio/output/callback_wait.h"
 #include "tests/win32/port_audio_test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace port_audio_output_test {
 
@@ -136,8 +136,8 @@ TEST_F(PortAudioOutputTest, SilenceWhileStoppedMusicWhilePlaying) {
                    music.begin() + static_cast<std::ptrdiff_t>(to));
     };
     output->play();
-    EXPECT_EQ(api.callBack(frames), slice(0, 2 * frames));
-    EXPECT_EQ(api.callBack(frames), slice(2 * frames, 4 * frames));
+    EXPECT_EQ(callBackWhenReady(*output, frames), slice(0, 2 * frames));
+    EXPECT_EQ(callBackWhenReady(*output, frames), slice(2 * frames, 4 * frames));
     EXPECT_GT(output->position(), 0u);
 
     output->stop();
@@ -147,7 +147,7 @@ TEST_F(PortAudioOutputTest, SilenceWhileStoppedMusicWhilePlaying) {
     EXPECT_EQ(output->position(), held);
 
     output->play();
-    EXPECT_EQ(api.callBack(frames), slice(4 * frames, 6 * frames))
+    EXPECT_EQ(callBackWhenReady(*output, frames), slice(4 * frames, 6 * frames))
         << "playing goes on where it stopped";
     EXPECT_EQ(api.callBack(0).size(), 0u);
     EXPECT_EQ(api.lastResult, paContinue) << "an empty buffer";
@@ -161,7 +161,7 @@ TEST_F(PortAudioOutputTest, SilenceAfterTheEnd) {
     std::size_t decoded = 0;
     Pcm last;
     for (int i = 0; i < 20 && output->position() < output->lengthMs(); ++i) {
-        last = api.callBack(frames);
+        last = callBackWhenReady(*output, frames);
         decoded += last.size();
     }
     EXPECT_EQ(output->position(), output->lengthMs());
@@ -188,7 +188,7 @@ TEST_F(PortAudioOutputTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     EXPECT_EQ(api.outputParameters->channelCount, 2);
     Pcm sound;
     for (int i = 0; i < 5; ++i) {
-        const Pcm buffer = api.callBack(44100);
+        const Pcm buffer = callBackWhenReady(*output, 44100);
         sound.insert(sound.end(), buffer.begin(), buffer.end());
     }
     EXPECT_EQ(output->position(), 4000u);
@@ -206,32 +206,63 @@ TEST_F(PortAudioOutputTest, TellsWhatWasFoundWrongWithTheMusic) {
               "damaged music: cut short");
 }
 
-TEST_F(PortAudioOutputTest, ASeekBeforeTheStreamOpensMovesTheDecoder) {
+// Seeks before the stream opens move the music; one the decoder refuses leaves it where it was (or
+// is merged into the next).
+TEST_F(PortAudioOutputTest, ASeekBeforeTheStreamOpensMovesTheMusic) {
     auto output = create();
+    output->seek(50000); // refused by the decoder
+    EXPECT_EQ(output->position(), 50000u);
     output->seek(2000);
     EXPECT_EQ(output->position(), 2000u);
     EXPECT_FALSE(output->isOpen()) << "a seek does not open the stream";
-    output->seek(50000); // refused by the decoder: the music stays at 2000
-    EXPECT_EQ(output->position(), 50000u);
     output->play();
-    EXPECT_EQ(api.callBack(512), reference(2000, 1024));
+    EXPECT_EQ(callBackWhenReady(*output, 512), reference(2000, 1024));
 }
 
-// A stream that does not call back: the seek gives up within the SDL output's bound, and the next
-// run of the callback still serves the request.
-TEST_F(PortAudioOutputTest, ASeekWithoutCallbackFailsInBoundedTime) {
+// A seek returns at once, the callback running or not; the callback's next buffer once the music
+// is there starts at the target.
+TEST_F(PortAudioOutputTest, ASeekReturnsWithoutTheCallback) {
     auto output = create();
     output->play();
-    api.callBack(100);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorText([&] { output->seek(3000); }), "audio: the device does not call back");
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(output->callbackWaitLimit(), Kyed::callbackWaitLimit(50));
-    EXPECT_GE(waited, output->callbackWaitLimit());
-    EXPECT_LT(waited, output->callbackWaitLimit() + std::chrono::seconds(1));
-
-    EXPECT_EQ(api.callBack(400), reference(3000, 800));
+    callBackWhenReady(*output, 100);
+    output->seek(3000);
+    EXPECT_EQ(output->position(), 3000u);
+    EXPECT_EQ(callBackWhenReady(*output, 400), reference(3000, 800));
     EXPECT_GE(output->position(), 3000u);
+}
+
+// A tone on each channel of music of 3 to 8 channels reaches the stream channel of its speaker in
+// WAVE's order; seven channels, which Windows names no speakers for, play on eight (7.1), their
+// rear centre on both rear speakers.
+TEST_F(PortAudioOutputTest, EachChannelReachesItsOwnSpeaker) {
+    const struct {
+        int channels;
+        std::vector<int> stream; // the music channel of each stream channel
+    } cases[] = {
+        {3, {0, 2, 1}},
+        {4, {0, 1, 2, 3}},
+        {5, {0, 2, 1, 3, 4}},
+        {6, {0, 2, 1, 5, 3, 4}},
+        {7, {0, 2, 1, 6, 5, 5, 3, 4}},
+        {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string name = "tones" + std::to_string(c.channels) + ".ogg";
+        auto output = PortAudioOutput::create(
+            MusicTest::makeChannelTones(dir, name, c.channels, 300).c_str(), true, files, devices);
+        const int channels = int(c.stream.size());
+        EXPECT_EQ(output->streamChannels(), channels);
+        output->play();
+        ASSERT_TRUE(api.outputParameters);
+        EXPECT_EQ(api.outputParameters->channelCount, channels);
+        const Pcm sound = callBackWhenReady(*output, 8192);
+        for (int channel = 0; channel < channels; ++channel) {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ(MusicTest::toneHeard(sound, channels, channel, c.channels),
+                      c.stream[std::size_t(channel)]);
+        }
+    }
 }
 
 TEST(PortAudioSampleFormat, DecoderNumbersToPortAudioFormats) {

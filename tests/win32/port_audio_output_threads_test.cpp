@@ -1,5 +1,5 @@
-// The PortAudio music output with a callback thread: the seek handshake against a scripted stream
-// whose callback a test thread runs, and Debian's PortAudio on ALSA's null device.
+// The PortAudio music output with a callback thread: seeks against a scripted stream whose callback
+// a test thread runs, and Debian's PortAudio on ALSA's null device.
 
 #include "win32/port_audio_output.h"
 
@@ -36,7 +36,8 @@ using MusicTest::errorText;
 using MusicTest::waitUntil;
 
 // PortAudio's callback thread, played by a test thread: runs the scripted stream's callback for
-// frames frames about every millisecond and keeps the buffers, until stopped.
+// frames frames about every 5 ms (256 frames at 44.1 kHz take 5.8 ms: about real time, which the
+// music decoded ahead keeps up with) and keeps the buffers, until stopped.
 class DeviceThread {
 public:
     DeviceThread(ScriptedPortAudio& api, unsigned long frames) : api_(api), frames_(frames) {
@@ -53,7 +54,7 @@ public:
                     std::lock_guard<std::mutex> lock(mutex_);
                     buffers_.push_back(std::move(buffer));
                 }
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
     }
@@ -80,37 +81,41 @@ private:
     std::vector<Pcm> buffers_;
 };
 
-class SeekHandshake : public PortAudioMusicTest {
+class Seeks : public PortAudioMusicTest {
 protected:
-    SeekHandshake() { api.devices = {ScriptedPortAudio::device("Speakers")}; }
+    Seeks() { api.devices = {ScriptedPortAudio::device("Speakers")}; }
 
     static constexpr unsigned long frames = 256;
 };
 
-// The seek returns once the callback has taken the request over; the callback's buffer after it
-// starts at the target.
-TEST_F(SeekHandshake, TheBufferAfterTheSeekStartsAtTheTarget) {
+// Whether buffer (not silent) lies in music (here a second of it from the target).
+bool playsFrom(const Pcm& buffer, const Pcm& music) {
+    return std::any_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s != 0; }) &&
+           std::search(music.begin(), music.end(), buffer.begin(), buffer.end()) != music.end();
+}
+
+// Each seek returns at once; once the music is there the callback plays it from the target on (in
+// step with the silence it played meanwhile).
+TEST_F(Seeks, TheMusicAfterASeekPlaysFromTheTarget) {
     auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
-    for (std::uint64_t target : {1000u, 2500u, 0u, 3900u}) {
+    for (std::uint64_t target : {1000u, 2500u, 0u, 3500u}) {
         SCOPED_TRACE(target);
+        output->seek(target);
+        EXPECT_EQ(output->position(), target) << "nothing published over the seek";
         const std::size_t before = device.runs();
-        ASSERT_EQ(errorText([&] { output->seek(target); }), "<no error>");
-        EXPECT_GE(output->position(), target);
-        EXPECT_LE(output->position(), target + 500);
+        ASSERT_TRUE(
+            waitUntil([&] { return output->position() > target; }, std::chrono::seconds(10)));
         ASSERT_TRUE(waitUntil([&] { return device.runs() > before + 2; }, std::chrono::seconds(5)));
-        const std::vector<Pcm> buffers = device.buffers();
-        const Pcm expected = reference(target, 2 * frames);
-        EXPECT_TRUE(std::find(buffers.begin() + static_cast<std::ptrdiff_t>(before), buffers.end(),
-                              expected) != buffers.end());
+        EXPECT_TRUE(playsFrom(device.buffers().back(), reference(target, 2 * 44100)));
     }
     device.stop();
 }
 
-// A target the decoder refuses is acknowledged all the same: the seek returns and the music goes
-// on from where it was.
-TEST_F(SeekHandshake, ARefusedSeekIsSwallowed) {
+// A target the decoder refuses is swallowed: the seek returns and the music goes on from where it
+// was.
+TEST_F(Seeks, ARefusedSeekIsSwallowed) {
     auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
@@ -127,8 +132,8 @@ TEST_F(SeekHandshake, ARefusedSeekIsSwallowed) {
     device.stop();
 }
 
-// Seeks, stops and plays from the test thread race the callback; every seek is acknowledged.
-TEST_F(SeekHandshake, ControlsRaceTheCallbackSafely) {
+// Seeks, stops and plays from the test thread race the callback.
+TEST_F(Seeks, ControlsRaceTheCallbackSafely) {
     auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
@@ -148,23 +153,21 @@ TEST_F(SeekHandshake, ControlsRaceTheCallbackSafely) {
     device.stop();
 }
 
-// A callback that stops running: the seek gives up after the bound; once it runs again, seeking
-// works again.
-TEST_F(SeekHandshake, ASeekWaitsNoLongerThanTheBound) {
+// A callback that stops running holds no seek (a held key's thirty of them); once it runs again,
+// the music plays from the last.
+TEST_F(Seeks, SeeksReturnAtOnceWhenTheCallbackStopsAndMergeIntoTheLast) {
     auto output = create(false);
     output->play();
     DeviceThread device(api, frames);
-    ASSERT_EQ(errorText([&] { output->seek(500); }), "<no error>");
     device.stop();
-    const auto start = Clock::now();
-    EXPECT_EQ(errorText([&] { output->seek(1500); }), "audio: the device does not call back");
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, output->callbackWaitLimit());
-    EXPECT_LT(waited, output->callbackWaitLimit() + std::chrono::seconds(1));
-
+    for (int i = 0; i < 29; ++i)
+        output->seek(3100 + 25 * std::uint64_t(i));
+    output->seek(500);
+    EXPECT_EQ(output->position(), 500u);
     device.start();
-    EXPECT_EQ(errorText([&] { output->seek(2000); }), "<no error>");
-    EXPECT_GE(output->position(), 2000u);
+    ASSERT_TRUE(waitUntil([&] { return output->position() != 500; }, std::chrono::seconds(10)));
+    EXPECT_GT(output->position(), 500u);
+    EXPECT_LT(output->position(), 3000u) << "an earlier seek played";
     device.stop();
 }
 

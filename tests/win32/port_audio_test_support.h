@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,14 @@ protected:
 
     std::unique_ptr<PortAudioOutput> create(bool inMemory = true) {
         return PortAudioOutput::create(ogg.c_str(), inMemory, files, devices);
+    }
+
+    // Runs the stream's callback for frames frames once the music decoded ahead holds them: what
+    // the callback wrote.
+    MusicTest::Pcm callBackWhenReady(const PortAudioOutput& output, unsigned long frames) {
+        EXPECT_TRUE(MusicTest::waitUntil([&] { return output.musicReadyFor(frames); },
+                                         std::chrono::seconds(20)));
+        return api.callBack(frames);
     }
 
     // samples samples of the music decoded by a decoder of its own from ms on.

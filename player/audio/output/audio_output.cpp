@@ -78,8 +78,9 @@ std::unique_ptr<MusicOutput> AudioOutput::openProjectMusic(const std::string& fi
 }
 
 AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
-    : music_(std::move(music), samplesPerBuffer), lengthMs_(music_.lengthMs()),
-      damage_(music_.damage()) {}
+    : music_(std::move(music), samplesPerBuffer),
+      speakers_(Kyed::OutputChannels::sdl(static_cast<std::uint32_t>(music_.channels()))),
+      deviceFrames_(music_, speakers_), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
     if (opened_) {
@@ -103,7 +104,7 @@ void AudioOutput::openDevice() {
     SDL_AudioSpec wanted{};
     wanted.freq = music_.rate();
     wanted.format = Kyed::sdlAudioFormat(Kyed::MusicSampleSource::sampleFormat);
-    wanted.channels = static_cast<Uint8>(music_.channels());
+    wanted.channels = static_cast<Uint8>(speakers_.channels());
     wanted.samples = samplesPerBuffer;
     wanted.callback = deviceCallback;
     wanted.userdata = this;
@@ -147,23 +148,9 @@ void AudioOutput::stop() {
 }
 
 void AudioOutput::seek(std::uint64_t ms) {
-    if (!opened_) {
-        music_.seekMs(ms);
-        waitForMusic();
-        positionMs_.store(ms);
-        return;
-    }
-    std::int32_t countAtSeek = 0;
-    {
-        // The callback does not run while the seek is served (a refused one leaves the music
-        // where it was), so the buffer after it starts at the target.
-        DeviceLock lock(deviceId_);
-        music_.seekMs(ms);
-        waitForMusic();
-        positionMs_.store(ms);
-        countAtSeek = callbackCount_.load();
-    }
-    waitForCallback([countAtSeek](std::int32_t count) { return count != countAtSeek; });
+    // Neither the device lock nor the decoder: the callback and the read-ahead take it up.
+    music_.seekMs(ms);
+    position_.seek(ms);
 }
 
 std::uint32_t AudioOutput::latencyMs() {
@@ -189,11 +176,12 @@ void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
     }
     std::size_t filled = 0;
     if (playing_) {
-        // The device was opened for the music's format: whole frames of 16-bit samples.
-        const auto frameBytes = static_cast<std::size_t>(music_.channels()) * 2;
+        const Kyed::MusicPosition::Seeks seeks = position_.seeks();
+        // The device was opened for the music's rate and speakers: whole frames of 16-bit samples.
+        const std::size_t frameBytes = speakers_.channels() * 2;
         const std::size_t frames = static_cast<std::size_t>(length) / frameBytes;
-        filled = music_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
-        positionMs_.store(music_.positionMs());
+        filled = deviceFrames_.read(reinterpret_cast<std::int16_t*>(stream), frames) * frameBytes;
+        position_.publish(seeks, music_.positionMs());
         // Short of the frames asked: the end of the music, or music not decoded in time.
     }
     std::memset(stream + filled, 0, static_cast<std::size_t>(length) - filled);

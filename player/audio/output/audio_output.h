@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/file_system.h"
+#include "player/audio/output/music_position.h"
 #include "player/audio/samples/music_read_ahead.h"
+#include "player/audio/samples/speaker_order.h"
 #include "player/project/music_output.h"
 
 #include <atomic>
@@ -16,21 +18,26 @@
 // The output owns the music's samples, in the playback format of the music's first link (see
 // Kyed::PlaybackFormat: 44.1 and 48 kHz as they are, other rates converted, more than 8 channels
 // mixed down; later links are converted to it), decoded ahead of the device on a thread of their
-// own (Kyed::MusicReadAhead), and opens the device lazily, on the first play or latencyMs. SDL's
-// audio thread then calls back for every device buffer: while playing the callback takes the
-// frames decoded for it, otherwise (and after the end of the music) it fills silence; it never
-// waits for the decoder. The main thread starts and stops playback and moves the music under the
-// device lock, and waits for the callback where it needs to know that the device runs: twice
-// after opening, once after each seek. Every wait is bounded: a device that stops calling back
-// gives a std::runtime_error instead of a frozen thread, and a decoder slower than readAheadWait
-// only costs its music that time (it plays silent meanwhile and goes on in step).
+// own (Kyed::MusicReadAhead), and opens the device lazily, on the first play or latencyMs, with the
+// music's speakers in SDL's channel order (Kyed::OutputChannels::sdl: three channels, L C R, and
+// five, without a low-frequency channel, play on a 5.1 device). SDL's audio thread then calls back
+// for every device buffer: while playing the callback takes the frames decoded for it, otherwise
+// (and after the end of the music) it fills silence; it never waits for the decoder.
+//
+// A seek is a request to the read-ahead and returns at once, whatever the device and the decoder
+// are doing: seeks that come while one is served are merged into the last, and the music plays
+// from there in step with the time that went by meanwhile (silence until it is there). The main
+// thread waits only where it starts the music: for the device's first two callbacks when it opens,
+// and for the music decoded ahead when it plays (at most readAheadWait: a slower decoder only
+// costs its music that time). Every wait is bounded: a device that stops calling back gives a
+// std::runtime_error instead of a frozen thread.
 //
 // All operations except the callback belong to one thread (the main thread).
 class AudioOutput : public MusicOutput {
 public:
     // Frames per device buffer asked for when the device is opened.
     static constexpr int samplesPerBuffer = 8192;
-    // How long play and seek wait at most for the music decoded ahead.
+    // How long play waits at most for the music decoded ahead.
     static constexpr std::chrono::milliseconds readAheadWait{200};
 
     // Starts SDL's audio subsystem; throws std::runtime_error("SDL: " + SDL's error text).
@@ -67,10 +74,9 @@ public:
     void play() override;
     // Lets the callback fill silence. Does not open a closed device.
     void stop() override;
-    // Moves the music to ms and returns once the callback has run since: the buffer after the seek
-    // comes from the new position. A seek the decoder refuses is ignored (the music stays where it
-    // was) but the position still reads ms. Throws "audio: the device does not call back" when the
-    // callback does not run in time. On a closed device only the decoder moves.
+    // Asks for the music at ms and returns at once: the read-ahead moves the music, and the
+    // callback plays it from there once it is decoded. A seek the decoder refuses is ignored (the
+    // music stays where it was) but the position still reads ms.
     void seek(std::uint64_t ms) override;
 
     bool isPlaying() const override { return opened_ && playing_; }
@@ -78,7 +84,7 @@ public:
     // The output delay of the device (two buffers), in ms; opens the device first.
     std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
-    std::uint64_t position() const override { return positionMs_.load(); }
+    std::uint64_t position() const override { return position_.ms(); }
     std::string damage() const override { return damage_; }
     std::string_view damageFoundInPlay() const override {
         return music_.unplayableLinkFound() ? Kyed::MusicSampleSource::unplayableLinkDamage : "";
@@ -87,7 +93,7 @@ public:
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // The rate and channel count the device plays (is opened with).
     int deviceRate() const { return music_.rate(); }
-    int deviceChannels() const { return music_.channels(); }
+    int deviceChannels() const { return static_cast<int>(speakers_.channels()); }
     // SDL's id of the open device; 0 while it is closed.
     std::uint32_t deviceId() const { return deviceId_; }
     // How long a wait for the callback may take before it counts as failed.
@@ -102,13 +108,15 @@ private:
     template <class Condition> void waitForCallback(Condition done);
 
     Kyed::MusicReadAhead music_;
+    const Kyed::OutputChannels speakers_;
+    Kyed::ReorderedMusic<Kyed::MusicReadAhead> deviceFrames_; // the callback's, in SDL's order
     std::uint64_t lengthMs_;
     std::string damage_; // kept apart from the music, which the callback uses
     std::uint32_t latencyMs_ = 0;
     std::uint32_t bufferMs_ = 0; // time of one obtained device buffer
     bool opened_ = false;
     bool playing_ = false; // written under the device lock; read by the callback
-    std::atomic<std::uint64_t> positionMs_{0};
+    Kyed::MusicPosition position_;
     std::atomic<std::int32_t> callbackCount_{0};
     std::uint32_t deviceId_ = 0;
 };

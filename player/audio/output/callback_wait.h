@@ -1,7 +1,6 @@
 #pragma once
-// The main thread's bounded wait for an audio device's callback thread. Both music outputs (SDL and
-// PortAudio) wait this way, so a device that stops calling back gives an error in the same time
-// instead of a frozen thread.
+// The main thread's bounded wait for an audio device's callback thread (the SDL output's, when it
+// opens its device): a device that does not call back gives an error instead of a frozen thread.
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,7 @@
 #include "player/audio/samples/channel_mix.h"
 
+#include "player/audio/samples/speaker_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,29 +12,12 @@ namespace Kyed {
 
 namespace {
 
-enum Speaker {
-    frontLeft,
-    centre,
-    frontRight,
-    sideLeft,
-    sideRight,
-    rearLeft,
-    rearCentre,
-    rearRight,
-    lowFrequency,
-    speakers
-};
+using S = Speaker;
+constexpr Speaker noSpeaker = static_cast<Speaker>(speakerCount);
 
-// The speakers of 2 to 8 channels in the Vorbis channel order.
-const std::initializer_list<Speaker> layouts[] = {
-    {frontLeft, frontRight},
-    {frontLeft, centre, frontRight},
-    {frontLeft, frontRight, rearLeft, rearRight},
-    {frontLeft, centre, frontRight, rearLeft, rearRight},
-    {frontLeft, centre, frontRight, rearLeft, rearRight, lowFrequency},
-    {frontLeft, centre, frontRight, sideLeft, sideRight, rearCentre, lowFrequency},
-    {frontLeft, centre, frontRight, sideLeft, sideRight, rearLeft, rearRight, lowFrequency},
-};
+std::size_t slot(Speaker speaker) {
+    return static_cast<std::size_t>(speaker);
+}
 
 constexpr float pairGain = 0.70710678f; // one speaker spread over two at equal power
 
@@ -41,7 +26,7 @@ constexpr float pairGain = 0.70710678f; // one speaker spread over two at equal 
 // front left and right speakers, which every layout has, need none.
 struct Group {
     Speaker first;
-    Speaker second; // speakers when the group has one speaker
+    Speaker second; // noSpeaker when the group has one speaker
     float gain;
 };
 struct Fallbacks {
@@ -50,23 +35,23 @@ struct Fallbacks {
 };
 Fallbacks fallbacks(Speaker speaker) {
     switch (speaker) {
-    case centre:
-        return {{{frontLeft, frontRight, pairGain}}, 1};
-    case sideLeft:
-        return {{{rearLeft, speakers, 1.0f}, {frontLeft, speakers, 1.0f}}, 2};
-    case sideRight:
-        return {{{rearRight, speakers, 1.0f}, {frontRight, speakers, 1.0f}}, 2};
-    case rearLeft:
-        return {{{sideLeft, speakers, 1.0f}, {frontLeft, speakers, 1.0f}}, 2};
-    case rearRight:
-        return {{{sideRight, speakers, 1.0f}, {frontRight, speakers, 1.0f}}, 2};
-    case rearCentre:
-        return {{{rearLeft, rearRight, pairGain},
-                 {sideLeft, sideRight, pairGain},
-                 {frontLeft, frontRight, pairGain}},
+    case S::centre:
+        return {{{S::frontLeft, S::frontRight, pairGain}}, 1};
+    case S::sideLeft:
+        return {{{S::rearLeft, noSpeaker, 1.0f}, {S::frontLeft, noSpeaker, 1.0f}}, 2};
+    case S::sideRight:
+        return {{{S::rearRight, noSpeaker, 1.0f}, {S::frontRight, noSpeaker, 1.0f}}, 2};
+    case S::rearLeft:
+        return {{{S::sideLeft, noSpeaker, 1.0f}, {S::frontLeft, noSpeaker, 1.0f}}, 2};
+    case S::rearRight:
+        return {{{S::sideRight, noSpeaker, 1.0f}, {S::frontRight, noSpeaker, 1.0f}}, 2};
+    case S::rearCentre:
+        return {{{S::rearLeft, S::rearRight, pairGain},
+                 {S::sideLeft, S::sideRight, pairGain},
+                 {S::frontLeft, S::frontRight, pairGain}},
                 3};
-    case lowFrequency:
-        return {{{centre, speakers, 1.0f}, {frontLeft, frontRight, pairGain}}, 2};
+    case S::lowFrequency:
+        return {{{S::centre, noSpeaker, 1.0f}, {S::frontLeft, S::frontRight, pairGain}}, 2};
     default:
         return {{}, 0};
     }
@@ -94,27 +79,28 @@ void ChannelMix::configure(std::uint32_t inChannels, std::uint32_t outChannels) 
                 set(out, in, gain);
         return;
     }
-    const std::initializer_list<Speaker>& inLayout = layouts[in_ - 2];
-    const std::initializer_list<Speaker>& outLayout = layouts[out_ - 2];
-    int outIndex[speakers];
+    const std::initializer_list<Speaker>& inLayout = vorbisSpeakers(in_);
+    const std::initializer_list<Speaker>& outLayout = vorbisSpeakers(out_);
+    int outIndex[speakerCount];
     std::fill(std::begin(outIndex), std::end(outIndex), -1);
-    int index = 0;
+    int next = 0;
     for (Speaker speaker : outLayout)
-        outIndex[speaker] = index++;
+        outIndex[slot(speaker)] = next++;
     std::uint32_t in = 0;
     for (Speaker speaker : inLayout) {
-        if (outIndex[speaker] >= 0) {
-            set(static_cast<std::uint32_t>(outIndex[speaker]), in, 1.0f);
+        if (outIndex[slot(speaker)] >= 0) {
+            set(static_cast<std::uint32_t>(outIndex[slot(speaker)]), in, 1.0f);
         } else {
             const Fallbacks found = fallbacks(speaker);
             for (int i = 0; i < found.count; ++i) {
                 const Group& group = found.groups[i];
-                const bool hasSecond = group.second != speakers;
-                if (outIndex[group.first] < 0 || (hasSecond && outIndex[group.second] < 0))
+                const bool hasSecond = group.second != noSpeaker;
+                if (outIndex[slot(group.first)] < 0 ||
+                    (hasSecond && outIndex[slot(group.second)] < 0))
                     continue;
-                set(static_cast<std::uint32_t>(outIndex[group.first]), in, group.gain);
+                set(static_cast<std::uint32_t>(outIndex[slot(group.first)]), in, group.gain);
                 if (hasSecond)
-                    set(static_cast<std::uint32_t>(outIndex[group.second]), in, group.gain);
+                    set(static_cast<std::uint32_t>(outIndex[slot(group.second)]), in, group.gain);
                 break;
             }
         }

@@ -32,11 +32,18 @@ struct PlaybackFormat {
 // three times the decoding).
 constexpr std::int64_t maxSamplesPerSecond = 3072000;
 
-PlaybackFormat playbackFormat(std::int64_t rate, std::uint32_t channels);
+// Whether an output has a layout for seven channels: PortAudio's Windows host names the speakers
+// of every count up to eight but seven, so seven-channel music plays there on eight (7.1, its rear
+// centre on both rear speakers).
+enum class SevenChannels { layout, onEight };
+
+PlaybackFormat playbackFormat(std::int64_t rate, std::uint32_t channels,
+                              SevenChannels seven = SevenChannels::layout);
 
 // The music's samples in its playback format (of its first link). Throws std::runtime_error
 // "music too heavy: N samples a second, at most M" when a link asks more than
 // maxSamplesPerSecond, and what MusicSampleSource throws.
-MusicSampleSource playbackSamples(VorbisDecoder decoder);
+MusicSampleSource playbackSamples(VorbisDecoder decoder,
+                                  SevenChannels seven = SevenChannels::layout);
 
 } // namespace Kyed

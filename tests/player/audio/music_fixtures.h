@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,61 @@ inline std::string makeOgg(const ScratchDirectory& dir, const Music& music, int 
         music.synth);
     run("oggenc -Q -q 3 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav + "'");
     return ogg;
+}
+
+// The tone of channel channel of music of channels channels that makeChannelTones writes: a
+// different frequency per channel, the lowest (80 Hz) on the last, which is the low-frequency
+// channel of 6 to 8 (the encoder keeps only its low frequencies).
+inline double channelTone(int channel, int channels) {
+    return 80.0 + 110.0 * double(channels - 1 - channel);
+}
+
+// Writes name into dir, music of channels channels at 44.1 kHz, lengthMs long, whose channel i (in
+// the file's own channel order, the Vorbis one) holds channelTone(i, channels) alone; returns its path. The
+// samples reach oggenc raw, so no WAV channel order comes between.
+inline std::string makeChannelTones(const ScratchDirectory& dir, const std::string& name,
+                                    int channels, std::uint64_t lengthMs = 500) {
+    const std::string raw = dir.file(name + ".raw");
+    const std::string ogg = dir.file(name);
+    std::string synth;
+    for (int channel = 0; channel < channels; ++channel)
+        synth += " sine " + std::to_string(int(channelTone(channel, channels)));
+    run("sox -R -n -r 44100 -c " + std::to_string(channels) + " -b 16 -e signed -t raw '" + raw +
+        "' synth " + std::to_string(lengthMs / 1000.0) + synth + " vol 0.5");
+    run("oggenc -Q -q 5 -s 4321 -r -B 16 -C " + std::to_string(channels) + " -R 44100 -o '" + ogg +
+        "' '" + raw + "'");
+    return ogg;
+}
+
+// The power of a tone of frequency in one channel of interleaved frames at rate (Goertzel's
+// filter over all of them).
+inline double tonePower(const Pcm& pcm, int channels, int channel, double frequency, int rate) {
+    const double coefficient = 2.0 * std::cos(2.0 * 3.14159265358979 * frequency / rate);
+    double previous = 0.0;
+    double beforePrevious = 0.0;
+    for (std::size_t at = std::size_t(channel); at < pcm.size(); at += std::size_t(channels)) {
+        const double next = pcm[at] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = next;
+    }
+    return previous * previous + beforePrevious * beforePrevious -
+           coefficient * previous * beforePrevious;
+}
+
+// Which of the tones of makeChannelTones (0 to tones - 1) channel channel of the frames holds: the
+// one far louder than the others (by 20 dB); -1 for a channel with none (silent or a mix).
+inline int toneHeard(const Pcm& pcm, int channels, int channel, int tones, int rate = 44100) {
+    std::vector<double> powers;
+    for (int tone = 0; tone < tones; ++tone)
+        powers.push_back(tonePower(pcm, channels, channel, channelTone(tone, tones), rate));
+    const auto loudest = std::max_element(powers.begin(), powers.end());
+    double others = 0.0;
+    for (auto power = powers.begin(); power != powers.end(); ++power)
+        others = power == loudest ? others : std::max(others, *power);
+    // A tone of a hundredth of full scale over a hundredth of a second at least (a device that
+    // found the music not yet decoded played silence meanwhile).
+    const double audible = std::pow(327.0 * 441.0 / 2.0, 2.0);
+    return *loudest > audible && *loudest > 100.0 * others ? int(loudest - powers.begin()) : -1;
 }
 
 inline std::string fileContents(const std::string& path) {

@@ -1,3 +1,4 @@
+#include "player/audio/samples/speaker_order.h"
 #include "player/capture/sound_track.h"
 #include "player/capture/wav_file_writer.h"
 #include "tests/support/scratch_directory.h"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -43,6 +45,18 @@ private:
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a shell command writes on its standard output.
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return output;
 }
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
@@ -110,6 +124,69 @@ TEST(SoundTrack, MusicAtItsStartWithSilenceAroundAndTheTracksLengthAlsoInAPart) 
             wrong += left != expected || right != -expected;
         }
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// Music of 3 to 8 channels in the Vorbis order: the track holds its channels in WAVE's order, the
+// header says WAVE_FORMAT_EXTENSIBLE with the speakers' mask, and ffmpeg reads the layout from it.
+TEST(WavFileWriter, MoreThanTwoChannelsGoInWaveOrderWithTheirSpeakersNamed) {
+    // Music whose every sample is its channel's number.
+    class ChannelNumbers {
+    public:
+        explicit ChannelNumbers(int channels) : channels_(channels) {}
+        int rate() const { return 1000; }
+        int channels() const { return channels_; }
+        void seekMs(std::uint64_t) {}
+        std::size_t read(std::int16_t* frames, std::size_t count) {
+            for (std::size_t i = 0; i < count * std::size_t(channels_); ++i)
+                frames[i] = static_cast<std::int16_t>(i % std::size_t(channels_));
+            return count;
+        }
+
+    private:
+        int channels_;
+    };
+    const struct {
+        int channels;
+        const char* layout;             // as ffprobe names it
+        std::vector<std::int16_t> wave; // the music channel of each WAV channel
+    } cases[] = {
+        {3, "3.0", {0, 2, 1}},
+        {4, "quad", {0, 1, 2, 3}},
+        {5, "5.0", {0, 2, 1, 3, 4}},
+        {6, "5.1", {0, 2, 1, 5, 3, 4}},
+        {7, "6.1", {0, 2, 1, 6, 5, 3, 4}},
+        {8, "7.1", {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    ScratchDirectory dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        ChannelNumbers music(c.channels);
+        const Kyed::OutputChannels speakers = Kyed::OutputChannels::wave(std::uint32_t(c.channels));
+        Kyed::ReorderedMusic<ChannelNumbers> ordered(music, speakers);
+        const std::string path = dir.file("track" + std::to_string(c.channels) + ".wav");
+        Kyed::WavFileWriter wav(path, 1000, speakers.channels(), speakers.waveMask());
+        Kyed::writeSoundTrack(ordered, 0, 10, wav);
+        wav.finish();
+
+        const std::string bytes = fileBytes(path);
+        const std::size_t frameBytes = 2 * std::size_t(c.channels);
+        ASSERT_EQ(bytes.size(), 68 + 10 * frameBytes);
+        EXPECT_EQ(littleEndian(bytes, 4, 4), 60 + 10 * frameBytes);
+        EXPECT_EQ(littleEndian(bytes, 16, 4), 40u);     // the format's size
+        EXPECT_EQ(littleEndian(bytes, 20, 2), 0xFFFEu); // WAVE_FORMAT_EXTENSIBLE
+        EXPECT_EQ(littleEndian(bytes, 22, 2), std::uint32_t(c.channels));
+        EXPECT_EQ(littleEndian(bytes, 32, 2), frameBytes);
+        EXPECT_EQ(littleEndian(bytes, 40, 4), speakers.waveMask());
+        EXPECT_EQ(bytes.substr(60, 4), "data");
+        EXPECT_EQ(littleEndian(bytes, 64, 4), 10 * frameBytes);
+        std::vector<std::int16_t> first(std::size_t(c.channels));
+        std::memcpy(first.data(), bytes.data() + 68, frameBytes);
+        EXPECT_EQ(first, c.wave);
+        EXPECT_EQ(commandOutput("ffprobe -v error -show_entries stream=channel_layout -of "
+                                "csv=p=0 '" +
+                                path + "'"),
+                  std::string(c.layout) + "\n");
     }
 }
 

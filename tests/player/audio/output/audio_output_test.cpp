@@ -55,7 +55,7 @@ TEST(AudioOutput, StopAndSeekDoNotOpenTheDevice) {
         AudioOutput::create(MusicTest::makeOgg(dir, MusicTest::stereoSweep).c_str(), true, files);
     output->stop();
     output->seek(1500);
-    output->seek(99000); // refused by the decoder: the music stays at 1500
+    output->seek(99000); // refused by the decoder: the music stays where it was
     EXPECT_EQ(output->deviceId(), 0u);
     EXPECT_FALSE(output->isPlaying());
     EXPECT_EQ(output->position(), 99000u);

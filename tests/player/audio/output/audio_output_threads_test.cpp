@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -113,32 +115,90 @@ TEST_F(DeviceTest, PlayDecodesAndStopHoldsThePosition) {
     EXPECT_EQ(output->position(), held);
 }
 
-TEST_F(DeviceTest, SeekReturnsOnceTheCallbackHasRunSince) {
+// SDL's device lock held by another thread for as long as it lives (at most a minute): the
+// callback cannot run meanwhile.
+class HeldDevice {
+public:
+    explicit HeldDevice(SDL_AudioDeviceID device)
+        : thread_([this, device] {
+              SDL_LockAudioDevice(device);
+              {
+                  std::unique_lock<std::mutex> lock(mutex_);
+                  held_ = true;
+                  changed_.notify_all();
+                  changed_.wait_for(lock, std::chrono::minutes(1), [this] { return released_; });
+                  held_ = false;
+              }
+              SDL_UnlockAudioDevice(device);
+          }) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~HeldDevice() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    bool held() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+// A held seek key: thirty seeks while the callback cannot run (the device locked by another
+// thread) all return while it is still held, and the music then plays from the last of them; the
+// ones before it never play.
+TEST_F(DeviceTest, SeeksReturnAtOnceAndMergeIntoTheLast) {
     AudioDriver driver("dummy");
     auto output = create(MusicTest::stereoSweep, false);
-    output->latencyMs();
-
-    int before = output->callbackCount();
-    output->seek(2500);
-    EXPECT_GT(output->callbackCount(), before);
-    EXPECT_EQ(output->position(), 2500u) << "stopped: nothing decoded since";
-
     output->play();
-    before = output->callbackCount();
-    output->seek(1000);
-    EXPECT_GT(output->callbackCount(), before);
-    EXPECT_GE(output->position(), 1000u) << "the buffer after the seek starts there";
-    EXPECT_LE(output->position(), 1000u + 3 * 186);
+    {
+        HeldDevice held(output->deviceId());
+        for (int i = 0; i < 29; ++i)
+            output->seek(3100 + 25 * std::uint64_t(i));
+        output->seek(500);
+        EXPECT_EQ(output->position(), 500u);
+        EXPECT_TRUE(held.held()) << "the seeks waited for the callback";
+    }
+    ASSERT_TRUE(waitUntil([&] { return output->position() != 500; }, std::chrono::seconds(10)));
+    EXPECT_GT(output->position(), 500u);
+    EXPECT_LT(output->position(), 3000u) << "an earlier seek played";
 }
 
-TEST_F(DeviceTest, ARefusedSeekStillSetsThePositionAndWaits) {
+// A seek the decoder refuses sets the position all the same; the music goes on where it was.
+TEST_F(DeviceTest, ARefusedSeekStillSetsThePositionAndTheMusicGoesOn) {
     AudioDriver driver("dummy");
     auto output = create(MusicTest::stereoSweep);
     output->latencyMs();
-    const int before = output->callbackCount();
     output->seek(60000);
     EXPECT_EQ(output->position(), 60000u);
-    EXPECT_GT(output->callbackCount(), before);
+    output->play();
+    ASSERT_TRUE(waitUntil([&] { return output->position() != 60000; }, std::chrono::seconds(10)));
+    EXPECT_LE(output->position(), MusicTest::stereoSweep.lengthMs);
+}
+
+// A device that no longer calls back does not hold a seek; once it runs again, the music plays
+// from the seek's target.
+TEST_F(DeviceTest, ASeekOnAStalledDeviceReturnsAtOnce) {
+    AudioDriver driver("dummy");
+    auto output = create(MusicTest::stereoSweep);
+    output->play();
+    SDL_PauseAudioDevice(output->deviceId(), 1); // SDL stops calling back
+    EXPECT_EQ(errorText([&] { output->seek(1000); }), "<no error>");
+    EXPECT_EQ(output->position(), 1000u);
+    SDL_PauseAudioDevice(output->deviceId(), 0);
+    ASSERT_TRUE(waitUntil([&] { return output->position() != 1000; }, std::chrono::seconds(10)));
+    EXPECT_GT(output->position(), 1000u);
 }
 
 TEST_F(DeviceTest, AnUnlistedDeviceIndexOpensTheDefaultDevice) {
@@ -149,24 +209,6 @@ TEST_F(DeviceTest, AnUnlistedDeviceIndexOpensTheDefaultDevice) {
     AudioOutput::selectDevice(0);
     EXPECT_EQ(error, "<no error>");
     EXPECT_TRUE(output->isPlaying());
-}
-
-// A device that no longer calls back makes a seek fail after a bounded wait; once it runs again,
-// seeking works again.
-TEST_F(DeviceTest, ASeekOnAStalledDeviceFailsInBoundedTime) {
-    AudioDriver driver("dummy");
-    auto output = create(MusicTest::stereoSweep);
-    output->play();
-    SDL_PauseAudioDevice(output->deviceId(), 1); // SDL stops calling back
-    const auto start = Clock::now();
-    EXPECT_EQ(errorText([&] { output->seek(1000); }), "audio: the device does not call back");
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, output->callbackWaitLimit());
-    EXPECT_LT(waited, output->callbackWaitLimit() + std::chrono::seconds(1));
-
-    SDL_PauseAudioDevice(output->deviceId(), 0);
-    EXPECT_EQ(errorText([&] { output->seek(2000); }), "<no error>");
-    EXPECT_GE(output->position(), 2000u);
 }
 
 // The disk driver, slowed to one buffer every 4 s, cannot call back twice within the wait limit:
@@ -223,10 +265,12 @@ protected:
     const std::string capturePath = dir.file("capture.raw");
 };
 
-// Walks the capture buffer by buffer. Each buffer continues the music where the previous one
-// ended, or, at a seek, starts at the next of the given jump targets (sample offsets into music);
-// a buffer reaching the end of the music is completed with silence, and after the end only
-// silence follows. Returns the number of silent buffers after the end.
+// Walks the capture buffer by buffer. The music plays from the first of starts (a sample offset
+// into music), and at each seek goes on from the next of them: at a buffer boundary or, when the
+// music was not yet decoded there, after silence in step with it (the music from the target plus
+// the silence since the seek). Otherwise each buffer continues the music where the previous one
+// ended; a buffer reaching the end of the music is completed with silence, and after the end only
+// silence follows. Counts the seeks taken and the silent buffers after the end.
 struct Walk {
     bool ok = true;
     std::string failure;
@@ -234,36 +278,65 @@ struct Walk {
     std::size_t silentBuffersAfterEnd = 0;
 };
 
-Walk walkCapture(const Pcm& capture, const Pcm& music, std::size_t bufferSamples, std::size_t start,
-                 const std::vector<std::size_t>& jumps = {}) {
+Walk walkCapture(const Pcm& capture, const Pcm& music, std::size_t bufferSamples,
+                 const std::vector<std::size_t>& starts) {
     Walk walk;
-    std::size_t offset = start;
+    std::optional<std::size_t> offset; // where the music plays on; nothing before it starts
+    std::size_t started = 0;           // the starts taken
+    bool waiting = false;              // silence in step with a start not yet taken
     auto holdsMusicFrom = [&](std::size_t at, std::size_t from, std::size_t length) {
         const std::size_t musical = from < music.size() ? std::min(length, music.size() - from) : 0;
-        return std::equal(capture.begin() + at, capture.begin() + at + musical,
-                          music.begin() + from) &&
-               std::all_of(capture.begin() + at + musical, capture.begin() + at + length,
+        return std::equal(capture.begin() + long(at), capture.begin() + long(at + musical),
+                          music.begin() + long(from)) &&
+               std::all_of(capture.begin() + long(at + musical),
+                           capture.begin() + long(at + length),
                            [](std::int16_t s) { return s == 0; });
     };
+    auto isSilent = [](std::int16_t s) { return s == 0; };
     for (std::size_t at = 0; at < capture.size(); at += bufferSamples) {
         const std::size_t length = std::min(bufferSamples, capture.size() - at);
-        if (offset < music.size() && holdsMusicFrom(at, offset, length)) {
-            offset += length;
-        } else if (walk.jumpsTaken < jumps.size() &&
-                   holdsMusicFrom(at, jumps[walk.jumpsTaken], length)) {
-            offset = jumps[walk.jumpsTaken++] + length;
-        } else if (offset >= music.size() && holdsMusicFrom(at, music.size(), length)) {
-            ++walk.silentBuffersAfterEnd;
-        } else {
-            walk.ok = false;
-            walk.failure = "buffer " + std::to_string(at / bufferSamples) + " (music offset " +
-                           std::to_string(offset) + ") holds something else";
-            return walk;
+        const auto begin = capture.begin() + long(at);
+        const std::size_t silence =
+            std::size_t(std::find_if_not(begin, begin + long(length), isSilent) - begin);
+        const bool afterEnd = offset && *offset >= music.size();
+        if (offset && !waiting && !afterEnd && holdsMusicFrom(at, *offset, length)) {
+            *offset += length;
+            continue;
         }
-    }
-    if (offset < music.size()) {
+        if (started < starts.size() && silence < length) {
+            // The music from the next start after the silence since it.
+            bool found = false;
+            for (std::size_t late = silence; !found && starts[started] + late < music.size();
+                 ++late) {
+                found = holdsMusicFrom(at + silence, starts[started] + late, length - silence);
+                if (found)
+                    offset = starts[started] + late + length - silence;
+            }
+            if (found) {
+                ++started;
+                waiting = false;
+                continue;
+            }
+        }
+        if (afterEnd && holdsMusicFrom(at, music.size(), length)) {
+            ++walk.silentBuffersAfterEnd;
+            waiting = waiting || started < starts.size();
+            continue;
+        }
+        if (started < starts.size() && silence == length) {
+            waiting = true;
+            continue;
+        }
         walk.ok = false;
-        walk.failure = "the capture ends at music offset " + std::to_string(offset);
+        walk.failure = "buffer " + std::to_string(at / bufferSamples) + " (music offset " +
+                       (offset ? std::to_string(*offset) : "none") + ") holds something else";
+        return walk;
+    }
+    walk.jumpsTaken = started > 0 ? started - 1 : 0;
+    if (!offset || *offset < music.size()) {
+        walk.ok = false;
+        walk.failure = "the capture ends at music offset " +
+                       (offset ? std::to_string(*offset) : std::string("none"));
     }
     return walk;
 }
@@ -284,7 +357,8 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
             playToTheEnd(*output);
             EXPECT_EQ(output->position(), music.lengthMs);
         } // closing the device completes the file
-        const Walk walk = walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, 0);
+        const Walk walk =
+            walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, {0});
         EXPECT_TRUE(walk.ok) << walk.failure;
         EXPECT_GE(walk.silentBuffersAfterEnd, 3u);
     }
@@ -314,6 +388,51 @@ TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     EXPECT_NEAR(double(lastSound), 4.0 * second, 0.005 * second);
 }
 
+// A tone on each channel of music of 3 to 8 channels: each reaches the device channel of its
+// speaker in SDL's order (L C R, and five channels, on a 5.1 device), the music as decoded holding
+// it on its own channel in the Vorbis order, and the speakers the music lacks stay silent.
+TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
+    const struct {
+        int channels;
+        std::vector<int> device; // the music channel of each device channel (-1: silent)
+    } cases[] = {
+        {3, {0, 2, 1, -1, -1, -1}}, {4, {0, 1, 2, 3}},          {5, {0, 2, 1, -1, 3, 4}},
+        {6, {0, 2, 1, 5, 3, 4}},    {7, {0, 2, 1, 6, 5, 3, 4}}, {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+    };
+    // Three times real time: slow enough that the device finds the music decoded even in a
+    // sanitized build on a loaded machine.
+    AudioDriver driver("disk", capturePath, "60");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string name = "tones" + std::to_string(c.channels) + ".ogg";
+        const std::string path = MusicTest::makeChannelTones(dir, name, c.channels, 300);
+        const MusicTest::Music music{name, 44100, c.channels, 300, ""};
+        const Pcm decoded = decodeAll(music);
+        for (int channel = 0; channel < c.channels; ++channel)
+            EXPECT_EQ(MusicTest::toneHeard(decoded, c.channels, channel, c.channels), channel);
+        const int deviceChannels = int(c.device.size());
+        {
+            auto output = AudioOutput::create(path.c_str(), true, files);
+            EXPECT_EQ(output->deviceChannels(), deviceChannels);
+            output->play();
+            playToTheEnd(*output);
+        } // closing the device completes the file
+        const Pcm sound = captured(AudioOutput::samplesPerBuffer * std::size_t(deviceChannels));
+        for (int channel = 0; channel < deviceChannels; ++channel) {
+            SCOPED_TRACE(channel);
+            std::string powers;
+            for (int tone = 0; tone < c.channels; ++tone)
+                powers += " " + std::to_string(MusicTest::tonePower(
+                                    sound, deviceChannels, channel,
+                                    MusicTest::channelTone(tone, c.channels), 44100));
+            EXPECT_EQ(MusicTest::toneHeard(sound, deviceChannels, channel, c.channels),
+                      c.device[std::size_t(channel)])
+                << "the tones' powers:" << powers << " in " << sound.size() / deviceChannels
+                << " frames";
+        }
+    }
+}
+
 // Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
 // sound after each gap lies at its place in the undamaged music's.
 TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
@@ -338,25 +457,27 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     EXPECT_EQ(MusicTest::maxDifference(end, sound, after), 0);
 }
 
-// Seeks while stopped move the music; a seek the decoder refuses leaves it where it was.
+// Seeks while stopped move the music; a seek the decoder refuses leaves it where it was (or is
+// merged into the next).
 TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
         AudioDriver driver("disk", capturePath, captureDelay);
         auto output = create(MusicTest::stereoSweep);
         output->latencyMs();
-        output->seek(2000);
         output->seek(50000); // past the end: refused
+        output->seek(2000);
         output->play();
         playToTheEnd(*output);
     }
     const Walk walk = walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep),
-                                  bufferSamples, 2000 * 44100 / 1000 * 2);
+                                  bufferSamples, {2000 * 44100 / 1000 * 2});
     EXPECT_TRUE(walk.ok) << walk.failure;
 }
 
 // A seek while playing: the capture runs from the start, and at a buffer boundary goes on from the
-// seek target; a seek after the end plays the music again from there.
+// seek target (after silence in step with it, when it was not yet there); a seek after the end
+// plays the music again from there.
 TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
@@ -372,8 +493,8 @@ TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
         playToTheEnd(*output);
     }
     const Walk walk =
-        walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep), bufferSamples, 0,
-                    {500 * 44100 / 1000 * 2, 3000 * 44100 / 1000 * 2});
+        walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep), bufferSamples,
+                    {0, 500 * 44100 / 1000 * 2, 3000 * 44100 / 1000 * 2});
     EXPECT_TRUE(walk.ok) << walk.failure;
     EXPECT_EQ(walk.jumpsTaken, 2u);
 }

@@ -60,15 +60,20 @@ protected:
     void SetUp() override { nodeRegistry(); }
 
     // data.ky: demo.demo of lengthMs with blocks of blockMs, cycling through the colours, and
-    // (when music is set) 3 s of stereo music at 44.1 kHz; title.txt and a loading project too,
-    // which the capture never shows.
-    void makeData(std::uint64_t lengthMs, std::uint64_t blockMs, bool music = true) {
+    // (when music is set) 3 s of stereo music at 44.1 kHz, or of a tone on each of toneChannels
+    // channels (MusicTest::makeChannelTones); title.txt and a loading project too, which the
+    // capture never shows.
+    void makeData(std::uint64_t lengthMs, std::uint64_t blockMs, bool music = true,
+                  int toneChannels = 0) {
         std::filesystem::create_directories(dir_.file("src"));
         std::vector<std::string> entries = {"demo.demo", "title.txt", "loading.demo"};
         std::string musicPath;
         if (music) {
-            musicPath = MusicTest::makeOgg(dir_, {"src/music.ogg", 44100, 2, shortLengthMs,
-                                                  "sine 300-3000 sine 500-5000 vol 0.5"});
+            musicPath = toneChannels > 0
+                            ? MusicTest::makeChannelTones(dir_, "src/music.ogg", toneChannels,
+                                                          shortLengthMs)
+                            : MusicTest::makeOgg(dir_, {"src/music.ogg", 44100, 2, shortLengthMs,
+                                                        "sine 300-3000 sine 500-5000 vol 0.5"});
             entries.push_back("music.ogg");
         }
         std::vector<ColourBlock> blocks;
@@ -213,6 +218,28 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
     const MusicTest::Pcm decoded = decodedMusic();
     ASSERT_EQ(decoded.size(), musicFrames * 2);
     EXPECT_EQ(std::memcmp(wav.data() + 44, decoded.data(), decoded.size() * 2), 0);
+}
+
+// Surround music in a video: each channel's tone on its own speaker, the layout named (5.1 from
+// the Vorbis order FL C FR RL RR LFE); Matroska's FLAC keeps the samples as they were.
+TEST_F(Capture, SurroundMusicReachesItsSpeakersInTheVideo) {
+    makeData(shortLengthMs, frameMs, true, 6);
+    start({"--capture", "surround.mkv", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps)},
+          systemPath());
+    ASSERT_EQ(player_->exitCode(captureTimeout), 0) << errors();
+    EXPECT_EQ(probe("surround.mkv", "a:0", "channels,channel_layout"), "6\n5.1");
+    // The sound as ffmpeg decodes it, in the layout's order: FL FR FC LFE BL BR.
+    const std::vector<unsigned char> bytes =
+        commandOutput("ffmpeg -v error -i " + quoted(dir_.file("surround.mkv")) +
+                          " -map 0:a -f s16le - 2>/dev/null",
+                      musicFrames * 12 + 4096);
+    MusicTest::Pcm sound(bytes.size() / 2);
+    std::memcpy(sound.data(), bytes.data(), sound.size() * 2);
+    const int speakers[] = {0, 2, 1, 5, 3, 4}; // the music channel of each
+    for (int channel = 0; channel < 6; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(MusicTest::toneHeard(sound, 6, channel, 6), speakers[channel]);
+    }
 }
 
 // The sample production's frames show what its player shows at their times: the colours of the

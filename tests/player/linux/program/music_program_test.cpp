@@ -1,6 +1,7 @@
 // The player program with music that real tools write at any rate and channel count: it plays,
-// answers seeks and pauses, and ends when asked, whatever the music; and music copied by ffmpeg
-// with its time stamps kept plays through seeks and pauses, time after time, without a fault.
+// answers seeks and pauses, and ends when asked, whatever the music and however many seeks a held
+// key asks for; and music copied by ffmpeg with its time stamps kept plays through seeks and
+// pauses, time after time, without a fault.
 
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
@@ -101,6 +102,27 @@ TEST_F(MusicProgram, TimeStampedStreamCopiesPlayThroughSeeksAndPausesTimeAfterTi
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("free()"), std::string::npos) << errors;
     }
+}
+
+// A held seek key (sixty presses 30 ms apart, forward and back in the music), then Esc: the
+// player ends at once, however many seeks are still to be served. (SIGTERM and a closed window
+// reach the same loop as Esc.) A seek that held the player for a device buffer left it deaf to Esc
+// for seconds.
+TEST_F(MusicProgram, AHeldSeekKeyLeavesThePlayerQuittingAtOnce) {
+    makeMusicData(musicFile({"sweep.ogg", 44100, 2, 30000, "sine 300-3000 sine 500-5000 vol 0.5"}));
+    std::string keys;
+    for (int press = 0; press < 30; ++press)
+        keys += " Right Left";
+    start();
+    expectOneOf({red, green}, startTimeout);
+    press("Up"); // 10 s on, in the middle of the music
+    expectColour(green);
+    press(keys);
+    const auto asked = Clock::now();
+    press("Escape");
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+    // Generous against a loaded machine, yet short of what the seeks held the player for.
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(4));
 }
 
 } // namespace
