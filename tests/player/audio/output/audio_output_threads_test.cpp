@@ -51,11 +51,13 @@ private:
 
 using MusicTest::waitUntil;
 
-// The disk driver's pause after each buffer (of 186 ms at 44.1 kHz) in the captures: several times
-// real time, so the tests run quickly, yet slower than the music is decoded ahead even in a
-// sanitized build; a device faster than that finds the music not decoded yet and plays silence
-// (as a real device would when the decoder falls behind).
-const std::string captureDelay = "30";
+// The disk driver's pause after each buffer in the captures: a buffer's length at 44.1 kHz, so that
+// the device takes the music at the pace a real one does. A device faster than the music is
+// decoded ahead finds it not decoded yet and plays silence (as a real device would when the
+// decoder falls behind), and on a loaded machine a sanitized decoder falls behind a device several
+// times faster than real time.
+const std::string captureDelay =
+    std::to_string((AudioOutput::samplesPerBuffer * 1000 + 44099) / 44100);
 
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
@@ -481,8 +483,7 @@ TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
 TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
-        // About nine times real time, so the test thread can act in the middle of the music.
-        AudioDriver driver("disk", capturePath, "20");
+        AudioDriver driver("disk", capturePath, captureDelay);
         auto output = create(MusicTest::stereoSweep, false);
         output->play();
         ASSERT_TRUE(
