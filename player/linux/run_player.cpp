@@ -90,6 +90,8 @@ void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& 
         if (makerLoop != nullptr)
             makerLoop->beforeFrame();
         demo.player->render();
+        if (makerLoop != nullptr)
+            makerLoop->drawRefusal();
         session.presentFrame();
         if (!pollEvents(session.window(), demo.player.get(), makerKeys))
             return;

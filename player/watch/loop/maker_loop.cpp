@@ -5,6 +5,7 @@
 #include "player/player.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
+#include "player/render/letterbox.h"
 #include "player/watch/reload/kept_music.h"
 
 #include <cstdio>
@@ -75,13 +76,23 @@ void MakerLoop::reload(const std::string& what) {
     const ReloadOutcome outcome = reloadProduction(playing_, projectFile, music_, log_, setUp_);
     const std::string ms = std::to_string(static_cast<long long>(outcome.milliseconds + 0.5));
     if (outcome.taken) {
+        overlay_.show({});
         say("reloaded " + what + " in " + ms + " ms");
         return;
     }
-    std::string text = what + ": not reloaded, the last good version plays on (" + ms + " ms)";
+    const std::string refused = what + ": not reloaded, the last good version plays on";
+    std::string reasons;
     for (const std::string& reason : outcome.reasons)
-        text += "\n" + reason;
-    say(text);
+        reasons += "\n" + reason;
+    overlay_.show(refused + reasons);
+    say(refused + " (" + ms + " ms)" + reasons);
+}
+
+void MakerLoop::drawRefusal() const {
+    const Kyed::Project& project = *playing_.project;
+    overlay_.draw(Kyed::letterboxBox(glStateCache.viewport,
+                                     static_cast<std::int32_t>(project.aspectWidth()),
+                                     static_cast<std::int32_t>(project.aspectHeight())));
 }
 
 bool MakerLoop::onKey(SDL_Keycode key) {

@@ -5,12 +5,14 @@
 // and the result goes
 // to standard error in one line ("player: reloaded shaders/sky-f.glsl in 38 ms"), or, for a version
 // refused, the line "player: <files>: not reloaded, the last good version plays on" and its
-// reasons (a shader's compiler lines among them). The maker's keys: r reads everything again (the
+// reasons (a shader's compiler lines among them), which are also shown on the picture
+// (overlay/refusal_overlay.h) until a reload is taken. The maker's keys: r reads everything again (the
 // music too), l loops the main time block at the current time (pressed again, the loop ends),
 // Home goes to the start. The play does not end at the production's end while watching: the last
 // frame stays until a key moves it. Main thread only, with the context current.
 
 #include "player/watch/files/folder_watch.h"
+#include "player/watch/overlay/refusal_overlay.h"
 #include "player/watch/reload/production_reload.h"
 #include "player/watch/reload/reload_log.h"
 
@@ -32,7 +34,7 @@ class MakerLoop {
 public:
     // Watches folder (throws std::runtime_error when it cannot) for playing, whose projects read
     // their music through music; setUp prepares each new player (its render size); the lines go
-    // to out after programName.
+    // to out after programName. Makes the overlay's GL objects.
     MakerLoop(const std::string& folder, PlayingProduction& playing, KeptMusic& music,
               std::function<void(Player&)> setUp, std::string programName, std::ostream& out);
 
@@ -41,6 +43,10 @@ public:
     // Acts on a maker's key; false for any other key. The reload of r waits for the next
     // beforeFrame, so that the player stays the one the caller holds until then.
     bool onKey(SDL_Keycode key);
+    // Draws the last refusal's reasons over the frame just drawn, in the corner of the played
+    // frame (letterboxed in the current viewport as the player draws it); nothing once a reload
+    // was taken since.
+    void drawRefusal() const;
 
 private:
     // Reloads for what, the text naming the change in the lines.
@@ -50,6 +56,7 @@ private:
 
     FolderWatch watch_;
     ReloadLog log_;
+    RefusalOverlay overlay_;
     PlayingProduction& playing_;
     KeptMusic& music_;
     std::function<void(Player&)> setUp_;
