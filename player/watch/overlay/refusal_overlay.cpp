@@ -129,8 +129,7 @@ RefusalOverlay::RefusalOverlay() {
     if (glVersion() < Ky::GlVersionNumber{2, 1, 0})
         return;
     const std::shared_ptr<Ky::Shader> vertex = compiledShader(GL_VERTEX_SHADER, vertexSource);
-    const std::shared_ptr<Ky::Shader> fragment =
-        compiledShader(GL_FRAGMENT_SHADER, fragmentSource);
+    const std::shared_ptr<Ky::Shader> fragment = compiledShader(GL_FRAGMENT_SHADER, fragmentSource);
     std::shared_ptr<Ky::Program> program = Ky::Program::create();
     if (!program)
         throw std::runtime_error("overlay: failed to create program object");
@@ -188,8 +187,7 @@ void RefusalOverlay::draw(const GlStateCache::Box& frame) const {
     if (!program_ || lines_ == 0)
         return;
     const int columns = std::min(columns_, (frame.width - 2 * (margin + padding)) / glyphWidth);
-    const int lines =
-        std::min(lines_, (frame.height / 2 - margin - 2 * padding) / glyphHeight);
+    const int lines = std::min(lines_, (frame.height / 2 - margin - 2 * padding) / glyphHeight);
     if (columns <= 0 || lines <= 0)
         return;
     const int width = columns * glyphWidth + 2 * padding;

@@ -12,7 +12,8 @@ namespace {
 // Draws line's first columns characters at glyph row `line` of picture.
 void drawLine(TextPicture& picture, const char* line, int columns, int row) {
     for (int column = 0; column < columns; ++column) {
-        const unsigned char byte = line[column] == '\t' ? ' ' : static_cast<unsigned char>(line[column]);
+        const unsigned char byte =
+            line[column] == '\t' ? ' ' : static_cast<unsigned char>(line[column]);
         const std::uint8_t* rows = glyphRows(byte);
         for (int y = 0; y < glyphHeight; ++y) {
             std::uint8_t* out = picture.pixels.data() +

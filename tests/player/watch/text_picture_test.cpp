@@ -34,7 +34,8 @@ std::vector<std::string> readBack(const KyWatch::TextPicture& picture, int colum
                         const std::size_t at =
                             std::size_t(line * glyphHeight + y) * std::size_t(picture.width) +
                             std::size_t(column * glyphWidth + x);
-                        same = (picture.pixels[at] != 0) == (((glyph[y] >> (glyphWidth - 1 - x)) & 1) != 0);
+                        same = (picture.pixels[at] != 0) ==
+                               (((glyph[y] >> (glyphWidth - 1 - x)) & 1) != 0);
                     }
                 }
                 if (same)
@@ -76,10 +77,14 @@ TEST(TextPicture, GlyphsDifferAndQuestionMarkStandsForAnyOtherByte) {
     EXPECT_EQ(KyWatch::glyphRows(0xff), KyWatch::glyphRows('?'));
     // Every printable character but the space has ink, and no two look the same.
     for (int a = '!'; a <= '~'; ++a) {
-        const std::string rowsA(reinterpret_cast<const char*>(KyWatch::glyphRows(static_cast<unsigned char>(a))), glyphHeight);
+        const std::string rowsA(
+            reinterpret_cast<const char*>(KyWatch::glyphRows(static_cast<unsigned char>(a))),
+            glyphHeight);
         EXPECT_NE(rowsA, std::string(glyphHeight, '\0')) << char(a);
         for (int b = a + 1; b <= '~'; ++b)
-            EXPECT_NE(rowsA, std::string(reinterpret_cast<const char*>(KyWatch::glyphRows(static_cast<unsigned char>(b))), glyphHeight))
+            EXPECT_NE(rowsA, std::string(reinterpret_cast<const char*>(
+                                             KyWatch::glyphRows(static_cast<unsigned char>(b))),
+                                         glyphHeight))
                 << char(a) << " " << char(b);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -54,14 +55,39 @@ protected:
             << "expected a line \"" << prefix << "\" naming " << file << "; " << programState();
     }
 
+    // Waits until the screen's top left corner shows a refused save's text over the picture of
+    // colour (light letters on a box darker than the picture), or, with shown false, the plain
+    // picture of colour all over it.
+    void expectCorner(bool shown, const Colour& colour) {
+        const auto matches = [&] {
+            const std::vector<unsigned char> rgb = screenArea(display_, 0, 0, 96, 24);
+            bool letters = false;
+            bool darker = false;
+            bool plain = !rgb.empty();
+            for (std::size_t at = 0; at + 2 < rgb.size(); at += 3) {
+                const Colour seen{rgb[at], rgb[at + 1], rgb[at + 2]};
+                letters = letters || near(seen, white);
+                darker = darker || seen.red + seen.green + seen.blue <
+                                       (colour.red + colour.green + colour.blue) / 2;
+                plain = plain && near(seen, colour);
+            }
+            return shown ? letters && darker : plain;
+        };
+        ASSERT_TRUE(eventually([&] { return matches() || !player_->running(); }, stepTimeout) &&
+                    matches())
+            << (shown ? "expected a refusal's text" : "expected the plain picture")
+            << " in the corner; " << programState();
+    }
+
     // Saves the fragment stage with the colour expression.
     void saveFragment(const std::string& colour) {
         saveAsAnEditorDoes(folder(watchedFragmentStage), fragmentStage(colour));
     }
 };
 
-// A shader's colour changes, a broken save is refused with the compiler's lines while the last
-// good picture stays, the mended save takes over, the picture it samples is saved anew, and a new
+// A shader's colour changes, a broken save is refused with the compiler's lines (said and shown in
+// the picture's corner) while the last good picture stays, the mended save takes over (the corner
+// plain again), the picture it samples is saved anew, and a new
 // demo.demo replaces the production at the same time (after 3 s: its first block never shows).
 TEST_F(WatchProgram, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGoodVersion) {
     startWatching();
@@ -77,9 +103,11 @@ TEST_F(WatchProgram, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGood
     EXPECT_NE(error.find("colour-f.glsl"), error.rfind("not reloaded")) << error;
     EXPECT_NE(error.find("error"), std::string::npos) << "the compiler's lines: " << error;
     expectColour(green, milliseconds(0));
+    expectCorner(true, green);
 
     saveFragment("vec4(0.0, 0.0, 1.0, 1.0)");
     expectColour(blue);
+    expectCorner(false, blue);
 
     saveFragment("texture2D(u_texture, vec2(0.5))");
     expectColour(yellow);

@@ -24,10 +24,10 @@ namespace refusal_overlay_test {
 
 namespace {
 
+using KyTest::Rgba8;
 using KyWatch::glyphHeight;
 using KyWatch::glyphWidth;
 using KyWatch::RefusalOverlay;
-using KyTest::Rgba8;
 using Box = GlStateCache::Box;
 
 constexpr int targetWidth = 160;
@@ -112,10 +112,10 @@ TEST_F(RefusalOverlayTest, DrawsTheTextInTheFramesCornerAndLeavesTheRestAndTheSt
     // 13 columns and 3 lines, 8 pixels from the top and left edges.
     const int width = 13 * glyphWidth + 2 * RefusalOverlay::padding;
     const int height = 3 * glyphHeight + 2 * RefusalOverlay::padding;
-    expectPicture(text,
-                  Box{RefusalOverlay::margin, targetHeight - RefusalOverlay::margin - height, width,
-                      height},
-                  13, 3);
+    expectPicture(
+        text,
+        Box{RefusalOverlay::margin, targetHeight - RefusalOverlay::margin - height, width, height},
+        13, 3);
 
     // An empty text shows nothing.
     overlay.show("");
@@ -132,7 +132,8 @@ TEST_F(RefusalOverlayTest, AFrameTooSmallShowsACutTextOrNothing) {
     RefusalOverlay overlay;
     const std::string text = "abcdefgh\nijkl\nmnop";
     overlay.show(text);
-    const int columnsOf30 = (30 - 2 * (RefusalOverlay::margin + RefusalOverlay::padding)) / glyphWidth;
+    const int columnsOf30 =
+        (30 - 2 * (RefusalOverlay::margin + RefusalOverlay::padding)) / glyphWidth;
     const struct {
         Box frame;
         int columns; // 0: nothing shown
@@ -141,7 +142,10 @@ TEST_F(RefusalOverlayTest, AFrameTooSmallShowsACutTextOrNothing) {
         {{0, 0, targetWidth, targetHeight}, 8, 3},
         {{10, 5, 30 + glyphWidth, 60}, columnsOf30 + 1, 1},
         {{0, 0, 29, 100}, 0, 0},
-        {{0, 0, targetWidth, 2 * (RefusalOverlay::margin + 2 * RefusalOverlay::padding + glyphHeight) - 1}, 0, 0},
+        {{0, 0, targetWidth,
+          2 * (RefusalOverlay::margin + 2 * RefusalOverlay::padding + glyphHeight) - 1},
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.frame.x) + "," + std::to_string(c.frame.y) + " " +
