@@ -7,7 +7,9 @@
 //
 // Its program, quad and texture are made once, when it is made (below OpenGL 2.1 nothing is made
 // and nothing is shown); the text's texture is updated only when the text changes. Drawing changes
-// GL state through glStateCache only and puts every state it changed back. Main thread only, with
+// GL state through glStateCache only and puts every state it changed back; it leaves generic
+// vertex attribute 0 pointing into its quad, as every user of that attribute sets its own pointer
+// before drawing. Main thread only, with
 // the context current.
 
 #include "gfx/state/gl_state_cache.h"
