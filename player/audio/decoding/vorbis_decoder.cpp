@@ -635,6 +635,22 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     link.skippedData = link.skippedData || readDamagedPage(offsetBefore);
     link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
     link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
+    // The decoder counts a new link's first frames on from the samples the link before it gave,
+    // until a granule position of the new link sets its count: a damaged link before it (noise
+    // that decodes to other lengths, a last granule position below its samples) leaves that count
+    // elsewhere than the links' granule positions put the link. The count is set to the link's
+    // start then (unless a granule position of the read set it already).
+    link.beginsLink = !sameLink && link.channels > 0;
+    link.linkStart = 0;
+    if (link.beginsLink) {
+        link.linkStart = linkStartOf(state_->vorbisFile.current_link);
+    }
+    if (link.beginsLink && state_->vorbisFile.current_link > 0) {
+        const std::int64_t frames = *result / (2 * std::int64_t{link.channels});
+        if (ov_pcm_tell(&state_->vorbisFile) == saturatingSum(before, frames)) {
+            state_->vorbisFile.pcm_offset = saturatingSum(link.linkStart, frames);
+        }
+    }
     if (link.channels > 0) {
         state_->firstLinkCount.afterRead(state_->vorbisFile.current_link, before,
                                          *result / (2 * std::int64_t{link.channels}),
@@ -655,6 +671,15 @@ bool VorbisDecoder::readDamagedPage(std::int64_t offset) const {
         (*state_->links)[std::size_t(link)].granules.pagesWithUndecodablePackets;
     const auto page = std::lower_bound(damaged.begin(), damaged.end(), std::uint64_t(offset));
     return page != damaged.end() && *page < std::uint64_t(file.offset);
+}
+
+// The first sample of the link, counted as samplePosition counts: the samples of the links before.
+std::int64_t VorbisDecoder::linkStartOf(int link) {
+    std::int64_t start = 0;
+    for (int earlier = 0; earlier < link; ++earlier) {
+        start = saturatingSum(start, ov_pcm_total(&state_->vorbisFile, earlier));
+    }
+    return start;
 }
 
 std::int64_t VorbisDecoder::samplePosition() {

@@ -13,8 +13,9 @@ namespace Kyed {
 // claim. A granule position is evidence, not an order: it is held against the page numbers and the
 // packets of the pages before it.
 struct StreamGranules {
-    // Pages were lost before the first page of audio: where the stream's first sample lies cannot
-    // be told (the first granule position found counts the lost samples too).
+    // Pages were lost before the first page of audio, or it or a page before it begins packets the
+    // decoder drops: where the stream's first sample lies cannot be told (the first granule
+    // position found counts the lost samples too, and the packets kept hold fewer than it).
     bool startLost = false;
     // Whether the last granule position agrees with the pages before it; when it does not, the
     // stream's length is what its packets hold.

@@ -228,66 +228,75 @@ std::string withGranule(const std::string& page, std::int64_t granule) {
     return MusicTest::withChecksum(header, page.substr(header.size()));
 }
 
-// A chain of three links of 3 s whose second link is damaged at its pages' bodies or at its end:
-// the third link starts where the chain's granule positions put it (the lengths of the links before
-// it, as their granule positions give them), within 40 ms, in both modes, played from the start
-// and from a seek into the second link; the damage is named.
+// A chain of three links of 2 s whose second link is damaged at its pages' bodies or at its end:
+// the third link (at the rate of the others, or at another one the source converts) starts where
+// the chain's granule positions put it (the lengths of the links before it, as their granule
+// positions give them), within 40 ms, in both modes, played from the start and from a seek into
+// the second link.
 TEST(MusicTimeAfterDamage, TheLinkAfterADamagedLinkStartsWhereTheGranulePositionsPutIt) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
-    std::vector<std::vector<std::string>> links;
-    for (const int serial : {21, 22, 23}) {
-        links.push_back(pageBytes(MusicTest::makeNoise(dir, "link.ogg", 3.0, 500000, serial)));
-    }
-    dir.write("third.ogg", joined(links[2]));
-    Kyed::VorbisDecoder thirdDecoder =
-        Kyed::VorbisDecoder::open(dir.file("third.ogg").c_str(), true, files);
-    const Pcm third = MusicTest::decodeRest(thirdDecoder);
-    const std::int64_t rate = thirdDecoder.rate();
+    constexpr std::int64_t rate = 8000;
+    const std::vector<std::string> first =
+        pageBytes(MusicTest::makeNoise(dir, "first.ogg", 2.0, 500000, 21));
+    const std::vector<std::string> second =
+        pageBytes(MusicTest::makeNoise(dir, "second.ogg", 2.0, 500000, 22));
     const auto lastGranule = [](const std::vector<std::string>& link) {
         return MusicTest::pagesOf(joined(link)).back().granule;
     };
     struct ChainDamage {
         const char* name;
-        std::function<void(std::vector<std::string>& second)> make;
+        std::function<void(std::vector<std::string>& link)> make;
+        const char* named; // the damage named at open
     };
     const ChainDamage table[] = {
         {"every audio page of the second link noise",
-         [](std::vector<std::string>& second) {
-             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(second));
-             for (std::size_t page = 0; page < second.size(); ++page) {
+         [](std::vector<std::string>& link) {
+             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
+             for (std::size_t page = 0; page < link.size(); ++page) {
                  if (pages[page].granule > 0) {
-                     second[page] = withNoiseBody(second[page], unsigned(page));
+                     link[page] = withNoiseBody(link[page], unsigned(page));
                  }
              }
-         }},
-        {"the second link ending 0.3 s before its last page's samples",
-         [&](std::vector<std::string>& second) {
-             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(second));
-             const std::int64_t before = pages[pages.size() - 2].granule;
-             ASSERT_GT(pages.back().granule - before, 3 * rate / 10 + 1);
-             second.back() = withGranule(second.back(), pages.back().granule - 3 * rate / 10);
-         }},
+         },
+         "damaged music: packets that cannot be decoded"},
+        {"the second link's last granule position 0.3 s below its last page's samples",
+         [](std::vector<std::string>& link) {
+             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
+             ASSERT_GT(pages.back().granule - pages[pages.size() - 2].granule, 3 * rate / 10);
+             link.back() = withGranule(link.back(), pages.back().granule - 3 * rate / 10);
+         },
+         ""},
     };
-    for (const ChainDamage& damage : table) {
-        std::vector<std::string> second = links[1];
-        damage.make(second);
-        dir.write("chain.ogg", joined(links[0]) + joined(second) + joined(links[2]));
-        const std::int64_t thirdStart = lastGranule(links[0]) + lastGranule(second);
-        // The third link undamaged, where the granule positions put it.
-        Pcm whole(std::size_t(thirdStart), 0);
-        whole.insert(whole.end(), third.begin(), third.end());
-        for (const std::int64_t seekFrame : {std::int64_t{0}, lastGranule(links[0]) + rate}) {
-            for (const bool inMemory : {true, false}) {
-                SCOPED_TRACE(std::string(damage.name) + (inMemory ? ", in memory" : ", streamed") +
-                             ", from frame " + std::to_string(seekFrame));
-                Kyed::MusicSampleSource source(
-                    Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), inMemory, files));
-                if (seekFrame > 0) {
-                    source.seekMs(std::uint64_t(seekFrame) * 1000 / rate);
+    for (const int thirdRate : {8000, 16000}) {
+        const std::string third =
+            MusicTest::makeNoise(dir, "third.ogg", 2.0, 500000, 23, thirdRate);
+        // The third link alone, as the source plays it at the chain's rate.
+        Kyed::MusicSampleSource thirdSource(
+            Kyed::VorbisDecoder::open(dir.file("third.ogg").c_str(), true, files), int(rate), 1);
+        const Pcm thirdPlayed = MusicTest::readSource(thirdSource);
+        for (const ChainDamage& damage : table) {
+            std::vector<std::string> damaged = second;
+            damage.make(damaged);
+            dir.write("chain.ogg", joined(first) + joined(damaged) + third);
+            // The third link undamaged, where the granule positions put it.
+            const std::int64_t thirdStart = lastGranule(first) + lastGranule(damaged);
+            Pcm whole(std::size_t(thirdStart), 0);
+            whole.insert(whole.end(), thirdPlayed.begin(), thirdPlayed.end());
+            for (const std::int64_t seekFrame : {std::int64_t{0}, lastGranule(first) + rate}) {
+                for (const bool inMemory : {true, false}) {
+                    SCOPED_TRACE(std::string(damage.name) + ", the third link at " +
+                                 std::to_string(thirdRate) + " Hz" +
+                                 (inMemory ? ", in memory" : ", streamed") + ", from frame " +
+                                 std::to_string(seekFrame));
+                    Kyed::MusicSampleSource source(
+                        Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), inMemory, files));
+                    EXPECT_EQ(source.damage(), damage.named);
+                    if (seekFrame > 0) {
+                        source.seekMs(std::uint64_t(seekFrame) * 1000 / rate);
+                    }
+                    expectInStepFrom(source, seekFrame, thirdStart + 1024, whole);
                 }
-                expectInStepFrom(source, seekFrame, thirdStart + 1024, whole);
-                EXPECT_TRUE(source.damage() != "" || source.unplayableLinkFound());
             }
         }
     }
