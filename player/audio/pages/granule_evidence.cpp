@@ -70,6 +70,7 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
             // The first page of audio: any granule position, the music may start anywhere.
             stream.audio = true;
             stream.believed = granule;
+            stream.afterBelieved = offset + std::uint64_t(page.header_len + page.body_len);
             stream.room = 0;
             stream.found.endBelievable = granule > 0;
             stream.found.contradicting += granule > 0 ? 0 : 1;
@@ -82,6 +83,8 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     const bool believable = granule >= stream.believed && granule - stream.believed <= stream.room;
     stream.found.endBelievable = believable;
     if (believable) {
+        stream.found.lastCount = {stream.afterBelieved, stream.believed};
+        stream.afterBelieved = offset + std::uint64_t(page.header_len + page.body_len);
         stream.believed = granule;
         stream.room = 0;
     } else {

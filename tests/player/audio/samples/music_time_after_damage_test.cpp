@@ -232,7 +232,8 @@ std::string withGranule(const std::string& page, std::int64_t granule) {
 // the third link (at the rate of the others, or at another one the source converts) starts where
 // the chain's granule positions put it (the lengths of the links before it, as their granule
 // positions give them), within 40 ms, in both modes, played from the start and from a seek into
-// the second link.
+// the second link. A last granule position that cuts the link's end by more than its last packet
+// is named.
 TEST(MusicTimeAfterDamage, TheLinkAfterADamagedLinkStartsWhereTheGranulePositionsPutIt) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
@@ -265,6 +266,13 @@ TEST(MusicTimeAfterDamage, TheLinkAfterADamagedLinkStartsWhereTheGranulePosition
              const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
              ASSERT_GT(pages.back().granule - pages[pages.size() - 2].granule, 3 * rate / 10);
              link.back() = withGranule(link.back(), pages.back().granule - 3 * rate / 10);
+         },
+         "damaged music: sample numbers that contradict the pages around them"},
+        // Within the last packet: the end trimmed as encoders trim it.
+        {"the second link's last granule position a sample below its last page's samples",
+         [](std::vector<std::string>& link) {
+             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
+             link.back() = withGranule(link.back(), pages.back().granule - 1);
          },
          ""},
     };
