@@ -28,14 +28,17 @@ struct OggReader {
     OggReader& operator=(const OggReader&) = delete;
 };
 
-// The samples of the link's packets, up to the end of the first page that carries a granule
-// position when firstPage is given (which then receives it).
-std::int64_t countSamples(OggVorbis_File& file, int link, std::int64_t* firstPage) {
+// The samples of the link's packets from the page at from (its first page of audio when from is
+// negative), up to the end of the first page that carries a granule position when firstPage is
+// given (which then receives it); the samples of the last packet counted go to lastPacket.
+std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std::int64_t* firstPage,
+                          std::int64_t& lastPacket) {
+    lastPacket = 0;
     if (link < 0 || link >= file.links || file.dataoffsets == nullptr || file.offsets == nullptr ||
         file.callbacks.seek_func == nullptr || file.callbacks.read_func == nullptr) {
         return -1;
     }
-    const ogg_int64_t begin = file.dataoffsets[link];
+    const ogg_int64_t begin = from < 0 ? file.dataoffsets[link] : from;
     // The last link's end is the data's: the decoder keeps its last page's offset there.
     const ogg_int64_t end = link + 1 == file.links ? file.end : file.offsets[link + 1];
     if (begin < 0 || end < begin ||
@@ -74,7 +77,8 @@ std::int64_t countSamples(OggVorbis_File& file, int link, std::int64_t* firstPag
                     continue; // not an audio packet: the decoder drops it
                 }
                 if (lastBlock > 0) {
-                    samples += (lastBlock + block) / 4;
+                    lastPacket = (lastBlock + block) / 4;
+                    samples += lastPacket;
                 }
                 lastBlock = block;
             }
@@ -94,12 +98,23 @@ std::int64_t countSamples(OggVorbis_File& file, int link, std::int64_t* firstPag
 } // namespace
 
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
-    return countSamples(file, link, nullptr);
+    std::int64_t lastPacket = 0;
+    return countSamples(file, link, -1, nullptr, lastPacket);
 }
 
 std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule) {
     granule = -1;
-    return countSamples(file, link, &granule);
+    std::int64_t lastPacket = 0;
+    return countSamples(file, link, -1, &granule, lastPacket);
+}
+
+std::int64_t samplesFromPage(OggVorbis_File& file, int link, std::uint64_t offset,
+                             std::int64_t& lastPacket) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<ogg_int64_t>::max())) {
+        lastPacket = 0;
+        return -1;
+    }
+    return countSamples(file, link, static_cast<ogg_int64_t>(offset), nullptr, lastPacket);
 }
 
 } // namespace Kyed

@@ -21,6 +21,12 @@ std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
 // Where the granule position is the smaller, the difference is to be dropped from the link's start.
 std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule);
 
+// The samples the link's packets from the page at offset to the link's end hold (counted as above:
+// the first packet that begins at the page gives none), and those of the last packet in
+// lastPacket. -1 when the data cannot be read.
+std::int64_t samplesFromPage(OggVorbis_File& file, int link, std::uint64_t offset,
+                             std::int64_t& lastPacket);
+
 constexpr long maxPacketBytes = 4 << 20;
 
 } // namespace Kyed

@@ -138,7 +138,9 @@ struct VorbisDecoder::State {
     bool pagesWhole = false;
     // The links the check found, which the decoder must find at every open.
     std::shared_ptr<const std::vector<VorbisLink>> links;
-    // What the walk over the pages at open found wrong with the data (OggPageFindings::damage).
+    // What the walk over the pages at open found wrong with the data, and what the decoder's open
+    // found besides (believeTheEvidence); the damage they name (OggPageFindings::damage).
+    OggPageFindings findings;
     std::string damage;
     // The decoder's count in the first link, told from the music's first sample.
     FirstLinkCount firstLinkCount;
@@ -206,7 +208,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
     state->vorbisFileOpen = true;
     state->pagesWhole = whole;
     state->links = std::move(links);
-    state->damage = findings.damage();
+    state->findings = findings;
     requireTheScannedLinks(state->vorbisFile, *state->links);
     readStreamInfo(*state);
     startAtFirstSample(*state);
@@ -229,7 +231,7 @@ VorbisDecoder VorbisDecoder::openFromMemory(const char* fileName, Kyen::FileSyst
         checkVorbisData(bytes->data(), bytes->size(), links.get(), &findings, &patches);
     applyOggBytePatches(patches, 0, bytes->data(), bytes->size());
     state->links = std::move(links);
-    state->damage = findings.damage();
+    state->findings = findings;
     state->buffer = std::move(bytes);
     openMemorySource(*state);
     return VorbisDecoder(std::move(state));
@@ -264,13 +266,16 @@ void VorbisDecoder::startAtFirstSample(State& state) {
 // finds, the last one. Where the pages' evidence contradicts them, they are set from the data: a
 // link whose first pages are lost starts at granule position 0 (the lost samples then come as a gap
 // before the first page found, as after any lost pages), and a link whose last granule position
-// cannot be believed is as long as its packets. Reading the packets moves the data source: the
-// decoder is moved back to the first byte then.
+// cannot be believed is as long as its packets. A last granule position that cuts more than the
+// last packet short (the decoder cuts no more: the samples beyond it are dropped in play) is named
+// as contradicting the pages before it; the packets of the link's last pages tell it.
+// Reading the packets moves the data source: the decoder is moved back to the first byte then.
 void VorbisDecoder::believeTheEvidence(State& state) {
     OggVorbis_File& file = state.vorbisFile;
     bool moved = false;
     for (int link = 0; link < file.links && std::size_t(link) < state.links->size(); ++link) {
-        const StreamGranules& granules = (*state.links)[std::size_t(link)].granules;
+        const VorbisLink& scanned = (*state.links)[std::size_t(link)];
+        const StreamGranules& granules = scanned.granules;
         ogg_int64_t& start = file.pcmlengths[2 * link];
         ogg_int64_t& length = file.pcmlengths[2 * link + 1];
         if (granules.startLost && start > 0) {
@@ -280,6 +285,17 @@ void VorbisDecoder::believeTheEvidence(State& state) {
         if (!granules.endBelievable) {
             const std::int64_t samples = linkSamplesFromPackets(file, link);
             length = samples >= 0 ? samples : 0;
+            moved = true;
+        } else if (granules.lastCount.granule > start) {
+            // The packets after the page of the granule position before the last one (which is not
+            // the link's first sample: the packets of the link's first page of audio may begin
+            // before it) end at least this far.
+            std::int64_t lastPacket = 0;
+            const std::int64_t samples =
+                samplesFromPage(file, link, granules.lastCount.offset, lastPacket);
+            const std::int64_t cut = saturatingDifference(
+                saturatingSum(granules.lastCount.granule, samples), saturatingSum(start, length));
+            state.findings.granulesContradict |= samples >= 0 && cut > lastPacket;
             moved = true;
         }
     }
@@ -302,6 +318,7 @@ void VorbisDecoder::believeTheEvidence(State& state) {
 // On an exception the state is left open; its destruction clears it.
 void VorbisDecoder::readStreamInfo(State& state) {
     believeTheEvidence(state);
+    state.damage = state.findings.damage();
     const ogg_int64_t total = ov_time_total(&state.vorbisFile, -1);
     if (total < 0) {
         if (total == OV_EINVAL) {
@@ -332,7 +349,7 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     state->buffer = state_->buffer;
     state->pagesWhole = state_->pagesWhole;
     state->links = state_->links;
-    state->damage = state_->damage;
+    state->findings = state_->findings;
     if (state->buffer) {
         openMemorySource(*state);
     } else {
@@ -635,6 +652,22 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     link.skippedData = link.skippedData || readDamagedPage(offsetBefore);
     link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
     link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
+    // The decoder counts a new link's first frames on from the samples the link before it gave,
+    // until a granule position of the new link sets its count: a damaged link before it (noise
+    // that decodes to other lengths, a last granule position below its samples) leaves that count
+    // elsewhere than the links' granule positions put the link. The count is set to the link's
+    // start then (unless a granule position of the read set it already).
+    link.beginsLink = !sameLink && link.channels > 0;
+    link.linkStart = 0;
+    if (link.beginsLink) {
+        link.linkStart = linkStartOf(state_->vorbisFile.current_link);
+    }
+    if (link.beginsLink && state_->vorbisFile.current_link > 0) {
+        const std::int64_t frames = *result / (2 * std::int64_t{link.channels});
+        if (ov_pcm_tell(&state_->vorbisFile) == saturatingSum(before, frames)) {
+            state_->vorbisFile.pcm_offset = saturatingSum(link.linkStart, frames);
+        }
+    }
     if (link.channels > 0) {
         state_->firstLinkCount.afterRead(state_->vorbisFile.current_link, before,
                                          *result / (2 * std::int64_t{link.channels}),
@@ -655,6 +688,15 @@ bool VorbisDecoder::readDamagedPage(std::int64_t offset) const {
         (*state_->links)[std::size_t(link)].granules.pagesWithUndecodablePackets;
     const auto page = std::lower_bound(damaged.begin(), damaged.end(), std::uint64_t(offset));
     return page != damaged.end() && *page < std::uint64_t(file.offset);
+}
+
+// The first sample of the link, counted as samplePosition counts: the samples of the links before.
+std::int64_t VorbisDecoder::linkStartOf(int link) {
+    std::int64_t start = 0;
+    for (int earlier = 0; earlier < link; ++earlier) {
+        start = saturatingSum(start, ov_pcm_total(&state_->vorbisFile, earlier));
+    }
+    return start;
 }
 
 std::int64_t VorbisDecoder::samplePosition() {

@@ -90,6 +90,11 @@ public:
         bool skippedData = false;
         std::int64_t pagesPassed = 0;
         std::int64_t pageFrames = 0;
+        // The frames are the first the decoder gives of their link (it went on from the link
+        // before during the read), and the link's first sample as the granule positions of the
+        // links before it put it (counted as samplePosition counts).
+        bool beginsLink = false;
+        std::int64_t linkStart = 0;
     };
     // read, telling the link of the frames written (all of one link) in link.
     int read(char* buffer, int bytes, ReadLink& link);
@@ -97,7 +102,8 @@ public:
     // The decoder's count of the next sample (frame) read: the samples of the links before its
     // link and the samples into its own. It is set again from the sample numbers the pages carry,
     // so after a hole in damaged data it jumps by the samples lost (once the page after the hole
-    // has been decoded). Negative when it cannot be told.
+    // has been decoded); a link's first frames are counted from where the links before it end,
+    // however many samples those gave. Negative when it cannot be told.
     std::int64_t samplePosition();
     // The samples of all links; 0 when it cannot be told.
     std::int64_t totalSamples();
@@ -147,6 +153,7 @@ private:
     bool readDamagedPage(std::int64_t offset) const;
     void dropStartTrim();
     std::int64_t countFromFirstSample();
+    std::int64_t linkStartOf(int link);
     void decodeTo(std::int64_t sample);
     void startBefore(std::int64_t sample);
     void dropTo(std::int64_t sample);

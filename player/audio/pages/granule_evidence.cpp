@@ -62,11 +62,15 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
         stream.room, saturatingSum(lost * pagePackets * packetFrames, ended * packetFrames));
     const std::int64_t granule = ogg_page_granulepos(&page);
     if (!stream.audio) {
-        stream.found.startLost = stream.found.startLost || lost > 0;
+        // Packets the decoder drops before the first granule position leave its count of the
+        // samples before it short: the stream's first sample cannot be told from them either.
+        stream.found.startLost =
+            stream.found.startLost || lost > 0 || stream.found.undecodablePackets > 0;
         if (granule != 0 && granule != -1) {
             // The first page of audio: any granule position, the music may start anywhere.
             stream.audio = true;
             stream.believed = granule;
+            stream.afterBelieved = offset + std::uint64_t(page.header_len + page.body_len);
             stream.room = 0;
             stream.found.endBelievable = granule > 0;
             stream.found.contradicting += granule > 0 ? 0 : 1;
@@ -79,6 +83,8 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     const bool believable = granule >= stream.believed && granule - stream.believed <= stream.room;
     stream.found.endBelievable = believable;
     if (believable) {
+        stream.found.lastCount = {stream.afterBelieved, stream.believed};
+        stream.afterBelieved = offset + std::uint64_t(page.header_len + page.body_len);
         stream.believed = granule;
         stream.room = 0;
     } else {

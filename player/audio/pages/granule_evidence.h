@@ -13,12 +13,20 @@ namespace Kyed {
 // claim. A granule position is evidence, not an order: it is held against the page numbers and the
 // packets of the pages before it.
 struct StreamGranules {
-    // Pages were lost before the first page of audio: where the stream's first sample lies cannot
-    // be told (the first granule position found counts the lost samples too).
+    // Pages were lost before the first page of audio, or it or a page before it begins packets the
+    // decoder drops: where the stream's first sample lies cannot be told (the first granule
+    // position found counts the lost samples too, and the packets kept hold fewer than it).
     bool startLost = false;
     // Whether the last granule position agrees with the pages before it; when it does not, the
     // stream's length is what its packets hold.
     bool endBelievable = true;
+    // Where to count the packets of the stream's end from: the page after the page of the granule
+    // position believed before the last one, and that granule position (-1 when there is none).
+    struct CountFrom {
+        std::uint64_t offset = 0;
+        std::int64_t granule = -1;
+    };
+    CountFrom lastCount;
     // Granule positions that contradict the pages before them: below the last one believed, or
     // beyond what the pages since could hold.
     std::uint64_t contradicting = 0;
@@ -51,10 +59,11 @@ private:
     struct Stream {
         StreamGranules found;
         long lastPage = 0;
-        std::uint64_t packets = 0; // begun so far, the three headers first
-        bool audio = false;        // a page of audio with a granule position was seen
-        std::int64_t believed = 0; // the last granule position believed
-        std::int64_t room = 0;     // the samples the pages since it could hold
+        std::uint64_t packets = 0;       // begun so far, the three headers first
+        bool audio = false;              // a page of audio with a granule position was seen
+        std::int64_t believed = 0;       // the last granule position believed
+        std::int64_t room = 0;           // the samples the pages since it could hold
+        std::uint64_t afterBelieved = 0; // the offset of the page after its page
     };
 
     std::unordered_map<std::uint32_t, Stream> streams_;

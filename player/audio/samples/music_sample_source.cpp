@@ -48,6 +48,7 @@ struct MusicSampleSource::State {
 
 private:
     bool decodeChunk();
+    std::int64_t endOfLink(std::int64_t sample);
     bool inputReady();
     std::size_t placeAfterEvidence();
     bool openLink();
@@ -84,8 +85,10 @@ private:
     std::int64_t inputSilence = 0;
     bool holding = false;
     // The decoder's count of the sample after the last one placed in the input (silence or frames):
-    // where the samples played stand in the music's own time.
+    // where the samples played stand in the music's own time. Frames of the link from its end on
+    // (as its granule positions give it) came too much: they are dropped.
     std::int64_t placedEnd = 0;
+    std::int64_t linkEnd = 0;
 
     bool linkOpen = false;
     std::int64_t linkRate = 0;
@@ -122,8 +125,13 @@ bool MusicSampleSource::State::decodeChunk() {
     chunkStart = before;
     // The decoder's count was set from a page's granule position during the read when it moved
     // otherwise than by the frames read: the count of the chunk's first frame is then evidence.
+    // The first frames of a link lie where the granule positions of the links before it end,
+    // whatever those links gave.
     chunkEvidence = -1;
-    if (before >= 0 && after >= 0 && after - before != static_cast<std::int64_t>(chunkFrames)) {
+    if (chunkLink.beginsLink) {
+        chunkStart = chunkEvidence = chunkLink.linkStart;
+    } else if (before >= 0 && after >= 0 &&
+               after - before != static_cast<std::int64_t>(chunkFrames)) {
         chunkEvidence = after - static_cast<std::int64_t>(chunkFrames);
     }
     chunkPending = true;
@@ -154,11 +162,13 @@ bool MusicSampleSource::State::inputReady() {
             inputBegin = inputEnd = 0;
         }
         const std::size_t dropped = placeAfterEvidence();
+        const auto placed = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            linkEnd - placedEnd, 0, static_cast<std::int64_t>(chunkFrames - dropped)));
         mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
                       dropped * chunkLink.channels,
-                  input.data() + inputEnd * channels, chunkFrames - dropped);
-        inputEnd += chunkFrames - dropped;
-        placedEnd += static_cast<std::int64_t>(chunkFrames - dropped);
+                  input.data() + inputEnd * channels, placed);
+        inputEnd += placed;
+        placedEnd += static_cast<std::int64_t>(placed);
         chunkPending = false;
     }
 }
@@ -167,15 +177,24 @@ bool MusicSampleSource::State::inputReady() {
 // before the frames held since a hole (or before the chunk when nothing is held), or what came too
 // much dropped from the frames held and then from the chunk's own. Returns the chunk's frames
 // dropped; holding tells whether the frames wait for the evidence still.
+//
+// A link's start is evidence believed at once: the links before it gave too few samples (noise
+// that decodes to other lengths, pages lost at their end) and the rest of their length is silence.
+// (What they gave too much was dropped at their end.)
 std::size_t MusicSampleSource::State::placeAfterEvidence() {
     std::int64_t correction = 0;
-    if (chunkEvidence >= 0 && chunkEvidence == placedEnd) {
+    if (chunkLink.beginsLink) {
+        lostSamples.restart();
+        linkEnd = endOfLink(chunkStart);
+        correction = std::max<std::int64_t>(0, chunkEvidence - placedEnd);
+        // A hole at the link's start: its frames wait for the evidence of how far it reached.
+        lostSamples.afterRead(chunkLink, 0, 0);
+    } else if (chunkEvidence >= 0 && chunkEvidence == placedEnd) {
         lostSamples.restart(); // the pages since the hole lost nothing
     } else {
-        // A gap never reaches beyond the music's end, whatever a damaged page claims.
-        correction =
-            lostSamples.afterRead(chunkLink, chunkEvidence >= 0 ? chunkEvidence - placedEnd : 0,
-                                  decoder.totalSamples() - placedEnd);
+        // A gap never reaches beyond its link's end, whatever a damaged page claims.
+        correction = lostSamples.afterRead(
+            chunkLink, chunkEvidence >= 0 ? chunkEvidence - placedEnd : 0, linkEnd - placedEnd);
     }
     holding = lostSamples.afterHole();
     if (correction > 0) {
@@ -188,6 +207,12 @@ std::size_t MusicSampleSource::State::placeAfterEvidence() {
     inputBegin += fromHeld;
     placedEnd -= static_cast<std::int64_t>(fromHeld);
     return std::min(tooMuch - fromHeld, chunkFrames);
+}
+
+// The first sample after the link holding sample (the music's end when the decoder cannot tell).
+std::int64_t MusicSampleSource::State::endOfLink(std::int64_t sample) {
+    const std::optional<VorbisDecoder::LinkSpan> span = decoder.linkAt(sample);
+    return span ? span->end : decoder.totalSamples();
 }
 
 // Starts the link of the next decoded frames; false at the end of the music.
@@ -212,6 +237,7 @@ bool MusicSampleSource::State::openLink() {
     soughtSample = -1;
     framesSinceAnchor = 0;
     placedEnd = chunkStart;
+    linkEnd = endOfLink(chunkStart);
     linkOpen = true;
     return true;
 }
@@ -333,6 +359,11 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
         const std::size_t got =
             converting ? readConverted(at, frames - done) : readDirect(at, frames - done);
         if (got == 0) {
+            // A link of another format follows, where the granule positions put it: what the link
+            // ending gave too little is silence before it.
+            if (chunkPending && chunkLink.beginsLink && placedEnd < chunkLink.linkStart) {
+                outputSilence = saturatingScaled(chunkLink.linkStart - placedEnd, rate, linkRate);
+            }
             closeLink();
             continue;
         }

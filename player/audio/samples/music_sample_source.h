@@ -21,7 +21,9 @@ namespace Kyed {
 //
 // A gap is told by the sample numbers the pages carry: after a hole the decoder's sample count
 // jumps by the samples lost. The frames decoded after a hole are held (a page's worth) until
-// that jump is known, so the silence goes in before them, where the lost samples were.
+// that jump is known, so the silence goes in before them, where the lost samples were. Each link
+// starts where the granule positions of the links before it put it, whatever those gave: what
+// they gave too little is silence before it, and frames of a link beyond its end are dropped.
 //
 // A link that cannot be played (the decoder stops short inside it, or its rate cannot be converted
 // to the output's) plays as silence for the rest of its length, and the music goes on with the

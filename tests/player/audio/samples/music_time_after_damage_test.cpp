@@ -219,6 +219,97 @@ TEST(MusicTimeAfterDamage, ALinkCutShortInAChainIsNamed) {
     }
 }
 
+// The page with its granule position set to granule, its checksum right.
+std::string withGranule(const std::string& page, std::int64_t granule) {
+    std::string header = page.substr(0, 27 + static_cast<unsigned char>(page[26]));
+    for (int byte = 0; byte < 8; ++byte) {
+        header[std::size_t(6 + byte)] = static_cast<char>(std::uint64_t(granule) >> (8 * byte));
+    }
+    return MusicTest::withChecksum(header, page.substr(header.size()));
+}
+
+// A chain of three links of 2 s whose second link is damaged at its pages' bodies or at its end:
+// the third link (at the rate of the others, or at another one the source converts) starts where
+// the chain's granule positions put it (the lengths of the links before it, as their granule
+// positions give them), within 40 ms, in both modes, played from the start and from a seek into
+// the second link. A last granule position that cuts the link's end by more than its last packet
+// is named.
+TEST(MusicTimeAfterDamage, TheLinkAfterADamagedLinkStartsWhereTheGranulePositionsPutIt) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    constexpr std::int64_t rate = 8000;
+    const std::vector<std::string> first =
+        pageBytes(MusicTest::makeNoise(dir, "first.ogg", 2.0, 500000, 21));
+    const std::vector<std::string> second =
+        pageBytes(MusicTest::makeNoise(dir, "second.ogg", 2.0, 500000, 22));
+    const auto lastGranule = [](const std::vector<std::string>& link) {
+        return MusicTest::pagesOf(joined(link)).back().granule;
+    };
+    struct ChainDamage {
+        const char* name;
+        std::function<void(std::vector<std::string>& link)> make;
+        const char* named; // the damage named at open
+    };
+    const ChainDamage table[] = {
+        {"every audio page of the second link noise",
+         [](std::vector<std::string>& link) {
+             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
+             for (std::size_t page = 0; page < link.size(); ++page) {
+                 if (pages[page].granule > 0) {
+                     link[page] = withNoiseBody(link[page], unsigned(page));
+                 }
+             }
+         },
+         "damaged music: packets that cannot be decoded"},
+        {"the second link's last granule position 0.3 s below its last page's samples",
+         [](std::vector<std::string>& link) {
+             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
+             ASSERT_GT(pages.back().granule - pages[pages.size() - 2].granule, 3 * rate / 10);
+             link.back() = withGranule(link.back(), pages.back().granule - 3 * rate / 10);
+         },
+         "damaged music: sample numbers that contradict the pages around them"},
+        // Within the last packet: the end trimmed as encoders trim it.
+        {"the second link's last granule position a sample below its last page's samples",
+         [](std::vector<std::string>& link) {
+             const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(joined(link));
+             link.back() = withGranule(link.back(), pages.back().granule - 1);
+         },
+         ""},
+    };
+    for (const int thirdRate : {8000, 16000}) {
+        const std::string third =
+            MusicTest::makeNoise(dir, "third.ogg", 2.0, 500000, 23, thirdRate);
+        // The third link alone, as the source plays it at the chain's rate.
+        Kyed::MusicSampleSource thirdSource(
+            Kyed::VorbisDecoder::open(dir.file("third.ogg").c_str(), true, files), int(rate), 1);
+        const Pcm thirdPlayed = MusicTest::readSource(thirdSource);
+        for (const ChainDamage& damage : table) {
+            std::vector<std::string> damaged = second;
+            damage.make(damaged);
+            dir.write("chain.ogg", joined(first) + joined(damaged) + third);
+            // The third link undamaged, where the granule positions put it.
+            const std::int64_t thirdStart = lastGranule(first) + lastGranule(damaged);
+            Pcm whole(std::size_t(thirdStart), 0);
+            whole.insert(whole.end(), thirdPlayed.begin(), thirdPlayed.end());
+            for (const std::int64_t seekFrame : {std::int64_t{0}, lastGranule(first) + rate}) {
+                for (const bool inMemory : {true, false}) {
+                    SCOPED_TRACE(std::string(damage.name) + ", the third link at " +
+                                 std::to_string(thirdRate) + " Hz" +
+                                 (inMemory ? ", in memory" : ", streamed") + ", from frame " +
+                                 std::to_string(seekFrame));
+                    Kyed::MusicSampleSource source(
+                        Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), inMemory, files));
+                    EXPECT_EQ(source.damage(), damage.named);
+                    if (seekFrame > 0) {
+                        source.seekMs(std::uint64_t(seekFrame) * 1000 / rate);
+                    }
+                    expectInStepFrom(source, seekFrame, thirdStart + 1024, whole);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 } // namespace music_time_after_damage_test
