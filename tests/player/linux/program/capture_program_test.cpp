@@ -627,14 +627,16 @@ TEST_F(Capture, ABackgroundCaptureLeavesItsTerminalAloneAndRunsToItsEnd) {
 // back, bg lets it go on in the background without touching the terminal, and fg gives it the
 // keys again. The frames' sound track is then cut to the frames captured.
 TEST_F(Capture, OnlyALoneEscStopsItAndCtrlZThenBgGoesOn) {
-    // Two minutes with music: far more frames than are drawn before Esc.
+    // Two minutes with music at the highest rate: 120,000 frames, which take over a minute even
+    // where these tiny frames are written 1,800 a second, far more than are drawn before Esc.
     constexpr std::uint64_t lengthMs = 120000;
-    constexpr std::uint64_t frames = lengthMs / frameMs;
+    constexpr int rate = 1000;
+    constexpr std::uint64_t frames = lengthMs * rate / 1000;
     makeData(lengthMs, 5000);
     std::filesystem::create_directories(dir_.file("tmp"));
     TerminalJob job(
         dir_.path().string(),
-        {"--capture-frames", "frames", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+        {"--capture-frames", "frames", "-w", "32x18", "-m", "0", "--fps", std::to_string(rate)},
         environment(systemPath()), true);
     const struct termios before = job.settings();
     ASSERT_TRUE(linesWithEcho(before));
@@ -682,7 +684,7 @@ TEST_F(Capture, OnlyALoneEscStopsItAndCtrlZThenBgGoesOn) {
     const auto captured = static_cast<std::uint64_t>(std::atoll(count.c_str()));
     EXPECT_EQ(framesWritten(), captured);
     EXPECT_EQ(std::filesystem::file_size(dir_.file("frames/sound.wav")),
-              44 + 4 * Kyed::captureSoundFrames(captured, fps, 44100));
+              44 + 4 * Kyed::captureSoundFrames(captured, rate, 44100));
 }
 
 // SIGTERM (kill, timeout) and SIGHUP (a closed terminal) end a capture as Ctrl+C does: the file
