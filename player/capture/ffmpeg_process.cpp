@@ -60,23 +60,27 @@ FfmpegProcess::FfmpegProcess(const std::string& executable,
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // Made before fork: the child only redirects and executes.
+    std::vector<int> movedFiles(inheritedFiles.size());
     pid_ = ::fork();
     if (pid_ == 0) {
         // A group of its own: Ctrl+C in the terminal reaches the capture, which then ends the
         // input in order, and not ffmpeg, which would stop in the middle of a frame.
         ::setpgid(0, 0);
+        // Every inherited file first gets a number above all those it and the standard streams
+        // are to take (closed on exec), and only then are they placed: placed one by one as they
+        // are moved, one would overwrite the number of another not yet moved (the staging file at
+        // 3, say, under the sound track put there).
+        const int count = static_cast<int>(inheritedFiles.size());
+        const int above = firstInheritedDescriptor + count;
+        for (int i = 0; i < count; ++i)
+            movedFiles[static_cast<std::size_t>(i)] =
+                ::fcntl(inheritedFiles[static_cast<std::size_t>(i)], F_DUPFD_CLOEXEC, above);
         ::dup2(fds[0], 0);
         ::dup2(null, 1);
         ::dup2(errors_, 2);
-        // Each inherited file first gets a number above those it is to take (closed on exec),
-        // so that none is overwritten before it is placed.
-        const int count = static_cast<int>(inheritedFiles.size());
-        const int above = firstInheritedDescriptor + count;
-        for (int i = 0; i < count; ++i) {
-            const int moved =
-                ::fcntl(inheritedFiles[static_cast<std::size_t>(i)], F_DUPFD_CLOEXEC, above);
-            ::dup2(moved, firstInheritedDescriptor + i);
-        }
+        for (int i = 0; i < count; ++i)
+            ::dup2(movedFiles[static_cast<std::size_t>(i)], firstInheritedDescriptor + i);
         ::execv(executable.c_str(), argv.data());
         ::_exit(127);
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ffmpeg_process_test {
@@ -95,6 +97,43 @@ TEST(FfmpegProcess, AFileWithoutANameReachesTheProgramAsDescriptorThree) {
         samples += "\x07\x01";
     EXPECT_TRUE(copy.substr(44) == samples);
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+}
+
+// Inherited files whose own numbers are those the others are to take (the staging file at 3 and
+// the sound track above it, as where the player's standard input is closed) each reach the
+// program at its own place: none is overwritten before it is placed.
+TEST(FfmpegProcess, InheritedFilesOnEachOthersNumbersReachTheirOwnPlaces) {
+    ScratchDirectory dir;
+    dir.write("first", "first");
+    dir.write("second", "second");
+    // The test's own 3 and 4, if open, are put aside and given back.
+    const int saved3 = ::fcntl(3, F_DUPFD_CLOEXEC, 100);
+    const int saved4 = ::fcntl(4, F_DUPFD_CLOEXEC, 100);
+    ::close(3);
+    ::close(4);
+    // The lowest free numbers: the second file at 3, the first at 4.
+    const int second = ::open(dir.file("second").c_str(), O_RDONLY | O_CLOEXEC);
+    const int first = ::open(dir.file("first").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(second, 3);
+    ASSERT_EQ(first, 4);
+    const std::string out = dir.file("seen");
+    {
+        // The file at 4 is to become 3, the one at 3 to become 4.
+        Kyed::FfmpegProcess process(
+            "/bin/sh", {"sh", "-c", "cat /dev/fd/3 /dev/fd/4 > '" + out + "'"}, {4, 3});
+        process.finish();
+    }
+    for (const auto& [number, saved] : {std::pair{3, saved3}, std::pair{4, saved4}}) {
+        if (saved >= 0) {
+            ::dup3(saved, number, O_CLOEXEC);
+            ::close(saved);
+        } else {
+            ::close(number);
+        }
+    }
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "firstsecond");
 }
 
 TEST(FfmpegProcess, AFailedProgramIsReportedWithItsOwnMessage) {
