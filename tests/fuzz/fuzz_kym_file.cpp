@@ -13,6 +13,7 @@
 #include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "effect/kym/draw/mesh_attrib_provider.h"
+#include "effect/kym/draw/mesh_layer_textures.h"
 #include "effect/kym/file/load_graphics.h"
 #include "effect/kym/file/load_kym.h"
 #include "effect/kym/file/scene.h"
@@ -90,7 +91,7 @@ void checkMesh(const Kym::Mesh& mesh, const Kym::Scene& scene) {
         for (const auto& material : scene.materials())
             known = known || material.get() == range.material;
         require(known);
-        require(range.textureSlots.size() == mesh.uvLayers.size());
+        require(range.textureSlots.size() >= mesh.uvLayers.size());
         for (std::int16_t slot : range.textureSlots)
             require(slot >= -1 && slot < static_cast<std::int64_t>(mesh.textures().size()));
     }
@@ -140,6 +141,10 @@ void instanceScene(const Kym::ScenePtr& scene) {
         for (const Kym::MaterialRange& range : mesh->ranges) {
             for (std::int16_t slot : range.textureSlots)
                 require(!instance.texture(slot));
+            // The drawing code's look-up by layer, slots beyond the layers included.
+            const int layers = static_cast<int>(mesh->uvLayers.size());
+            for (int layer = -1; layer <= layers + 1; ++layer)
+                require(!Kym::rangeLayerTexture(instance, range, layer));
         }
     }
 }
@@ -182,11 +187,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             writeSeed(*corpus, "showcase" + suffix, 0, seedFile(encoding, Fixture::showcase));
             writeSeed(*corpus, "showcase-srgb" + suffix, 1, seedFile(encoding, Fixture::showcase));
             writeSeed(*corpus, "triangle" + suffix, 0, seedFile(encoding, [](Kym::KymWriter& w) {
-                          Fixture::redMaterial(w);
-                          Fixture::triangleMesh(w);
-                      }));
+                Fixture::redMaterial(w);
+                Fixture::triangleMesh(w);
+            }));
             writeSeed(*corpus, "slots-beyond-layers" + suffix, 0,
                       seedFile(encoding, Fixture::slotsBeyondTheLayers));
+            writeSeed(*corpus, "one-swallowing-layer" + suffix, 0,
+                      seedFile(encoding, Fixture::showcaseWithOneSwallowingLayer));
         }
     }
     return 0;

@@ -37,10 +37,15 @@ ScenePtr loadKym(const char* path, Kyen::FileSystem& fs, LoadGraphics& graphics)
     DemoReader reader(*stream, basePath, 1);
     reader.setObjectIds(true);
     reader.setTextMode(textMode);
-    const std::string command = readWord(reader);
-    if (command != Keyword::scene)
-        fail(Message::unknownCommand, {Reader::loadKym, command});
-    ScenePtr scene = Scene::deserialize(reader, key, basePath, graphics);
+    ScenePtr scene;
+    try {
+        const std::string command = readWord(reader);
+        if (command != Keyword::scene)
+            fail(Message::unknownCommand, {Reader::loadKym, command});
+        scene = Scene::deserialize(reader, key, basePath, graphics);
+    } catch (...) {
+        reader.rethrowWithPlace();
+    }
     SceneCache::insert(*scene);
     return scene;
 }

@@ -295,10 +295,12 @@ private:
         if (mesh.uvLayers.empty() && longest > 0)
             mesh.uvLayers.assign(longest, UvLayer{LayerKind::color, nullptr,
                                                   SamplingFlag::srgb | SamplingFlag::mipmaps});
-        // One slot per layer: a shorter list is padded with "none", and slots beyond the layers
-        // (which no layer draws) are dropped.
-        for (MaterialRange& range : mesh.ranges)
-            range.textureSlots.resize(mesh.uvLayers.size(), -1);
+        // A slot for every layer: a shorter list is padded with "none". Slots beyond the layers
+        // are kept as stored (their textures flagged as the format says); no layer draws them.
+        for (MaterialRange& range : mesh.ranges) {
+            if (range.textureSlots.size() < mesh.uvLayers.size())
+                range.textureSlots.resize(mesh.uvLayers.size(), -1);
+        }
         if (mesh.vertices.empty())
             return checkFaces();
         const std::uint64_t smallest = Mesh::baseSlots + 2 * std::uint64_t{mesh.uvLayers.size()} +

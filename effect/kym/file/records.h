@@ -142,7 +142,9 @@ struct MeshTexture {
 
 struct MaterialRange {
     const Material* material = nullptr;
-    std::vector<std::int16_t> textureSlots; // per uv layer: index in the mesh's textures, -1 none
+    // Per uv layer: index in the mesh's textures, -1 none; at least one per layer, and those
+    // beyond the layers (as a file may store them) belong to no layer and are not drawn.
+    std::vector<std::int16_t> textureSlots;
     std::uint32_t faceCount = 0;
 };
 

@@ -35,18 +35,21 @@ inline void triangleMesh(KymWriter& w, const std::string& name = "Tri") {
     w.faces({{1, 0, {}}}, {{0, 1, 2}}).end();
 }
 
-// A mesh of one triangle whose range names two textures but whose vertices have one uv layer.
+// A mesh of one triangle whose range names three textures (the last two beyond its layers, the
+// first of those the same file as the layer's) but whose vertices have one uv layer, sampled
+// without mipmaps.
 inline void slotsBeyondTheLayers(KymWriter& w) {
     redMaterial(w);
-    w.beginObject("mesh", "Tri").words("materials", {"red"}).words("uv_layers", {"diffuse"});
+    w.beginObject("mesh", "Tri").words("materials", {"red"}).words("uv_layers", {"diffuse.nomip"});
     w.vertices(8, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1});
-    w.faces({{1, 0, {"floor.png", "light.png"}}}, {{0, 1, 2}}).end();
+    w.faces({{1, 0, {"skin.png", "skin.png", "other.png"}}}, {{0, 1, 2}}).end();
 }
 
-// Every kind of record and section: materials (with shader names), a textured mesh with layers,
-// a skinned and animated mesh, a camera that tracks it, lamps, a path curve, markers and the
-// animation settings.
-inline void showcase(KymWriter& w) {
+// Every kind of record and section: materials (with shader names), a textured mesh with layers
+// (floorLayers: its uv layers' names; its vertices have room for two, its first range names two
+// textures), a skinned and animated mesh, a camera that tracks it, lamps, a path curve, markers
+// and the animation settings.
+inline void showcaseWithFloorLayers(KymWriter& w, const std::vector<std::string>& floorLayers) {
     w.word("vshaders").u32(1).word("wave").word("void main() { gl_Position = ftransform(); }");
     w.materials(2, [](KymWriter& m, std::uint32_t i) {
         if (i == 0) {
@@ -66,7 +69,7 @@ inline void showcase(KymWriter& w) {
 
     // A textured quad with two layers and two ranges.
     w.beginObject("mesh", "Floor").word("layers").u32(3).word("size").floats({4, 4, 1});
-    w.words("materials", {"shell", "skin"}).words("uv_layers", {"diffuse.srgb", "lt.Key"});
+    w.words("materials", {"shell", "skin"}).words("uv_layers", floorLayers);
     w.vertices(10, {-1, -1, 0, 0, 0, 1, 0, 0, 0, 0,  1, -1, 0, 0, 0, 1, 1, 0, 1, 0,
                     1,  1,  0, 0, 0, 1, 1, 1, 1, 1,  -1, 1, 0, 0, 0, 1, 0, 1, 0, 1});
     w.faces({{1, 0, {"floor.png", "light.png"}}, {1, 1, {"floor.png"}}}, {{0, 1, 2}, {0, 2, 3}});
@@ -109,6 +112,17 @@ inline void showcase(KymWriter& w) {
     w.word("track").word("Cam").word("Arm");
     w.word("markers").u32(2).i32(5).word("intro").i32(30).word("outro");
     w.word("anim_bounds").u32(1).u32(60).word("fps").f32(25).word("active_camera").word("Cam");
+}
+
+inline void showcase(KymWriter& w) {
+    showcaseWithFloorLayers(w, {"diffuse.srgb", "lt.Key"});
+}
+
+// The showcase as a damaged text file had it: the floor's count of uv layers 1, and its one
+// layer's name taking in what followed ("diffuse.srgb", the length and "lt.Key"): one layer,
+// vertices with room for two, a range naming two textures.
+inline void showcaseWithOneSwallowingLayer(KymWriter& w) {
+    showcaseWithFloorLayers(w, {"diffuse.srgb\n6\nlt.Key"});
 }
 
 } // namespace KymFixture

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,7 +36,9 @@ const std::string boneReader =
 
 // A mesh of count vertices of stride 6 and no faces.
 void plainVertices(KymWriter& w, std::uint32_t count) {
-    w.beginObject("mesh", "Grid").vertices(6, std::vector<float>(std::size_t{count} * 6, 0.5f)).end();
+    w.beginObject("mesh", "Grid")
+        .vertices(6, std::vector<float>(std::size_t{count} * 6, 0.5f))
+        .end();
 }
 
 // count bones side by side, none with an index.
@@ -137,8 +141,9 @@ TEST(KymReader, MagicAndEncodingMismatches) {
     binaryBodyTextMagic.replace(0, 3, "KYM");
     std::string otherMagic = kymFile(KymEncoding::Binary, body);
     otherMagic.replace(0, 3, "KYX");
-    EXPECT_EQ(loader.error(textBodyBinaryMagic), "stream error");
-    EXPECT_EQ(loader.error(binaryBodyTextMagic), "stream error");
+    // A damaged stream names where it stopped: the offset in binary, the line in text.
+    EXPECT_EQ(loader.error(textBodyBinaryMagic), "stream error at offset 4");
+    EXPECT_EQ(loader.error(binaryBodyTextMagic), "stream error at line 1");
     EXPECT_EQ(loader.error(otherMagic), "incorrect magic");
     EXPECT_EQ(loader.error("KY"), "incorrect magic");
     EXPECT_EQ(loader.error(""), "incorrect magic");
@@ -160,16 +165,26 @@ TEST(KymReader, UvLayerNames) {
         std::uint8_t flags;
     };
     const Case cases[] = {
-        {"diffuse.srgb.nomip", 0, false, 1},  {"my.layer", 0, false, 3},
-        {"aux.", 0, false, 3},                {"aux.x", 6, false, 2},
-        {"aux.mask.clamp", 6, false, 0x32},   {"lt.Key", 2, true, 0x32},
-        {"lt.Fill", 0, false, 3},             {"lt.all", 2, false, 0x32},
-        {"lt.", 0, false, 3},                 {"ambient", 1, false, 0x32},
-        {"normal.noaniso", 3, false, 0x36},   {"tangent", 4, false, 0x3e},
-        {"bump.xclamp", 5, false, 0x1e},      {"bump.yclamp.noyclamp", 5, false, 0x0e},
-        {"ab", 0, false, 3},                  {"", 0, false, 3},
-        {"color.tri.aniso.noclamp", 0, false, 0x0f}, {"normal.nosrgb.srgb", 3, false, 0x3e},
-        {".srgb", 0, false, 3},               {"ambient.noxclamp.mip", 1, false, 0x22},
+        {"diffuse.srgb.nomip", 0, false, 1},
+        {"my.layer", 0, false, 3},
+        {"aux.", 0, false, 3},
+        {"aux.x", 6, false, 2},
+        {"aux.mask.clamp", 6, false, 0x32},
+        {"lt.Key", 2, true, 0x32},
+        {"lt.Fill", 0, false, 3},
+        {"lt.all", 2, false, 0x32},
+        {"lt.", 0, false, 3},
+        {"ambient", 1, false, 0x32},
+        {"normal.noaniso", 3, false, 0x36},
+        {"tangent", 4, false, 0x3e},
+        {"bump.xclamp", 5, false, 0x1e},
+        {"bump.yclamp.noyclamp", 5, false, 0x0e},
+        {"ab", 0, false, 3},
+        {"", 0, false, 3},
+        {"color.tri.aniso.noclamp", 0, false, 0x0f},
+        {"normal.nosrgb.srgb", 3, false, 0x3e},
+        {".srgb", 0, false, 3},
+        {"ambient.noxclamp.mip", 1, false, 0x22},
     };
     for (const Case& c : cases) {
         const Kym::UvLayer layer = Kym::uvLayerFromName(c.name, lamps);
@@ -198,7 +213,8 @@ TEST(KymReader, VertexAndBoneLimits) {
     EXPECT_EQ(loader.error(KymEncoding::Binary, [](KymWriter& w) { plainVertices(w, 65536); }),
               meshReader + ": too many vertices (65536)");
     const auto boneMesh = [](int count) {
-        return [count](KymWriter& w) { w.beginObject("mesh", "Body").bones(flatBones(count)).end(); };
+        return
+            [count](KymWriter& w) { w.beginObject("mesh", "Body").bones(flatBones(count)).end(); };
     };
     for (KymEncoding encoding : bothEncodings) {
         const Kym::ScenePtr scene = loader.load(encoding, boneMesh(80));
@@ -260,7 +276,8 @@ TEST(KymReader, LampColours) {
         });
         const Kym::Vector4& color = scene->lamps[0]->color;
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(color[static_cast<std::size_t>(i)], c.stored, 1e-5) << c.keyword << " " << c.srgbUsable;
+            EXPECT_NEAR(color[static_cast<std::size_t>(i)], c.stored, 1e-5)
+                << c.keyword << " " << c.srgbUsable;
         EXPECT_EQ(color[3], 1);
     }
 }
@@ -269,8 +286,11 @@ TEST(KymReader, TextureEntriesAreSharedByPathAndFlags) {
     KymLoader loader;
     const Kym::ScenePtr scene = loader.load(KymEncoding::Binary, [](KymWriter& w) {
         Fixture::redMaterial(w);
-        w.beginObject("mesh", "M").words("materials", {"red"}).words("uv_layers", {"a", "b.nosrgb"});
-        w.faces({{0, 0, {"wall.png", "wall.png"}}, {0, 0, {"wall.png", ""}}, {0, 0, {"floor.png"}}}, {});
+        w.beginObject("mesh", "M")
+            .words("materials", {"red"})
+            .words("uv_layers", {"a", "b.nosrgb"});
+        w.faces({{0, 0, {"wall.png", "wall.png"}}, {0, 0, {"wall.png", ""}}, {0, 0, {"floor.png"}}},
+                {});
         w.end();
     });
     const Kym::Mesh& mesh = *scene->meshes[0];
@@ -298,12 +318,14 @@ TEST(KymReader, LayersAreMadeForSlotsWhenNoneWereDeclared) {
         EXPECT_EQ(layer.flags, 3);
     }
     EXPECT_EQ(mesh.ranges[0].textureSlots, (std::vector<std::int16_t>{0, -1}));
-    EXPECT_EQ(mesh.boundsMin, (Kym::Vector4{0, 0, 0, 1})) << "a mesh without vertices keeps the default box";
+    EXPECT_EQ(mesh.boundsMin, (Kym::Vector4{0, 0, 0, 1}))
+        << "a mesh without vertices keeps the default box";
 }
 
-// A range naming more textures than the mesh has uv layers keeps one slot per layer, and its
-// material is the scene's.
-TEST(KymReader, SlotsBeyondTheLayersAreDropped) {
+// A range naming more textures than the mesh has uv layers keeps them as stored: a slot beyond
+// the layers takes the flags of a layer-less slot (sRGB and mipmaps), so that the same file gets a
+// texture entry of its own; its material is the scene's.
+TEST(KymReader, SlotsBeyondTheLayersAreKeptAsStored) {
     for (KymEncoding encoding : bothEncodings) {
         SCOPED_TRACE(encodingName(encoding));
         KymLoader loader;
@@ -311,8 +333,42 @@ TEST(KymReader, SlotsBeyondTheLayersAreDropped) {
         const Kym::Mesh& mesh = *scene->meshes[0];
         ASSERT_EQ(mesh.uvLayers.size(), 1u);
         ASSERT_EQ(mesh.ranges.size(), 1u);
-        EXPECT_EQ(mesh.ranges[0].textureSlots, (std::vector<std::int16_t>{0}));
+        EXPECT_EQ(mesh.ranges[0].textureSlots, (std::vector<std::int16_t>{0, 1, 2}));
+        ASSERT_EQ(mesh.textures().size(), 3u);
+        const std::uint8_t beyond = Kym::SamplingFlag::srgb | Kym::SamplingFlag::mipmaps;
+        EXPECT_EQ(mesh.textures()[0].flags, mesh.uvLayers[0].flags);
+        EXPECT_NE(mesh.textures()[0].flags, beyond);
+        EXPECT_EQ(mesh.textures()[1].flags, beyond);
+        EXPECT_EQ(mesh.textures()[1].path, mesh.textures()[0].path);
+        EXPECT_EQ(mesh.textures()[2].flags, beyond);
         EXPECT_EQ(mesh.ranges[0].material, scene->materials().at(0).get());
+    }
+}
+
+// A damaged file found by a maker (the showcase whose floor declares one uv layer, named across
+// lines, while its vertices and its first range are made for two): it loads, each range drawn with
+// the scene's material it names, its slots kept, the vertex layout inside the stride.
+TEST(KymReader, AFloorWithFewerLayersThanItsRangeNamesLoadsWithTheScenesMaterials) {
+    for (KymEncoding encoding : bothEncodings) {
+        SCOPED_TRACE(encodingName(encoding));
+        KymLoader loader;
+        const Kym::ScenePtr scene = loader.load(encoding, Fixture::showcaseWithOneSwallowingLayer);
+        const Kym::Mesh& floor = *scene->meshes.at(0);
+        ASSERT_EQ(floor.uvLayers.size(), 1u);
+        EXPECT_EQ(floor.uvLayers[0].kind, Kym::LayerKind::color);
+        EXPECT_GE(floor.stride, Kym::Mesh::baseSlots + 2 * floor.uvLayers.size());
+        ASSERT_EQ(floor.ranges.size(), 2u);
+        EXPECT_EQ(floor.ranges[0].textureSlots.size(), 2u);
+        EXPECT_EQ(floor.ranges[1].textureSlots.size(), 1u);
+        const char* const names[] = {"shell", "skin"};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Kym::Material* material = floor.ranges[i].material;
+            ASSERT_NE(material, nullptr);
+            EXPECT_EQ(material->name(), names[i]);
+            const auto& materials = scene->materials();
+            EXPECT_TRUE(std::any_of(materials.begin(), materials.end(),
+                                    [&](const auto& m) { return m.get() == material; }));
+        }
     }
 }
 
@@ -345,14 +401,15 @@ TEST(KymReader, FailureMessages) {
     const std::string sceneReader =
         "static const ScenePtr Kyed::Effect::Kym::Scene::deserialize(Kyed::DemoReader &, const "
         "Kyed::Effect::Kym::Scene::CacheKey &)";
-    const std::string cameraReader =
-        "static Kyed::Effect::Kym::Camera *Kyed::Effect::Kym::Camera::deserialize(Kyed::DemoReader &)";
+    const std::string cameraReader = "static Kyed::Effect::Kym::Camera "
+                                     "*Kyed::Effect::Kym::Camera::deserialize(Kyed::DemoReader &)";
     const std::string lampReader =
         "static Kyed::Effect::Kym::Lamp *Kyed::Effect::Kym::Lamp::deserialize(Kyed::DemoReader &)";
-    const std::string curveReader =
-        "static Kyed::Effect::Kym::Curve *Kyed::Effect::Kym::Curve::deserialize(Kyed::DemoReader &)";
+    const std::string curveReader = "static Kyed::Effect::Kym::Curve "
+                                    "*Kyed::Effect::Kym::Curve::deserialize(Kyed::DemoReader &)";
     const std::vector<Case> cases = {
-        {"scene keyword", [](KymWriter& w) { w.word("meshes"); }, sceneReader + ": unknown command 'meshes'", false},
+        {"scene keyword", [](KymWriter& w) { w.word("meshes"); },
+         sceneReader + ": unknown command 'meshes'", false},
         // Words and names from the file are quoted with their control bytes escaped.
         {"keyword with control bytes", [](KymWriter& w) { w.word("mesh\n\x1B[2J"); },
          sceneReader + ": unknown command 'mesh\\x0A\\x1B[2J'", false},
@@ -364,45 +421,119 @@ TEST(KymReader, FailureMessages) {
          lampReader + ": unknown lamp type 'Spot'", false},
         {"curve keyword", [](KymWriter& w) { w.beginObject("curve", "P").word("point"); },
          curveReader + ": unknown command 'point'", false},
-        {"bone keyword", [](KymWriter& w) { w.beginObject("mesh", "M").word("bones").u32(1).word("parent"); },
+        {"bone keyword",
+         [](KymWriter& w) { w.beginObject("mesh", "M").word("bones").u32(1).word("parent"); },
          boneReader + ": unknown command 'parent'", false},
         {"mesh keyword", [](KymWriter& w) { w.beginObject("mesh", "M").word("normals"); },
          meshReader + ": unknown command 'normals'", false},
-        {"unknown material", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red", "blue"}); },
+        {"unknown material",
+         [](KymWriter& w) {
+             Fixture::redMaterial(w);
+             w.beginObject("mesh", "M").words("materials", {"red", "blue"});
+         },
          meshReader + ": unknown material 'blue'", false},
-        {"material name with control bytes", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"bl\nue\x7F"}); },
+        {"material name with control bytes",
+         [](KymWriter& w) {
+             Fixture::redMaterial(w);
+             w.beginObject("mesh", "M").words("materials", {"bl\nue\x7F"});
+         },
          meshReader + ": unknown material 'bl\\x0Aue\\x7F'", false},
-        {"materials before the scene's", [](KymWriter& w) { w.beginObject("mesh", "M").words("materials", {"red"}); },
+        {"materials before the scene's",
+         [](KymWriter& w) { w.beginObject("mesh", "M").words("materials", {"red"}); },
          meshReader + ": unknown material 'red'", false},
-        {"material index", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red"}).faces({{0, 1, {}}}, {}); },
+        {"material index",
+         [](KymWriter& w) {
+             Fixture::redMaterial(w);
+             w.beginObject("mesh", "M").words("materials", {"red"}).faces({{0, 1, {}}}, {});
+         },
          meshReader + ": M: material index out of range (1)", false},
-        {"range without a material list", [](KymWriter& w) { w.beginObject("mesh", "M").faces({{0, 0, {}}}, {}); },
+        {"range without a material list",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M").faces({{0, 0, {}}}, {});
+         },
          meshReader + ": M: material index out of range (0)", false},
-        {"face index", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red"}).vertices(6, Fixture::triangleSlots()).faces({{1, 0, {}}}, {{0, 1, 3}}).end(); },
+        {"face index",
+         [](KymWriter& w) {
+             Fixture::redMaterial(w);
+             w.beginObject("mesh", "M")
+                 .words("materials", {"red"})
+                 .vertices(6, Fixture::triangleSlots())
+                 .faces({{1, 0, {}}}, {{0, 1, 3}})
+                 .end();
+         },
          meshReader + ": M: face index out of range (3)", false},
-        {"face index beyond 16 bits", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red"}).vertices(6, Fixture::triangleSlots()).faces({{1, 0, {}}}, {{0, 65537, 2}}); },
+        {"face index beyond 16 bits",
+         [](KymWriter& w) {
+             Fixture::redMaterial(w);
+             w.beginObject("mesh", "M")
+                 .words("materials", {"red"})
+                 .vertices(6, Fixture::triangleSlots())
+                 .faces({{1, 0, {}}}, {{0, 65537, 2}});
+         },
          meshReader + ": M: face index out of range (65537)", false},
-        {"faces without vertices", [](KymWriter& w) { Fixture::redMaterial(w); w.beginObject("mesh", "M").words("materials", {"red"}).faces({{1, 0, {}}}, {{0, 0, 0}}).end(); },
+        {"faces without vertices",
+         [](KymWriter& w) {
+             Fixture::redMaterial(w);
+             w.beginObject("mesh", "M")
+                 .words("materials", {"red"})
+                 .faces({{1, 0, {}}}, {{0, 0, 0}})
+                 .end();
+         },
          meshReader + ": M: face index out of range (0)", false},
-        {"stride above 255", [](KymWriter& w) { w.beginObject("mesh", "M").word("vertices").u32(1).u32(256); },
+        {"stride above 255",
+         [](KymWriter& w) { w.beginObject("mesh", "M").word("vertices").u32(1).u32(256); },
          meshReader + ": bad vertex stride (256)", false},
-        {"stride below 6", [](KymWriter& w) { w.beginObject("mesh", "M").word("vertices").u32(1).u32(5); },
+        {"stride below 6",
+         [](KymWriter& w) { w.beginObject("mesh", "M").word("vertices").u32(1).u32(5); },
          meshReader + ": bad vertex stride (5)", false},
-        {"skinned stride below 11", [](KymWriter& w) { w.beginObject("mesh", "M").bones(flatBones(1)).word("vertices").u32(1).u32(10); },
+        {"skinned stride below 11",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M").bones(flatBones(1)).word("vertices").u32(1).u32(10);
+         },
          meshReader + ": bad vertex stride (10)", false},
-        {"stride changed", [](KymWriter& w) { w.beginObject("mesh", "M").vertices(6, Fixture::triangleSlots()).vertices(7, std::vector<float>(7, 0)); },
+        {"stride changed",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M")
+                 .vertices(6, Fixture::triangleSlots())
+                 .vertices(7, std::vector<float>(7, 0));
+         },
          meshReader + ": bad vertex stride (7)", false},
-        {"stride too small for the layers", [](KymWriter& w) { w.beginObject("mesh", "M").words("uv_layers", {"a"}).vertices(7, std::vector<float>(7, 0)).end(); },
+        {"stride too small for the layers",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M")
+                 .words("uv_layers", {"a"})
+                 .vertices(7, std::vector<float>(7, 0))
+                 .end();
+         },
          meshReader + ": M: vertex stride too small for its layers (7)", false},
-        {"skinned stride too small for the layers", [](KymWriter& w) { w.beginObject("mesh", "M").bones(flatBones(1)).words("uv_layers", {"a"}).skinnedVertices(12, std::vector<float>(7, 0), {0, 0, 0, 0}, {1, 0, 0, 0}).end(); },
+        {"skinned stride too small for the layers",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M")
+                 .bones(flatBones(1))
+                 .words("uv_layers", {"a"})
+                 .skinnedVertices(12, std::vector<float>(7, 0), {0, 0, 0, 0}, {1, 0, 0, 0})
+                 .end();
+         },
          meshReader + ": M: vertex stride too small for its layers (12)", false},
-        {"bones after vertices", [](KymWriter& w) { w.beginObject("mesh", "M").vertices(6, Fixture::triangleSlots()).bones(flatBones(1)); },
+        {"bones after vertices",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M").vertices(6, Fixture::triangleSlots()).bones(flatBones(1));
+         },
          meshReader + ": M: bones after vertices", false},
-        {"mesh name with control bytes", [](KymWriter& w) { w.beginObject("mesh", "M\r\n").vertices(6, Fixture::triangleSlots()).bones(flatBones(1)); },
+        {"mesh name with control bytes",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M\r\n")
+                 .vertices(6, Fixture::triangleSlots())
+                 .bones(flatBones(1));
+         },
          meshReader + ": M\\x0D\\x0A: bones after vertices", false},
-        {"bone index", [](KymWriter& w) { w.beginObject("mesh", "M").bones({KymBone{"A", 0}, KymBone{"B", 2}}); },
+        {"bone index",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M").bones({KymBone{"A", 0}, KymBone{"B", 2}});
+         },
          meshReader + ": M: bone index out of range (2)", false},
-        {"bones nested deeper than 64", [](KymWriter& w) {
+        {"bones nested deeper than 64",
+         [](KymWriter& w) {
              KymBone chain{"leaf"};
              for (int depth = 1; depth < 65; ++depth) {
                  KymBone parent{"b" + std::to_string(depth)};
@@ -412,21 +543,47 @@ TEST(KymReader, FailureMessages) {
              w.beginObject("mesh", "M").bones({chain});
          },
          boneReader + ": bones nested deeper than 64", false},
-        {"location not finite", [nan](KymWriter& w) { w.beginObject("camera", "C").word("loc").floats({0, nan, 0}); },
+        {"location not finite",
+         [nan](KymWriter& w) {
+             w.beginObject("camera", "C").word("loc").floats({0, nan, 0});
+         },
          cameraReader + ": value of 'loc' not finite", true},
-        {"rotation not finite", [nan](KymWriter& w) { w.beginObject("lamp", "L").word("rot").floats({nan, 0, 0}); },
+        {"rotation not finite",
+         [nan](KymWriter& w) {
+             w.beginObject("lamp", "L").word("rot").floats({nan, 0, 0});
+         },
          lampReader + ": value of 'rot' not finite", true},
-        {"size not finite", [](KymWriter& w) { w.beginObject("mesh", "M").word("size").floats({1, std::numeric_limits<float>::infinity(), 1}); },
+        {"size not finite",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M")
+                 .word("size")
+                 .floats({1, std::numeric_limits<float>::infinity(), 1});
+         },
          meshReader + ": value of 'size' not finite", true},
-        {"bone matrix not finite", [nan](KymWriter& w) { KymBone b{"B"}; b.matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, nan, 0, 0}; w.beginObject("mesh", "M").bones({b}); },
+        {"bone matrix not finite",
+         [nan](KymWriter& w) {
+             KymBone b{"B"};
+             b.matrix = std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, nan, 0, 0};
+             w.beginObject("mesh", "M").bones({b});
+         },
          boneReader + ": value of 'matrix' not finite", true},
-        {"curve point not finite", [nan](KymWriter& w) { w.beginObject("curve", "P").word("points").u32(1).floats({0, 0, nan, 1}); },
+        {"curve point not finite",
+         [nan](KymWriter& w) {
+             w.beginObject("curve", "P").word("points").u32(1).floats({0, 0, nan, 1});
+         },
          curveReader + ": value of 'points' not finite", true},
-        {"bounds not finite", [nan](KymWriter& w) { w.beginObject("mesh", "M").word("bounds").floats({0, 0, 0, nan, 1, 1}); },
+        {"bounds not finite",
+         [nan](KymWriter& w) {
+             w.beginObject("mesh", "M").word("bounds").floats({0, 0, 0, nan, 1, 1});
+         },
          meshReader + ": value of 'bounds' not finite", true},
-        {"truncated vertices", [](KymWriter& w) { w.beginObject("mesh", "M").word("vertices").u32(3).u32(6).floats({1, 2, 3}); },
-         "stream error", false},
-        {"section without end", [](KymWriter& w) { w.beginObject("camera", "C").word("fovy"); }, "stream error", false},
+        {"truncated vertices",
+         [](KymWriter& w) {
+             w.beginObject("mesh", "M").word("vertices").u32(3).u32(6).floats({1, 2, 3});
+         },
+         "stream error at ", false},
+        {"section without end", [](KymWriter& w) { w.beginObject("camera", "C").word("fovy"); },
+         "stream error at ", false},
     };
     for (const Case& c : cases) {
         for (KymEncoding encoding : bothEncodings) {
@@ -436,7 +593,14 @@ TEST(KymReader, FailureMessages) {
             Kym::KymWriter writer(encoding);
             writer.magic().beginScene("scene");
             c.body(writer);
-            EXPECT_EQ(loader.error(writer.bytes()), c.message) << c.what << ", " << encodingName(encoding);
+            const std::string error = loader.error(writer.bytes());
+            // A damaged stream's message goes on with the place it stopped at.
+            if (std::string(c.message).back() == ' ') {
+                EXPECT_EQ(error.rfind(c.message, 0), 0u)
+                    << error << ", " << c.what << ", " << encodingName(encoding);
+            } else {
+                EXPECT_EQ(error, c.message) << c.what << ", " << encodingName(encoding);
+            }
         }
     }
 }
@@ -446,9 +610,10 @@ TEST(KymReader, TheFirstKeywordMustBeScene) {
         KymWriter writer(encoding);
         writer.magic().word("Scene").word("x").word("end");
         KymLoader loader;
-        EXPECT_EQ(loader.error(writer.bytes()),
-                  "const ScenePtr Kyed::Effect::Kym::loadKym(const char *, const Kyen::FileSystem &): "
-                  "unknown command 'Scene'");
+        EXPECT_EQ(
+            loader.error(writer.bytes()),
+            "const ScenePtr Kyed::Effect::Kym::loadKym(const char *, const Kyen::FileSystem &): "
+            "unknown command 'Scene'");
     }
 }
 
@@ -458,8 +623,13 @@ TEST(KymReader, AnimatedObjectsTakeTheirFrameRanges) {
         KymBone bone{"B"};
         bone.curves = {{"linear", "const", "QuatX", {{-5, 0}, {50, 1}}}};
         w.beginObject("mesh", "Still").bones({bone}).end();
-        w.beginObject("mesh", "Moving").curve({"const", "const", "LocZ", {{10, 0}, {20, 1}}}).bones({bone}).end();
-        w.beginObject("lamp", "Empty").curve({"bezier", "const", "LocX", {{3, 0, 4, 0, 5, 0}}}).end();
+        w.beginObject("mesh", "Moving")
+            .curve({"const", "const", "LocZ", {{10, 0}, {20, 1}}})
+            .bones({bone})
+            .end();
+        w.beginObject("lamp", "Empty")
+            .curve({"bezier", "const", "LocX", {{3, 0, 4, 0, 5, 0}}})
+            .end();
     });
     EXPECT_EQ(scene->meshes[0]->firstFrame, -5);
     EXPECT_EQ(scene->meshes[0]->lastFrame, 50);

@@ -242,7 +242,9 @@ TEST(KymMaterial, FailureMessages) {
         KymWriter writer(encoding);
         writer.magic().beginScene("s").word("materials").u32(1).word("m").word("amb").f32(1);
         KymLoader loader;
-        EXPECT_EQ(loader.error(writer.bytes()), "stream error");
+        const std::string error = loader.error(writer.bytes());
+        const char* place = encoding == KymEncoding::Text ? "stream error at line " : "stream error at offset ";
+        EXPECT_EQ(error.rfind(place, 0), 0u) << error;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "effect/kym/draw/mesh_attrib_provider.h"
 #include "effect/kym/draw/mesh_data_provider.h"
 #include "effect/kym/draw/mesh_uniform_provider.h"
+#include "effect/kym/draw/range_drawing.h"
 #include "effect/kym/file/load_kym.h"
 #include "effect/kym/scene/mesh_instance.h"
 #include "effect/shader/bank_codes.h"
@@ -160,6 +161,35 @@ TEST_F(MeshRuntimeOnGl, APendingTicketIsTakenOnceAndADestroyedMeshTakesItsOwn) {
         ASSERT_GE(ticket, 0);
     }
     EXPECT_FALSE(Ky::ImageQueue::instance().takeTexture(ticket)) << "the destroyed mesh took it";
+}
+
+// A range naming more textures than its mesh has uv layers: every texture stored is loaded, and
+// the drawing code takes only the layer's: the diffuse texture of slot 0 and the bank's texture
+// option, no map of a slot beyond the layers.
+TEST_F(MeshRuntimeOnGl, SlotsBeyondTheLayersAreLoadedAndNotDrawn) {
+    writePng("skin", {255, 0, 0});
+    writePng("other", {0, 0, 255});
+    const Kym::ScenePtr scene = load("beyond", KyTest::KymFixture::slotsBeyondTheLayers);
+    Kym::MeshInstance instance(scene, "Tri");
+    instance.requestTextures();
+    instance.createTextures();
+    const Kym::MaterialRange& range = instance.mesh()->ranges[0];
+    ASSERT_EQ(range.textureSlots.size(), 3u);
+    for (std::int16_t slot : range.textureSlots)
+        EXPECT_TRUE(instance.texture(slot)) << slot;
+
+    SceneState state;
+    Kym::MeshDataProvider data(instance, range, *range.material, state);
+    EXPECT_EQ(data.texture(), instance.texture(range.textureSlots[0]));
+    EXPECT_FALSE(data.bumpMap());
+    EXPECT_FALSE(data.ambientMap());
+    EXPECT_FALSE(data.allLightMap());
+    for (std::uint32_t aux : {0u, 1u, 2u})
+        EXPECT_FALSE(data.auxMap(aux)) << aux;
+
+    Kyed::Effect::ShaderBank::Options options;
+    Kym::applyTextureLayers(options, *instance.mesh(), range, state);
+    EXPECT_EQ(options.flags, std::uint32_t{Kyed::Effect::ShaderBank::Options::Texture});
 }
 
 // Every material uniform and 80 skin matrices, used so that none is left out by the linker.
