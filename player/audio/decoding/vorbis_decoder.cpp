@@ -148,6 +148,15 @@ struct VorbisDecoder::State {
     // make), and that page's granule position.
     std::int64_t startTrim = 0;
     std::int64_t firstPageEnd = 0;
+    // The same for each later link (a chain of cuts joined: every cut's first page begins with the
+    // samples before its start), by link; and the samples still to drop at the start of the link
+    // being decoded (pendingTrimLink).
+    std::vector<std::int64_t> linkTrims;
+    std::int64_t pendingTrim = 0;
+    int pendingTrimLink = -1;
+    // The decoder stands at the first page found of a link whose first pages were lost: the next
+    // read's frames come after a hole (ReadLink::skippedData), which the pages after it measure.
+    bool startsAfterLoss = false;
 
     State() = default;
     State(const State&) = delete;
@@ -253,11 +262,23 @@ void VorbisDecoder::openMemorySource(State& state) {
 }
 
 // Just after the open the decoder stands past the first page of a chain's first link's audio, so
-// a first link of one page would be lost to a read from the start; a move to the first byte puts
+// a first link of one page would be lost to a read from the start; a move to the link's start puts
 // it there. (That move reads on from the byte, without the search of a time or sample seek, so it
 // is safe on damaged data too.) A file of one link starts right as it is.
 void VorbisDecoder::startAtFirstSample(State& state) {
-    if (ov_streams(&state.vorbisFile) > 1 && ov_raw_seek(&state.vorbisFile, 0) != 0) {
+    if (ov_streams(&state.vorbisFile) > 1) {
+        moveToStart(state);
+    }
+}
+
+// The move to the first link's start (VorbisLink::start): the decoder stands before the music's
+// first sample. One that counts its first link's end or beyond there would play the music as
+// silence past its end: that fails as a failed move does, with a word.
+void VorbisDecoder::moveToStart(State& state) {
+    OggVorbis_File& file = state.vorbisFile;
+    const std::uint64_t start = state.links->empty() ? 0 : state.links->front().start;
+    if (ov_raw_seek(&file, static_cast<ogg_int64_t>(start)) != 0 ||
+        (ov_pcm_total(&file, 0) > 0 && ov_pcm_tell(&file) >= ov_pcm_total(&file, 0))) {
         throw std::runtime_error("vorbis: ov_raw_seek() failed");
     }
 }
@@ -278,6 +299,16 @@ void VorbisDecoder::believeTheEvidence(State& state) {
         const StreamGranules& granules = scanned.granules;
         ogg_int64_t& start = file.pcmlengths[2 * link];
         ogg_int64_t& length = file.pcmlengths[2 * link + 1];
+        if (granules.sayNothing) {
+            // Timed by its samples from its first: as long as its packets, no samples dropped at
+            // its start, seeked by decoding from its first page.
+            start = 0;
+            const std::int64_t samples = linkSamplesFromPackets(file, link);
+            length = samples >= 0 ? samples : 0;
+            state.pagesWhole = false;
+            moved = true;
+            continue;
+        }
         if (granules.startLost && start > 0) {
             length = saturatingSum(length, start);
             start = 0;
@@ -299,9 +330,45 @@ void VorbisDecoder::believeTheEvidence(State& state) {
             moved = true;
         }
     }
+    // A link lost before a link (its first pages gone) keeps its time: the link before plays on
+    // as silence for its length, as its granule positions give it where they agree, else as its
+    // bytes would hold at the rate of the link before.
+    for (int link = 1; link < file.links && std::size_t(link) < state.links->size(); ++link) {
+        const VorbisLink::LostLink& lost = (*state.links)[std::size_t(link)].lostBefore;
+        if (lost.bytes == 0) {
+            continue;
+        }
+        std::int64_t samples = lost.samples;
+        const std::uint64_t before =
+            (*state.links)[std::size_t(link)].offset - (*state.links)[std::size_t(link - 1)].offset;
+        if (samples < 0 && before > lost.bytes) {
+            const double perByte =
+                double(file.pcmlengths[2 * (link - 1) + 1]) / double(before - lost.bytes);
+            samples = static_cast<std::int64_t>(
+                std::min(perByte * double(lost.bytes), double(std::int64_t{1} << 50)));
+        }
+        file.pcmlengths[2 * (link - 1) + 1] =
+            saturatingSum(file.pcmlengths[2 * (link - 1) + 1], std::max<std::int64_t>(0, samples));
+    }
+    // The later links' samples to drop at their starts. The decoder's own search would count
+    // them as the links' first samples: such a chain is seeked from the pages' seek points.
+    state.linkTrims.assign(std::size_t(std::max(file.links, 0)), 0);
+    for (int link = 1; link < file.links && std::size_t(link) < state.links->size(); ++link) {
+        const StreamGranules& granules = (*state.links)[std::size_t(link)].granules;
+        if (granules.startLost || granules.sayNothing || file.pcmlengths[2 * link] != 0) {
+            continue;
+        }
+        std::int64_t granule = -1;
+        const std::int64_t samples = firstPageSamples(file, link, granule);
+        if (granule >= 0 && samples > granule) {
+            state.linkTrims[std::size_t(link)] = samples - granule;
+            state.pagesWhole = false;
+        }
+        moved = true;
+    }
     // The first link's samples to drop at its start.
     if (file.links > 0 && !state.links->empty() && !state.links->front().granules.startLost &&
-        file.pcmlengths[0] == 0) {
+        !state.links->front().granules.sayNothing && file.pcmlengths[0] == 0) {
         std::int64_t granule = -1;
         const std::int64_t samples = firstPageSamples(file, 0, granule);
         if (granule >= 0 && samples > granule) {
@@ -310,14 +377,17 @@ void VorbisDecoder::believeTheEvidence(State& state) {
         }
         moved = true;
     }
-    if (moved && ov_raw_seek(&file, 0) != 0) {
-        throw std::runtime_error("vorbis: ov_raw_seek() failed");
+    if (moved) {
+        moveToStart(state);
     }
 }
 
 // On an exception the state is left open; its destruction clears it.
 void VorbisDecoder::readStreamInfo(State& state) {
     believeTheEvidence(state);
+    // The decoder's own search believes the granule position of every page it lands on: music
+    // whose granule positions contradict one another is seeked from the pages that agree.
+    state.pagesWhole = state.pagesWhole && !state.findings.granulesContradict;
     state.damage = state.findings.damage();
     const ogg_int64_t total = ov_time_total(&state.vorbisFile, -1);
     if (total < 0) {
@@ -332,6 +402,7 @@ void VorbisDecoder::readStreamInfo(State& state) {
         throw std::runtime_error("vorbis: ov_info() failed");
     }
     state.lengthMs = static_cast<std::uint64_t>(total);
+    state.startsAfterLoss = !state.links->empty() && state.links->front().granules.startLost;
     state.firstLinkCount = FirstLinkCount(state.vorbisFile.pcmlengths[0], state.startTrim);
     state.rate = info->rate;
     state.channels = static_cast<std::uint32_t>(info->channels);
@@ -418,10 +489,19 @@ void VorbisDecoder::requireSuccess(int result, const char* text) {
 }
 
 void VorbisDecoder::seekMs(std::uint64_t ms) {
+    const std::int64_t sample = startBeforeMs(ms);
+    if (!state_->pagesWhole) {
+        dropTo(sample);
+        state_->endedByErrors = false;
+    }
+}
+
+std::int64_t VorbisDecoder::startBeforeMs(std::uint64_t ms, bool countKnown) {
     static const char* const failure = "vorbis: ov_time_seek() failed";
     if (state_->linkBroken) {
         throw std::runtime_error(failure);
     }
+    state_->pendingTrim = 0;
     const std::optional<std::int64_t> sample = sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
     if (!sample) {
         throw std::runtime_error(failure);
@@ -429,9 +509,11 @@ void VorbisDecoder::seekMs(std::uint64_t ms) {
     if (state_->pagesWhole) {
         seekWhole(*sample, failure);
     } else {
-        decodeTo(*sample);
+        startBefore(*sample, countKnown);
+        dropStartTrim();
     }
     state_->endedByErrors = false;
+    return *sample;
 }
 
 void VorbisDecoder::seekSample(std::uint64_t sample) {
@@ -440,6 +522,7 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
     if (state_->linkBroken) {
         throw std::runtime_error(failure);
     }
+    state_->pendingTrim = 0;
     if (state_->pagesWhole) {
         seekWhole(target, failure);
     } else {
@@ -457,7 +540,9 @@ void VorbisDecoder::seekSample(std::uint64_t sample) {
 // on its first page, which the decoder's own seek would count from the first sample decoded.
 void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
     if (state_->startTrim > 0 && sample < state_->firstPageEnd) {
-        requireSuccess(ov_raw_seek(&state_->vorbisFile, 0), failure);
+        requireSuccess(ov_raw_seek(&state_->vorbisFile,
+                                   static_cast<ogg_int64_t>(state_->links->front().start)),
+                       failure);
         state_->firstLinkCount.restart();
     } else {
         requireSuccess(ov_pcm_seek(&state_->vorbisFile, sample), failure);
@@ -506,7 +591,7 @@ void VorbisDecoder::dropTo(std::int64_t sample) {
 // granule positions are believed only as far as the position the decoder then tells lies at or
 // before the sample; where none does, the decoder starts again at the first byte. Samples are
 // counted from the music's first sample, as samplePosition counts them.
-void VorbisDecoder::startBefore(std::int64_t sample) {
+void VorbisDecoder::startBefore(std::int64_t sample, bool countKnown) {
     OggVorbis_File& file = state_->vorbisFile;
     const std::int64_t position = samplePosition();
     // The sample's link, and the sample as a granule position of it.
@@ -522,8 +607,11 @@ void VorbisDecoder::startBefore(std::int64_t sample) {
         saturatingSum(saturatingDifference(sample, linksSamples), linkStart);
     // The decoder stands at most two packets after the granule position before a seek point.
     constexpr std::int64_t startSamples = 8192;
+    // A link whose pages say nothing of their samples is decoded from its first page.
+    static const std::vector<VorbisSeekPoint> none;
+    const VorbisLink& scanned = (*state_->links)[static_cast<std::size_t>(link)];
     const std::vector<VorbisSeekPoint>& points =
-        (*state_->links)[static_cast<std::size_t>(link)].seekPoints;
+        scanned.granules.sayNothing ? none : scanned.seekPoints;
     // The first link's first seek point is its first page of audio when its headers carry a granule
     // position: moved there, the decoder counts from the first sample it decodes, as from the
     // first byte. Music with samples to drop at its start starts from the first byte instead, where
@@ -539,11 +627,17 @@ void VorbisDecoder::startBefore(std::int64_t sample) {
     // to a byte of the first link, the decoder counts from the link's first sample until it
     // decodes a page's granule position; beyond the first page of music with samples to drop at
     // its start, it counts from the granule positions at once.
-    const bool ahead = position >= 0 && position <= sample;
-    const auto startAt = [&](std::uint64_t offset, std::int64_t estimate, bool pastFirstPage) {
+    // A seek point's page is believed only where its count agrees with the granule position
+    // before it (at most two packets after it): a page after a hole, or one whose granule position
+    // or the one before it lies, is not started from.
+    // Once moved to try a start, the decoder no longer stands where it was.
+    bool ahead = countKnown && position >= 0 && position <= sample;
+    const auto startAt = [&](std::uint64_t offset, std::int64_t estimate, bool pastFirstPage,
+                             bool agreeing) {
         if (ahead && estimate <= position) {
             return true;
         }
+        ahead = false;
         if (ov_raw_seek(&file, static_cast<ogg_int64_t>(offset)) != 0) {
             return false;
         }
@@ -551,18 +645,28 @@ void VorbisDecoder::startBefore(std::int64_t sample) {
         if (pastFirstPage && file.current_link == 0) {
             state_->firstLinkCount.countFromGranules();
         }
-        return ov_pcm_tell(&file) >= 0 && countFromFirstSample() <= sample;
+        const std::int64_t count = countFromFirstSample();
+        return ov_pcm_tell(&file) >= 0 && count <= sample &&
+               (!agreeing || (count >= estimate && count <= saturatingSum(estimate, startSamples)));
     };
     for (; point != first; --point) {
         const VorbisSeekPoint& start = *std::prev(point);
         const std::int64_t intoLink = saturatingDifference(start.granuleBefore, linkStart);
-        if (startAt(start.offset, saturatingSum(linksSamples, std::max<std::int64_t>(0, intoLink)),
-                    trimmedStart)) {
+        if (intoLink >= 0 &&
+            startAt(start.offset, saturatingSum(linksSamples, intoLink), trimmedStart, true)) {
             return;
         }
     }
-    // The link's first page (a link of one audio page has no seek point).
-    if (!startAt((*state_->links)[static_cast<std::size_t>(link)].offset, linksSamples, false)) {
+    // The link's first page (a link of one audio page has no seek point), where its samples to
+    // drop at its start come first.
+    const bool stays = ahead && linksSamples <= position;
+    if (startAt((*state_->links)[static_cast<std::size_t>(link)].start, linksSamples, false,
+                false)) {
+        if (!stays) {
+            trimLinkStart(link);
+            state_->startsAfterLoss = scanned.granules.startLost;
+        }
+    } else {
         state_ = reopened();
     }
 }
@@ -606,14 +710,7 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     if (bytes <= 0 || state_->endedByErrors || state_->linkBroken) {
         return 0;
     }
-    // The decoder drops samples to fit the first granule position after it starts, from the block
-    // that carries it rather than from the start: given a count of its own before that block, it
-    // believes the granule position and drops nothing (the samples are dropped in read).
-    OggVorbis_File& file = state_->vorbisFile;
-    if (state_->startTrim > 0 && file.current_link == 0 && file.ready_state == INITSET &&
-        file.vd.granulepos == -1 && file.vd.sequence != -1) {
-        file.vd.granulepos = 0;
-    }
+    keepTheCountAtALinksStart();
     // A negative result is a hole or a damaged packet: the decoder has skipped it, so asking again
     // goes on behind it. Data that fails again and again is given up as the end of the music, and
     // a link the decoder cannot set up ends it at once.
@@ -622,7 +719,7 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     const int linkBefore = state_->vorbisFile.current_link;
     const long pageBefore = state_->vorbisFile.os.pageno;
     const ogg_int64_t offsetBefore = state_->vorbisFile.offset;
-    const std::optional<long> result = firstNonNegative(
+    std::optional<long> result = firstNonNegative(
         [&] {
             const long got = ov_read(&state_->vorbisFile, buffer, bytes, &section);
             if (got == OV_EBADLINK) {
@@ -649,7 +746,8 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
     const bool sameLink = state_->vorbisFile.current_link == linkBefore;
     // A page read that begins packets the decoder drops counts as skipped data too: its count
     // after them is not the frames it gave.
-    link.skippedData = link.skippedData || readDamagedPage(offsetBefore);
+    const bool afterLoss = std::exchange(state_->startsAfterLoss, false);
+    link.skippedData = link.skippedData || afterLoss || readDamagedPage(offsetBefore);
     link.pagesPassed = std::max<std::int64_t>(0, sameLink ? pageAfter - pageBefore : pageAfter);
     link.pageFrames = info != nullptr ? 255 * std::int64_t{vorbis_info_blocksize(info, 1)} / 2 : 0;
     // The decoder counts a new link's first frames on from the samples the link before it gave,
@@ -667,6 +765,18 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
         if (ov_pcm_tell(&state_->vorbisFile) == saturatingSum(before, frames)) {
             state_->vorbisFile.pcm_offset = saturatingSum(link.linkStart, frames);
         }
+        trimLinkStart(state_->vorbisFile.current_link);
+    }
+    // A link whose pages say nothing of their samples counts the samples it decodes: the zeros
+    // and -1 its pages carry do not move the count.
+    if (sameLink && link.channels > 0 && before >= 0 &&
+        saysNothing(state_->vorbisFile.current_link)) {
+        state_->vorbisFile.pcm_offset =
+            saturatingSum(before, *result / (2 * std::int64_t{link.channels}));
+    }
+    if (state_->pendingTrim > 0 && link.channels > 0 &&
+        state_->pendingTrimLink == state_->vorbisFile.current_link) {
+        *result = dropLinkTrim(buffer, bytes, *result, link.channels);
     }
     if (link.channels > 0) {
         state_->firstLinkCount.afterRead(state_->vorbisFile.current_link, before,
@@ -674,6 +784,75 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
                                          ov_pcm_tell(&state_->vorbisFile));
     }
     return static_cast<int>(*result);
+}
+
+// The decoder drops samples to fit the first granule position after it starts, from the block
+// that carries it rather than from the start: given a count of its own before that block, it
+// believes the granule position and drops nothing (the samples to drop at a link's start are
+// dropped in read).
+void VorbisDecoder::keepTheCountAtALinksStart() {
+    OggVorbis_File& file = state_->vorbisFile;
+    const int link = file.current_link;
+    // A link whose pages say nothing of their samples keeps them all: the decoder would drop what
+    // its first page's zero cuts off.
+    const bool trimmed = saysNothing(link) ||
+                         (link == 0 ? state_->startTrim > 0
+                                    : link > 0 && std::size_t(link) < state_->linkTrims.size() &&
+                                          state_->linkTrims[std::size_t(link)] > 0);
+    if (trimmed && file.ready_state == INITSET && file.vd.granulepos == -1 &&
+        file.vd.sequence != -1) {
+        file.vd.granulepos = 0;
+    }
+}
+
+// The link's samples to drop at its start come next (the decoder begins the link).
+void VorbisDecoder::trimLinkStart(int link) {
+    const std::vector<std::int64_t>& trims = state_->linkTrims;
+    state_->pendingTrim =
+        link > 0 && std::size_t(link) < trims.size() ? trims[std::size_t(link)] : 0;
+    state_->pendingTrimLink = link;
+}
+
+// Drops the samples still to drop at the link's start from the frames read (got bytes), reading
+// on until they are gone, and gives what follows them: the link's first samples, counted from
+// the link's first sample. Returns the bytes kept in buffer.
+long VorbisDecoder::dropLinkTrim(char* buffer, int bytes, long got, std::uint32_t channels) {
+    OggVorbis_File& file = state_->vorbisFile;
+    const int link = file.current_link;
+    const long frameBytes = 2 * static_cast<long>(channels);
+    int section = 0;
+    for (int failures = 0; state_->pendingTrim > 0 && failures < maxConsecutiveErrors;) {
+        const long frames = got / frameBytes;
+        const long dropped = long(std::min<std::int64_t>(state_->pendingTrim, frames));
+        std::memmove(buffer, buffer + dropped * frameBytes,
+                     std::size_t((frames - dropped) * frameBytes));
+        state_->pendingTrim -= dropped;
+        got = (frames - dropped) * frameBytes;
+        if (state_->pendingTrim == 0) {
+            break;
+        }
+        const long want = long(std::min<std::int64_t>(bytes, state_->pendingTrim * frameBytes));
+        keepTheCountAtALinksStart();
+        got = ov_read(&file, buffer, int(want), &section);
+        if (got == OV_EBADLINK || got == 0 || file.current_link != link) {
+            // The link ends (or cannot go on) within its samples to drop: nothing of it is kept.
+            state_->linkBroken = state_->linkBroken || got == OV_EBADLINK;
+            state_->pendingTrim = 0;
+            return 0;
+        }
+        failures = got < 0 ? failures + 1 : 0;
+        got = std::max(got, 0L);
+    }
+    state_->pendingTrim = 0;
+    if (got == 0) {
+        keepTheCountAtALinksStart();
+        got = std::max(0L, long(ov_read(&file, buffer, bytes, &section)));
+        if (file.current_link != link) {
+            return 0;
+        }
+    }
+    file.pcm_offset = saturatingSum(linkStartOf(link), got / frameBytes);
+    return got;
 }
 
 // Whether a page the decoder read since it stood at offset begins packets it drops (the pages
@@ -691,6 +870,11 @@ bool VorbisDecoder::readDamagedPage(std::int64_t offset) const {
 }
 
 // The first sample of the link, counted as samplePosition counts: the samples of the links before.
+bool VorbisDecoder::saysNothing(int link) const {
+    return link >= 0 && std::size_t(link) < state_->links->size() &&
+           (*state_->links)[std::size_t(link)].granules.sayNothing;
+}
+
 std::int64_t VorbisDecoder::linkStartOf(int link) {
     std::int64_t start = 0;
     for (int earlier = 0; earlier < link; ++earlier) {
@@ -780,8 +964,9 @@ void VorbisDecoder::moveToLinkAfter(std::int64_t sample) {
     if (state_->linkBroken || end <= sample || next >= state_->links->size()) {
         throw std::runtime_error(failure);
     }
-    requireSuccess(ov_raw_seek(&file, static_cast<ogg_int64_t>((*state_->links)[next].offset)),
+    requireSuccess(ov_raw_seek(&file, static_cast<ogg_int64_t>((*state_->links)[next].start)),
                    failure);
+    trimLinkStart(int(next));
     state_->firstLinkCount.restart();
     state_->endedByErrors = false;
 }

@@ -72,6 +72,14 @@ public:
     // open its stream again then reads nothing more): the decoder's own search is not safe on it.
     void seekMs(std::uint64_t ms);
     void seekSample(std::uint64_t sample);
+    // Moves to where decoding for ms starts, without decoding up to it: at its sample in whole
+    // music, else at a page before it whose count agrees with the pages before it (or the link's
+    // first page, or the first byte). Returns the sample of ms (as samplePosition counts it); the
+    // reader places and drops the frames before it by the evidence it decodes. Fails as seekMs.
+    // countKnown false: the decoder's count where it stands is not known to agree with the pages
+    // (frames after a hole, before a granule position told how far it reached), so it is not
+    // decoded on from there.
+    std::int64_t startBeforeMs(std::uint64_t ms, bool countKnown = true);
 
     // Decodes up to bytes bytes of whole frames into buffer; returns the number written, 0 at the
     // end of the music (also when bytes cannot hold one frame). Holes in damaged data are skipped.
@@ -143,6 +151,7 @@ private:
     static void believeTheEvidence(State& state);
     static void readStreamInfo(State& state);
     static void startAtFirstSample(State& state);
+    static void moveToStart(State& state);
     void requireSuccess(int result, const char* text);
     // A new state over the same bytes (in memory, or the same stream), at the start.
     std::unique_ptr<State> reopened() const;
@@ -151,11 +160,15 @@ private:
     void seekWhole(std::int64_t sample, const char* failure);
     int readDecoded(char* buffer, int bytes, ReadLink& link);
     bool readDamagedPage(std::int64_t offset) const;
+    void keepTheCountAtALinksStart();
+    void trimLinkStart(int link);
+    long dropLinkTrim(char* buffer, int bytes, long got, std::uint32_t channels);
     void dropStartTrim();
     std::int64_t countFromFirstSample();
     std::int64_t linkStartOf(int link);
+    bool saysNothing(int link) const;
     void decodeTo(std::int64_t sample);
-    void startBefore(std::int64_t sample);
+    void startBefore(std::int64_t sample, bool countKnown = true);
     void dropTo(std::int64_t sample);
 
     std::unique_ptr<State> state_;

@@ -19,6 +19,9 @@ namespace {
 // The output device index chosen with AudioOutput::selectDevice.
 int selectedDeviceIndex = 0;
 
+// Set by AudioOutput::leaveDevicesToProcessEnd.
+bool devicesLeft = false;
+
 std::runtime_error sdlError() {
     return std::runtime_error(std::string("SDL: ") + SDL_GetError());
 }
@@ -44,7 +47,16 @@ void AudioOutput::initAudio() {
 }
 
 void AudioOutput::quitAudio() {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!devicesLeft)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::leaveDevicesToProcessEnd() {
+    devicesLeft = true;
+}
+
+bool AudioOutput::devicesLeftToProcessEnd() {
+    return devicesLeft;
 }
 
 void AudioOutput::selectDevice(int index) {
@@ -83,10 +95,14 @@ AudioOutput::AudioOutput(Kyed::MusicSampleSource music)
       deviceFrames_(music_, speakers_), lengthMs_(music_.lengthMs()), damage_(music_.damage()) {}
 
 AudioOutput::~AudioOutput() {
-    if (opened_) {
+    if (!opened_)
+        return;
+    // Paused under the device's lock: the callback does not run again, the output may go.
+    if (devicesLeft)
+        SDL_PauseAudioDevice(deviceId_, 1);
+    else
         SDL_CloseAudioDevice(deviceId_);
-        deviceId_ = 0;
-    }
+    deviceId_ = 0;
 }
 
 std::chrono::milliseconds AudioOutput::callbackWaitLimit() const {
@@ -148,8 +164,14 @@ void AudioOutput::stop() {
 }
 
 void AudioOutput::seek(std::uint64_t ms) {
-    // Neither the device lock nor the decoder: the callback and the read-ahead take it up.
-    music_.seekMs(ms);
+    // Neither the device lock nor the decoder: the callback and the read-ahead take it up. While
+    // playing, in step with the device's callbacks whatever their phase; while stopped, the music
+    // waits at ms for play.
+    if (opened_ && playing_) {
+        music_.seekMsAsked(ms);
+    } else {
+        music_.seekMs(ms);
+    }
     position_.seek(ms);
 }
 

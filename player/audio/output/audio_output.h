@@ -42,7 +42,14 @@ public:
 
     // Starts SDL's audio subsystem; throws std::runtime_error("SDL: " + SDL's error text).
     static void initAudio();
+    // Stops SDL's audio subsystem (nothing once the devices are left to the process's end).
     static void quitAudio();
+    // From now on, as the program ends: an output destroyed pauses its device (its callback no
+    // longer runs) and leaves it open, and quitAudio leaves the subsystem, for the process's end to
+    // close. Closing a device waits for its thread to wake from its wait for the device, a buffer
+    // long (far longer on a loaded machine): an ending program does not wait for that.
+    static void leaveDevicesToProcessEnd();
+    static bool devicesLeftToProcessEnd();
     // The output device later opens use: an index into SDL's list of output devices (0 unless set).
     static void selectDevice(int index);
     // The number of output devices SDL lists; 1 when it lists none (the default device).

@@ -61,6 +61,10 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     stream.room = saturatingSum(
         stream.room, saturatingSum(lost * pagePackets * packetFrames, ended * packetFrames));
     const std::int64_t granule = ogg_page_granulepos(&page);
+    if (ended > 0 && stream.packets > 3) {
+        ++stream.pagesEnding;
+        stream.pagesSilent += granule == 0 || granule == -1 ? 1 : 0;
+    }
     if (!stream.audio) {
         // Packets the decoder drops before the first granule position leave its count of the
         // samples before it short: the stream's first sample cannot be told from them either.
@@ -94,7 +98,12 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
 
 StreamGranules GranuleEvidence::of(std::uint32_t serial) const {
     const auto found = streams_.find(serial);
-    return found == streams_.end() ? StreamGranules{} : found->second.found;
+    if (found == streams_.end()) {
+        return StreamGranules{};
+    }
+    StreamGranules granules = found->second.found;
+    granules.sayNothing = 2 * found->second.pagesSilent > found->second.pagesEnding;
+    return granules;
 }
 
 } // namespace Kyed

@@ -27,6 +27,10 @@ struct StreamGranules {
         std::int64_t granule = -1;
     };
     CountFrom lastCount;
+    // Most of the stream's pages that end packets carry no usable sample number (0 or -1 where a
+    // packet ends, past its headers): its time is the samples its packets decode to, counted from
+    // its first, as a decoder that ignores granule positions plays it.
+    bool sayNothing = false;
     // Granule positions that contradict the pages before them: below the last one believed, or
     // beyond what the pages since could hold.
     std::uint64_t contradicting = 0;
@@ -64,6 +68,8 @@ private:
         std::int64_t believed = 0;       // the last granule position believed
         std::int64_t room = 0;           // the samples the pages since it could hold
         std::uint64_t afterBelieved = 0; // the offset of the page after its page
+        std::uint64_t pagesEnding = 0;   // pages of audio that end packets
+        std::uint64_t pagesSilent = 0;   // of those, the ones whose granule position is 0 or -1
     };
 
     std::unordered_map<std::uint32_t, Stream> streams_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kyed {
@@ -33,6 +34,51 @@ const Kind oggStreams[] = {{"OpusHead", 8, "Opus"},
                            {"\x80theora", 7, "Theora video"},
                            {"fishead", 7, "an Ogg Skeleton"}};
 
+// The audio codecs a Matroska file names by their codec IDs.
+const Kind matroskaCodecs[] = {{"A_VORBIS", 8, "Vorbis"}, {"A_OPUS", 6, "Opus"},
+                               {"A_FLAC", 6, "FLAC"},     {"A_AAC", 5, "AAC"},
+                               {"A_MPEG/L3", 9, "MP3"},   {"A_MPEG/L2", 9, "MPEG layer II audio"}};
+
+// A Matroska file (WebM is one): its EBML header's document type, at most this far in.
+constexpr std::size_t ebmlHeaderBytes = 64;
+
+// "WebM" or "Matroska", and the first audio codec named in the bytes, for a file that begins with
+// an EBML header; "" for any other.
+std::string matroskaKind(const char* bytes, std::size_t size) {
+    if (!startsWith(bytes, size, "\x1a\x45\xdf\xa3", 4)) {
+        return "";
+    }
+    // The document type: its element (0x4282) and a size of one byte, then the text.
+    const std::string header(bytes, std::min(size, ebmlHeaderBytes));
+    const std::size_t type = header.find("\x42\x82\x84webm");
+    const std::string container = type == std::string::npos ? "Matroska" : "WebM";
+    const std::string_view all(bytes, size);
+    const Kind* codec = nullptr;
+    std::size_t first = std::string_view::npos;
+    for (const Kind& kind : matroskaCodecs) {
+        const std::size_t at = all.find(std::string_view(kind.start, kind.length));
+        if (at < first) {
+            first = at;
+            codec = &kind;
+        }
+    }
+    return codec == nullptr ? container : std::string(codec->name) + " in " + container;
+}
+
+// The MPEG audio layer (1 to 3) of a frame header at the bytes; 0 when they hold none (its sync,
+// a version, a layer, a bit rate and a sampling rate that are not reserved).
+int mpegAudioLayer(const unsigned char* u, std::size_t size) {
+    if (size < 4 || u[0] != 0xff || (u[1] & 0xe0) != 0xe0 || (u[1] & 0x18) == 0x08 ||
+        (u[1] & 0x06) == 0 || (u[2] & 0xf0) == 0xf0 || (u[2] & 0x0c) == 0x0c) {
+        return 0;
+    }
+    return 4 - ((u[1] >> 1) & 3);
+}
+
+const char* mpegAudioKind(int layer) {
+    return layer == 1 ? "MPEG layer I audio" : layer == 2 ? "MPEG layer II audio" : "MP3";
+}
+
 // The kind of a file that is not Ogg.
 const char* otherKind(const char* bytes, std::size_t size) {
     if (startsWith(bytes, size, "fLaC", 4)) {
@@ -43,16 +89,27 @@ const char* otherKind(const char* bytes, std::size_t size) {
         return "WAV";
     }
     const auto* u = reinterpret_cast<const unsigned char*>(bytes);
-    // An ID3 tag, or an MPEG audio frame's sync and layer III.
-    if (startsWith(bytes, size, "ID3", 3) ||
-        (size >= 2 && u[0] == 0xff && (u[1] & 0xe0) == 0xe0 && (u[1] & 0x06) == 0x02)) {
-        return "MP3";
+    // An ID3 tag: the MPEG audio after it (its size is four 7-bit bytes; a footer of 10 bytes
+    // follows when flagged), MP3 when it lies beyond the bytes.
+    if (startsWith(bytes, size, "ID3", 3)) {
+        if (size < 10) {
+            return "MP3";
+        }
+        const std::size_t tagBytes = 10 + (std::size_t(u[6] & 0x7f) << 21) +
+                                     (std::size_t(u[7] & 0x7f) << 14) +
+                                     (std::size_t(u[8] & 0x7f) << 7) + std::size_t(u[9] & 0x7f) +
+                                     ((u[5] & 0x10) != 0 ? 10 : 0);
+        const int layer = tagBytes < size ? mpegAudioLayer(u + tagBytes, size - tagBytes) : 0;
+        return mpegAudioKind(layer == 0 ? 3 : layer);
+    }
+    if (const int layer = mpegAudioLayer(u, size)) {
+        return mpegAudioKind(layer);
     }
     return nullptr;
 }
 
-std::string holds(const std::string& what) {
-    return "vorbis: the file holds " + what + "; the player plays Vorbis";
+std::string holds(const std::string& what, const char* played = "Vorbis") {
+    return "vorbis: the file holds " + what + "; the player plays " + played;
 }
 
 } // namespace
@@ -64,6 +121,9 @@ std::string musicKindRefusal(const char* bytes, std::size_t size, std::size_t fi
     }
     if (const char* kind = otherKind(bytes, size)) {
         return holds(kind);
+    }
+    if (const std::string kind = matroskaKind(bytes, size); !kind.empty()) {
+        return holds(kind, "Vorbis in Ogg");
     }
     if (!startsWith(bytes, size, "OggS", 4) || size < 27) {
         return "";

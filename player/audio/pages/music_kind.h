@@ -1,7 +1,8 @@
 #pragma once
 // What a music file holds when the Vorbis decoder finds no Vorbis stream in it, told from its first
 // bytes, so that a refusal names it: another format (Opus, FLAC or Speex in Ogg, Theora video
-// alone, FLAC, WAV, MP3), a file too short to be music, or an Ogg page of a Vorbis identification
+// alone, FLAC, WAV, MP3, MPEG layer I and II audio, Matroska and WebM with the codec they carry), a
+// file too short to be music, or an Ogg page of a Vorbis identification
 // header whose checksum fails (damage, named as the damage of the other header pages is).
 
 #include <cstddef>

@@ -18,6 +18,9 @@ std::string OggPageFindings::damage() const {
     if (granulesContradict) {
         add("sample numbers that contradict the pages around them");
     }
+    if (granulesSayNothing) {
+        add("no sample numbers: timed by its samples");
+    }
     if (packetsUndecodable) {
         add("packets that cannot be decoded");
     }

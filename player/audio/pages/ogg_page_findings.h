@@ -17,13 +17,18 @@ struct OggPageFindings {
     // Pages of a Vorbis stream whose granule positions contradict the pages before them
     // (StreamGranules).
     bool granulesContradict = false;
-    // Audio packets of whole pages that the decoder cannot decode, and drops.
+    // A Vorbis stream most of whose pages carry no usable granule position (StreamGranules::
+    // sayNothing): timed by its samples.
+    bool granulesSayNothing = false;
+    // Audio packets of whole pages that the decoder cannot decode, and drops, or that do not fit
+    // their stream's setup (VorbisPacketCheck), which it plays as near silence.
     bool packetsUndecodable = false;
     // Pages of a stream that has not begun, or flagged as a stream's first in its middle: dropped.
     bool strayPagesDropped = false;
 
     // "damaged music: " and what was found ("pages lost or out of order", "bytes that are not Ogg
-    // pages", "cut short", "sample numbers that contradict the pages around them", "packets that
+    // pages", "cut short", "sample numbers that contradict the pages around them", "no sample numbers:
+    // timed by its samples", "packets that
     // cannot be decoded", the first two as one when both were found); "" when nothing was found.
     std::string damage() const;
 };

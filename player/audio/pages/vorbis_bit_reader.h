@@ -27,6 +27,17 @@ public:
         return value;
     }
 
+    // The next bits (at most 24) without moving on, the first the least significant; the bits past
+    // the end read as 0 (bitsLeft tells how many are real).
+    std::uint32_t peek(unsigned bits) const {
+        const std::size_t byte = position_ >> 3;
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4 && byte + i < size_; ++i) {
+            value |= std::uint32_t(bytes_[byte + i]) << (8 * i);
+        }
+        return (value >> (position_ & 7)) & ((std::uint32_t(1) << bits) - 1);
+    }
+
     // Moves bits bits on without reading them; exhausted when fewer remain.
     void skip(std::uint64_t bits) {
         if (bits > bitsLeft()) {

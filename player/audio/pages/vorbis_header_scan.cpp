@@ -1,6 +1,8 @@
 #include "player/audio/pages/vorbis_header_scan.h"
 
 #include "player/audio/pages/ogg_page_scan.h"
+#include "player/audio/pages/saturating_arithmetic.h"
+#include "player/audio/pages/vorbis_packet_check.h"
 #include "player/audio/pages/vorbis_setup_check.h"
 
 #include <ogg/ogg.h>
@@ -23,6 +25,8 @@ namespace {
 constexpr std::size_t maxOpenStreams = 32;
 // The most samples a page can end: 255 packets of half the longest block.
 constexpr std::int64_t pageFramesMost = 255 * 4096;
+// The audio packets of a played stream read against its setup: one in this many.
+constexpr std::uint64_t judgedEvery = 8;
 // The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
 // some 42,000 pages): more count as damage rather than growing without bound.
 constexpr std::size_t maxPatches = 1 << 20;
@@ -58,19 +62,24 @@ public:
         if (!identification) {
             return false;
         }
-        channels_ = identification->channels;
+        identification_ = *identification;
         packets_ = 1;
         takeHeaders();
         return true;
     }
 
-    // The Vorbis stream's next page.
-    void add(ogg_page& page) {
+    // The Vorbis stream's next page; judged: its audio packets are checked against the setup
+    // (VorbisPacketCheck), once the headers are whole.
+    void add(ogg_page& page, bool judged) {
+        judging_ = judged && complete();
         ogg_stream_pagein(&stream_, &page);
         takeHeaders();
     }
 
     bool complete() const { return packets_ == 3; }
+    // Audio packets so far whose floors do not fit the setup (VorbisFloorCheck), of the pages
+    // given after the headers.
+    std::uint64_t packetsBeyondSetup() const { return packetsBeyondSetup_; }
 
 private:
     void takeHeaders() {
@@ -90,15 +99,38 @@ private:
                 memory_.addComment(bytes, size);
                 break;
             default:
-                memory_.add(readVorbisSetup(bytes, size, channels_));
+                VorbisSetupLayout setup = readVorbisSetup(bytes, size, identification_);
+                memory_.add(setup);
+                packetLayout_ = std::move(setup.packets);
+            }
+        }
+        if (!judging_) {
+            return;
+        }
+        // One audio packet in judgedEvery (a hole among them is skipped, as the decoder skips
+        // it): packets made with another setup come by the hundred, and reading every packet
+        // would take the open many times longer.
+        if (!packetCheck_) {
+            packetCheck_.emplace(packetLayout_);
+            packetLayout_ = {};
+        }
+        for (int result; (result = ogg_stream_packetout(&stream_, &packet)) != 0;) {
+            if (result > 0 && audioPackets_++ % judgedEvery == 0 &&
+                packetCheck_->doesNotFit(packet.packet, static_cast<std::size_t>(packet.bytes))) {
+                ++packetsBeyondSetup_;
             }
         }
     }
 
     ogg_stream_state stream_{};
+    VorbisIdentification identification_;
+    VorbisPacketLayout packetLayout_; // until the check of the audio packets is made from it
+    std::optional<VorbisPacketCheck> packetCheck_;
+    bool judging_ = false;
+    std::uint64_t audioPackets_ = 0;
+    std::uint64_t packetsBeyondSetup_ = 0;
     VorbisHeaderMemoryTotal& memory_; // of all links' headers
     int packets_ = 0;                 // taken so far: the identification, the comment, the setup
-    int channels_ = 0;
 };
 
 // One link: the streams it begins with and the headers of those that are Vorbis streams. The
@@ -108,6 +140,7 @@ public:
     LinkHeaders(std::uint64_t offset, bool first, VorbisHeaderMemoryTotal& memory)
         : memory_(memory), first_(first) {
         link_.offset = offset;
+        link_.start = offset;
     }
 
     // Whether the page belongs to the link: a page of one of its streams, or one that begins
@@ -156,12 +189,21 @@ public:
             }
             return;
         }
+        if (beginning_ && serials_.size() > 1) {
+            link_.start = offset;
+        }
         beginning_ = false;
+        // The played stream's pages all go on to the check of its audio packets.
         for (auto& [vorbisSerial, headers] : vorbis_) {
-            if (vorbisSerial == serial && !headers->complete()) {
-                headers->add(page);
+            const bool played = headers == vorbis_.front().second;
+            if (vorbisSerial == serial && (!headers->complete() || played)) {
+                headers->add(page, played);
             }
         }
+    }
+
+    std::uint64_t packetsBeyondSetup() const {
+        return vorbis_.empty() ? 0 : vorbis_.front().second->packetsBeyondSetup();
     }
 
     // The next link or the data's end comes: the Vorbis streams' setups must have come before.
@@ -183,6 +225,10 @@ private:
     // reads on to the first packet that begins and ends there and takes the page's granule
     // position; on the stream's last page it drops the packets instead (its granule position may
     // cut the last one short), so only pages with such a packet, before the last, are seek points.
+    // A granule position is taken as the one before the next seek point only where it agrees with
+    // the one taken before it: no lower, and no further on than the packets ended since (and the
+    // pages lost since) could hold. One that lies, backwards or ahead, leaves the seek points after
+    // it with the last one that agreed, and the decoder's count there then tells them apart.
     void addSeekPoint(const ogg_page& page, std::uint64_t offset) {
         std::vector<VorbisSeekPoint>& points = link_.seekPoints;
         const int packetEnds = ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
@@ -190,14 +236,29 @@ private:
             (points.empty() || offset - points.back().offset >= VorbisLink::seekPointSpacing)) {
             points.push_back({offset, *granuleBefore_});
         }
-        if (ogg_page_granulepos(&page) != -1) {
-            granuleBefore_ = ogg_page_granulepos(&page);
+        const long number = ogg_page_pageno(&page);
+        const std::int64_t lost =
+            lastPage_ ? std::max<std::int64_t>(0, std::int64_t{number} - *lastPage_ - 1) : 0;
+        lastPage_ = number;
+        room_ = saturatingSum(
+            room_, saturatingSum(
+                       saturatingScaled(
+                           lost, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames, 1),
+                       std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (granule != -1 &&
+            (!granuleBefore_ || (granule >= *granuleBefore_ &&
+                                 saturatingDifference(granule, *granuleBefore_) <= room_))) {
+            granuleBefore_ = granule;
+            room_ = 0;
         }
     }
 
     VorbisHeaderMemoryTotal& memory_;
     bool first_;
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
+    std::optional<long> lastPage_;              // the number of the stream's last page
+    std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
     VorbisLink link_;
     std::vector<int> serials_;
     std::vector<int> ended_;
@@ -220,6 +281,7 @@ public:
         if (link_) {
             renameBegunAgain(page);
             if (isStray(page)) {
+                countLostLink(page);
                 requireRoomForAPatch();
                 patches_.push_back({offset, 4, {'o', 'g', 'g', 's'}});
                 ++droppedPages_;
@@ -260,6 +322,7 @@ public:
 
     OggBytePatches takePatches() { return std::move(patches_); }
     bool linkCutShort() const { return linkCutShort_; }
+    std::uint64_t packetsBeyondSetup() const { return packetsBeyondSetup_; }
     std::uint64_t droppedPages() const { return droppedPages_; }
 
 private:
@@ -305,10 +368,10 @@ private:
             return;
         }
         if (!shift_) {
-            shift_ = granule < 0 ? pageFramesMost - granule : 0;
+            shift_ = granule < 0 ? saturatingDifference(pageFramesMost, granule) : 0;
         }
         if (*shift_ != 0) {
-            const auto moved = static_cast<std::uint64_t>(granule + *shift_);
+            const auto moved = static_cast<std::uint64_t>(saturatingSum(granule, *shift_));
             for (std::size_t i = 0; i < 8; ++i) {
                 page.header[6 + i] = static_cast<unsigned char>(moved >> (8 * i));
             }
@@ -327,6 +390,40 @@ private:
         return page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0;
     }
 
+    // A stray page after the link's Vorbis stream ended, of a stream that did not begin: a link
+    // whose first pages were lost. Its granule positions are held against one another (never
+    // backwards, never beyond what its pages could hold) to give its length.
+    void countLostLink(const ogg_page& page) {
+        if (ogg_page_bos(&page) != 0 || !link_->vorbisEnded()) {
+            return;
+        }
+        const std::int64_t serial = ogg_page_serialno(&page);
+        if (serial != lostSerial_) {
+            foldLostStream();
+            lostSerial_ = serial;
+        }
+        lost_.bytes += static_cast<std::uint64_t>(page.header_len + page.body_len);
+        lostPages_ = std::min<std::int64_t>(lostPages_ + 1, std::int64_t{1} << 40);
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (granule == -1) {
+            return;
+        }
+        const std::int64_t most =
+            lostPages_ * GranuleEvidence::pagePackets * GranuleEvidence::packetFrames;
+        lostAgree_ = lostAgree_ && granule >= lostGranule_ && granule <= most;
+        lostGranule_ = std::max(lostGranule_, granule);
+    }
+    void foldLostStream() {
+        if (lostSerial_ >= 0) {
+            lost_.samples =
+                lost_.samples < 0 || !lostAgree_ ? -1 : saturatingSum(lost_.samples, lostGranule_);
+        }
+        lostSerial_ = -1;
+        lostGranule_ = 0;
+        lostPages_ = 0;
+        lostAgree_ = true;
+    }
+
     void beginLink(ogg_page& page, std::uint64_t offset) {
         const bool first = !link_;
         if (link_) {
@@ -334,6 +431,9 @@ private:
             linkCutShort_ = linkCutShort_ || !link_->vorbisEnded();
             endLink();
         }
+        foldLostStream();
+        const VorbisLink::LostLink lostBefore = lost_;
+        lost_ = {};
         if (ogg_page_bos(&page) == 0) {
             ignored_ = true; // the decoder finds no stream beginning and reads no header
             return;
@@ -346,6 +446,7 @@ private:
             refuse("more than " + std::to_string(VorbisSetupLimits::links) + " links");
         }
         link_.emplace(first ? 0 : offset, first, headerMemory_);
+        link_->link().lostBefore = lostBefore;
     }
 
     void requireRoomForAPatch() const {
@@ -364,6 +465,7 @@ private:
 
     void endLink() {
         link_->end();
+        packetsBeyondSetup_ += link_->packetsBeyondSetup();
         links_.push_back(std::move(link_->link()));
         earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
     }
@@ -382,7 +484,14 @@ private:
     bool edited_ = false; // the page's header fields were changed
     OggBytePatches patches_;
     std::uint64_t droppedPages_ = 0;
+    // The links lost since the last link ended (countLostLink), and the one being counted.
+    VorbisLink::LostLink lost_;
+    std::int64_t lostSerial_ = -1;
+    std::int64_t lostGranule_ = 0;
+    std::int64_t lostPages_ = 0;
+    bool lostAgree_ = true;
     bool linkCutShort_ = false;
+    std::uint64_t packetsBeyondSetup_ = 0; // of the links ended
 };
 
 template <class... Data>
@@ -402,7 +511,9 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBy
     for (VorbisLink& link : found) {
         link.granules = granules.of(link.serial);
         if (findings != nullptr) {
-            findings->granulesContradict |= link.granules.contradicting > 0;
+            findings->granulesSayNothing |= link.granules.sayNothing;
+            findings->granulesContradict |=
+                link.granules.contradicting > 0 && !link.granules.sayNothing;
             findings->packetsUndecodable |= link.granules.undecodablePackets > 0;
         }
     }
@@ -412,6 +523,7 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBy
     if (findings != nullptr) {
         findings->strayPagesDropped |= headers.droppedPages() > 0;
         findings->cutShort |= headers.linkCutShort();
+        findings->packetsUndecodable |= headers.packetsBeyondSetup() > 0;
     }
     if (patches != nullptr) {
         *patches = headers.takePatches();

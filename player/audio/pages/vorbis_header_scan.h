@@ -14,6 +14,10 @@
 // one number) gets a number of its own, and a stray page (of a stream the link did not begin with,
 // or flagged as a stream's first in its middle) is dropped, which is named as damage.
 //
+// The audio packets of each link's played Vorbis stream are read against its setup
+// (VorbisPacketCheck), one in eight: packets that do not fit it (made with another setup) are told
+// as packets that cannot be decoded.
+//
 // What the decoder would read otherwise is refused: a Vorbis stream whose setup does not follow
 // whole (a page missing before it, another link or the data's end first), a later link without a
 // Vorbis stream, a page of a link's headers that the decoder's search would not reach
@@ -56,9 +60,23 @@ struct VorbisLink {
 
     std::uint64_t offset = 0;
     std::uint32_t serial = 0;
+    // Where the decoder's move to a byte starts the link: its first page, or, in a link of several
+    // streams, the first page after the pages that begin them. (Moved to a byte before a page that
+    // begins another stream than its Vorbis one, the decoder takes that page for the next link's
+    // start, drops its scratch state and counts the link's first sample as the music's end.)
+    std::uint64_t start = 0;
     std::vector<VorbisSeekPoint> seekPoints;
     // What the pages of its Vorbis stream show of its samples (not compared: evidence, not place).
     StreamGranules granules;
+    // A link before it that cannot be decoded (its pages came after the link before had ended,
+    // without the pages that begin its stream, and were dropped): its samples as its granule
+    // positions give them where they agree (-1 where they do not), and its bytes. It keeps its
+    // time as silence.
+    struct LostLink {
+        std::int64_t samples = 0;
+        std::uint64_t bytes = 0;
+    };
+    LostLink lostBefore;
 
     bool operator==(const VorbisLink& other) const {
         return offset == other.offset && serial == other.serial;

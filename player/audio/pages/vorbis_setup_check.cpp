@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -139,9 +140,11 @@ std::uint64_t latticeValues(HeaderFields& in, const VorbisCodebookLayout& book,
     return low;
 }
 
-// Fills usedEntries with the entries that have a code.
+// Fills usedEntries with the entries that have a code, and lengths with the code length of each
+// entry when the book has at most VorbisPacketLayout::keptEntries (else leaves it empty).
 VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index,
-                                  std::vector<std::uint32_t>& usedEntries) {
+                                  std::vector<std::uint32_t>& usedEntries,
+                                  std::vector<std::uint8_t>& lengths) {
     const std::string where = numbered("codebook", index);
     VorbisCodebookLayout book;
     book.startBit = in.position();
@@ -171,9 +174,15 @@ VorbisCodebookLayout readCodebook(HeaderFields& in, std::size_t index,
     std::uint64_t kraftSum = 0;
     std::uint64_t used = 0;
     std::uint32_t entry = 0;
+    if (book.entries <= VorbisPacketLayout::keptEntries) {
+        lengths.assign(book.entries, 0);
+    }
     const auto addCodes = [&](std::uint64_t count, std::uint32_t length) {
         if (length > 32) {
             in.fail(where, "a code longer than 32 bits");
+        }
+        if (!lengths.empty()) {
+            std::fill_n(lengths.begin() + entry, count, static_cast<std::uint8_t>(length));
         }
         kraftSum += count << (32 - length);
         used += count;
@@ -273,7 +282,8 @@ void requireValueShift(const HeaderFields& in, const std::string& where, std::ui
 }
 
 FloorLayout readFloor(HeaderFields& in, std::size_t index,
-                      const std::vector<VorbisCodebookLayout>& books) {
+                      const std::vector<VorbisCodebookLayout>& books,
+                      std::optional<VorbisFloor1Layout>& packetFloor) {
     const std::string where = numbered("floor", index);
     FloorLayout floor;
     const std::uint32_t type = in.read(16, where);
@@ -303,6 +313,7 @@ FloorLayout readFloor(HeaderFields& in, std::size_t index,
     if (type != 1) {
         in.fail(where, "type " + std::to_string(type));
     }
+    VorbisFloor1Layout& layout = packetFloor.emplace();
     const std::uint32_t partitions = in.read(5, where);
     std::array<std::uint32_t, 32> partitionClass{};
     std::uint32_t classes = 0;
@@ -310,21 +321,27 @@ FloorLayout readFloor(HeaderFields& in, std::size_t index,
         partitionClass[i] = in.read(4, where);
         classes = std::max(classes, partitionClass[i] + 1);
     }
+    layout.partitionClasses.assign(partitionClass.begin(), partitionClass.begin() + partitions);
     std::array<std::uint32_t, 16> classDimensions{};
     for (std::uint32_t c = 0; c < classes; ++c) {
+        VorbisFloor1Layout::Class& layoutClass = layout.classes.emplace_back();
         classDimensions[c] = in.read(3, where) + 1;
+        layoutClass.dimensions = classDimensions[c];
         const std::uint32_t subclassBits = in.read(2, where);
+        layoutClass.subclassBits = subclassBits;
         if (subclassBits != 0) {
-            in.requireBelow(in.read(8, where), books.size(), where, "codebook");
+            layoutClass.book = in.read(8, where);
+            in.requireBelow(layoutClass.book, books.size(), where, "codebook");
         }
         for (std::uint32_t s = 0; s < (1u << subclassBits); ++s) {
             const std::uint32_t book = in.read(8, where);
             if (book != 0) {
                 in.requireBelow(book - 1, books.size(), where, "codebook");
             }
+            layoutClass.subbooks[s] = static_cast<int>(book) - 1;
         }
     }
-    in.read(2, where); // multiplier
+    layout.multiplier = in.read(2, where) + 1;
     const std::uint32_t rangeBits = in.read(4, where);
     // The points' positions: the two ends and the listed ones, all different (the decoder
     // divides by the distance between neighbours).
@@ -347,7 +364,8 @@ FloorLayout readFloor(HeaderFields& in, std::size_t index,
 }
 
 VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
-                                const std::vector<VorbisCodebookLayout>& books) {
+                                const std::vector<VorbisCodebookLayout>& books,
+                                VorbisPacketLayout::Residue& packetResidue) {
     const std::string where = numbered("residue", index);
     VorbisResidueLayout residue;
     residue.typeBit = in.position();
@@ -355,12 +373,16 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
     if (residue.type > 2) {
         in.fail(where, "type " + std::to_string(residue.type));
     }
-    in.read(24, where); // begin
-    in.read(24, where); // end
+    packetResidue.type = residue.type;
+    packetResidue.begin = in.read(24, where);
+    packetResidue.end = in.read(24, where);
     residue.partitionSize = in.read(24, where) + 1;
+    packetResidue.partitionSize = residue.partitionSize;
     const std::uint32_t classifications = in.read(6, where) + 1;
     residue.classifications = classifications;
     residue.classbook = static_cast<int>(in.read(8, where));
+    packetResidue.classbook = static_cast<std::uint32_t>(residue.classbook);
+    packetResidue.stageBooks.assign(classifications, {-1, -1, -1, -1, -1, -1, -1, -1});
     in.requireBelow(static_cast<std::uint32_t>(residue.classbook), books.size(), where, "codebook");
     std::array<std::uint32_t, 64> cascade{};
     for (std::uint32_t c = 0; c < classifications; ++c) {
@@ -382,6 +404,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
             }
             requireValueShift(in, where, book, books[book], residuePoint);
             residue.books.push_back(static_cast<int>(book));
+            packetResidue.stageBooks[c][stage] = static_cast<int>(book);
         }
     }
     // Each classbook entry stands for one classification per dimension: the decoder tabulates
@@ -396,7 +419,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
 }
 
 MappingLayout readMapping(HeaderFields& in, std::size_t index, int channels, std::size_t floors,
-                          std::size_t residues) {
+                          std::size_t residues, VorbisPacketLayout::Mapping& packetMapping) {
     const std::string where = numbered("mapping", index);
     const std::uint32_t type = in.read(16, where);
     if (type != 0) {
@@ -413,14 +436,17 @@ MappingLayout readMapping(HeaderFields& in, std::size_t index, int channels, std
                 angle >= std::uint32_t(channels)) {
                 in.fail(where, "a coupling step of channels that do not exist");
             }
+            packetMapping.couplings.emplace_back(magnitude, angle);
         }
     }
     if (in.read(2, where) != 0) {
         in.fail(where, "reserved bits set");
     }
+    std::vector<std::uint32_t> channelSubmaps(static_cast<std::size_t>(channels), 0);
     if (submaps > 1) {
-        for (int c = 0; c < channels; ++c) {
-            in.requireBelow(in.read(4, where), submaps, where, "submap");
+        for (std::uint32_t& submap : channelSubmaps) {
+            submap = in.read(4, where);
+            in.requireBelow(submap, submaps, where, "submap");
         }
     }
     MappingLayout mapping;
@@ -431,13 +457,17 @@ MappingLayout readMapping(HeaderFields& in, std::size_t index, int channels, std
         mapping.residues.push_back(in.read(8, where));
         in.requireBelow(mapping.residues.back(), residues, where, "residue");
     }
+    packetMapping.channelSubmaps = std::move(channelSubmaps);
+    packetMapping.submapFloors = mapping.floors;
+    packetMapping.submapResidues = mapping.residues;
     return mapping;
 }
 
 // Returns the mode's mapping.
-std::uint32_t readMode(HeaderFields& in, std::size_t index, std::size_t mappings) {
+std::uint32_t readMode(HeaderFields& in, std::size_t index, std::size_t mappings,
+                       VorbisPacketLayout::Mode& packetMode) {
     const std::string where = numbered("mode", index);
-    in.read(1, where); // block flag
+    packetMode.longBlock = in.read(1, where) != 0;
     const std::uint32_t windowType = in.read(16, where);
     const std::uint32_t transformType = in.read(16, where);
     if (windowType != 0 || transformType != 0) {
@@ -445,6 +475,7 @@ std::uint32_t readMode(HeaderFields& in, std::size_t index, std::size_t mappings
     }
     const std::uint32_t mapping = in.read(8, where);
     in.requireBelow(mapping, mappings, where, "mapping");
+    packetMode.mapping = mapping;
     return mapping;
 }
 
@@ -495,6 +526,8 @@ std::optional<VorbisIdentification> readVorbisIdentification(const unsigned char
     in.skip(3 * 32, where); // bit rates
     const std::uint32_t shortBlock = in.read(4, where);
     const std::uint32_t longBlock = in.read(4, where);
+    identification.shortBlock = 1u << shortBlock;
+    identification.longBlock = 1u << longBlock;
     const std::uint32_t framing = in.read(1, where);
     if (version != 0 || identification.channels == 0 || identification.rate == 0 ||
         shortBlock < 6 || longBlock > 13 || shortBlock > longBlock || framing != 1) {
@@ -513,9 +546,12 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     const std::uint32_t codebooks = in.read(8, "codebook count") + 1;
     std::uint64_t codebookBytes = 0;
     std::vector<std::uint32_t> usedEntries;
+    VorbisPacketLayout& packets = setup.packets;
     for (std::uint32_t i = 0; i < codebooks; ++i) {
         usedEntries.clear();
-        VorbisCodebookLayout& book = setup.codebooks.emplace_back(readCodebook(in, i, usedEntries));
+        VorbisCodebookLayout& book = setup.codebooks.emplace_back(
+            readCodebook(in, i, usedEntries, packets.codeLengths.emplace_back()));
+        packets.bookDimensions.push_back(book.dimensions);
         codebookBytes += VorbisDecoderMemory::codebook(book.dimensions, book.entries, book.used,
                                                        book.lookupType, book.values);
         // Before the values are worked out: the decoder's memory for them bounds that work.
@@ -535,24 +571,26 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     const std::uint32_t floorCount = in.read(6, "floor count") + 1;
     std::vector<FloorLayout> floors;
     for (std::uint32_t i = 0; i < floorCount; ++i) {
-        floors.push_back(readFloor(in, i, setup.codebooks));
+        floors.push_back(readFloor(in, i, setup.codebooks, packets.floors.emplace_back()));
         setup.decoderBytes += VorbisDecoderMemory::floorSetup(floors.back().type);
     }
     const std::uint32_t residues = in.read(6, "residue count") + 1;
     for (std::uint32_t i = 0; i < residues; ++i) {
-        setup.residues.push_back(readResidue(in, i, setup.codebooks));
+        setup.residues.push_back(
+            readResidue(in, i, setup.codebooks, packets.residues.emplace_back()));
         setup.decoderBytes += VorbisDecoderMemory::residueSetup();
     }
     const std::uint32_t mappingCount = in.read(6, "mapping count") + 1;
     std::vector<MappingLayout> mappings;
     for (std::uint32_t i = 0; i < mappingCount; ++i) {
-        mappings.push_back(readMapping(in, i, channels, floorCount, residues));
+        mappings.push_back(
+            readMapping(in, i, channels, floorCount, residues, packets.mappings.emplace_back()));
         setup.decoderBytes += VorbisDecoderMemory::mappingSetup();
     }
     const std::uint32_t modeCount = in.read(6, "mode count") + 1;
     std::vector<std::uint32_t> modes;
     for (std::uint32_t i = 0; i < modeCount; ++i) {
-        modes.push_back(readMode(in, i, mappingCount));
+        modes.push_back(readMode(in, i, mappingCount, packets.modes.emplace_back()));
         setup.decoderBytes += VorbisDecoderMemory::modeSetup();
     }
     if (in.read(1, "framing bit") != 1) {
@@ -560,6 +598,14 @@ VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
     }
     setup.decoderBytes += lookupBytes(in, modes, mappings, floors, setup);
     requireDecoderBytes(in, setup.decoderBytes, VorbisSetupLimits::setupBytes, "the whole setup");
+    return setup;
+}
+
+VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
+                                  const VorbisIdentification& identification) {
+    VorbisSetupLayout setup = readVorbisSetup(packet, size, identification.channels);
+    setup.packets.shortBlock = identification.shortBlock;
+    setup.packets.longBlock = identification.longBlock;
     return setup;
 }
 

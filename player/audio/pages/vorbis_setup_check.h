@@ -20,9 +20,11 @@
 // The parse also records where some fields lie (bit positions from the packet's first bit), which
 // is what a tool that edits a setup header needs to find them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Kyed {
@@ -30,6 +32,9 @@ namespace Kyed {
 struct VorbisIdentification {
     int channels = 0;
     std::uint32_t rate = 0;
+    // The samples of the short and the long block (powers of two).
+    std::uint32_t shortBlock = 0;
+    std::uint32_t longBlock = 0;
 };
 
 struct VorbisCodebookLayout {
@@ -65,9 +70,58 @@ struct VorbisResidueLayout {
     std::uint64_t decodeTables = 0; // classifications^dimension of the classbook
 };
 
+// What the decoder reads of an audio packet (see VorbisPacketCheck): each mode's block flag and
+// mapping; each mapping's submap of each channel, its coupling steps and each submap's floor and
+// residue; the floors (their partitions and classes, for floors of type 1) and residues (their
+// range, partitions and books of each classification and stage); and the code lengths of the books
+// of at most VorbisPacketLayout::keptEntries entries (0 for an entry without a code).
+struct VorbisFloor1Layout {
+    struct Class {
+        std::uint32_t dimensions = 0;
+        std::uint32_t subclassBits = 0;
+        std::uint32_t book = 0;        // when subclassBits is not 0
+        std::array<int, 8> subbooks{}; // -1: none
+    };
+    std::vector<std::uint32_t> partitionClasses;
+    std::vector<Class> classes;
+    std::uint32_t multiplier = 1;
+};
+
+struct VorbisPacketLayout {
+    static constexpr std::uint32_t keptEntries = 8192;
+
+    struct Mode {
+        bool longBlock = false;
+        std::uint32_t mapping = 0;
+    };
+    struct Mapping {
+        std::vector<std::uint32_t> channelSubmaps;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> couplings; // magnitude, angle
+        std::vector<std::uint32_t> submapFloors;
+        std::vector<std::uint32_t> submapResidues;
+    };
+    struct Residue {
+        int type = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+        std::uint32_t partitionSize = 0;
+        std::uint32_t classbook = 0;
+        std::vector<std::array<int, 8>> stageBooks; // of each classification; -1: none
+    };
+    std::uint32_t shortBlock = 0;
+    std::uint32_t longBlock = 0;
+    std::vector<Mode> modes;
+    std::vector<Mapping> mappings;
+    std::vector<std::optional<VorbisFloor1Layout>> floors; // nothing for a floor of type 0
+    std::vector<Residue> residues;
+    std::vector<std::uint32_t> bookDimensions;
+    std::vector<std::vector<std::uint8_t>> codeLengths; // of each book; empty when not kept
+};
+
 struct VorbisSetupLayout {
     std::vector<VorbisCodebookLayout> codebooks;
     std::vector<VorbisResidueLayout> residues;
+    VorbisPacketLayout packets;
     // The bytes the decoder allocates for this setup (vorbis_decoder_memory.h).
     std::uint64_t decoderBytes = 0;
 };
@@ -108,6 +162,10 @@ std::optional<VorbisIdentification> readVorbisIdentification(const unsigned char
 // Reads and checks a setup header packet of a stream of the given channels; throws
 // std::runtime_error ("vorbis: Invalid Vorbis setup header: <what and where>") when it is damaged.
 VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size, int channels);
+// The same, with the block sizes of the stream's identification header kept in the layout's
+// packets.
+VorbisSetupLayout readVorbisSetup(const unsigned char* packet, std::size_t size,
+                                  const VorbisIdentification& identification);
 
 // Adds up the decoder's bytes for the comment and setup headers of the links of one data, in the
 // order they come (a link's comment, then its setup); throws std::runtime_error ("vorbis: Invalid

@@ -23,7 +23,8 @@ MusicReadAhead::MusicReadAhead(MusicSampleSource music, std::size_t deviceFrames
     : music_(std::move(music)), rate_(music_.rate()), channels_(music_.channels()),
       lengthMs_(music_.lengthMs()), damage_(music_.damage()),
       aheadBlocks_(blocksFor(std::max(static_cast<std::size_t>(rate_), 2 * deviceFrames))),
-      readyBlocks_(blocksFor(2 * deviceFrames)), blocks_(aheadBlocks_ + readyBlocks_),
+      deviceFrames_(deviceFrames), readyBlocks_(blocksFor(3 * deviceFrames)),
+      blocks_(aheadBlocks_ + readyBlocks_),
       samples_(blocks_.size() * blockFrames * static_cast<std::size_t>(channels_)),
       thread_([this] { run(); }) {}
 
@@ -83,7 +84,16 @@ void MusicReadAhead::run() {
         }
         // A seek: the music moves, a device buffer is decoded from there (as far as the ring
         // has room: the blocks of the reader not yet dropped stay), then the seek is published.
-        const std::uint64_t target = requestedMs_.load();
+        std::uint64_t target = requestedMs_.load();
+        // A device's request: the music starts a device buffer before its time, as far as the
+        // music's start lets it.
+        std::uint64_t shortFrames = 0;
+        if (requestedAt_.load() != 0) {
+            const std::uint64_t bufferMs = deviceFrames_ * 1000 / std::uint64_t(rate_);
+            const std::uint64_t earlier = std::min(target, bufferMs);
+            shortFrames = (bufferMs - earlier) * std::uint64_t(rate_) / 1000;
+            target -= earlier;
+        }
         bool refused = false;
         try {
             music_.seekMs(target);
@@ -105,13 +115,24 @@ void MusicReadAhead::run() {
             continue; // a newer seek came meanwhile: serve that one
         servedMs_.store(startMs);
         servedAt_.store(start);
+        servedShort_.store(refused ? 0 : shortFrames);
         served_.store(request);
         served = request;
     }
 }
 
 void MusicReadAhead::seekMs(std::uint64_t ms) {
+    request(ms, 0);
+}
+
+void MusicReadAhead::seekMsAsked(std::uint64_t ms) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    request(ms, std::max<std::int64_t>(1, std::chrono::nanoseconds(now).count()));
+}
+
+void MusicReadAhead::request(std::uint64_t ms, std::int64_t askedAt) {
     requestedMs_.store(ms);
+    requestedAt_.store(askedAt);
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         requests_.fetch_add(1);
@@ -158,18 +179,37 @@ bool MusicReadAhead::followSeeks() {
         // refused seek leaves the start where it was), and the frames owed while it was served
         // will be.
         readerSeek_ = served;
+        late_ -= std::min(late_, servedShort_.load());
         const std::uint64_t start = servedAt_.load();
         const std::uint64_t index = read_.load();
         if (index < start || (index == start && offset_ == 0)) {
             read_.store(start);
             offset_ = 0;
-            positionMs_ = servedMs_.load();
+            // The next frame read lies past the frames owed: a callback that gets none tells it.
+            positionMs_ = servedMs_.load() + late_ * 1000 / std::uint64_t(rate_);
         }
     }
     return requested == readerSeek_;
 }
 
 std::size_t MusicReadAhead::read(std::int16_t* frames, std::size_t count) {
+    // A seek asks for its time at the moment it is asked: the frames owed count from the last
+    // request, not from those it replaced (keys pressed in a row would add up theirs).
+    const std::uint64_t requested = requests_.load();
+    if (requested != lateSince_) {
+        lateSince_ = requested;
+        late_ = 0;
+        // A device's request owes the time from it to this callback.
+        const std::int64_t askedAt = requestedAt_.load();
+        if (askedAt != 0) {
+            const std::int64_t now =
+                std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            constexpr std::int64_t mostNs = 60'000'000'000; // keeps the product in range
+            late_ = std::uint64_t(std::clamp<std::int64_t>(now - askedAt, 0, mostNs)) *
+                    std::uint64_t(rate_) / 1'000'000'000u;
+        }
+    }
     if (!followSeeks()) {
         // A seek not yet served: nothing from before it plays.
         positionMs_ = requestedMs_.load();

@@ -20,7 +20,7 @@ namespace Kyed {
 //
 // The thread keeps about a second of frames (at least two device buffers) ready in a ring of
 // blocks, each with the music time at its start and end. A seek is a request the thread serves:
-// it moves the music, decodes two device buffers from there, then publishes the new start; the
+// it moves the music, decodes three device buffers from there, then publishes the new start; the
 // reader drops what it had not yet played and goes on from there. Until a seek is served, and
 // whenever the thread has fallen behind, the reader gets no frames (the callback plays silence)
 // and counts them: as many frames are dropped once the music is there, so the music stays in step
@@ -65,8 +65,15 @@ public:
     // Controller: asks the thread to move the music to ms; the reader plays nothing from before
     // the seek from now on.
     void seekMs(std::uint64_t ms);
+    // Controller: seekMs for a device whose reader (its callback) fills one device buffer while the
+    // one before it plays: ms is the music due now at the device's output delay. Whatever the phase
+    // of the callbacks when it is asked, the music a callback gives then lies as far from ms as
+    // the time since the request, less the device buffer that plays before it (as at a start,
+    // which is asked just after a callback): the thread moves the music a device buffer before
+    // ms, and the reader drops the time since the request at its first callback after it.
+    void seekMsAsked(std::uint64_t ms);
     // Controller: waits (polling each millisecond, at most limit) until the last seek is served
-    // and two device buffers from it are ready (or the music's end); false when the time ran out.
+    // and three device buffers from it are ready (or the music's end); false when the time ran out.
     bool waitUntilReady(std::chrono::milliseconds limit) const;
 
 private:
@@ -78,6 +85,7 @@ private:
     };
 
     void run();
+    void request(std::uint64_t ms, std::int64_t askedAt);
     // Reader: takes up a served seek; false while one waits to be served.
     bool followSeeks();
     // Decodes the next block into the ring; true when the music ended with it.
@@ -91,9 +99,11 @@ private:
     const std::uint64_t lengthMs_;
     const std::string damage_;
     const std::size_t aheadBlocks_; // kept ready in normal running
-    const std::size_t readyBlocks_; // decoded after a seek before it counts as served: one device
-                                    // buffer, and one for the frames owed while it was served
-    std::vector<Block> blocks_;     // aheadBlocks_ + readyBlocks_ of them
+    const std::size_t deviceFrames_;
+    // Decoded after a seek before it counts as served: one device buffer, one for the frames owed
+    // while it was served, and one for the time from a device's request to its next callback.
+    const std::size_t readyBlocks_;
+    std::vector<Block> blocks_; // aheadBlocks_ + readyBlocks_ of them
     std::vector<std::int16_t> samples_;
 
     // The ring: blocks [read_, write_) are ready; each index counts blocks since the start.
@@ -104,6 +114,11 @@ private:
 
     // Seeks: the controller's requests, numbered, and the thread's answers.
     std::atomic<std::uint64_t> requestedMs_{0};
+    // When a seekMsAsked was asked (steady clock, ns); 0 for seekMs.
+    std::atomic<std::int64_t> requestedAt_{0};
+    // The part of the device buffer the last seek could not move the music before its time by
+    // (the music's start lay closer), in frames: owed frames the reader does not drop.
+    std::atomic<std::uint64_t> servedShort_{0};
     std::atomic<std::uint64_t> requests_{0};
     std::atomic<std::uint64_t> servedMs_{0};
     std::atomic<std::uint64_t> servedAt_{0}; // the first block of the last seek the music took
@@ -113,6 +128,7 @@ private:
     std::uint64_t readerSeek_ = 0; // the served seek it plays from
     std::size_t offset_ = 0;       // frames of the block at read_ already read
     std::uint64_t late_ = 0;       // frames owed: played as silence while the music was not there
+    std::uint64_t lateSince_ = 0;  // the seek request they are owed since
     std::uint64_t positionMs_ = 0;
 
     std::atomic<bool> stop_{false};

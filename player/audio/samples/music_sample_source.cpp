@@ -35,7 +35,7 @@ struct MusicSampleSource::State {
                                                 0, decoder.mostPageFrames() + 2 * 4096)))),
           decoded(decodeBytes), input(holdCapacity * channels),
           feedFloats(convertFrames * channels), outFloats(convertFrames * channels),
-          converter(outChannels, convertFrames, feed, this) {}
+          converter(outChannels, convertFrames, feed, this), skipped(convertFrames * channels) {}
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -56,6 +56,7 @@ private:
     bool passUnplayableLink(std::int64_t from);
     std::size_t readDirect(std::int16_t* out, std::size_t frames);
     std::size_t readConverted(std::int16_t* out, std::size_t frames);
+    void skipTo(std::uint64_t ms, std::int64_t sample);
     static long feed(void* self, float** data);
 
 public:
@@ -84,6 +85,8 @@ private:
     std::size_t inputEnd = 0;
     std::int64_t inputSilence = 0;
     bool holding = false;
+    // The hold ran out before the evidence came: the frames decoded until it comes are silence.
+    bool unplaced = false;
     // The decoder's count of the sample after the last one placed in the input (silence or frames):
     // where the samples played stand in the music's own time. Frames of the link from its end on
     // (as its granule positions give it) came too much: they are dropped.
@@ -99,10 +102,21 @@ private:
     std::vector<float> outFloats;
     StagedRateConverter converter;
 
+    // The time of the frames read: the music time and the decoder's count (at its link's rate) of
+    // the frame the count of output frames since starts from.
     std::uint64_t anchorMs = 0;
     std::uint64_t framesSinceAnchor = 0;
-    std::int64_t soughtSample = -1; // where the last seek found the sample of its time
+    std::int64_t anchorSample = 0;
+    std::int64_t anchorRate = 0;
+    void anchorAt(std::uint64_t ms, std::int64_t sample, std::int64_t sampleRate) {
+        anchorMs = ms;
+        framesSinceAnchor = 0;
+        anchorSample = sample;
+        anchorRate = sampleRate;
+    }
     LostSamples lostSamples;
+    // The frames a seek plays and drops on its way to its time.
+    std::vector<std::int16_t> skipped;
 
     // Output frames of silence in place of a link that cannot be played, before the next link.
     std::int64_t outputSilence = 0;
@@ -143,7 +157,8 @@ bool MusicSampleSource::State::decodeChunk() {
 bool MusicSampleSource::State::inputReady() {
     for (;;) {
         const bool have = inputSilence > 0 || inputBegin < inputEnd;
-        if (have && !holding) {
+        // Silence in place of frames without a place plays while the evidence is awaited.
+        if (have && (!holding || (unplaced && inputBegin == inputEnd))) {
             return true;
         }
         if (!chunkPending && !decodeChunk()) {
@@ -155,7 +170,12 @@ bool MusicSampleSource::State::inputReady() {
             return have;
         }
         if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
-            holding = false; // held too long: played without the gap before it
+            // Held too long, no evidence yet of where the frames lie: they have no place, and
+            // play as silence of their length, as do the frames after them until the evidence
+            // comes (then the gap before them follows as more silence).
+            inputSilence += static_cast<std::int64_t>(inputEnd - inputBegin);
+            inputBegin = inputEnd = 0;
+            unplaced = true;
             return true;
         }
         if (!have) {
@@ -164,10 +184,15 @@ bool MusicSampleSource::State::inputReady() {
         const std::size_t dropped = placeAfterEvidence();
         const auto placed = static_cast<std::size_t>(std::clamp<std::int64_t>(
             linkEnd - placedEnd, 0, static_cast<std::int64_t>(chunkFrames - dropped)));
-        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
-                      dropped * chunkLink.channels,
-                  input.data() + inputEnd * channels, placed);
-        inputEnd += placed;
+        unplaced = unplaced && holding;
+        if (unplaced) {
+            inputSilence += static_cast<std::int64_t>(placed);
+        } else {
+            mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
+                          dropped * chunkLink.channels,
+                      input.data() + inputEnd * channels, placed);
+            inputEnd += placed;
+        }
         placedEnd += static_cast<std::int64_t>(placed);
         chunkPending = false;
     }
@@ -230,12 +255,12 @@ bool MusicSampleSource::State::openLink() {
         passUnplayableLink(chunkStart);
         return false;
     }
-    // The link's first frame read: at the sample a seek went to, its time stays the time sought.
-    if (chunkStart != soughtSample) {
-        anchorMs = decoder.timeOfSampleMs(chunkStart);
+    // A seek's anchor names the frame already (its time sought, which the frame's own time,
+    // rounded down, may lie a ms before).
+    if (framesSinceAnchor != 0 || chunkStart != anchorSample) {
+        anchorAt(decoder.timeOfSampleMs(chunkStart), chunkStart, linkRate);
     }
-    soughtSample = -1;
-    framesSinceAnchor = 0;
+    anchorRate = linkRate;
     placedEnd = chunkStart;
     linkEnd = endOfLink(chunkStart);
     linkOpen = true;
@@ -254,9 +279,7 @@ bool MusicSampleSource::State::passUnplayableLink(std::int64_t from) {
     chunkPending = false;
     closeLink();
     lostSamples.restart();
-    anchorMs = decoder.timeOfSampleMs(from);
-    framesSinceAnchor = 0;
-    soughtSample = -1;
+    anchorAt(decoder.timeOfSampleMs(from), from, span->rate);
     outputSilence = saturatingScaled(span->end - from, rate, span->rate);
     if (span->end < decoder.totalSamples()) {
         try {
@@ -277,6 +300,7 @@ void MusicSampleSource::State::closeLink() {
     inputBegin = inputEnd = 0;
     inputSilence = 0;
     holding = false;
+    unplaced = false;
 }
 
 std::size_t MusicSampleSource::State::readDirect(std::int16_t* out, std::size_t frames) {
@@ -351,9 +375,9 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
             }
             // The end of the music: its time is where the decoder ended, within the music's length
             // (a damaged page's count may lie beyond it).
-            anchorMs = passedToTheEnd ? decoder.lengthMs()
-                                      : std::min(decoder.positionMs(), decoder.lengthMs());
-            framesSinceAnchor = 0;
+            anchorAt(passedToTheEnd ? decoder.lengthMs()
+                                    : std::min(decoder.positionMs(), decoder.lengthMs()),
+                     decoder.samplePosition(), anchorRate);
             break;
         }
         const std::size_t got =
@@ -373,20 +397,50 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
     return done;
 }
 
+// A seek plays the music as from a start: the decoder moves to a place before the time whose
+// count the pages agree on, and the frames from there are placed by the same evidence as in play
+// (silence for what a hole lost, what came too much dropped) and dropped up to the time. So a seek
+// into a hole is silence up to the first page after it, and one past a page whose granule
+// position lies plays where the pages around it put the music.
 void MusicSampleSource::State::seekMs(std::uint64_t ms) {
-    decoder.seekMs(ms);
+    // After a hole whose length no page has told yet, the decoder's count is not the music's
+    // time: it starts again from a page whose count agrees.
+    const std::int64_t sample = decoder.startBeforeMs(ms, !lostSamples.afterHole());
     chunkPending = false;
     closeLink();
     lostSamples.restart();
     outputSilence = 0;
     passedToTheEnd = false;
-    // ms itself when the decoder stands at its sample (whose own time, rounded down, may lie a ms
-    // before it), else the time of where it stands.
-    const std::int64_t sample = decoder.samplePosition();
-    const bool atItsSample = sample >= 0 && sample == decoder.sampleOfTimeMs(ms);
-    anchorMs = atItsSample ? ms : decoder.positionMs();
-    soughtSample = atItsSample ? sample : -1;
-    framesSinceAnchor = 0;
+    const std::int64_t from = decoder.samplePosition();
+    const std::optional<VorbisDecoder::LinkSpan> span = decoder.linkAt(from);
+    anchorAt(decoder.positionMs(), from, span ? span->rate : rate);
+    skipTo(ms, sample);
+}
+
+// Reads and drops the frames before the sample (of the time ms): the frames since the anchor up to
+// it, at the output's rate; reads that open the next link anchor there. Where the music read starts
+// after it (the decoder could not start before it), silence fills the time up to it. The next
+// frame is the time ms then.
+void MusicSampleSource::State::skipTo(std::uint64_t ms, std::int64_t sample) {
+    const std::size_t most = skipped.size() / channels;
+    for (;;) {
+        const std::int64_t due =
+            anchorRate > 0 ? saturatingScaled(sample - anchorSample, rate, anchorRate) : 0;
+        const auto since = static_cast<std::int64_t>(framesSinceAnchor);
+        if (due < since) {
+            outputSilence += since - due;
+            break;
+        }
+        if (due == since) {
+            break;
+        }
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(due - since, static_cast<std::int64_t>(most)));
+        if (read(skipped.data(), wanted) == 0) {
+            return; // the end of the music
+        }
+    }
+    anchorAt(ms, sample, anchorRate);
 }
 
 std::unique_ptr<MusicSampleSource::State>

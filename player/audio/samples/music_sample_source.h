@@ -21,7 +21,9 @@ namespace Kyed {
 //
 // A gap is told by the sample numbers the pages carry: after a hole the decoder's sample count
 // jumps by the samples lost. The frames decoded after a hole are held (a page's worth) until
-// that jump is known, so the silence goes in before them, where the lost samples were. Each link
+// that jump is known, so the silence goes in before them, where the lost samples were; frames
+// still without evidence when the hold is full have no place and play as silence until it comes
+// (pages after a hole that carry no sample numbers), never as music out of step. Each link
 // starts where the granule positions of the links before it put it, whatever those gave: what
 // they gave too little is silence before it, and frames of a link beyond its end are dropped.
 //
@@ -72,8 +74,9 @@ public:
 
     // Writes up to frameCount interleaved frames; returns the number written, 0 at the end.
     std::size_t read(std::int16_t* frames, std::size_t frameCount);
-    // Moves to ms (the decoder's seekMs); on failure the source stays where it was and the
-    // decoder's std::runtime_error passes on.
+    // Moves to ms: the music is played from a place before it that the pages agree on, placed as
+    // in play, and dropped up to ms (silence where a hole or a link's silence holds it). On
+    // failure the source stays where it was and the decoder's std::runtime_error passes on.
     void seekMs(std::uint64_t ms);
     // The music's own time of the next frame read, in ms: the time of the link's first frame read
     // (or of the seek's target) and the output frames read since, at the output rate.

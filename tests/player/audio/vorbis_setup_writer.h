@@ -133,6 +133,7 @@ struct FloorFields {
 
 struct ResidueFields {
     std::uint32_t type = 2;
+    std::uint32_t end = 0; // of the range it codes (from 0)
     std::uint32_t partitionSize = 16;
     std::uint32_t classifications = 1;
     std::uint32_t classbook = 0;
@@ -239,7 +240,7 @@ inline void writeFloor(BitWriter& out, const FloorFields& floor) {
 inline void writeResidue(BitWriter& out, const ResidueFields& residue) {
     out.put(residue.type, 16);
     out.put(0, 24);
-    out.put(0, 24);
+    out.put(residue.end, 24);
     out.put(residue.partitionSize - 1, 24);
     out.put(residue.classifications - 1, 6);
     out.put(residue.classbook, 8);

@@ -3,18 +3,49 @@
 // whose checksum fails is named as damage. Data of no known kind keeps the decoder's text.
 
 #include "player/audio/decoding/vorbis_decoder.h"
+#include "player/audio/pages/music_kind.h"
 
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace music_kind_test {
 
 namespace {
+
+// An Ogg page as long as pages can be (255 segments of 255 bytes), beginning a stream with a Vorbis
+// identification header: the probe's length, 65,307 bytes. Its checksum is right unless damaged.
+std::string longestFirstPage(bool damaged) {
+    std::string header = MusicTest::makePage(1, 0, false, {}, "").substr(0, 27);
+    header[5] = MusicTest::beginsStream;
+    header[26] = static_cast<char>(255);
+    header.append(255, static_cast<char>(255));
+    std::string body(255 * 255, '\0');
+    body.replace(0, 7, "\x01vorbis");
+    std::string page = MusicTest::withChecksum(header, body);
+    if (damaged) {
+        page.back() ^= 1;
+    }
+    EXPECT_EQ(page.size(), Kyed::musicKindBytes);
+    return page;
+}
+
+// An ID3 (version 2.4) tag of the given size in all, its bytes after the header zero.
+std::string id3Tag(std::size_t bytes) {
+    const std::size_t size = bytes - 10;
+    std::string tag = "ID3\x04";
+    tag += std::string(2, '\0');
+    for (int shift = 21; shift >= 0; shift -= 7) {
+        tag += static_cast<char>((size >> shift) & 0x7f);
+    }
+    return tag + std::string(size, '\0');
+}
 
 TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
     ScratchDirectory dir;
@@ -28,6 +59,16 @@ TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
     };
     const std::string ogg = MusicTest::makeOgg(dir, MusicTest::blip);
     dir.write("one-byte.ogg", "O");
+    // The smallest file that may be Ogg Vorbis: the page of an identification header alone, 58
+    // bytes; one byte less is too short.
+    const std::string firstPage = MusicTest::fileContents(ogg).substr(0, 58);
+    dir.write("58-bytes.ogg", firstPage);
+    dir.write("57-bytes.ogg", firstPage.substr(0, 57));
+    // A first page as long as a page can be (the probe's length), its checksum failing.
+    dir.write("longest-page-damaged.ogg", longestFirstPage(true));
+    // An MPEG layer II stream behind an ID3 tag.
+    ffmpeg("mp2.mp2", "-c:a mp2 -f mp2");
+    dir.write("tagged-mp2.mp3", id3Tag(100) + MusicTest::fileContents(dir.file("mp2.mp2")));
     dir.write("id-page-damaged.ogg",
               MusicTest::withPagesDamaged(MusicTest::fileContents(ogg), {0}));
     const std::string holds = "vorbis: the file holds ";
@@ -42,6 +83,18 @@ TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
         {ffmpeg("flac.ogg", "-c:a flac -f flac"), holds + "FLAC" + notVorbis},
         {ffmpeg("mp3.ogg", "-c:a libmp3lame -f mp3"), holds + "MP3" + notVorbis},
         {ffmpeg("wav.ogg", "-c:a pcm_s16le -f wav"), holds + "WAV" + notVorbis},
+        {ffmpeg("vorbis.mka", "-c:a libvorbis -f matroska"),
+         holds + "Vorbis in Matroska; the player plays Vorbis in Ogg"},
+        {ffmpeg("vorbis.webm", "-c:a libvorbis -f webm"),
+         holds + "Vorbis in WebM; the player plays Vorbis in Ogg"},
+        {ffmpeg("opus.webm", "-c:a libopus -f webm"),
+         holds + "Opus in WebM; the player plays Vorbis in Ogg"},
+        {"mp2.mp2", holds + "MPEG layer II audio" + notVorbis},
+        {"tagged-mp2.mp3", holds + "MPEG layer II audio" + notVorbis},
+        {"57-bytes.ogg", "vorbis: the file holds 57 bytes; too short for Ogg Vorbis"},
+        {"58-bytes.ogg", "vorbis: Invalid Ogg data: a Vorbis stream ends before its setup header"},
+        {"longest-page-damaged.ogg", "vorbis: Invalid Ogg data: the page of a Vorbis stream's "
+                                     "identification header is damaged"},
         {"one-byte.ogg", "vorbis: the file holds 1 byte; too short for Ogg Vorbis"},
         {"id-page-damaged.ogg", "vorbis: Invalid Ogg data: the page of a Vorbis stream's "
                                 "identification header is damaged"},
@@ -54,6 +107,33 @@ TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
                       }),
                       row.text);
         }
+    }
+}
+
+// The probe's bytes are read within their end: a first page that goes on beyond them is not judged
+// (its checksum cannot be told), and an ID3 tag's audio is told by its frame header only when the
+// bytes hold all four of its bytes. Each probe lies in a buffer of its own size.
+TEST(MusicKind, TheProbeIsReadWithinItsBytes) {
+    const std::string page = longestFirstPage(true);
+    const std::string mp2Frame = "\xff\xfd\x90\x04"; // MPEG-1 layer II, 128 kbit/s, 44.1 kHz
+    const std::string holds = "vorbis: the file holds ";
+    const struct {
+        const char* name;
+        std::string probe;
+        std::string text;
+    } table[] = {
+        {"a damaged first page one byte longer than the probe", page.substr(0, page.size() - 1),
+         ""},
+        {"an ID3 tag that fills the probe", id3Tag(100), holds + "MP3; the player plays Vorbis"},
+        {"an ID3 tag and three bytes of a frame header", id3Tag(100) + mp2Frame.substr(0, 3),
+         holds + "MP3; the player plays Vorbis"},
+        {"an ID3 tag and a whole frame header", id3Tag(100) + mp2Frame,
+         holds + "MPEG layer II audio; the player plays Vorbis"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::vector<char> probe(row.probe.begin(), row.probe.end());
+        EXPECT_EQ(Kyed::musicKindRefusal(probe.data(), probe.size(), 1 << 20), row.text);
     }
 }
 

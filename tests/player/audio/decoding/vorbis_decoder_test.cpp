@@ -261,8 +261,9 @@ TEST_P(DecoderModes, HugeGranulePositionsOverflowNothing) {
     const std::string bytes = MusicTest::fileContents(ogg);
     const std::size_t pages = MusicTest::pagesOf(bytes).size();
     for (const std::int64_t granule :
-         {std::int64_t{1660000000000000000}, std::numeric_limits<std::int64_t>::max() - 1}) {
-        for (const std::size_t page : {pages / 2, pages - 1}) {
+         {std::int64_t{1660000000000000000}, std::numeric_limits<std::int64_t>::max() - 1,
+          std::numeric_limits<std::int64_t>::min() + 10}) {
+        for (const std::size_t page : {std::size_t{2}, pages / 2, pages - 1}) {
             SCOPED_TRACE(testing::Message() << "granule " << granule << " on page " << page);
             dir.write("damaged.ogg",
                       MusicTest::withPagesEdited(bytes, [&](MusicTest::EditedPage& p) {

@@ -16,7 +16,7 @@ namespace vorbis_scanned_links_test {
 namespace {
 
 TEST(VorbisScannedLinks, PassOnlyTheLinksTheWalkFound) {
-    const std::vector<Kyed::VorbisLink> scanned{{0, 7, {}, {}}, {5000, 8, {}, {}}};
+    const std::vector<Kyed::VorbisLink> scanned{{0, 7, 0, {}, {}, {}}, {5000, 8, 5000, {}, {}, {}}};
     const std::string refused =
         "vorbis: Invalid Ogg data: the decoder finds other links than the pages hold";
     const struct {

@@ -159,7 +159,8 @@ private:
 
 // A held seek key: thirty seeks while the callback cannot run (the device locked by another
 // thread) all return while it is still held, and the music then plays from the last of them; the
-// ones before it never play.
+// ones before it never play. (The device is given the music from up to a device buffer before the
+// time sought, which plays while the buffer before it does.)
 TEST_F(DeviceTest, SeeksReturnAtOnceAndMergeIntoTheLast) {
     AudioDriver driver("dummy");
     auto output = create(MusicTest::stereoSweep, false);
@@ -173,7 +174,7 @@ TEST_F(DeviceTest, SeeksReturnAtOnceAndMergeIntoTheLast) {
         EXPECT_TRUE(held.held()) << "the seeks waited for the callback";
     }
     ASSERT_TRUE(waitUntil([&] { return output->position() != 500; }, std::chrono::seconds(10)));
-    EXPECT_GT(output->position(), 500u);
+    EXPECT_GT(output->position(), 500u - output->latencyMs() / 2);
     EXPECT_LT(output->position(), 3000u) << "an earlier seek played";
 }
 
@@ -306,13 +307,15 @@ Walk walkCapture(const Pcm& capture, const Pcm& music, std::size_t bufferSamples
             continue;
         }
         if (started < starts.size() && silence < length) {
-            // The music from the next start after the silence since it.
+            // The music from the next start after the silence since it. A seek while playing
+            // starts the music up to a device buffer before its time (the time from the seek to
+            // the next callback then dropped), in step with the callbacks whatever their phase.
             bool found = false;
-            for (std::size_t late = silence; !found && starts[started] + late < music.size();
-                 ++late) {
-                found = holdsMusicFrom(at + silence, starts[started] + late, length - silence);
+            const std::size_t earliest = starts[started] - std::min(starts[started], bufferSamples);
+            for (std::size_t from = earliest; !found && from < music.size(); ++from) {
+                found = holdsMusicFrom(at + silence, from, length - silence);
                 if (found)
-                    offset = starts[started] + late + length - silence;
+                    offset = from + length - silence;
             }
             if (found) {
                 ++started;

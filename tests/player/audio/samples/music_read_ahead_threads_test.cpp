@@ -71,6 +71,26 @@ TEST_F(MusicReadAheadTest, GivesTheSourcesSamplesAndItsPosition) {
     EXPECT_EQ(music.read(buffer.data(), deviceFrames), 0u) << "after the end";
 }
 
+// The time a reader is told after a seek is served, in a callback that gets no frames, is the
+// seek's; a device's seek (asked at a moment) starts its music a device buffer before its time, the
+// time since it was asked dropped, so the time told then lies no further before it.
+TEST_F(MusicReadAheadTest, TellsTheTimeOfASeekServedInACallbackThatGetsNoFrames) {
+    Kyed::MusicReadAhead music(source(), deviceFrames);
+    Pcm buffer(deviceFrames * 2);
+    music.seekMs(1500);
+    ASSERT_TRUE(music.waitUntilReady(ready));
+    EXPECT_EQ(music.read(buffer.data(), 0), 0u);
+    EXPECT_EQ(music.positionMs(), 1500u);
+    EXPECT_EQ(music.read(buffer.data(), deviceFrames), deviceFrames);
+    EXPECT_EQ(music.positionMs(), 1500u + deviceFrames * 1000 / 44100);
+    music.seekMsAsked(2500);
+    ASSERT_TRUE(music.waitUntilReady(ready));
+    EXPECT_EQ(music.read(buffer.data(), 0), 0u);
+    const std::uint64_t bufferMs = deviceFrames * 1000 / 44100;
+    EXPECT_GE(music.positionMs(), 2500u - bufferMs);
+    EXPECT_LE(music.positionMs(), 2500u + 30000u) << "no more than the time waited";
+}
+
 // A device buffer that is no multiple of the blocks the music is decoded in (441 frames, 10 ms):
 // after each read the position is the time of the frames read, within the block too, from the
 // start and from a seek.

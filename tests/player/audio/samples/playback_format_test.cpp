@@ -152,8 +152,8 @@ TEST(StagedRateConverter, ReachesEveryRatioInEqualSteps) {
         double ratio;
         int stages;
         int filter;
-    } table[] = {{1.5, 1, medium},   {0.5, 1, medium},       {1.0 / 16, 1, fastest},
-                 {256, 1, medium},   {480, 2, medium},       {1.0 / 300, 2, fastest},
+    } table[] = {{1.5, 1, medium},   {0.5, 1, medium},          {1.0 / 16, 1, fastest},
+                 {256, 1, medium},   {480, 2, medium},          {1.0 / 300, 2, fastest},
                  {48000, 2, medium}, {1.0 / 768000, 3, fastest}};
     for (const auto& c : table) {
         SCOPED_TRACE(c.ratio);
@@ -249,6 +249,40 @@ TEST_F(PlaybackSamples, AStereoLinkPlaysOnTheFrontSpeakersOfMoreChannels) {
         for (std::size_t frame = from; frame < to; ++frame)
             silent = silent && played[frame * 6 + std::size_t(channel)] == 0;
         EXPECT_TRUE(silent) << "channel " << channel;
+    }
+}
+
+// A chain of a 5.0 link then a 5.1 link, played on the five channels the first link opens: each
+// speaker of the later link plays on its own, and its low-frequency channel, which the device
+// lacks, on the centre beside the centre's own sound (each at half gain).
+TEST_F(PlaybackSamples, ALaterLinksLowFrequencyChannelPlaysOnTheCentre) {
+    const std::string five = MusicTest::makeChannelTones(dir, "five.ogg", 5, 500);
+    const std::string six = MusicTest::makeChannelTones(dir, "six.ogg", 6, 1000);
+    Kyed::MusicSampleSource source =
+        open(write("chain.ogg", MusicTest::fileContents(five) +
+                                    MusicTest::withSerial(MusicTest::fileContents(six), 99)));
+    ASSERT_EQ(source.channels(), 5);
+    const Pcm played = readRest(source);
+    ASSERT_NEAR(double(played.size() / 5), 1.5 * 44100, 0.01 * 44100);
+    // Most of the later link's second.
+    const Pcm later(played.begin() + 5 * 44100 * 6 / 10, played.begin() + 5 * 44100 * 14 / 10);
+    // The tones of the later link's channels (front left, centre, front right, rear left, rear
+    // right, low frequency) that each device channel plays.
+    const std::vector<std::vector<int>> heard = {{0}, {1, 5}, {2}, {3}, {4}};
+    double loudest = 0.0;
+    for (int out = 0; out < 5; ++out)
+        for (int tone = 0; tone < 6; ++tone)
+            loudest = std::max(loudest, MusicTest::tonePower(
+                                            later, 5, out, MusicTest::channelTone(tone, 6), 44100));
+    for (int out = 0; out < 5; ++out) {
+        std::vector<int> tones;
+        for (int tone = 0; tone < 6; ++tone) {
+            const double power =
+                MusicTest::tonePower(later, 5, out, MusicTest::channelTone(tone, 6), 44100);
+            if (power > loudest / 100.0)
+                tones.push_back(tone);
+        }
+        EXPECT_EQ(tones, heard[std::size_t(out)]) << "device channel " << out;
     }
 }
 

@@ -106,6 +106,24 @@ TEST(ToolMadeMusic, PlaysAsTheToolsPlayIt) {
     }
 }
 
+// A first granule position of audio as far below zero as a page can hold: the move that counts such
+// music from above zero stops at the largest granule position instead of overflowing (which the
+// sanitized build reports), and the music plays its samples.
+TEST(ToolMadeMusic, AFirstGranulePositionAtTheLowestPlays) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string track = MusicTest::makeNoise(dir, "track.ogg", 1.0, 0, 77);
+    dir.write("lowest.ogg", withPageEdited(track, 2, [](std::string& header) {
+                  const std::uint64_t lowest = std::uint64_t(1) << 63;
+                  for (std::size_t i = 0; i < 8; ++i) {
+                      header[6 + i] = static_cast<char>(lowest >> (8 * i));
+                  }
+              }));
+    Kyed::VorbisDecoder decoder =
+        Kyed::VorbisDecoder::open(dir.file("lowest.ogg").c_str(), true, files);
+    EXPECT_GT(MusicTest::decodeRest(decoder).size(), 4000u);
+}
+
 } // namespace
 
 } // namespace tool_made_music_test

@@ -69,6 +69,23 @@ TEST(UnplayableLink, IsSilenceForItsLengthAndTheNextLinkPlaysInItsPlace) {
                   0);
         source.seekMs(0);
         EXPECT_EQ(MusicTest::readSource(source), played);
+        // A seek into the silence plays silence up to the third link, and one from inside the
+        // silence into the third link plays it from there.
+        source.seekMs(2500);
+        EXPECT_EQ(source.positionMs(), 2500u);
+        Pcm silence(2 * 4410);
+        ASSERT_EQ(source.read(silence.data(), 4410), 4410u);
+        EXPECT_TRUE(
+            std::all_of(silence.begin(), silence.end(), [](std::int16_t s) { return s == 0; }));
+        EXPECT_EQ(source.positionMs(), 2600u);
+        source.seekMs(3500);
+        EXPECT_EQ(source.positionMs(), 3500u);
+        EXPECT_EQ(MusicTest::maxDifference(MusicTest::readSource(source),
+                                           Pcm(after.begin() + 2 * 22050, after.end())),
+                  0);
+        source.seekMs(2500);
+        EXPECT_EQ(MusicTest::readSource(source),
+                  Pcm(played.begin() + 2 * 2500 * 441 / 10, played.end()));
     }
 }
 

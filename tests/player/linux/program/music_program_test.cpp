@@ -118,9 +118,9 @@ TEST_F(MusicProgram, AHeldSeekKeyLeavesThePlayerQuittingAtOnce) {
     press("Up"); // 10 s on, in the middle of the music
     expectColour(green);
     press(keys);
+    // Escape as quit() presses it: the player may end before the key's release reaches its window.
     const auto asked = Clock::now();
-    press("Escape");
-    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+    EXPECT_EQ(quit(), 0) << player_->standardError();
     // Generous against a loaded machine, yet short of what the seeks held the player for.
     EXPECT_LT(Clock::now() - asked, std::chrono::seconds(4));
 }

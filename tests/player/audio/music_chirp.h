@@ -1,0 +1,110 @@
+#pragma once
+// A timecode chirp for the tests of the music's time: its pitch rises steadily, so a window of it
+// tells its own time. Made at test time: the chirp on the left channel and noise on the right
+// (which makes the pages many and short, as music's are), 44.1 kHz, encoded by oggenc from raw
+// samples made here. Its time is read back from the left channel of interleaved stereo frames.
+
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/support/scratch_directory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace MusicChirp {
+
+constexpr int rate = 44100;
+// The pitch: f0 at 0 s, rising by sweep every second.
+constexpr double f0 = 200;
+constexpr double sweep = 150;
+
+// Writes the chirp of the given seconds to name in dir; returns its path.
+inline std::string make(const ScratchDirectory& dir, double seconds,
+                        const std::string& name = "chirp.ogg") {
+    std::string raw;
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    raw.reserve(frames * 4);
+    std::mt19937 noise(7);
+    const auto put = [&](std::int16_t sample) {
+        raw.push_back(static_cast<char>(sample & 0xff));
+        raw.push_back(static_cast<char>((sample >> 8) & 0xff));
+    };
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const double phase = 2 * M_PI * (f0 * t + sweep * t * t / 2);
+        put(static_cast<std::int16_t>(std::lround(0.5 * 32767 * std::sin(phase))));
+        put(static_cast<std::int16_t>(std::uniform_int_distribution<int>(-8000, 8000)(noise)));
+    }
+    dir.write(name + ".raw", raw);
+    MusicTest::run("oggenc -Q -q 3 -r -R 44100 -C 2 -B 16 -s 4242 -o '" + dir.file(name) + "' '" +
+                   dir.file(name + ".raw") + "'");
+    return dir.file(name);
+}
+
+// The chirp as a chain of three links that oggenc made of its thirds, the middle one's pages
+// that begin its stream lost (its audio pages come without them): the link cannot be played and
+// keeps its time as silence. The chirp's raw samples are beside it (MusicChirp::make).
+inline std::string chainWithALinkLost(const ScratchDirectory& dir, const std::string& chirp) {
+    const std::string raw = MusicTest::fileContents(chirp + ".raw");
+    const std::size_t third = raw.size() / 12 * 4; // whole stereo frames
+    std::string chain;
+    for (int link = 0; link < 3; ++link) {
+        const std::string name = "third" + std::to_string(link);
+        dir.write(name + ".raw",
+                  raw.substr(std::size_t(link) * third, link == 2 ? std::string::npos : third));
+        MusicTest::run("oggenc -Q -q 3 -r -R 44100 -C 2 -B 16 -s " + std::to_string(500 + link) +
+                       " -o '" + dir.file(name + ".ogg") + "' '" + dir.file(name + ".raw") + "'");
+        const std::string bytes = MusicTest::fileContents(dir.file(name + ".ogg"));
+        for (const MusicTest::Page& page : MusicTest::pagesOf(bytes)) {
+            if (link != 1 || page.granule > 0) {
+                chain += bytes.substr(page.offset, page.bytes);
+            }
+        }
+    }
+    return chain;
+}
+
+// Whether the chirp sounds throughout the frames [at, at + count) of stereo pcm: every eighth of
+// them reaches a quarter of its loudness.
+inline bool loud(const MusicTest::Pcm& pcm, std::size_t at, std::size_t count) {
+    const std::size_t part = count / 8;
+    for (std::size_t p = 0; p < 8; ++p) {
+        int peak = 0;
+        for (std::size_t i = at + p * part; i < at + (p + 1) * part; ++i) {
+            peak = std::max(peak, std::abs(int{pcm[2 * i]}));
+        }
+        if (peak < 4000) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The chirp's own time at the middle of the frames [at, at + count) of stereo pcm, from its mean
+// pitch there (upward zero crossings, placed between the samples around them).
+inline std::optional<double> time(const MusicTest::Pcm& pcm, std::size_t at, std::size_t count) {
+    double first = -1;
+    double last = -1;
+    int crossings = 0;
+    for (std::size_t i = at + 1; i < at + count; ++i) {
+        const int before = pcm[2 * (i - 1)];
+        const int now = pcm[2 * i];
+        if (before < 0 && now >= 0) {
+            const double x = double(i - 1) + double(-before) / double(now - before);
+            first = first < 0 ? x : first;
+            last = x;
+            ++crossings;
+        }
+    }
+    if (crossings < 3) {
+        return std::nullopt;
+    }
+    const double frequency = (crossings - 1) / ((last - first) / rate);
+    return (frequency - f0) / sweep;
+}
+
+} // namespace MusicChirp

@@ -1,0 +1,282 @@
+// Wherever play, a start or a seek lands, the music plays at the time its agreeing evidence gives
+// it: a chirp whose pitch tells its own time, damaged at random (pages lost, repeated or swapped,
+// granule positions that lie, go backwards, or say nothing), is started and seeked at random
+// through the sample source as the player drives it, and every window that sounds must tell the
+// time it is played at, within one block. What cannot be placed is silence, never music out of
+// step.
+
+#include "player/audio/samples/music_sample_source.h"
+
+#include "base/direct_file_system.h"
+#include "tests/player/audio/music_chirp.h"
+#include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace music_time_property_test {
+
+namespace {
+
+using MusicTest::Pcm;
+
+constexpr int rate = MusicChirp::rate;
+constexpr double seconds = 24;
+// A window of frames read back, and the most its time may lie off.
+constexpr std::size_t window = 1024;
+constexpr double tolerance = 0.040;
+
+// Every sounding window of what was read after a seek to ms (its neighbours sounding too, so that
+// the edges of silence are not read as pitch) tells the time it is played at.
+void expectInStep(const Pcm& played, std::uint64_t ms, const std::string& what, double from = 0,
+                  double to = 0) {
+    int off = 0;
+    std::ostringstream first;
+    for (std::size_t at = window; at + 2 * window <= played.size() / 2; at += window) {
+        if (!MusicChirp::loud(played, at - window, 3 * window)) {
+            continue;
+        }
+        const std::optional<double> heard = MusicChirp::time(played, at, window);
+        const double due = double(ms) / 1000 + (double(at) + window / 2.0) / rate;
+        if (due >= from - tolerance && due < to + tolerance) {
+            continue; // inside the damage
+        }
+        if (!heard || std::abs(*heard - due) > tolerance) {
+            if (off++ < 6) {
+                first << "at " << due << " s heard " << (heard ? *heard : -1.0) << " s; ";
+            }
+        }
+    }
+    EXPECT_EQ(off, 0) << what << ": first " << first.str();
+}
+
+// The damage a case does to the chirp's pages (headers and the last page kept), named.
+struct Damage {
+    std::string name;
+    std::string bytes;
+    // The time the damaged pages held, in seconds: the music is held to its time from the first
+    // whole page after the damage on.
+    double from = 0;
+    double to = 0;
+};
+
+Damage damaged(const std::string& chirp, const std::string& chain, std::mt19937& random) {
+    std::vector<std::string> pages;
+    std::vector<double> ends; // the time each page ends at
+    for (const MusicTest::Page& page : MusicTest::pagesOf(chirp)) {
+        pages.push_back(chirp.substr(page.offset, page.bytes));
+        ends.push_back(double(std::max<std::int64_t>(0, page.granule)) / rate);
+    }
+    Damage damage;
+    const auto spanning = [&](std::size_t at, std::size_t span, std::string name,
+                              std::string bytes) {
+        damage.name = std::move(name);
+        damage.bytes = std::move(bytes);
+        damage.from = ends[at - 1];
+        damage.to = ends[at + span - 1];
+        return damage;
+    };
+    const std::size_t audio = pages.size() - 4; // pages between the headers and the last one
+    EXPECT_GE(audio, 20u);
+    const auto pick = [&](std::size_t span) {
+        return 3 + std::uniform_int_distribution<std::size_t>(0, audio - span)(random);
+    };
+    const auto joined = [&] {
+        std::string bytes;
+        for (const std::string& page : pages) {
+            bytes += page;
+        }
+        return bytes;
+    };
+    const auto granules = [&](const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
+        return MusicTest::withGranules(joined(), edit);
+    };
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    case 0: {
+        const std::size_t lost = 1 + std::uniform_int_distribution<std::size_t>(0, 4)(random);
+        const std::size_t at = pick(lost);
+        pages.erase(pages.begin() + long(at), pages.begin() + long(at + lost));
+        return spanning(at, lost, std::to_string(lost) + " pages lost from " + std::to_string(at),
+                        joined());
+    }
+    case 1: {
+        const std::size_t at = pick(1);
+        pages.insert(pages.begin() + long(at), pages[at]);
+        return spanning(at, 1, "page " + std::to_string(at) + " repeated", joined());
+    }
+    case 2: {
+        const std::size_t at = pick(2);
+        std::swap(pages[at], pages[at + 1]);
+        return spanning(at, 2, "pages " + std::to_string(at) + " and the next swapped", joined());
+    }
+    case 3:
+    case 4: {
+        const std::size_t at = pick(1);
+        const std::int64_t lies[] = {5 * rate, -5 * rate, std::int64_t{3600} * rate};
+        const std::int64_t lie = lies[std::uniform_int_distribution<int>(0, 2)(random)];
+        return spanning(at, 1,
+                        "page " + std::to_string(at) + "'s granule off by " + std::to_string(lie),
+                        granules([&](std::size_t i, std::int64_t g) {
+                            return i == at && g + lie > 0 ? g + lie : g;
+                        }));
+    }
+    case 7: {
+        // Granule positions that say nothing: the music is timed by its samples.
+        const bool lastKept = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        damage.name = lastKept ? "every granule 0 but the last" : "every granule 0";
+        damage.bytes = granules([&](std::size_t i, std::int64_t g) {
+            return i < 3 || (lastKept && i + 1 == pages.size()) ? g : 0;
+        });
+        return damage;
+    }
+    case 8: {
+        // A hole, and pages after it whose granule position is -1 although they end packets (more
+        // than the frames held after a hole): the frames after it have no place until a page
+        // tells it, and never sound out of step.
+        const std::size_t lost = 1 + std::uniform_int_distribution<std::size_t>(0, 1)(random);
+        const std::size_t told = 24 + std::uniform_int_distribution<std::size_t>(0, 3)(random);
+        const std::size_t at = pick(lost + told);
+        damage = spanning(at, lost, "", "");
+        pages.erase(pages.begin() + long(at), pages.begin() + long(at + lost));
+        damage.name = std::to_string(lost) + " pages lost from " + std::to_string(at) + ", " +
+                      std::to_string(told) + " after them at granule -1";
+        damage.bytes = granules(
+            [&](std::size_t i, std::int64_t g) { return i >= at && i < at + told ? -1 : g; });
+        return damage;
+    }
+    case 9:
+        damage.name = "a chain's middle link lost its header pages";
+        damage.bytes = chain;
+        damage.from = damage.to = seconds / 3; // silence from there to the third link
+        return damage;
+    default: {
+        const std::size_t at = pick(5);
+        return spanning(at, 5, "five pages from " + std::to_string(at) + " going backwards",
+                        granules([&](std::size_t i, std::int64_t g) {
+                            return i >= at && i < at + 5 ? std::int64_t(at + 5 - i) * 1000 : g;
+                        }));
+    }
+    }
+}
+
+TEST(MusicTimeProperty, EverySoundingWindowPlaysAtItsOwnTimeWhateverTheDamageAndTheSeeks) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string chirp = MusicTest::fileContents(MusicChirp::make(dir, seconds));
+    {
+        // The undamaged chirp read back in step: the check itself holds.
+        Kyed::MusicSampleSource source(
+            Kyed::VorbisDecoder::open(dir.file("chirp.ogg").c_str(), true, files));
+        expectInStep(MusicTest::readSource(source), 0, "undamaged");
+    }
+    const std::string chain = MusicChirp::chainWithALinkLost(dir, dir.file("chirp.ogg"));
+    std::mt19937 random(107);
+    constexpr int cases = 48;
+    for (int c = 0; c < cases; ++c) {
+        const Damage damage = damaged(chirp, chain, random);
+        dir.write("damaged.ogg", damage.bytes);
+        const bool inMemory = c % 2 == 0;
+        Kyed::MusicSampleSource source(
+            Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), inMemory, files));
+        // A start, then a seek after a second and a half of it, each heard for three seconds.
+        for (int seek = 0; seek < 2; ++seek) {
+            const auto ms = std::uniform_int_distribution<std::uint64_t>(
+                0, std::uint64_t(seconds * 1000) - 4000)(random);
+            const std::string what = damage.name + (inMemory ? ", in memory" : ", streamed") +
+                                     ", seek " + std::to_string(seek) + " to " +
+                                     std::to_string(ms) + " ms";
+            source.seekMs(ms);
+            EXPECT_EQ(source.positionMs(), ms) << what;
+            Pcm played(std::size_t(3 * rate) * 2);
+            std::size_t got = 0;
+            while (got < played.size() / 2) {
+                const std::size_t step = std::min<std::size_t>(played.size() / 2 - got, 3000);
+                const std::size_t read = source.read(played.data() + 2 * got, step);
+                if (read == 0) {
+                    break;
+                }
+                got += read;
+            }
+            played.resize(2 * got);
+            expectInStep(played, ms, what, damage.from, damage.to);
+            Pcm rest(std::size_t(rate) * 3);
+            source.read(rest.data(), rest.size() / 2);
+        }
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test
+
+namespace music_time_property_test {
+
+namespace {
+
+// A chain that `cat` makes of one cut ffmpeg copied out of the chirp (its first page begins with
+// the samples before the cut's start, which every link drops as the first does): played through
+// and seeked at random, every link plays the cut's time from its own start.
+TEST(MusicTimeProperty, EveryLinkOfALoopOfCutsDropsItsPreRoll) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    MusicChirp::make(dir, 12);
+    MusicTest::run("ffmpeg -v error -y -ss 3 -t 4 -i '" + dir.file("chirp.ogg") + "' -c copy '" +
+                   dir.file("cut.ogg") + "'");
+    const std::string cut = MusicTest::fileContents(dir.file("cut.ogg"));
+    dir.write("loop.ogg", cut + cut + cut);
+    Kyed::MusicSampleSource alone(
+        Kyed::VorbisDecoder::open(dir.file("cut.ogg").c_str(), true, files));
+    const std::uint64_t linkMs = alone.lengthMs();
+    // Where the cut starts in the chirp: its first window's time, less the window's middle.
+    const Pcm first = MusicTest::readSource(alone);
+    const std::optional<double> heard = MusicChirp::time(first, 0, window);
+    ASSERT_TRUE(heard);
+    const double cutStart = *heard - window / 2.0 / rate;
+    for (const bool inMemory : {true, false}) {
+        Kyed::MusicSampleSource source(
+            Kyed::VorbisDecoder::open(dir.file("loop.ogg").c_str(), inMemory, files));
+        EXPECT_NEAR(double(source.lengthMs()), 3.0 * double(linkMs), 3.0);
+        std::mt19937 random(4);
+        for (int seek = 0; seek < 12; ++seek) {
+            const std::uint64_t ms =
+                seek == 0
+                    ? 0
+                    : std::uniform_int_distribution<std::uint64_t>(0, 3 * linkMs - 1500)(random);
+            source.seekMs(ms);
+            const Pcm played = MusicTest::readSource(source);
+            int off = 0;
+            std::ostringstream offs;
+            for (std::size_t at = 0; at + window <= played.size() / 2; at += window) {
+                const double due = double(ms) / 1000 + (double(at) + window / 2.0) / rate;
+                const double intoLink = std::fmod(due, double(linkMs) / 1000);
+                // The windows across a link's end hold two links.
+                if (intoLink < tolerance || double(linkMs) / 1000 - intoLink < tolerance) {
+                    continue;
+                }
+                const std::optional<double> time = MusicChirp::time(played, at, window);
+                if (!time || std::abs(*time - (cutStart + intoLink)) > tolerance) {
+                    if (off++ < 4) {
+                        offs << "at " << due << " s heard " << (time ? *time - cutStart : -1.0)
+                             << " s into a link; ";
+                    }
+                }
+            }
+            EXPECT_EQ(off, 0) << (inMemory ? "in memory" : "streamed") << ", from " << ms
+                              << " ms: " << offs.str();
+        }
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test

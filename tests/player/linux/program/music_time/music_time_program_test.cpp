@@ -1,0 +1,216 @@
+// The music heard through the player program keeps the picture's time wherever a start or a seek
+// lands: a timecode chirp, damaged by the test, is played by the built player with SDL's disk
+// driver (--from ... --to ...), and the time its pitch tells is read back from the recording
+// every 0.1 s and held to the production time it was played at (the recording's first frame is
+// the time started from; a seek key moves the time after it by its step).
+
+#include "tests/player/audio/music_chirp.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
+#include "tests/player/linux/program/player_program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace music_time_program_test {
+
+namespace {
+
+using namespace FrontEndTest;
+using MusicTest::Pcm;
+
+constexpr double chirpSeconds = 40;
+constexpr std::size_t window = MusicChirp::rate / 10;
+constexpr std::size_t frameBytes = 4; // the device plays the chirp's 16-bit stereo
+// The most the music heard may lie off its own steady time. The recording is the disk driver's,
+// whose callbacks a loaded machine delays (where a sound card would play on): the whole run may
+// lie off the time started from by up to driftAllowed, every window within tolerance of that.
+constexpr double tolerance = 0.040;
+constexpr double driftAllowed = 0.150;
+
+class MusicTimeProgram : public PlayerProgramFixture {
+protected:
+    // The frames recorded so far.
+    std::size_t recordedFrames() {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(dir_.file("audio.raw"), error);
+        return error ? 0 : std::size_t(bytes) / frameBytes;
+    }
+    void awaitRecorded(std::size_t frames) {
+        const auto deadline = Clock::now() + startTimeout;
+        while (recordedFrames() < frames && player_->running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_GE(recordedFrames(), frames) << programState();
+    }
+};
+
+// The pages of the chirp with their bytes and the time each ends at.
+struct ChirpPages {
+    std::vector<std::string> bytes;
+    std::vector<double> ends;
+    // The first page of audio ending after the time.
+    std::size_t endingAfter(double seconds) const {
+        std::size_t page = 3;
+        while (ends[page] <= seconds)
+            ++page;
+        return page;
+    }
+};
+
+ChirpPages pagesOf(const std::string& chirp) {
+    ChirpPages pages;
+    for (const MusicTest::Page& page : MusicTest::pagesOf(chirp)) {
+        pages.bytes.push_back(chirp.substr(page.offset, page.bytes));
+        pages.ends.push_back(double(page.granule) / MusicChirp::rate);
+    }
+    return pages;
+}
+
+TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekLands) {
+    const std::string chirp =
+        MusicTest::fileContents(MusicChirp::make(dir_, chirpSeconds, "whole.ogg"));
+    const ChirpPages pages = pagesOf(chirp);
+    // The pages of two seconds lost: the hole's time.
+    const std::size_t lost = pages.endingAfter(20);
+    const std::size_t found = pages.endingAfter(22);
+    std::string holed;
+    for (std::size_t i = 0; i < pages.bytes.size(); ++i)
+        holed += i >= lost && i < found ? "" : pages.bytes[i];
+    const double holeFrom = pages.ends[lost - 1];
+    const double holeTo = pages.ends[found - 1];
+    // A page whose granule position claims 5 s more than it holds, its checksum right.
+    const std::size_t lying = pages.endingAfter(12);
+    const std::string lie =
+        MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+            return i == lying ? granule + 5 * MusicChirp::rate : granule;
+        });
+    // Every granule position 0 but the last: timed by its samples.
+    const std::string saysNothing =
+        MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+            return i < 3 || i + 1 == pages.bytes.size() ? granule : 0;
+        });
+    // A chain of the chirp's thirds whose middle link lost its header pages: silent in its time.
+    const std::string chain = MusicChirp::chainWithALinkLost(dir_, dir_.file("whole.ogg"));
+    const double thirdLinkAt = chirpSeconds * 2 / 3;
+    const struct {
+        const char* what;
+        std::string music;
+        double from;
+        double to;
+        std::vector<std::string> keys; // pressed after a second of sound
+        double step;                   // what the keys move the time by
+        // The music due from the start is silent up to this time (a hole), then in step.
+        double silentTo;
+        // The music's end, heard up to its last frames (the production runs on past it); 0: none.
+        double soundsTo;
+    } cases[] = {
+        {"--from inside a hole", holed, holeFrom + 0.5, holeFrom + 5, {}, 0, holeTo, 0},
+        {"--from just before a hole", holed, holeFrom - 0.3, holeFrom + 3.5, {}, 0, 0, 0},
+        {"--to past the music's end",
+         chirp,
+         chirpSeconds - 2,
+         chirpSeconds + 1,
+         {},
+         0,
+         0,
+         chirpSeconds},
+        {"--from past a lying page",
+         lie,
+         pages.ends[lying] + 1,
+         pages.ends[lying] + 5,
+         {},
+         0,
+         0,
+         0},
+        {"--from in music whose granules say nothing", saysNothing, 20, 24, {}, 0, 0, 0},
+        {"--from in a link lost with its headers",
+         chain,
+         thirdLinkAt - 1,
+         thirdLinkAt + 3,
+         {},
+         0,
+         thirdLinkAt,
+         0},
+        {"after seek keys in a row",
+         chirp,
+         10,
+         30,
+         {"Right", "Left", "Right", "Left", "Right", "Right", "Left"},
+         2,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(dir_.file("src"));
+        dir_.write("src/music.ogg", c.music);
+        makeData(60000, {{0, 60000, 0, 1, 0}}, "music.ogg");
+        std::filesystem::remove(dir_.file("audio.raw"));
+        std::ostringstream from, to;
+        from << c.from;
+        to << c.to;
+        start({"-w", "640x360", "-m", "0", "--from", from.str(), "--to", to.str()});
+        std::size_t keysDone = 0;
+        if (!c.keys.empty()) {
+            awaitRecorded(MusicChirp::rate);
+            for (const std::string& key : c.keys)
+                press(key);
+            keysDone = recordedFrames();
+            awaitRecorded(keysDone + 3 * MusicChirp::rate);
+            EXPECT_EQ(quit(), 0) << programState();
+        } else {
+            EXPECT_EQ(player_->exitCode(startTimeout), 0) << programState();
+        }
+        const Pcm recorded = MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+        const std::size_t frames = recorded.size() / 2;
+        // The windows after the keys, a second after they were pressed, once they all took.
+        const std::size_t first = keysDone == 0 ? 0 : keysDone + MusicChirp::rate;
+        std::vector<std::pair<double, double>> heard; // due, heard
+        for (std::size_t at = first + window; at + 2 * window <= frames; at += window) {
+            const double due =
+                c.from + (double(at) + window / 2.0) / MusicChirp::rate + (first ? c.step : 0);
+            if (!MusicChirp::loud(recorded, at - window, 3 * window))
+                continue;
+            const std::optional<double> time = MusicChirp::time(recorded, at, window);
+            heard.emplace_back(due, time ? *time : -1000);
+        }
+        ASSERT_GT(heard.size(), 10u);
+        std::vector<double> differences;
+        for (const auto& [due, time] : heard)
+            differences.push_back(time - due);
+        std::nth_element(differences.begin(), differences.begin() + long(differences.size() / 2),
+                         differences.end());
+        const double steady = differences[differences.size() / 2];
+        EXPECT_LE(std::abs(steady), driftAllowed);
+        int off = 0;
+        std::ostringstream offs;
+        for (const auto& [due, time] : heard) {
+            if (std::abs(time - due - steady) > tolerance || due < c.silentTo) {
+                if (off++ < 5)
+                    offs << "at " << due << " s heard " << time << " s; ";
+            }
+        }
+        EXPECT_EQ(off, 0) << "steadily " << steady << " s off; " << offs.str();
+        if (c.soundsTo > 0) {
+            // The last frame of the chirp's loudness lies within a window of the music's end (as
+            // the run's steady time puts it): no part of the last device buffer is lost.
+            std::size_t last = frames;
+            while (last > 0 && std::abs(int{recorded[2 * (last - 1)]}) < 8000)
+                --last;
+            const double lastHeard = c.from + double(last) / MusicChirp::rate;
+            EXPECT_GT(lastHeard, c.soundsTo - steady - 0.02) << "steadily " << steady << " s off";
+        }
+    }
+}
+
+} // namespace
+
+} // namespace music_time_program_test
