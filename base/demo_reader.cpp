@@ -3,7 +3,9 @@
 #include "base/paths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace Kyed {
@@ -28,6 +30,41 @@ DemoReader::~DemoReader() {
 void DemoReader::check() const {
     if (stream_.fail()) {
         throw std::runtime_error("stream error");
+    }
+}
+
+std::string DemoReader::place() const {
+    const std::ios_base::iostate state = stream_.rdstate();
+    stream_.clear();
+    const std::streamoff at = stream_.tellg();
+    std::string text;
+    if (at >= 0 && !textMode_) {
+        text = "offset " + std::to_string(at);
+    } else if (at >= 0 && stream_.seekg(0)) {
+        std::uint64_t line = 1;
+        std::streamoff read = 0;
+        for (char c = 0; read < at && stream_.get(c); ++read)
+            line += c == '\n' ? 1 : 0;
+        if (read == at)
+            text = "line " + std::to_string(line);
+        stream_.clear();
+        stream_.seekg(at);
+    }
+    stream_.clear(state);
+    return text;
+}
+
+void DemoReader::rethrowWithPlace() const {
+    try {
+        throw;
+    } catch (const std::runtime_error& error) {
+        if (typeid(error) != typeid(std::runtime_error) ||
+            std::strcmp(error.what(), "stream error") != 0)
+            throw;
+        const std::string at = place();
+        if (at.empty())
+            throw;
+        throw std::runtime_error("stream error at " + at);
     }
 }
 

@@ -40,6 +40,15 @@ public:
     // of the stream alone passes.
     void check() const;
 
+    // Where the stream stopped, for a message: "line N" (text) or "offset N" (binary, from the
+    // stream's start); empty when the stream cannot tell (it cannot seek). Meant after a failure:
+    // the stream's state and position stay as they were.
+    std::string place() const;
+    // Inside a catch block: throws the exception being handled again; the reader's own
+    // std::runtime_error("stream error") with the place where the stream stopped ("stream error at
+    // line 12"), when the stream can tell it.
+    [[noreturn]] void rethrowWithPlace() const;
+
     // Reads one scalar: bool, u8, u16, i32, u32, i64, u64 or float.
     template <class T> void read(T& value);
 

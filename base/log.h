@@ -10,12 +10,19 @@ namespace Kyed {
 // Windows player, which has no console, none; tests install their own to check what was reported.
 void logMessage(const std::string& text);
 
-// A receiver of the texts given to logMessage.
+// A text that tells of something likely wrong that keeps nothing from working (a uniform the
+// project sets that its shader does not have): dropped unless the sink installed takes warnings.
+// The watch's reload log does, and says them beside the reload; a plain play says nothing.
+void logWarning(const std::string& text);
+
+// A receiver of the texts given to logMessage (and logWarning).
 class LogSink {
 public:
     virtual ~LogSink() = default;
     // Called with each text; may be called from any thread that logs.
     virtual void write(const std::string& text) = 0;
+    // Called with each warning; drops it unless the sink takes warnings.
+    virtual void warn(const std::string& text) { static_cast<void>(text); }
 };
 
 // Makes sink (null: none) the receiver of logMessage and returns the one it replaces. Replace

@@ -2,6 +2,8 @@
 
 #include "base/demo_reader.h"
 #include "base/demo_writer.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "effect/core/graph/input.h"
 #include "effect/core/graph/record_limits.h"
 #include "effect/core/math/matrix4.h"
@@ -126,8 +128,18 @@ void UniformProperty::read(DemoReader& reader) {
 std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
                                      Input* matrices) const {
     const GLint location = program.uniformLocation(property_->name(), true);
-    if (location < 0)
+    if (location < 0) {
+        if (!missingSaid_) {
+            // Once per uniform: a shader saved without it (renamed, removed, or unused and so
+            // dropped by the compiler) leaves the value the project sets with nowhere to go.
+            missingSaid_ = true;
+            const std::string sources = program.sourceNames();
+            Kyed::logWarning((sources.empty() ? std::string() : sources + ": ") +
+                             "no active uniform \"" + printableName(property_->name()) +
+                             "\", which the project sets");
+        }
         return nextUnit;
+    }
     const Util::ScopedProgram current(program.id());
     const DynamicProperty& property = *property_;
     switch (type_) {

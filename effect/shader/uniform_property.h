@@ -45,7 +45,8 @@ public:
     // Sets the uniform on program, which is made current meanwhile (the current program is put
     // back). A sampler takes the unit that already holds its texture below nextUnit, else
     // nextUnit while it is below the context's unit count; returns the next free unit. A uniform
-    // that the program does not have sets nothing. textures and matrices may be null.
+    // that the program does not have sets nothing and is warned of once (Kyed::logWarning).
+    // textures and matrices may be null.
     std::uint32_t apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
                         Input* matrices) const;
 
@@ -56,6 +57,7 @@ public:
 private:
     std::uint32_t type_ = 0;
     std::shared_ptr<DynamicProperty> property_;
+    mutable bool missingSaid_ = false;
 };
 
 // A node's list of uniform properties in its record: the count (u32), then each record.

@@ -1,6 +1,7 @@
 #include "gfx/pictures/image.h"
 
 #include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_context.h"
 #include "gfx/binding/gl_features.h"
 #include "gfx/objects/hw_buffer.h"
 
@@ -62,9 +63,15 @@ std::uint8_t* Image::useMemory(std::size_t size) {
     return data_;
 }
 
+std::uint32_t Image::sideLimit() {
+    const std::uint32_t textures = glLimits().maxTextureSize;
+    return textures != 0 && textures < maxSide ? textures : maxSide;
+}
+
 std::uint8_t* Image::allocate(unsigned channels, std::uint32_t width, std::uint32_t height) {
-    if (channels == 0 || channels > 4 || width == 0 || width > maxSide || height == 0 ||
-        height > maxSide)
+    const std::uint32_t limit = sideLimit();
+    if (channels == 0 || channels > 4 || width == 0 || width > limit || height == 0 ||
+        height > limit)
         return nullptr;
     const bool sameSize =
         hasStorage() && channels == channels_ && width == width_ && height == height_;

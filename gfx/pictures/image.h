@@ -42,8 +42,11 @@ struct ImageInfo {
 
 class Image {
 public:
-    // The largest side allocate accepts.
+    // The largest side an image may have.
     static constexpr std::uint32_t maxSide = 16384;
+    // The largest side allocate accepts: maxSide, or the context's largest texture side when that
+    // is smaller (a picture no texture can hold is refused before it is decoded).
+    static std::uint32_t sideLimit();
 
     explicit Image(bool allowBufferObject = false) { reset(allowBufferObject); }
     // Unmaps a mapped buffer object, then releases the storage (GL calls when a buffer exists).
@@ -55,7 +58,7 @@ public:
     void reset(bool allowBufferObject);
 
     // Storage for channels x width x height bytes, and the writable first byte; null (image
-    // unchanged) for channels outside 1-4 or a side of 0 or above maxSide. Storage of the same
+    // unchanged) for channels outside 1-4 or a side of 0 or above sideLimit(). Storage of the same
     // size is reused (a still-mapped image of the same size costs no GL call at all). With buffer
     // objects allowed and usable the storage is a pixel-unpack buffer (GL_STREAM_DRAW), mapped for
     // writing with the whole buffer invalidated; a buffer that cannot be made or mapped falls back

@@ -1,13 +1,15 @@
 // The choice of decoder: by the file name's extension first; a name without a known extension,
 // or a file whose chosen decoder failed, is decoded by its signature (PNG when the file starts
 // with the PNG signature, else JPEG). A decoder that failed is not run a second time on the same
-// file: it would fail the same way. Bytes in memory go by their signature alone.
+// file: it would fail the same way. Bytes in memory go by their signature alone. A picture decoded
+// ahead and offered (decoded_pictures.h) is taken instead of decoding the file.
 
 #include "gfx/pictures/image.h"
 
 #include "base/file_system.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "gfx/pictures/decoded_pictures.h"
 #include "gfx/pictures/image_decoders.h"
 
 #include <cstring>
@@ -49,6 +51,16 @@ bool Image::load(const char* name, Kyen::FileSystem& fileSystem, bool mirror, bo
     if (name == nullptr) {
         setDecodeError(error, unopenedText);
         return false;
+    }
+    if (const std::shared_ptr<DecodedPictures> offered = picturesOfferedThrough(fileSystem)) {
+        switch (offered->take(name, fileSystem, mirror, flip, bgr, *this, error)) {
+        case DecodedPictures::Take::Picture:
+            return true;
+        case DecodedPictures::Take::Failure:
+            return false;
+        case DecodedPictures::Take::None:
+            break;
+        }
     }
     const char* extension = extensionOf(name);
     const bool jpegNamed = isJpegExtension(extension);

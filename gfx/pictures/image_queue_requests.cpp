@@ -8,6 +8,7 @@
 #include "gfx/binding/gl_api.h"
 #include "gfx/binding/gl_features.h"
 #include "gfx/objects/texture_cache.h"
+#include "gfx/pictures/decoded_pictures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,7 +107,9 @@ int ImageQueue::requestTexture(std::uint32_t target, const char* name, const Tex
         }
     }
     Kyen::PooledVector<Job> jobs(1);
-    if (hasPixelBufferObjects()) {
+    // A picture decoded ahead is taken into memory (no buffer to decode into).
+    const std::shared_ptr<DecodedPictures> offered = picturesOfferedThrough(*fileSystem);
+    if (hasPixelBufferObjects() && !(offered && offered->holdsPicture(name))) {
         jobs[0].image = prepareImage(name, *fileSystem, info);
         if (!jobs[0].image)
             return -1;

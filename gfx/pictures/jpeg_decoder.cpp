@@ -260,10 +260,16 @@ bool decodeCore(JpegCall* call) {
     j_decompress_ptr info = &call->info;
     call->image->setBgr(false);
     startDecompressor(call);
-    // Pictures larger than an image may hold are refused before the library sets up its buffers
-    // for them.
-    if (info->image_width > Ky::Image::maxSide || info->image_height > Ky::Image::maxSide)
-        ERREXIT(info, JERR_IMAGE_TOO_BIG);
+    // Pictures larger than an image may hold (or a texture, in the context) are refused before
+    // the library sets up its buffers for them.
+    const std::uint32_t limit = Ky::Image::sideLimit();
+    if (info->image_width > limit || info->image_height > limit) {
+        // Ended as the library's own errors end, with a text of this refusal.
+        std::snprintf(call->error.message, sizeof call->error.message,
+                      "a picture of %ux%u, larger than the largest texture side (%u)",
+                      unsigned(info->image_width), unsigned(info->image_height), unsigned(limit));
+        std::longjmp(call->error.jump, 1);
+    }
     if (info->out_color_space != JCS_GRAYSCALE) {
         if (call->bgr) {
             info->out_color_space = JCS_EXT_BGRA;

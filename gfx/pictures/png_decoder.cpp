@@ -57,26 +57,34 @@ void pngError(png_structp png, png_const_charp message) {
 // nobody's business but the picture's author.
 void pngWarning(png_structp, png_const_charp) {}
 
+// Ends the call with the text of a damage at offset (from the file's start).
+[[noreturn]] void pngErrorAt(png_structp png, const char* what, std::size_t offset) {
+    char text[decodeMessageSize];
+    std::snprintf(text, sizeof text, "%s at offset %zu", what, offset);
+    png_error(png, text);
+}
+
 void pngReadFromStream(png_structp png, png_bytep out, png_size_t count) {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
     std::istream& stream = *source->stream;
     if (stream.eof())
-        png_error(png, "attempt to read past EOF");
+        pngErrorAt(png, "the file ends", source->position);
     bool failed = false;
     try {
         stream.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
         failed = stream.fail() || stream.bad();
+        source->position += static_cast<std::size_t>(stream.gcount());
     } catch (...) {
         failed = true;
     }
     if (failed)
-        png_error(png, "stream failure");
+        pngErrorAt(png, stream.eof() ? "the file ends" : "stream failure", source->position);
 }
 
 void pngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (source->position >= source->size || source->size - source->position < count)
-        png_error(png, "attempt to read past end of buffer");
+        pngErrorAt(png, "the data ends", source->size);
     std::memcpy(out, source->data + source->position, count);
     source->position += count;
 }
@@ -211,6 +219,16 @@ bool decodeCore(PngCall* call) {
     const png_uint_32 height = png_get_image_height(png, info);
     if (png_get_bit_depth(png, info) != 8 || rowBytes != std::size_t(width) * channels)
         png_error(png, "unexpected row layout");
+    // A picture no image (or, in the context, no texture) may hold is refused before it is
+    // decoded.
+    const std::uint32_t limit = Ky::Image::sideLimit();
+    if (width > limit || height > limit) {
+        char text[decodeMessageSize];
+        std::snprintf(text, sizeof text,
+                      "a picture of %ux%u, larger than the largest texture side (%u)",
+                      unsigned(width), unsigned(height), unsigned(limit));
+        png_error(png, text);
+    }
     std::uint8_t* pixels = allocatePngPixels(call->image, channels, width, height);
     if (pixels == nullptr)
         png_error(png, "image allocation refused");
@@ -313,6 +331,7 @@ bool decodePngFile(const char* name, Kyen::FileSystem& fileSystem, Ky::Image* im
     }
     PngSource source;
     source.stream = stream.get();
+    source.position = signatureSize; // read by consumeSignature
     PngCall call = makeCall(&source, image, mirror, flip, bgr);
     return decode(&call, error);
 }
@@ -340,6 +359,7 @@ Ky::ImageInfo readPngInfoFile(const char* name, Kyen::FileSystem& fileSystem, bo
         return {};
     PngSource source;
     source.stream = stream.get();
+    source.position = signatureSize;
     PngCall call = makeCall(&source, nullptr, false, false, bgr);
     return readInfoCore(&call) ? call.result : Ky::ImageInfo();
 }

@@ -44,6 +44,32 @@ std::int32_t firstSlot(const std::vector<Program::Slot>& slots, std::int32_t key
     return -1;
 }
 
+// The driver's link log as a message: its lines without the dots a driver may put before or in
+// place of them, each distinct line once, in order.
+std::string linkLogText(const std::string& log) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(". \t\r");
+        if (first == std::string::npos)
+            continue;
+        line.erase(0, first);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(std::move(line));
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text.empty() ? std::string("link failed") : text;
+}
+
 } // namespace
 
 std::shared_ptr<Program> Program::create() {
@@ -64,8 +90,9 @@ std::shared_ptr<Program> Program::createFrom(const Program& other) {
     auto program = create();
     if (!program) {
         const std::string name = other.key_.name.text();
-        throw std::runtime_error(name.empty() ? "failed to create program object"
-                                              : printableName(name) + ": failed to create program object");
+        throw std::runtime_error(name.empty()
+                                     ? "failed to create program object"
+                                     : printableName(name) + ": failed to create program object");
     }
     for (const std::shared_ptr<Shader>& shader : other.shaders_)
         program->addShader(shader);
@@ -105,7 +132,22 @@ void Program::link() {
         glGetProgramInfoLog(id_, length, nullptr, buffer.data());
         log.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
     }
-    throw std::runtime_error(log);
+    const std::string names = sourceNames();
+    throw std::runtime_error((names.empty() ? std::string() : names + ": ") + linkLogText(log));
+}
+
+std::string Program::sourceNames() const {
+    const char* file = key_.name.text();
+    if (file != nullptr && *file != '\0')
+        return printableName(file);
+    std::string names;
+    for (const std::shared_ptr<Shader>& shader : shaders_) {
+        const char* stage = shader && shader->key() ? shader->key()->name.text() : nullptr;
+        if (stage == nullptr || *stage == '\0')
+            continue;
+        names += (names.empty() ? "" : " and ") + printableName(stage);
+    }
+    return names;
 }
 
 bool Program::validate() {

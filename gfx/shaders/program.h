@@ -92,8 +92,13 @@ public:
     void addShader(const std::shared_ptr<Shader>& shader);
     // Detaches every attached shader and forgets them.
     void detachAll();
-    // Links; throws std::runtime_error with the driver's log on failure.
+    // Links; throws std::runtime_error on failure: the program's files (sourceNames), ": ", and
+    // the driver's log with each distinct line once (a driver may repeat its lines, or end them
+    // with stray '.' lines).
     void link();
+    // The files the program was built from, for messages: its program file, else its stages'
+    // files ("a-v.glsl and a-f.glsl"); empty for a program of no file.
+    std::string sourceNames() const;
     // glValidateProgram; true when GL_VALIDATE_STATUS is set.
     bool validate();
 

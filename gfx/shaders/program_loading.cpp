@@ -74,6 +74,10 @@ void linkLoaded(Program& program, const char* fileName) {
     try {
         program.link();
     } catch (const std::exception& error) {
+        // A program under the file's name names it itself.
+        const char* named = program.key().name.text();
+        if (named != nullptr && *named != '\0')
+            throw;
         throw std::runtime_error(printableName(fileName) + ": " + error.what());
     }
 }

@@ -57,7 +57,8 @@ bool onKeyDown(SDL_Keycode key, SDL_Window* window, Player* player, const ExtraK
 
 } // namespace
 
-bool pollEvents(SDL_Window* window, Player* player, const ExtraKeys& extraKeys) {
+bool pollEvents(SDL_Window* window, Player* player, const ExtraKeys& extraKeys,
+                bool* windowChanged) {
     bool goOn = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -66,6 +67,8 @@ bool pollEvents(SDL_Window* window, Player* player, const ExtraKeys& extraKeys) 
             goOn = false;
             break;
         case SDL_WINDOWEVENT:
+            if (windowChanged != nullptr)
+                *windowChanged = true;
             if (event.window.event == SDL_WINDOWEVENT_RESIZED)
                 resizeViewport(event.window.data1, event.window.data2);
             break;

@@ -9,6 +9,7 @@
 #include "player/front_end/file_system_stacks.h"
 #include "player/front_end/load_shares.h"
 #include "player/front_end/project_loading.h"
+#include "player/front_end/redraw_need.h"
 #include "player/front_end/startup_failure.h"
 #include "player/front_end/title.h"
 #include "player/linux/error_report.h"
@@ -18,13 +19,17 @@
 #include "player/linux/preparation_helper.h"
 #include "player/linux/production_span.h"
 #include "player/linux/render_size.h"
+#include "player/linux/rest.h"
 #include "player/linux/run_capture.h"
+#include "player/linux/run_join.h"
 #include "player/linux/sdl_session.h"
 #include "player/player.h"
 #include "player/watch/files/watched_stack.h"
 #include "player/watch/loop/maker_loop.h"
 #include "player/watch/reload/kept_music.h"
 
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -73,7 +78,7 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
 
 // Plays the options' part of the prepared demo: from "--from" (the music in step from there on)
 // until the end, "--to" or a quit. With a maker's loop (watching) the demo may be replaced between
-// frames, and only a quit ends the play.
+// frames, the play stops at the end or "--to" on the last frame, and only a quit ends it.
 void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& session,
               KyWatch::MakerLoop* makerLoop) {
     // The last time playback takes is the demo's length - 1: reaching it ends the play.
@@ -86,19 +91,40 @@ void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& 
     ExtraKeys makerKeys;
     if (makerLoop != nullptr)
         makerKeys = [makerLoop](SDL_Keycode key) { return makerLoop->onKey(key); };
+    // Paused with nothing changed since the frame on screen was drawn, the player rests instead
+    // of drawing it again.
+    RedrawNeed redraw;
+    Rest rest(makerLoop != nullptr ? makerLoop->wakeDescriptor() : -1);
     for (;;) {
-        if (makerLoop != nullptr)
-            makerLoop->beforeFrame();
-        demo.player->render();
-        if (makerLoop != nullptr)
-            makerLoop->drawRefusal();
-        session.presentFrame();
-        if (!pollEvents(session.window(), demo.player.get(), makerKeys))
+        if (makerLoop != nullptr && makerLoop->beforeFrame())
+            redraw.forget();
+        const auto now = RedrawNeed::Clock::now();
+        if (redraw.due(*demo.player, now)) {
+            demo.player->render();
+            if (makerLoop != nullptr)
+                makerLoop->drawRefusal();
+            session.presentFrame();
+            redraw.drawn(*demo.player, now);
+        } else {
+            rest.until(makerLoop != nullptr ? makerLoop->restLimit() : longestRest);
+        }
+        bool windowChanged = false;
+        if (!pollEvents(session.window(), demo.player.get(), makerKeys, &windowChanged))
             return;
+        if (windowChanged)
+            redraw.forget();
+        const std::uint64_t before = demo.project->currentTimeMs();
         const bool goesOn =
             demo.player->tick() && !span.endReachedAt(demo.project->currentTimeMs());
         if (!goesOn && makerLoop == nullptr)
             return;
+        // Watching, the play stops on the part's last frame when it reaches "--to" (a key
+        // moves it on).
+        if (makerLoop != nullptr && !span.endReachedAt(before) &&
+            span.endReachedAt(demo.project->currentTimeMs())) {
+            demo.player->pause();
+            demo.player->seek(span.toMs - 1);
+        }
     }
 }
 
@@ -125,6 +151,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
                             options.watchDir.empty() ? MusicOpener(AudioOutput::openProjectMusic)
                                                      : music.opener());
         } catch (const LoadAborted&) {
+            AudioOutput::leaveDevicesToProcessEnd();
             return 0;
         }
         // The loading project goes first; nodes that read data lazily during playback read
@@ -136,7 +163,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     if (!options.watchDir.empty()) {
         try {
             makerLoop.emplace(
-                options.watchDir, demo, music,
+                options.watchDir, KyWatch::watchedFolder(*firstStack), demo, music,
                 [&options](Player& player) { applyRenderSize(player, options); }, "player",
                 std::cerr);
         } catch (const std::exception& e) {
@@ -145,6 +172,8 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     }
     try {
         playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr);
+        // The program ends: its music device is not waited for.
+        AudioOutput::leaveDevicesToProcessEnd();
     } catch (const StartupFailure&) {
         throw;
     } catch (...) {
@@ -169,6 +198,8 @@ int runPlayer(int argc, char** argv, std::string& errorText) {
         return 0;
     }
 
+    if (!options.joinFile.empty())
+        return commandLine.errors.empty() ? runJoin(options, std::cerr) : 1;
     Kyed::Effect::installAllNodes();
     // A capture may run for hours, and a part asked for is not played from the start: neither
     // starts on options that were not understood.

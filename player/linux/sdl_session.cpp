@@ -101,7 +101,10 @@ SdlSession::~SdlSession() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
-    if (videoStarted_)
+    // SDL_Quit would close the audio devices left to the process's end, waiting for each.
+    if (videoStarted_ && AudioOutput::devicesLeftToProcessEnd())
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    else if (videoStarted_)
         SDL_Quit();
     if (audioStarted_)
         AudioOutput::quitAudio();

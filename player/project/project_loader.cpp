@@ -131,25 +131,30 @@ void ProjectLoader::run(Kyen::FileSystem& fs) {
     nodes_.emplace(*reader_);
     ids_.emplace(*reader_);
 
-    readHeader();
+    // A damaged stream is named with the place where it stopped.
     try {
-        readNodes();
-        readConnections();
-        readLinks();
-        readEffects();
-        initialise();
+        readHeader();
+        try {
+            readNodes();
+            readConnections();
+            readLinks();
+            readEffects();
+            initialise();
+        } catch (...) {
+            discardNodes();
+            throw;
+        }
+        keepUnplacedNodes();
+        try {
+            report("timelines", 1.0f);
+            readChannels();
+            report("music", 1.0f);
+        } catch (...) {
+            project_.clearContent();
+            throw;
+        }
     } catch (...) {
-        discardNodes();
-        throw;
-    }
-    keepUnplacedNodes();
-    try {
-        report("timelines", 1.0f);
-        readChannels();
-        report("music", 1.0f);
-    } catch (...) {
-        project_.clearContent();
-        throw;
+        reader_->rethrowWithPlace();
     }
     openMusic(fs);
     project_.fileName_ = fileName_;

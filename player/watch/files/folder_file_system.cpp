@@ -19,6 +19,28 @@ bool staysInside(const std::string& name) {
     }
 }
 
+namespace {
+
+// name without empty or "." segments: "./shaders//a.glsl" is "shaders/a.glsl".
+std::string plainName(const std::string& name) {
+    std::string plain;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end > start && name.compare(start, end - start, ".") != 0) {
+            if (!plain.empty())
+                plain += '/';
+            plain.append(name, start, end - start);
+        }
+        start = end + 1;
+    }
+    return plain;
+}
+
+} // namespace
+
 FolderFileSystem::FolderFileSystem(std::string folder) : folder_(std::move(folder)) {
     while (folder_.size() > 1 && folder_.back() == '/')
         folder_.pop_back();
@@ -30,9 +52,43 @@ std::string FolderFileSystem::hostPath(const char* name) const {
     return folder_ + "/" + name;
 }
 
+void FolderFileSystem::remember(const char* name) {
+    std::string plain = plainName(name);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    asked_.insert(std::move(plain));
+}
+
+bool FolderFileSystem::wasAskedFor(const std::string& relative) const {
+    const std::string plain = plainName(relative);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (relative.empty() || relative.back() != '/')
+        return asked_.count(plain) != 0;
+    const std::string below = plain + "/";
+    const auto next = asked_.lower_bound(below);
+    return next != asked_.end() && next->compare(0, below.size(), below) == 0;
+}
+
+std::vector<std::string> FolderFileSystem::askedFor(const std::string& relative) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (relative == ".")
+        return {asked_.begin(), asked_.end()};
+    const std::string plain = plainName(relative);
+    if (relative.empty() || relative.back() != '/')
+        return {plain};
+    const std::string below = plain + "/";
+    std::vector<std::string> names;
+    for (auto next = asked_.lower_bound(below);
+         next != asked_.end() && next->compare(0, below.size(), below) == 0; ++next)
+        names.push_back(*next);
+    return names;
+}
+
 std::unique_ptr<std::istream> FolderFileSystem::openRead(const char* name, std::size_t* sizeOut) {
     const std::string path = hostPath(name);
-    return path.empty() ? nullptr : host_.openRead(path.c_str(), sizeOut);
+    if (path.empty())
+        return nullptr;
+    remember(name);
+    return host_.openRead(path.c_str(), sizeOut);
 }
 
 std::unique_ptr<std::ostream> FolderFileSystem::openWrite(const char*) {
@@ -41,7 +97,10 @@ std::unique_ptr<std::ostream> FolderFileSystem::openWrite(const char*) {
 
 std::int64_t FolderFileSystem::modifiedTime(const char* name) {
     const std::string path = hostPath(name);
-    return path.empty() ? 0 : host_.modifiedTime(path.c_str());
+    if (path.empty())
+        return 0;
+    remember(name);
+    return host_.modifiedTime(path.c_str());
 }
 
 } // namespace KyWatch

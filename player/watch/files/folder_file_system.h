@@ -2,11 +2,15 @@
 // A folder of the host as a file system: a name is a path below the folder ("shaders/sky-f.glsl"
 // opens DIR/shaders/sky-f.glsl). Only names that stay inside it are served: an absolute name, one
 // with a ".." segment or a backslash opens nothing here (the members below in the stack still
-// answer it). Stateless beyond the folder's path, so any thread may use it.
+// answer it). It remembers every name asked for (opened, or its time asked), found or not: the
+// files the production reads and those it would read if they were there. Any thread may use it.
 
 #include "base/direct_file_system.h"
 
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace KyWatch {
 
@@ -24,8 +28,20 @@ public:
     // The host path of name below the folder, or "" when name is not one the folder serves.
     std::string hostPath(const char* name) const;
 
+    // Whether the file at relative (below the folder, '/'-separated) was asked for; relative
+    // ending in '/' asks whether any file below that folder was.
+    bool wasAskedFor(const std::string& relative) const;
+    // The names asked for that relative covers: itself, every name below it when it ends in '/',
+    // every name for "." (the whole folder).
+    std::vector<std::string> askedFor(const std::string& relative) const;
+
 private:
+    void remember(const char* name);
+
     std::string folder_;
+    mutable std::mutex mutex_;
+    std::set<std::string> asked_; // the names asked for, without "." segments or doubled '/'
+
     Kyen::DirectFileSystem host_;
 };
 

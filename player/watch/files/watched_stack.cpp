@@ -27,4 +27,8 @@ std::shared_ptr<Kyen::FileSystemStack> makeWatchedStack(const std::string& folde
     return stack;
 }
 
+FolderFileSystem& watchedFolder(Kyen::FileSystemStack& stack) {
+    return dynamic_cast<FolderFileSystem&>(*stack.back());
+}
+
 } // namespace KyWatch

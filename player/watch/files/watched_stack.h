@@ -11,8 +11,12 @@
 
 namespace KyWatch {
 
+class FolderFileSystem;
+
 // Makes that stack the process-wide file system and returns it. Throws StartupFailure when folder
 // is no folder.
 std::shared_ptr<Kyen::FileSystemStack> makeWatchedStack(const std::string& folder);
+// The folder on top of a stack makeWatchedStack made.
+FolderFileSystem& watchedFolder(Kyen::FileSystemStack& stack);
 
 } // namespace KyWatch

@@ -1,13 +1,16 @@
 #include "player/watch/loop/maker_loop.h"
 
 #include "base/distinct_log_sink.h"
+#include "base/global_file_system.h"
 #include "base/text.h"
 #include "player/player.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
 #include "player/render/letterbox.h"
+#include "player/watch/files/folder_file_system.h"
 #include "player/watch/reload/kept_music.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -17,9 +20,6 @@ namespace {
 
 const char* const projectFile = "demo.demo";
 
-// How long the folder stays quiet after a save before the saves so far are reloaded together.
-constexpr std::chrono::milliseconds settleTime{40};
-
 std::string seconds(std::uint64_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
@@ -28,64 +28,149 @@ std::string seconds(std::uint64_t ms) {
 
 } // namespace
 
-std::string namesOf(const std::set<std::string>& files) {
-    std::string text;
-    std::size_t left = files.size();
-    for (const std::string& file : files) {
-        text += file == "." ? std::string("the folder") : printableName(file);
-        --left;
-        text += left > 1 ? ", " : left == 1 ? " and " : "";
-    }
-    return text;
-}
-
-MakerLoop::MakerLoop(const std::string& folder, PlayingProduction& playing, KeptMusic& music,
+MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
+                     PlayingProduction& playing, KeptMusic& music,
                      std::function<void(Player&)> setUp, std::string programName, std::ostream& out)
-    : watch_(folder), playing_(playing), music_(music), setUp_(std::move(setUp)),
+    : folder_(folder), files_(files), watch_(folder), projectText_(files, projectFile),
+      batch_([this, &files](const std::string& name) {
+          return files.wasAskedFor(name) || projectText_.names(name);
+      }),
+      playing_(playing), music_(music), setUp_(std::move(setUp)),
       programName_(std::move(programName)), out_(out) {}
 
 void MakerLoop::say(const std::string& line) {
     out_ << Kyed::diagnosticLines(programName_, line) << std::flush;
 }
 
-void MakerLoop::beforeFrame() {
-    const std::set<std::string> changes = watch_.takeChanges();
-    const auto now = std::chrono::steady_clock::now();
-    if (!changes.empty()) {
-        pending_.insert(changes.begin(), changes.end());
-        lastSave_ = now;
-    }
-    if (reloadAsked_) {
-        reloadAsked_ = false;
-        pending_.clear();
-        music_.reopenNext();
-        reload("everything");
-    } else if (!pending_.empty() && now - lastSave_ >= settleTime) {
-        const std::string names = namesOf(pending_);
-        pending_.clear();
-        reload(names);
-    }
-    if (loop_) {
-        const std::uint64_t time = playing_.project->currentTimeMs();
-        if (time < loop_->start || time >= loop_->end)
-            playing_.player->seek(loop_->start);
-    }
-}
-
-void MakerLoop::reload(const std::string& what) {
-    const ReloadOutcome outcome = reloadProduction(playing_, projectFile, music_, log_, setUp_);
-    const std::string ms = std::to_string(static_cast<long long>(outcome.milliseconds + 0.5));
-    if (outcome.taken) {
-        overlay_.show({});
-        say("reloaded " + what + " in " + ms + " ms");
+void MakerLoop::takeChanges(std::chrono::steady_clock::time_point now) {
+    const FolderChanges changes = watch_.takeChanges();
+    if (changes.folderGone) {
+        // What was in it went with it: its files' removals, seen as it was emptied (rm -r), are
+        // no news, and only the folder's coming again is.
+        batch_.drop();
+        say(printableName(folder_) + ": the folder is gone; the last version plays on until it " +
+            "comes again");
         return;
     }
+    batch_.add(changes, now);
+}
+
+bool MakerLoop::beforeFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    takeChanges(now);
+    bool changed = false;
+    if (reloadAsked_) {
+        reloadAsked_ = false;
+        music_.reopenNext();
+        batch_.askEverything();
+    }
+    // The reload decoded since an earlier frame takes over first: one started now is never
+    // taken in the frame that starts it.
+    if (decoding_) {
+        if (std::shared_ptr<Ky::DecodedPictures> pictures = prefetch_.takeDone()) {
+            const ReloadCause cause = std::move(*decoding_);
+            decoding_.reset();
+            reload(cause, std::move(pictures));
+            changed = true;
+        }
+    }
+    if (const std::optional<ReloadCause> cause = batch_.take(now, watch_.beingWritten()))
+        changed |= startReload(*cause);
+    if (loop_) {
+        const std::uint64_t time = playing_.project->currentTimeMs();
+        if (!loop_->holds(time)) {
+            playing_.player->seek(loop_->start);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::chrono::milliseconds MakerLoop::restLimit() const {
+    if (reloadAsked_)
+        return std::chrono::milliseconds(0);
+    // The decoding thread says nothing when it ends: a resting player looks again soon.
+    if (decoding_)
+        return std::chrono::milliseconds(10);
+    const std::optional<std::chrono::steady_clock::time_point> due =
+        batch_.dueBy(watch_.beingWritten());
+    if (!due)
+        return std::chrono::milliseconds::max();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *due - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+bool MakerLoop::startReload(const ReloadCause& cause) {
+    if (decoding_) {
+        // As the batch joins saves: the later news of a file holds.
+        for (const std::string& name : cause.saved) {
+            decoding_->removed.erase(name);
+            decoding_->saved.insert(name);
+        }
+        for (const std::string& name : cause.removed) {
+            if (cause.saved.count(name) == 0) {
+                decoding_->saved.erase(name);
+                decoding_->removed.insert(name);
+            }
+        }
+        decoding_->everything |= cause.everything;
+    }
+    const ReloadCause& wanted = decoding_ ? *decoding_ : cause;
+    std::vector<std::string> pictures;
+    for (const std::string& saved : wanted.saved) {
+        for (const std::string& name : files_.askedFor(saved)) {
+            if (Ky::DecodedPictures::isPictureName(name))
+                pictures.push_back(name);
+        }
+    }
+    if (!decoding_ && pictures.empty()) {
+        // Nothing to decode beside: the reload is read now.
+        decodingSince_ = std::chrono::steady_clock::now();
+        reload(cause, nullptr);
+        return true;
+    }
+    if (!decoding_) {
+        decoding_ = cause;
+        decodingSince_ = std::chrono::steady_clock::now();
+    }
+    prefetch_.start(pictures, Kyen::globalFileSystem());
+    return false;
+}
+
+void MakerLoop::reload(const ReloadCause& cause, std::shared_ptr<Ky::DecodedPictures> pictures) {
+    const std::string what =
+        cause.everything ? std::string("everything") : namesOf(cause.saved, cause.removed);
+    music_.reopenIfAmong(cause.saved);
+    ReloadOutcome outcome;
+    {
+        const Ky::OfferedPictures offer(std::move(pictures));
+        outcome = reloadProduction(playing_, projectFile, music_, log_, setUp_);
+    }
+    // From the start of the decoding to the swap: how long the save took to show.
+    const double total =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - decodingSince_)
+            .count();
+    const std::string ms = std::to_string(static_cast<long long>(total + 0.5));
+    std::string warnings;
+    for (const std::string& warning : outcome.warnings)
+        warnings += "\n" + warning;
+    if (outcome.taken) {
+        overlay_.show({});
+        say("reloaded " + what + " in " + ms + " ms" + warnings);
+        return;
+    }
+    // A file saved again while the version read it may have been read half written: the next
+    // reload, due for that save, tells.
+    takeChanges(std::chrono::steady_clock::now());
+    if (!cause.everything && (batch_.pending() || batch_.readsAny(watch_.beingWritten())))
+        return;
     const std::string refused = what + ": not reloaded, the last good version plays on";
     std::string reasons;
     for (const std::string& reason : outcome.reasons)
         reasons += "\n" + reason;
     overlay_.show(refused + reasons);
-    say(refused + " (" + ms + " ms)" + reasons);
+    say(refused + " (" + ms + " ms)" + reasons + warnings);
 }
 
 void MakerLoop::drawRefusal() const {
@@ -120,7 +205,7 @@ void MakerLoop::toggleBlockLoop() {
     const std::uint64_t time = playing_.project->currentTimeMs();
     for (const auto& channel : playing_.project->channels()) {
         if (const Kyed::MainTimeBlock* block = channel->blockCovering(time)) {
-            loop_ = Span{block->start(), block->start() + block->length()};
+            loop_ = BlockLoop{block->start(), block->start() + block->length()};
             say("looping " + seconds(loop_->start) + " to " + seconds(loop_->end));
             return;
         }

@@ -1,18 +1,30 @@
 #pragma once
 // The maker's loop of "player --watch DIR", run between the frames of the play: each batch of
-// files saved in the folder (saves that come within a moment of each other, as a tool that writes
-// a file twice, or several files, makes them) reads the production again (production_reload.h),
-// and the result goes
-// to standard error in one line ("player: reloaded shaders/sky-f.glsl in 38 ms"), or, for a version
-// refused, the line "player: <files>: not reloaded, the last good version plays on" and its
-// reasons (a shader's compiler lines among them), which are also shown on the picture
-// (overlay/refusal_overlay.h) until a reload is taken. The maker's keys: r reads everything again (the
-// music too), l loops the main time block at the current time (pressed again, the loop ends),
-// Home goes to the start. The play does not end at the production's end while watching: the last
-// frame stays until a key moves it. Main thread only, with the context current.
+// files the production reads (those it asked for, found or not, and those its project names),
+// saved or removed in the folder (save_batch.h), reads the production again
+// (production_reload.h), and the result goes to standard error in one line ("player: reloaded
+// shaders/sky-f.glsl in 38 ms"), with the version's warnings below it, or, for a version refused,
+// the line "player: <files>: not reloaded, the last good version plays on" and its reasons (a
+// shader's compiler lines among them), which are also shown on the picture
+// (overlay/refusal_overlay.h) until a reload is taken. A refusal of a version whose files were
+// saved again while it was read is not said: the reload of that save follows. The folder's going
+// is said when it goes; when it comes again, it is read again as a whole. The maker's keys: r
+// reads everything again (the music too), l loops the main time block at the current time
+// (pressed again, the loop ends), Home goes to the start. The play does not end while watching:
+// at the production's end, or at "--to", the last frame stays until a key moves it. Main thread
+// only, with the context current.
+//
+// A reload that saved pictures reads in two steps: they are decoded on a thread beside the play
+// (reload/picture_prefetch.h) while the frames go on from the last good version; once they are
+// decoded, a later beforeFrame reads the production with them (the rest: the project, models,
+// uploads, programs, the new player's first frame) and swaps. Changes saved while the pictures are
+// decoded join that reload, whose decoding starts again with them. Other reloads read at once.
 
 #include "player/watch/files/folder_watch.h"
+#include "player/watch/files/project_text.h"
+#include "player/watch/loop/save_batch.h"
 #include "player/watch/overlay/refusal_overlay.h"
+#include "player/watch/reload/picture_prefetch.h"
 #include "player/watch/reload/production_reload.h"
 #include "player/watch/reload/reload_log.h"
 
@@ -28,18 +40,37 @@
 
 namespace KyWatch {
 
+class FolderFileSystem;
 class KeptMusic;
+
+// The looped block's span [start, end).
+struct BlockLoop {
+    std::uint64_t start;
+    std::uint64_t end;
+
+    // Whether a play at time stays in the loop: from its start to before its end (a frame at the
+    // end is the next block's).
+    bool holds(std::uint64_t time) const { return time >= start && time < end; }
+};
 
 class MakerLoop {
 public:
     // Watches folder (throws std::runtime_error when it cannot) for playing, whose projects read
-    // their music through music; setUp prepares each new player (its render size); the lines go
+    // the folder's files through files (which tells the files they read) and their music through
+    // music; setUp prepares each new player (its render size); the lines go
     // to out after programName. Makes the overlay's GL objects.
-    MakerLoop(const std::string& folder, PlayingProduction& playing, KeptMusic& music,
-              std::function<void(Player&)> setUp, std::string programName, std::ostream& out);
+    MakerLoop(const std::string& folder, const FolderFileSystem& files, PlayingProduction& playing,
+              KeptMusic& music, std::function<void(Player&)> setUp, std::string programName,
+              std::ostream& out);
 
-    // Takes the saved changes and reloads for them; keeps the loop of a block.
-    void beforeFrame();
+    // Takes the saved changes and reloads for them; keeps the loop of a block. True when the
+    // picture may have changed (a reload taken or refused, a move to the looped block).
+    bool beforeFrame();
+    // What a paused player that rests waits for besides its window: the descriptor that becomes
+    // readable when the folder changes (poll it, never read it), and how long it may rest before
+    // beforeFrame has a reload due without a further change (a long time when none waits).
+    int wakeDescriptor() const { return watch_.descriptor(); }
+    std::chrono::milliseconds restLimit() const;
     // Acts on a maker's key; false for any other key. The reload of r waits for the next
     // beforeFrame, so that the player stays the one the caller holds until then.
     bool onKey(SDL_Keycode key);
@@ -47,14 +78,27 @@ public:
     // frame (letterboxed in the current viewport as the player draws it); nothing once a reload
     // was taken since.
     void drawRefusal() const;
+    // Whether a reload's pictures are being decoded beside the play (it takes over in a later
+    // beforeFrame).
+    bool decodingBeside() const { return decoding_.has_value(); }
 
 private:
-    // Reloads for what, the text naming the change in the lines.
-    void reload(const std::string& what);
+    // Takes the folder's changes into the batch, and says when the folder went.
+    void takeChanges(std::chrono::steady_clock::time_point now);
+    // Starts decoding the saved pictures of cause beside the play, or, when it saved none and no
+    // reload is decoding, reloads at once (true: the picture may have changed). A reload decoding
+    // already takes cause into its own and starts its decoding again.
+    bool startReload(const ReloadCause& cause);
+    // Reloads for cause with its pictures decoded ahead, named in the lines.
+    void reload(const ReloadCause& cause, std::shared_ptr<Ky::DecodedPictures> pictures);
     void toggleBlockLoop();
     void say(const std::string& line);
 
+    std::string folder_;
+    const FolderFileSystem& files_;
     FolderWatch watch_;
+    ProjectText projectText_;
+    SaveBatch batch_;
     ReloadLog log_;
     RefusalOverlay overlay_;
     PlayingProduction& playing_;
@@ -62,19 +106,11 @@ private:
     std::function<void(Player&)> setUp_;
     std::string programName_;
     std::ostream& out_;
-    // The looped block's span [start, end), while a block is looped.
-    struct Span {
-        std::uint64_t start;
-        std::uint64_t end;
-    };
-    std::optional<Span> loop_;
+    std::optional<BlockLoop> loop_;
     bool reloadAsked_ = false;
-    // Files saved and not yet reloaded, and when the last of them was saved.
-    std::set<std::string> pending_;
-    std::chrono::steady_clock::time_point lastSave_;
+    PicturePrefetch prefetch_;
+    std::optional<ReloadCause> decoding_; // the reload whose pictures are decoded beside the play
+    std::chrono::steady_clock::time_point decodingSince_;
 };
-
-// The saved files named in one text: "a, b and c" ("." is "the folder").
-std::string namesOf(const std::set<std::string>& files);
 
 } // namespace KyWatch

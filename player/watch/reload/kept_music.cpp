@@ -14,7 +14,10 @@ public:
     explicit MusicHandle(std::shared_ptr<MusicOutput> music) : music_(std::move(music)) {}
 
     void play() override { music_->play(); }
-    void stop() override { music_->stop(); }
+    void stop() override {
+        if (!quiet_)
+            music_->stop();
+    }
     void seek(std::uint64_t ms) override { music_->seek(ms); }
     bool isPlaying() const override { return music_->isPlaying(); }
     std::uint64_t lengthMs() const override { return music_->lengthMs(); }
@@ -23,13 +26,35 @@ public:
     std::string damage() const override { return music_->damage(); }
     std::string_view damageFoundInPlay() const override { return music_->damageFoundInPlay(); }
 
+    const std::shared_ptr<MusicOutput>& music() const { return music_; }
+    void quieten() { quiet_ = true; }
+
 private:
     std::shared_ptr<MusicOutput> music_;
+    // Let go without stopping the music: another project plays it on.
+    bool quiet_ = false;
 };
 
 } // namespace
 
+bool KeptMusic::letGoQuietly(MusicOutput* handle, MusicOutput* heir) {
+    auto* going = dynamic_cast<MusicHandle*>(handle);
+    auto* staying = dynamic_cast<MusicHandle*>(heir);
+    if (going == nullptr || staying == nullptr || going->music() != staying->music())
+        return false;
+    going->quieten();
+    return true;
+}
+
 KeptMusic::KeptMusic(MusicOpener open) : open_(std::move(open)) {}
+
+void KeptMusic::reopenIfAmong(const std::set<std::string>& saved) {
+    std::string name = name_;
+    while (name.compare(0, 2, "./") == 0)
+        name.erase(0, 2);
+    if (music_ != nullptr && (saved.count(".") != 0 || saved.count(name) != 0))
+        reopen_ = true;
+}
 
 MusicOpener KeptMusic::opener() {
     return [this](const std::string& name, Kyen::FileSystem& fs) { return open(name, fs); };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace KyWatch {
@@ -22,6 +23,13 @@ public:
     MusicOpener opener();
     // The next open reads the file again even when it has not changed.
     void reopenNext() { reopen_ = true; }
+    // reopenNext when the open music's file is among the files saved (names below the watched
+    // folder; "." the whole folder): a file copied with its time kept is read again too.
+    void reopenIfAmong(const std::set<std::string>& saved);
+    // When handle and heir (projects' music from openers of a KeptMusic) play the same music, the
+    // handle no longer stops it (its player's end leaves it playing for the heir's) and true;
+    // else nothing and false.
+    static bool letGoQuietly(MusicOutput* handle, MusicOutput* heir);
 
 private:
     std::unique_ptr<MusicOutput> open(const std::string& name, Kyen::FileSystem& fs);

@@ -1,5 +1,7 @@
 #include "player/watch/reload/production_reload.h"
 
+#include "base/global_file_system.h"
+#include "gfx/pictures/decoded_pictures.h"
 #include "gfx/shaders/shader_caches.h"
 #include "player/front_end/project_loading.h"
 #include "player/player.h"
@@ -54,33 +56,44 @@ PlayingProduction readVersion(const char* fileName, KeptMusic& music, std::uint6
 ReloadOutcome reloadProduction(PlayingProduction& playing, const char* fileName, KeptMusic& music,
                                ReloadLog& log, const std::function<void(Player&)>& setUp) {
     const auto start = std::chrono::steady_clock::now();
-    const bool wasPlaying = playing.player->isPlaying();
     const std::uint64_t time = playing.project->currentTimeMs();
 
     log.startHolding();
     std::vector<std::string> failures;
     PlayingProduction fresh = readVersion(fileName, music, time, setUp, failures);
+    // The new version loads a picture when it first draws it: a saved picture decoded beside the
+    // play that failed, and that it did not draw now, fails it as that load would.
+    const std::shared_ptr<Kyen::FileSystem> fileSystem = Kyen::globalFileSystem();
+    if (const std::shared_ptr<Ky::DecodedPictures> pictures =
+            Ky::picturesOfferedThrough(*fileSystem))
+        pictures->logFailuresNotTaken(*fileSystem);
     ReloadOutcome outcome;
     outcome.reasons = log.stopHolding();
+    outcome.warnings = log.takeWarnings();
     outcome.reasons.insert(outcome.reasons.end(), failures.begin(), failures.end());
     outcome.taken = fresh.project != nullptr && outcome.reasons.empty();
 
+    // The play went on meanwhile, by its clock and its music (which played on): the old version's
+    // time moves to now, and the new one takes over there.
+    playing.player->tick();
+    const bool playsOn = playing.player->isPlaying();
+    const std::uint64_t now = playing.project->currentTimeMs();
+    PlayingProduction& dropped = outcome.taken ? playing : fresh;
+    PlayingProduction& kept = outcome.taken ? fresh : playing;
+    if (dropped.project != nullptr) {
+        // The version that goes leaves the music playing when the one that stays plays it too.
+        KeptMusic::letGoQuietly(dropped.project->musicOutput(), kept.project->musicOutput());
+    }
     if (outcome.taken) {
-        // The old player goes first: it stops the music, which the new one may share.
         playing.player.reset();
         playing.project.reset();
         playing = std::move(fresh);
-        if (wasPlaying)
+        playing.player->seek(now);
+        if (playsOn)
             playing.player->play();
     } else {
         fresh.player.reset();
         fresh.project.reset();
-        // A dropped version's player stopped the music it may share with the old one: the old
-        // one starts it again where it stands.
-        if (wasPlaying) {
-            playing.player->pause();
-            playing.player->play();
-        }
     }
     dropUnusedShaderCacheEntries();
     outcome.milliseconds =

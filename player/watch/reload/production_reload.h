@@ -3,7 +3,8 @@
 // that plays, with a player of its own at the same time, and its frame at that time is drawn (so
 // that whatever that frame needs is built, and every file that fails there reports). A version
 // that loads and draws without a report takes the old one's place: the old goes, the new plays on
-// from the same time, playing or paused as the old was. Any report, or a load that fails, keeps
+// from the time the old one reached meanwhile (the play's clock and music ran on through the
+// reload), playing or paused as the old was; music they share plays on without a break. Any report, or a load that fails, keeps
 // the old version playing and drops the new one. Files unchanged since the old version read them
 // come from the caches (programs, textures, scenes) and the music stays open (KeptMusic), so a
 // reload costs what changed. Main thread only, with the context current.
@@ -29,9 +30,10 @@ struct PlayingProduction {
 };
 
 struct ReloadOutcome {
-    bool taken = false;               // the new version plays
-    std::vector<std::string> reasons; // why not: each report, in order
-    double milliseconds = 0;          // the reload's time, from reading to the swap
+    bool taken = false;                // the new version plays
+    std::vector<std::string> reasons;  // why not: each report, in order
+    std::vector<std::string> warnings; // what the version warned of while it loaded and drew
+    double milliseconds = 0;           // the reload's time, from reading to the swap
 };
 
 // Reads fileName through the process-wide file system into a new version of playing, as above.

@@ -25,10 +25,29 @@ void ReloadLog::write(const std::string& text) {
         next_->write(text);
 }
 
+void ReloadLog::warn(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (holding_) {
+            if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end())
+                warnings_.push_back(text);
+            return;
+        }
+    }
+    if (next_ != nullptr)
+        next_->warn(text);
+}
+
 void ReloadLog::startHolding() {
     std::lock_guard<std::mutex> lock(mutex_);
     holding_ = true;
     held_.clear();
+    warnings_.clear();
+}
+
+std::vector<std::string> ReloadLog::takeWarnings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(warnings_, {});
 }
 
 std::vector<std::string> ReloadLog::stopHolding() {

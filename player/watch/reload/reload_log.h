@@ -21,17 +21,23 @@ public:
     ReloadLog& operator=(const ReloadLog&) = delete;
 
     void write(const std::string& text) override;
+    // Held too while holding, apart from the texts (warnings do not refuse a version); passed on
+    // otherwise.
+    void warn(const std::string& text) override;
 
-    // From now on the texts are held, not passed on.
+    // From now on the texts and warnings are held, not passed on.
     void startHolding();
     // Stops holding and hands over the texts held, in order, each once.
     std::vector<std::string> stopHolding();
+    // The warnings held by the last holding, in order, each once (taken out).
+    std::vector<std::string> takeWarnings();
 
 private:
     Kyed::LogSink* next_;
     std::mutex mutex_;
     bool holding_ = false;
     std::vector<std::string> held_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace KyWatch

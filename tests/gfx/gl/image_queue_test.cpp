@@ -210,12 +210,14 @@ TEST_P(QueueOnDrivers, CubeMapsLoadFromSixFiles) {
 TEST_P(QueueOnDrivers, OversizedAndMissingFilesFail) {
     // Each decoding that fails is logged with the decoder's reason, after the file's name with its
     // control bytes escaped.
+    const std::string hugeReason = "a picture of 20000x2, larger than the largest texture side (" +
+                                   std::to_string(Ky::Image::sideLimit()) + ")";
     const struct {
         const char* name;
         const char* logged;
-        const char* reason;
+        std::string reason;
     } cases[] = {
-        {"huge.png", "huge.png", "image allocation refused"},
+        {"huge.png", "huge.png", hugeReason},
         {"missing.png", "missing.png", "cannot be opened"},
         {"miss\ning\x1B.png", "miss\\x0Aing\\x1B.png", "cannot be opened"},
         {"not_an_image.png", "not_an_image.png", "Not a JPEG file: starts with 0x7a 0x7a"}};

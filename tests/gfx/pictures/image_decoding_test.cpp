@@ -5,6 +5,7 @@
 #include "base/direct_file_system.h"
 #include "gfx/pictures/image.h"
 #include "gfx/pictures/image_decoders.h"
+#include "tests/support/gl_state_test_support.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/memory_file_system.h"
 
@@ -338,16 +339,31 @@ TEST_F(ImageDecoding, DamagedPicturesFailWithTheLibrarysTextAndPrintNothing) {
     std::string error;
     EXPECT_FALSE(image.load(path("missing.png").c_str(), files_, false, false, false, &error));
     EXPECT_EQ(error, "cannot be opened");
-    EXPECT_FALSE(decodePngFile(path("colour.jpg").c_str(), files_, &image, false, false, false,
-                               &error));
+    EXPECT_FALSE(
+        decodePngFile(path("colour.jpg").c_str(), files_, &image, false, false, false, &error));
     EXPECT_EQ(error, "not a PNG file");
-    EXPECT_FALSE(decodeJpegFile(path("colour.jpg").c_str(), files_, nullptr, false, false, false,
-                                &error));
+    EXPECT_FALSE(
+        decodeJpegFile(path("colour.jpg").c_str(), files_, nullptr, false, false, false, &error));
     EXPECT_EQ(error, "no image to decode into");
     // Success leaves the text alone.
     error = "untouched";
     EXPECT_TRUE(image.load(path("rgb.png").c_str(), files_, false, false, false, &error));
     EXPECT_EQ(error, "untouched");
+}
+
+// A picture cut short names where it ends, from a file and from memory alike.
+TEST_F(ImageDecoding, APngCutShortNamesWhereItEnds) {
+    const std::string png = bytesOf("rgb.png");
+    const std::string cut = png.substr(0, png.size() / 2);
+    folder().write("cut.png", cut);
+    const std::string end = " ends at offset " + std::to_string(cut.size());
+    Ky::Image image;
+    std::string error;
+    EXPECT_FALSE(image.load(path("cut.png").c_str(), files_, false, false, false, &error));
+    EXPECT_NE(error.find("the file" + end), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(image.loadMemory(cut.data(), cut.size(), false, false, false, &error));
+    EXPECT_NE(error.find("the data" + end), std::string::npos) << error;
 }
 
 TEST_F(ImageDecoding, AFailedDecoderIsNotRunTwiceOnOneFile) {
@@ -430,6 +446,30 @@ TEST_F(ImageDecoding, PicturesAboveTheSideLimitAreRefused) {
         Ky::Image image;
         EXPECT_EQ(image.load(path(c.name).c_str(), files_, false, false, false), c.decodes);
         EXPECT_EQ(image.loadMemory(bytes.data(), bytes.size(), false, false, false), c.decodes);
+    }
+
+    // With a context whose textures are smaller, its largest side is the limit, at its very
+    // side, and a picture beyond it is named before it is decoded.
+    const KyTest::LimitOverride textures(&Ky::GlLimits::maxTextureSize, 4);
+    const Case limited[] = {{"4.png", 4, 4, true},
+                            {"5.png", 5, 4, false},
+                            {"5.jpg", 4, 5, false},
+                            {"4.jpg", 4, 4, true}};
+    for (const Case& c : limited) {
+        SCOPED_TRACE(c.name);
+        const bool png = std::strstr(c.name, ".png") != nullptr;
+        folder().write(c.name, png ? withPngSize(bytesOf("grey.png"), c.width, c.height)
+                                   : withJpegSize(bytesOf("grey.jpg"), c.width, c.height));
+        Ky::Image image;
+        std::string error;
+        const bool decoded = image.load(path(c.name).c_str(), files_, false, false, false, &error);
+        if (c.decodes) {
+            EXPECT_TRUE(decoded || error.find("largest texture") == std::string::npos) << error;
+            continue;
+        }
+        EXPECT_FALSE(decoded);
+        EXPECT_NE(error.find("larger than the largest texture side (4)"), std::string::npos)
+            << error;
     }
 }
 

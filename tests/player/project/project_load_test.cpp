@@ -48,10 +48,16 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ProjectLoad,
 TEST_P(ProjectLoad, RefusesFilesThatAreNoProjects) {
     EXPECT_EQ(loadFile(dir_.file("absent.demo")).error, "file open failed");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "incorrect magic"},         {"KYE", "incorrect magic"},
-        {"XYEDa3\n", "incorrect magic"}, {"KYED", "invalid format"},
-        {"KYEDc3\n", "invalid format"},  {"KYEDa", "stream error"},
-        {"KYEDb", "stream error"},       {"KYEDa3\n1\n16\n9\n", "stream error"},
+        {"", "incorrect magic"},
+        {"KYE", "incorrect magic"},
+        {"XYEDa3\n", "incorrect magic"},
+        {"KYED", "invalid format"},
+        {"KYEDc3\n", "invalid format"},
+        // A damaged stream names where it stopped: the line of a text project, the offset of a
+        // binary one.
+        {"KYEDa", "stream error at line 1"},
+        {"KYEDb", "stream error at offset 5"},
+        {"KYEDa3\n1\n16\n9\n", "stream error at line 5"},
     };
     for (const auto& [bytes, error] : cases)
         EXPECT_EQ(errorOf(bytes), error) << "bytes: " << bytes;
@@ -252,7 +258,7 @@ TEST_P(ProjectLoad, ReportsDamagedSectionsWithTheirTexts) {
          },
          "effect name repeated too often"},
         {"truncated node record", [](Crafted& c) { c.u32(1).u32(1).str("test.record"); },
-         "stream error"},
+         GetParam() == Encoding::Text ? "stream error at line 17" : "stream error at offset 102"},
     };
     for (const Case& test : cases) {
         Crafted crafted = file();

@@ -1,13 +1,16 @@
 // The watched folder: which saves the watch names (written and closed, renamed into place, in
-// folders made later), which it leaves out (editors' own files, folders, names outside), and the
-// folder as a file system that serves only names inside it.
+// folders made later), which it leaves out (editors' own files, folders, names outside, files not
+// closed yet), the folder followed under its name, and the folder as a file system that serves
+// only names inside it and remembers those asked for.
 
 #include "player/watch/files/folder_file_system.h"
 #include "player/watch/files/folder_watch.h"
 #include "tests/support/read_all.h"
 #include "tests/support/scratch_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +31,7 @@ TEST(FolderWatch, NamesFilesWrittenOrRenamedIntoPlaceInEveryFolderBelow) {
     ScratchDirectory dir;
     std::filesystem::create_directories(dir.file("shaders/old"));
     FolderWatch watch(dir.path().string());
-    EXPECT_EQ(watch.takeChanges(), Names{}) << "nothing saved yet";
+    EXPECT_EQ(watch.takeChanges().saved, Names{}) << "nothing saved yet";
 
     dir.write("demo.demo", "a");
     dir.write("shaders/old/sky-f.glsl", "b");
@@ -39,14 +42,15 @@ TEST(FolderWatch, NamesFilesWrittenOrRenamedIntoPlaceInEveryFolderBelow) {
     dir.write(".demo.demo.swp", "d");
     dir.write("demo.demo~", "e");
     dir.write("4913", "f");
-    EXPECT_EQ(watch.takeChanges(), (Names{"demo.demo", "picture.png", "shaders/old/sky-f.glsl"}));
-    EXPECT_EQ(watch.takeChanges(), Names{}) << "each save named once";
+    EXPECT_EQ(watch.takeChanges().saved,
+              (Names{"demo.demo", "picture.png", "shaders/old/sky-f.glsl"}));
+    EXPECT_EQ(watch.takeChanges().saved, Names{}) << "each save named once";
 
     // A folder made later is watched from then on; the folder itself is no save.
     std::filesystem::create_directories(dir.file("models"));
-    EXPECT_EQ(watch.takeChanges(), Names{});
+    EXPECT_EQ(watch.takeChanges().saved, Names{});
     dir.write("models/creature.kym", "g");
-    EXPECT_EQ(watch.takeChanges(), Names{"models/creature.kym"});
+    EXPECT_EQ(watch.takeChanges().saved, Names{"models/creature.kym"});
 
     // A folder moved in with its files counts as saved, and is watched from then on.
     std::filesystem::create_directories(dir.file("../moved-" + dir.path().filename().string()));
@@ -55,14 +59,105 @@ TEST(FolderWatch, NamesFilesWrittenOrRenamedIntoPlaceInEveryFolderBelow) {
     std::ofstream(away + "/sky.png") << "h";
     std::filesystem::rename(away, dir.file("pictures"));
     std::filesystem::remove_all(dir.file("../moved-" + dir.path().filename().string()));
-    EXPECT_EQ(watch.takeChanges(), Names{"pictures/"});
+    EXPECT_EQ(watch.takeChanges().saved, Names{"pictures/"});
     dir.write("pictures/sky.png", "i");
-    EXPECT_EQ(watch.takeChanges(), Names{"pictures/sky.png"});
+    EXPECT_EQ(watch.takeChanges().saved, Names{"pictures/sky.png"});
 
-    // Opened and closed without a write, or removed: no save.
+    // Opened and closed without a write: no save; removed: a removal.
     { std::ifstream read(dir.file("demo.demo")); }
     std::filesystem::remove(dir.file("picture.png"));
-    EXPECT_EQ(watch.takeChanges(), Names{});
+    const KyWatch::FolderChanges changes = watch.takeChanges();
+    EXPECT_EQ(changes.saved, Names{});
+    EXPECT_EQ(changes.removed, Names{"picture.png"});
+    EXPECT_FALSE(changes.folderGone);
+}
+
+// A file is saved once it is closed: made and held open it is being written, not saved; editors'
+// swap files of any name are no saves.
+TEST(FolderWatch, TakesAFileOnceItIsClosed) {
+    ScratchDirectory dir;
+    FolderWatch watch(dir.path().string());
+    std::FILE* held = std::fopen(dir.file("demo.demo").c_str(), "w");
+    ASSERT_NE(held, nullptr);
+    std::fputs("half", held);
+    std::fflush(held);
+    dir.write("notes.swp", "n");
+    KyWatch::FolderChanges changes = watch.takeChanges();
+    EXPECT_EQ(changes.saved, Names{});
+    EXPECT_EQ(watch.beingWritten(), Names{"demo.demo"});
+    std::fclose(held);
+    changes = watch.takeChanges();
+    EXPECT_EQ(changes.saved, Names{"demo.demo"});
+    EXPECT_EQ(watch.beingWritten(), Names{});
+}
+
+// More changes than the kernel's queue holds: the whole folder counts as saved.
+TEST(FolderWatch, AnOverflowingQueueSavesTheWholeFolder) {
+    ScratchDirectory dir;
+    FolderWatch watch(dir.path().string());
+    int queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+    // Two files opened for writing and closed in turn: each close is an event of its own.
+    const std::string names[] = {dir.file("a"), dir.file("b")};
+    for (int i = 0; i <= queued; ++i) {
+        const int fd = ::open(names[i % 2].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(watch.takeChanges().saved.count("."), 1u);
+}
+
+// The folder deleted and made again, renamed away and back, or replaced under its name: said gone
+// when it goes, and watched again as a whole when it comes; given as a link to a folder, with or
+// without a '/' at its end, it is watched all the same.
+TEST(FolderWatch, FollowsTheFolderUnderItsName) {
+    ScratchDirectory dir;
+    const std::string folder = dir.file("production");
+    std::filesystem::create_directories(folder + "/shaders");
+    std::filesystem::create_symlink(folder, dir.file("link"));
+    for (const std::string& given : {folder, dir.file("link"), dir.file("link") + "/"}) {
+        SCOPED_TRACE(given);
+        FolderWatch watch(given);
+        std::ofstream(folder + "/shaders/a.glsl") << "a";
+        EXPECT_EQ(watch.takeChanges().saved, Names{"shaders/a.glsl"});
+    }
+
+    FolderWatch watch(folder);
+    const struct {
+        const char* what;
+        void (*go)(const std::string& folder);
+        void (*come)(const std::string& folder);
+    } cases[] = {
+        {"deleted and made again", [](const std::string& f) { std::filesystem::remove_all(f); },
+         [](const std::string& f) { std::filesystem::create_directories(f + "/shaders"); }},
+        {"renamed away and back",
+         [](const std::string& f) { std::filesystem::rename(f, f + ".old"); },
+         [](const std::string& f) { std::filesystem::rename(f + ".old", f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.go(folder);
+        KyWatch::FolderChanges changes = watch.takeChanges();
+        EXPECT_TRUE(changes.folderGone);
+        EXPECT_FALSE(watch.watching());
+        EXPECT_FALSE(watch.takeChanges().folderGone) << "said once";
+        c.come(folder);
+        changes = watch.takeChanges();
+        EXPECT_EQ(changes.saved, Names{"."});
+        EXPECT_TRUE(watch.watching());
+        std::ofstream(folder + "/shaders/a.glsl") << "b";
+        EXPECT_EQ(watch.takeChanges().saved, Names{"shaders/a.glsl"}) << "the new folder watched";
+    }
+
+    // Replaced at once (a new folder renamed over its name): watched anew, nothing gone.
+    std::filesystem::create_directories(dir.file("new/shaders"));
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(dir.file("new"), folder);
+    const KyWatch::FolderChanges changes = watch.takeChanges();
+    EXPECT_FALSE(changes.folderGone);
+    EXPECT_EQ(changes.saved.count("."), 1u);
+    std::ofstream(folder + "/shaders/b.glsl") << "b";
+    EXPECT_EQ(watch.takeChanges().saved, Names{"shaders/b.glsl"});
 }
 
 TEST(FolderWatch, RefusesWhatIsNoFolder) {
@@ -78,6 +173,7 @@ TEST(FolderFileSystem, ServesOnlyNamesInsideTheFolder) {
     std::filesystem::create_directories(outside.file("production/shaders"));
     outside.write("production/shaders/a.glsl", "inside");
     FolderFileSystem folder(outside.file("production") + "/");
+    EXPECT_FALSE(folder.wasAskedFor("shaders/a.glsl"));
 
     std::size_t size = 0;
     const std::unique_ptr<std::istream> in = folder.openRead("shaders/a.glsl", &size);
@@ -93,6 +189,20 @@ TEST(FolderFileSystem, ServesOnlyNamesInsideTheFolder) {
         EXPECT_EQ(folder.modifiedTime(name), 0) << name;
     }
     EXPECT_TRUE(KyWatch::staysInside("a..b/..c/d.."));
+
+    // The names asked for, found ("shaders/a.glsl") or not ("missing"), are those the production
+    // reads; a folder's name with '/' asks for any below it.
+    folder.modifiedTime("./pictures//sky.png");
+    const struct {
+        const char* name;
+        bool asked;
+    } asked[] = {{"shaders/a.glsl", true},  {"./shaders//a.glsl", true},
+                 {"missing", true},         {"pictures/sky.png", true},
+                 {"shaders/", true},        {"pictures/", true},
+                 {"shaders/b.glsl", false}, {"pict/", false},
+                 {"secret", false}};
+    for (const auto& c : asked)
+        EXPECT_EQ(folder.wasAskedFor(c.name), c.asked) << c.name;
 }
 
 } // namespace

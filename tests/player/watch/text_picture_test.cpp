@@ -58,6 +58,8 @@ TEST(TextPicture, DrawsTheFirstLinesCutToTheColumnsAndUnprintableBytesAsQuestion
     } cases[] = {
         {"ab\ncd", 3, 2, 2, {"ab ", "cd "}},
         {"abcdef\r\nxy\nnot shown", 4, 2, 4, {"abcd", "xy  "}},
+        // A line end of CR LF (a compiler's log, a file's text) shows no CR.
+        {"ab\r\ncd\r\n", 4, 2, 2, {"ab  ", "cd  "}},
         {"a\tb\x01\xc3\n", 4, 2, 4, {"a b?", "    "}},
         {"", 2, 1, 0, {"  "}},
         {"\n\nthird", 5, 3, 5, {"     ", "     ", "third"}},

@@ -63,9 +63,12 @@ inline void writePicture(const std::string& path, const std::string& colour) {
 // The production in folder (which must exist, with shaders/ and pictures/), lengthMs long: black
 // until 3 s, then the quad drawn by the folder's program and, withModel, the model of watchedModel
 // through its own camera, and the music file named music (none when empty); title.txt holds title.
+// The picture loads with the project, or, pictureInBackground, through the image queue when its
+// block is first drawn (as the sample's pictures do).
 inline void writeWatchedProduction(const std::string& folder, const std::string& title,
                                    std::uint64_t lengthMs, bool withModel = false,
-                                   const std::string& music = "") {
+                                   const std::string& music = "",
+                                   bool pictureInBackground = false) {
     using namespace Kyed::Effect;
     nodeRegistry();
     // Written without a context, as the build tools write: the nodes answer as on the test driver.
@@ -88,7 +91,7 @@ inline void writeWatchedProduction(const std::string& folder, const std::string&
     Node* picture = build.node("tex.2d", "picture");
     auto& texture = dynamic_cast<Texture2dNode&>(*picture);
     texture.file().setPath(watchedPicture);
-    texture.loadInBackground().setValue(false);
+    texture.loadInBackground().setValue(pictureInBackground);
     build.connect(program, ShaderLinkerNodeSlots::textures, picture);
     build.connect(quad, 0, program);
     Node* shown = quad;

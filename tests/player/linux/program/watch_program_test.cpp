@@ -2,6 +2,7 @@
 // saved change shown at the same time without a restart, a broken version refused while the last
 // good one plays on, and the maker's keys.
 
+#include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/program/player_program_fixture.h"
 #include "tests/player/watch/watched_production.h"
 
@@ -41,7 +42,8 @@ protected:
 
     // Waits until standard error holds a line that begins with prefix (after "player: ") and
     // names file (a change saved with others may be reloaded with them).
-    void expectLine(const std::string& prefix, const std::string& file = "") {
+    void expectLine(const std::string& prefix, const std::string& file = "",
+                    milliseconds timeout = stepTimeout) {
         const auto found = [&] {
             for (const std::string& line :
                  linesStartingWith(player_->standardError(), "player: " + prefix)) {
@@ -50,9 +52,19 @@ protected:
             }
             return false;
         };
+        ASSERT_TRUE(eventually([&] { return found() || !player_->running(); }, timeout) && found())
+            << "expected a line \"" << prefix << "\" naming " << file << "; " << programState();
+    }
+
+    // Waits until standard error holds count lines that begin with prefix (after "player: ").
+    void expectLines(const std::string& prefix, std::size_t count) {
+        const auto found = [&] {
+            return linesStartingWith(player_->standardError(), "player: " + prefix).size() >=
+                   count;
+        };
         ASSERT_TRUE(eventually([&] { return found() || !player_->running(); }, stepTimeout) &&
                     found())
-            << "expected a line \"" << prefix << "\" naming " << file << "; " << programState();
+            << "expected " << count << " lines \"" << prefix << "\"; " << programState();
     }
 
     // Waits until the screen's top left corner shows a refused save's text over the picture of
@@ -138,6 +150,77 @@ TEST_F(WatchProgram, MakersKeysReloadGoHomeAndLoopTheBlock) {
     press("l");
     expectLine("loop off");
     expectColour(red);
+    EXPECT_EQ(quit(), 0) << player_->standardError();
+}
+
+// Saves of files the production does not read reload nothing and are not named; the folder renamed
+// away is said gone, and renamed back (with a change made meanwhile) read again as a whole; a file
+// it reads removed is said at once, and the last good version plays on.
+TEST_F(WatchProgram, TheFolderIsFollowedUnderItsNameAndOnlyFilesItReadsCount) {
+    startWatching();
+    expectColour(red, startTimeout);
+    dir_.write("production/notes.txt", "notes");
+    dir_.write("production/notes.swp", "swap");
+    dir_.write("production/shaders/sedX1y2z3", "sed's own");
+    saveFragment("vec4(0.0, 1.0, 0.0, 1.0)");
+    expectColour(green);
+    expectLine("reloaded shaders/colour-f.glsl in ");
+
+    const std::string away = dir_.file("away");
+    std::filesystem::rename(dir_.file("production"), away);
+    expectLine("production: the folder is gone");
+    saveAsAnEditorDoes(away + "/" + watchedFragmentStage,
+                       fragmentStage("vec4(0.0, 0.0, 1.0, 1.0)"));
+    std::filesystem::rename(away, dir_.file("production"));
+    expectColour(blue);
+    expectLine("reloaded the folder in ");
+    // Deleted file by file (rm -r) and made again as a copy: the removals went with the folder.
+    std::filesystem::copy(dir_.file("production"), away, std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(dir_.file("production"));
+    expectLines("production: the folder is gone", 2);
+    std::filesystem::copy(away, dir_.file("production"), std::filesystem::copy_options::recursive);
+    expectLines("reloaded the folder in ", 2);
+    expectColour(blue, milliseconds(0));
+    EXPECT_EQ(player_->standardError().find("(removed)"), std::string::npos)
+        << player_->standardError();
+
+    std::filesystem::remove(folder(watchedFragmentStage));
+    expectLine("shaders/colour-f.glsl (removed): not reloaded, the last good version plays on");
+    expectColour(blue, milliseconds(0));
+    const std::string error = player_->standardError();
+    for (const char* unread : {"notes", "sedX"})
+        EXPECT_EQ(error.find(unread), std::string::npos) << unread << " named: " << error;
+    EXPECT_EQ(quit(), 0) << player_->standardError();
+}
+
+// A folder given as a link (no '/' at its end) is watched; "--to" stops the play on the part's last
+// frame (red, where green follows), where a reload, which takes longer than the part, finds it.
+TEST_F(WatchProgram, ALinkedFolderIsWatchedAndThePlayStopsAtTo) {
+    const std::vector<ColourBlock> blocks = {{0, 3000, 1, 0, 0}, {3000, 57000, 0, 1, 0}};
+    writeColourProject(folder("demo.demo"), 60000, blocks);
+    std::filesystem::create_directory_symlink("production", dir_.file("link"));
+    start({"-w", "640x360", "-m", "0", "--watch", "link", "--from", "2.98", "--to", "3"});
+    expectColour(red, startTimeout);
+    writeColourProject(folder("demo.demo"), 60000, blocks);
+    expectLine("reloaded demo.demo in ");
+    expectColour(red, milliseconds(0));
+    EXPECT_EQ(quit(), 0) << player_->standardError();
+}
+
+// Music below the folder (in the working directory), replaced by a copy that keeps the old one's
+// time (cp -p, here of no music at all): no save the watch sees, and unchanged by its time; r reads
+// it again all the same, and the new music's fault refuses the version.
+TEST_F(WatchProgram, RReadsMusicCopiedWithItsTimeKept) {
+    dir_.write("music.ogg", MusicTest::fileContents(MusicTest::makeOgg(dir_, MusicTest::blip)));
+    writeWatchedProduction(folder(""), title, 60000, false, "music.ogg");
+    startWatching();
+    expectColour(red, startTimeout);
+    dir_.write("other.ogg", "no music");
+    run("touch -r " + quoted(dir_.file("music.ogg")) + " " + quoted(dir_.file("other.ogg")) +
+        " && cp -p " + quoted(dir_.file("other.ogg")) + " " + quoted(dir_.file("music.ogg")));
+    press("r");
+    expectLine("everything: not reloaded, the last good version plays on");
+    expectLine("music.ogg: ");
     EXPECT_EQ(quit(), 0) << player_->standardError();
 }
 

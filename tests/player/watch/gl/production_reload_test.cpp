@@ -8,10 +8,12 @@
 #include "effect/kym/file/kym_writer.h"
 #include "effect/kym/file/scene_cache.h"
 #include "gfx/binding/gl_api.h"
+#include "gfx/pictures/decoded_pictures.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/front_end/project_loading.h"
 #include "player/player.h"
 #include "player/watch/files/watched_stack.h"
+#include "player/watch/loop/maker_loop.h"
 #include "player/watch/reload/kept_music.h"
 #include "player/watch/reload/production_reload.h"
 #include "player/watch/reload/reload_log.h"
@@ -37,11 +39,13 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +85,10 @@ std::string fileText(const std::string& path) {
     return readAll(in);
 }
 
+// Long enough that a test playing by the clock (a picture decoded beside the play on a loaded
+// machine) never reaches the end, where the play stops.
+constexpr std::uint64_t watchedLengthMs = 3600000;
+
 class ProductionReload : public KyTest::GlTest {
 protected:
     void SetUp() override {
@@ -101,7 +109,7 @@ protected:
                    SampleProduction::buildCreatureModel(KymEncoding::Binary)};
         dir_.write(watchedPicture, pictures_[0]);
         dir_.write(watchedModel, models_[0]);
-        writeWatchedProduction(dir_.path().string(), "watched", 10000, true);
+        writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true);
         KyWatch::makeWatchedStack(dir_.path().string());
 
         playing_.project = loadProject("demo.demo", {}, music_.opener());
@@ -153,9 +161,17 @@ TEST_F(ProductionReload, EachKindOfSaveTakesOverAtTheSameTimeAndABrokenOneChange
     EXPECT_EQ(playing_.project->currentTimeMs(), 4000u);
     EXPECT_EQ(centre(), (KyTest::Rgba8{0, 255, 255, 255}));
 
+    EXPECT_EQ(outcome.warnings, std::vector<std::string>{});
+
+    // A shader without the uniform the project sets is taken, with a warning that names both.
     dir_.write(watchedFragmentStage, fragmentStage("vec4(1.0, 0.0, 1.0, 1.0)"));
-    ASSERT_TRUE(reload().taken);
+    outcome = reload();
+    ASSERT_TRUE(outcome.taken);
     EXPECT_EQ(centre(), (KyTest::Rgba8{255, 0, 255, 255}));
+    ASSERT_EQ(outcome.warnings.size(), 1u) << ::testing::PrintToString(outcome.warnings);
+    EXPECT_NE(outcome.warnings[0].find("\"u_texture\""), std::string::npos) << outcome.warnings[0];
+    EXPECT_NE(outcome.warnings[0].find(watchedFragmentStage), std::string::npos)
+        << outcome.warnings[0];
 
     // The model saved anew is read again: the scene of its new time replaces the old one.
     const std::string model = dir_.file(watchedModel);
@@ -169,20 +185,32 @@ TEST_F(ProductionReload, EachKindOfSaveTakesOverAtTheSameTimeAndABrokenOneChange
 
     // Broken saves: the playing version stays, the reasons name the file.
     const Kyed::Project* good = playing_.project.get();
+    // Each reason once, naming the file and, for a damaged stream, where it stopped.
     const struct {
         const char* file;
         std::string bytes;
-    } broken[] = {{watchedFragmentStage, fragmentStage("vec4(1.0) +")},
-                  {watchedPicture, "not a picture"},
-                  {watchedModel, "not a model"},
-                  {"demo.demo", "KYEDa\nnot a project\n"}};
+        const char* where;
+    } broken[] = {
+        {watchedFragmentStage, fragmentStage("vec4(1.0) +"), "error"},
+        {watchedFragmentStage,
+         "#version 120\nvarying vec2 v_unwritten;\n"
+         "void main() { gl_FragColor = vec4(v_unwritten, 0, 1); }\n",
+         "v_unwritten"},
+        {watchedPicture, "not a picture", "Not a JPEG file"},
+        {watchedModel, "not a model", "incorrect magic"},
+        {"demo.demo", "KYEDa\nnot a project\n", "stream error at line 2"},
+    };
     for (const auto& save : broken) {
         const std::string kept = fileText(dir_.file(save.file));
         dir_.write(save.file, save.bytes);
         outcome = reload();
         EXPECT_FALSE(outcome.taken) << save.file;
-        ASSERT_FALSE(outcome.reasons.empty()) << save.file;
+        ASSERT_EQ(outcome.reasons.size(), 1u) << save.file;
         EXPECT_NE(outcome.reasons.front().find(save.file), std::string::npos)
+            << ::testing::PrintToString(outcome.reasons);
+        EXPECT_NE(outcome.reasons.front().find(save.where), std::string::npos)
+            << ::testing::PrintToString(outcome.reasons);
+        EXPECT_EQ(outcome.reasons.front().find(".\n"), std::string::npos)
             << ::testing::PrintToString(outcome.reasons);
         EXPECT_EQ(playing_.project.get(), good);
         EXPECT_EQ(centre(), (KyTest::Rgba8{255, 0, 255, 255})) << save.file;
@@ -190,16 +218,50 @@ TEST_F(ProductionReload, EachKindOfSaveTakesOverAtTheSameTimeAndABrokenOneChange
     }
 }
 
+// A picture decoded beside the play whose decoding failed fails the version even where the new
+// version does not draw it yet (it loads its pictures when it first draws them), as a load of it
+// would: the saved picture is named with the decoder's text, and the playing version stays.
+TEST_F(ProductionReload, APictureThatFailedToDecodeFailsTheVersionWhereverThePlayIs) {
+    writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true, "", true);
+    ASSERT_TRUE(reload().taken);
+    for (const std::uint64_t time : {1000u, 4000u}) { // the black block, then the picture's
+        playing_.player->seek(time);
+        const Kyed::Project* good = playing_.project.get();
+        const std::string kept = fileText(dir_.file(watchedPicture));
+        dir_.write(watchedPicture, "not a picture");
+        auto pictures = std::make_shared<Ky::DecodedPictures>();
+        const std::atomic<bool> cancelled{false};
+        ASSERT_TRUE(pictures->decode(watchedPicture, *Kyen::globalFileSystem(), cancelled));
+        KyWatch::ReloadOutcome outcome;
+        {
+            const Ky::OfferedPictures offer(pictures);
+            outcome = reload();
+        }
+        EXPECT_FALSE(outcome.taken) << time;
+        ASSERT_EQ(outcome.reasons.size(), 1u) << ::testing::PrintToString(outcome.reasons);
+        EXPECT_NE(outcome.reasons.front().find(std::string(watchedPicture) + ": Not a JPEG file"),
+                  std::string::npos)
+            << outcome.reasons.front();
+        EXPECT_EQ(playing_.project.get(), good);
+        dir_.write(watchedPicture, kept);
+    }
+}
+
 // Music that plays nothing and remembers where it was placed.
 class PlacedMusic : public MusicOutput {
 public:
     void play() override { playing_ = true; }
-    void stop() override { playing_ = false; }
+    void stop() override {
+        playing_ = false;
+        ++stops;
+    }
     void seek(std::uint64_t ms) override { position_ = ms; }
     bool isPlaying() const override { return playing_; }
     std::uint64_t lengthMs() const override { return 60000; }
     std::uint32_t latencyMs() override { return 0; }
     std::uint64_t position() const override { return position_; }
+
+    int stops = 0;
 
 private:
     bool playing_ = false;
@@ -218,7 +280,7 @@ TEST_F(ProductionReload, TheMusicIsKeptUntilItsFileIsSavedAndPlacedAtTheSameTime
         return std::unique_ptr<MusicOutput>(std::move(made));
     });
     dir_.write("music.ogg", "first");
-    writeWatchedProduction(dir_.path().string(), "watched", 10000, true, "music.ogg");
+    writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true, "music.ogg");
     playing_.player.reset();
     playing_.project = loadProject("demo.demo", {}, music.opener());
     playing_.player = std::make_unique<Player>(*playing_.project);
@@ -230,24 +292,110 @@ TEST_F(ProductionReload, TheMusicIsKeptUntilItsFileIsSavedAndPlacedAtTheSameTime
     const auto reloadWith = [&] {
         return KyWatch::reloadProduction(playing_, "demo.demo", music, log_, setUp_);
     };
+    // The play's time runs on through each reload. The reload's time is measured to its very end,
+    // after the new version took over at the time of its reading's end (the old version is let go
+    // after that, which a loaded machine may make take a while): half of it ran on at least, where
+    // a clock standing still through the reload runs on by nothing.
+    const auto expectTimeRanOn = [&](std::uint64_t before, const KyWatch::ReloadOutcome& outcome) {
+        EXPECT_GE(playing_.project->currentTimeMs(),
+                  before + static_cast<std::uint64_t>(outcome.milliseconds / 2));
+    };
     dir_.write(watchedPicture, pictures_[1]);
-    ASSERT_TRUE(reloadWith().taken);
+    std::uint64_t before = playing_.project->currentTimeMs();
+    KyWatch::ReloadOutcome outcome = reloadWith();
+    ASSERT_TRUE(outcome.taken);
+    expectTimeRanOn(before, outcome);
     EXPECT_EQ(opened.size(), 1u) << "the music was opened again for a picture";
     EXPECT_TRUE(opened.back()->isPlaying());
     EXPECT_EQ(opened.back()->position(), playing_.project->currentTimeMs());
+    EXPECT_EQ(opened.back()->stops, 0) << "the music played on through the reload";
 
     dir_.write("music.ogg", "second");
-    ASSERT_TRUE(reloadWith().taken);
+    before = playing_.project->currentTimeMs();
+    outcome = reloadWith();
+    ASSERT_TRUE(outcome.taken);
+    expectTimeRanOn(before, outcome);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened.back()->isPlaying());
     EXPECT_EQ(opened.back()->position(), playing_.project->currentTimeMs());
-    EXPECT_EQ(playing_.project->currentTimeMs(), 4000u);
+
+    // A refused version leaves the music playing, its time running on.
+    dir_.write(watchedFragmentStage, "broken");
+    before = playing_.project->currentTimeMs();
+    outcome = reloadWith();
+    ASSERT_FALSE(outcome.taken);
+    expectTimeRanOn(before, outcome);
+    EXPECT_TRUE(opened.back()->isPlaying());
+    EXPECT_EQ(opened.back()->stops, 0);
+
+    dir_.write(watchedFragmentStage, fragmentStage("vec4(1.0)"));
+    // Saved with the time of the file it replaced (cp -p): read again for its save all the same,
+    // and only for its own.
+    const auto time = std::filesystem::last_write_time(dir_.file("music.ogg"));
+    dir_.write("music.ogg", "third");
+    std::filesystem::last_write_time(dir_.file("music.ogg"), time);
+    music.reopenIfAmong({"demo.demo", "shaders/music.ogg"});
+    ASSERT_TRUE(reloadWith().taken);
+    EXPECT_EQ(opened.size(), 2u);
+    music.reopenIfAmong({"music.ogg"});
+    ASSERT_TRUE(reloadWith().taken);
+    EXPECT_EQ(opened.size(), 3u);
 
     music.reopenNext();
     ASSERT_TRUE(reloadWith().taken);
-    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened.size(), 4u);
     playing_.player.reset();
     playing_.project.reset();
+}
+
+// A picture saved while playing is decoded beside the play: the frames go on from the playing
+// version until the new one takes over in a later frame. A save while a picture is decoded joins
+// that reload: the last save is what shows.
+TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
+    std::ostringstream lines;
+    const auto stack = std::dynamic_pointer_cast<Kyen::FileSystemStack>(Kyen::globalFileSystem());
+    ASSERT_NE(stack, nullptr);
+    KyWatch::MakerLoop maker(dir_.path().string(), KyWatch::watchedFolder(*stack), playing_, music_,
+                             setUp_, "player", lines);
+    playing_.player->play();
+    const KyTest::Rgba8 yellow{255, 255, 0, 255};
+    ASSERT_EQ(centre(), yellow);
+    // Large enough to take a while to decode (64 MB of pixels), small enough to stay cheap.
+    const auto saveLarge = [&](const std::string& colour) {
+        const std::string large = dir_.file("large.png");
+        run("convert -size 4096x4096 " + quoted("xc:" + colour) + " " + quoted("PNG24:" + large));
+        run("mv -f " + quoted(large) + " " + quoted(dir_.file(watchedPicture)));
+    };
+    const auto frame = [&] {
+        maker.beforeFrame();
+        playing_.player->tick();
+        return centre();
+    };
+
+    saveLarge("#00ffff");
+    int framesWhileDecoding = 0;
+    while (lines.str().find("reloaded") == std::string::npos) {
+        const KyTest::Rgba8 shown = frame();
+        if (maker.decodingBeside()) {
+            ++framesWhileDecoding;
+            EXPECT_EQ(shown, yellow);
+        }
+    }
+    EXPECT_GE(framesWhileDecoding, 1);
+    ::testing::Test::RecordProperty("framesWhileDecoding", framesWhileDecoding);
+    EXPECT_EQ(centre(), (KyTest::Rgba8{0, 255, 255, 255})) << lines.str();
+    EXPECT_TRUE(playing_.player->isPlaying());
+
+    lines.str("");
+    saveLarge("#ff00ff");
+    while (!maker.decodingBeside())
+        frame();
+    writePicture(dir_.file("small.png"), "#ffffff");
+    run("mv -f " + quoted(dir_.file("small.png")) + " " + quoted(dir_.file(watchedPicture)));
+    const KyTest::Rgba8 white{255, 255, 255, 255};
+    while (frame() != white || maker.decodingBeside())
+        ASSERT_EQ(lines.str().find("not reloaded"), std::string::npos) << lines.str();
+    EXPECT_EQ(lines.str().find("not reloaded"), std::string::npos) << lines.str();
 }
 
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {
@@ -260,7 +408,7 @@ TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirst
         {"picture", [&](int i) { dir_.write(watchedPicture, pictures_[i % 2]); }},
         {"model", [&](int i) { dir_.write(watchedModel, models_[i % 2]); }},
         {"demo.demo",
-         [&](int) { writeWatchedProduction(dir_.path().string(), "watched", 10000, true); }},
+         [&](int) { writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true); }},
     };
     for (const auto& [kind, save] : kinds) {
         SCOPED_TRACE(kind);
