@@ -162,7 +162,11 @@ bool Player::seekTo(std::uint64_t t) {
     try {
         const std::uint64_t position = t + music->latencyMs();
         if (!isInMusic(*music, position)) {
-            music->stop();
+            // Past the music's end it is left to play out: the device has yet to take its last
+            // frames (short of a whole buffer) when the time it will be heard at passes its end,
+            // and plays silence after them.
+            if (position < project_->musicStartMs())
+                music->stop();
             restartClock();
         } else if (!music->isPlaying() || waitForAudio_) {
             waitForAudio_ = false;
@@ -206,7 +210,13 @@ void Player::seek(std::uint64_t t) {
 }
 
 void Player::seekRelative(std::int64_t delta) {
-    const std::uint64_t current = project_->currentTimeMs();
+    // A step counts from the time the key came at, not from the last frame's: keys pressed in a
+    // row between frames would each lose the time since it (and the music with them).
+    std::uint64_t current = project_->currentTimeMs();
+    if (playing_ && !waitForAudio_) {
+        stopwatch_.measure(clock_());
+        current += stopwatch_.delta();
+    }
     const std::uint64_t target = current + static_cast<std::uint64_t>(delta);
     if (delta >= 0 || target <= current)
         seek(target);
@@ -221,8 +231,9 @@ void Player::setRenderSize(std::int32_t width, std::int32_t height) {
     renderer_->setOutputSize(size.width, size.height);
 }
 
-std::uint64_t Player::runInStart(std::uint64_t fromMs, std::uint64_t toMs) {
-    return renderer_->runInStart(fromMs, toMs);
+std::uint64_t Player::runInStart(std::uint64_t fromMs, std::uint64_t toMs,
+                                 std::uint64_t frameSpacingMs) {
+    return renderer_->runInStart(fromMs, toMs, frameSpacingMs);
 }
 
 void Player::keepResources() {

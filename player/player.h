@@ -80,9 +80,10 @@ public:
     // a prepared frame at this time.
     bool evaluate();
 
-    // Where the frames that a part from fromMs to toMs owes its look to begin
-    // (Kyed::Renderer::runInStart).
-    std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs);
+    // Where the frames that a part from fromMs to toMs, drawn frameSpacingMs apart at most, owes
+    // its look to begin (Kyed::Renderer::runInStart).
+    std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs,
+                             std::uint64_t frameSpacingMs);
 
     Kyed::Project& project() const { return *project_; }
 

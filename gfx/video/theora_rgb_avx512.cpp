@@ -18,9 +18,9 @@ namespace {
 
 // The arithmetic of the SSE2 path (anim_theora_convert.cpp: whole multiples of 65536 apart,
 // remainders as 16-bit pair products) in each 128-bit lane of the wider registers.
-KY_AVX512 __m512i pairCoefficients(std::int16_t first, std::int16_t second) {
-    return _mm512_set1_epi32(std::int32_t(std::uint32_t(std::uint16_t(second)) << 16 |
-                                          std::uint16_t(first)));
+KY_AVX512 __m512i widePairCoefficients(std::int16_t first, std::int16_t second) {
+    return _mm512_set1_epi32(
+        std::int32_t(std::uint32_t(std::uint16_t(second)) << 16 | std::uint16_t(first)));
 }
 
 KY_AVX512 __m512i channelHalf(__m512i whole, bool high, __m512i remainder) {
@@ -29,8 +29,8 @@ KY_AVX512 __m512i channelHalf(__m512i whole, bool high, __m512i remainder) {
     return _mm512_add_epi32(_mm512_srai_epi32(widened, 16), _mm512_srai_epi32(remainder, 16));
 }
 
-KY_AVX512 __m512i channel(__m512i whole, __m512i pairsLow, __m512i pairsHigh,
-                          __m512i coefficients, __m512i extraLow, __m512i extraHigh) {
+KY_AVX512 __m512i channel(__m512i whole, __m512i pairsLow, __m512i pairsHigh, __m512i coefficients,
+                          __m512i extraLow, __m512i extraHigh) {
     const __m512i low = _mm512_add_epi32(_mm512_madd_epi16(pairsLow, coefficients), extraLow);
     const __m512i high = _mm512_add_epi32(_mm512_madd_epi16(pairsHigh, coefficients), extraHigh);
     return _mm512_packs_epi32(channelHalf(whole, false, low), channelHalf(whole, true, high));
@@ -43,15 +43,15 @@ KY_AVX512 void rgb(__m512i l, __m512i u, __m512i v, __m512i out[3]) {
     const __m512i lvHigh = _mm512_unpackhi_epi16(l, v);
     const __m512i luLow = _mm512_unpacklo_epi16(l, u);
     const __m512i luHigh = _mm512_unpackhi_epi16(l, u);
-    const __m512i uCoefficient = pairCoefficients(-25690, 0);
+    const __m512i uCoefficient = widePairCoefficients(-25690, 0);
     const __m512i uLow = _mm512_madd_epi16(_mm512_unpacklo_epi16(u, zero), uCoefficient);
     const __m512i uHigh = _mm512_madd_epi16(_mm512_unpackhi_epi16(u, zero), uCoefficient);
     const __m512i l2v = _mm512_add_epi16(l, _mm512_add_epi16(v, v));
     const __m512i l2u = _mm512_add_epi16(l, _mm512_add_epi16(u, u));
-    out[0] = channel(l2v, lvLow, lvHigh, pairCoefficients(10748, -26477), zero, zero);
-    out[1] = channel(_mm512_sub_epi16(l, v), lvLow, lvHigh, pairCoefficients(10748, 12255), uLow,
-                     uHigh);
-    out[2] = channel(l2u, luLow, luHigh, pairCoefficients(10748, 1114), zero, zero);
+    out[0] = channel(l2v, lvLow, lvHigh, widePairCoefficients(10748, -26477), zero, zero);
+    out[1] = channel(_mm512_sub_epi16(l, v), lvLow, lvHigh, widePairCoefficients(10748, 12255),
+                     uLow, uHigh);
+    out[2] = channel(l2u, luLow, luHigh, widePairCoefficients(10748, 1114), zero, zero);
 }
 
 // Each byte of x replaced by table[x], the table in four registers of 64 entries.
@@ -64,8 +64,8 @@ KY_AVX512 __m512i lookUp(__m512i x, const __m512i table[4]) {
 } // namespace
 
 KY_AVX512 std::int64_t rgbSpanAvx512(const std::uint8_t* luma, const std::uint8_t* cb,
-                                     const std::uint8_t* cr, std::int64_t count,
-                                     std::uint8_t* out, const std::uint8_t* linearTable) {
+                                     const std::uint8_t* cr, std::int64_t count, std::uint8_t* out,
+                                     const std::uint8_t* linearTable) {
     __m512i table[4];
     if (linearTable != nullptr) {
         for (int i = 0; i < 4; ++i)

@@ -265,9 +265,12 @@ WavFileWriter CaptureOutput::soundTrackWriter(std::uint32_t rate, std::uint32_t 
                          channelMask);
 }
 
-FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) {
+FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title,
+                                      const std::vector<std::string>& tags,
+                                      std::uint64_t firstFrame) {
     if (!request_.framesFolder.empty())
-        return pngFrames_.emplace(request_.framesFolder, request_.width, request_.height);
+        return pngFrames_.emplace(request_.framesFolder, request_.width, request_.height,
+                                  firstFrame);
     // ffmpeg writes the staging file this capture made, through its descriptor: whatever takes
     // the name meanwhile is never written.
     const auto inherited = [](int n) {
@@ -282,12 +285,32 @@ FrameSink& CaptureOutput::startFrames(bool withSound, const std::string& title) 
     encoding.rate = request_.rate;
     encoding.quality = request_.quality;
     encoding.title = title;
+    encoding.pictureMuxer = request_.pictureContainer;
+    encoding.tags = tags;
     std::vector<std::string> arguments = ffmpegArguments(encoding);
     arguments.insert(arguments.begin(), "ffmpeg");
     process_.emplace(ffmpeg_, arguments, std::vector<int>{soundTrack_, lock_});
     const std::size_t frameBytes =
         static_cast<std::size_t>(request_.width) * static_cast<std::size_t>(request_.height) * 4;
     return ffmpegFrames_.emplace(*process_, frameBytes);
+}
+
+void CaptureOutput::startFfmpeg(const std::string& input,
+                                const std::vector<std::string>& arguments) {
+    // The input goes into the file without a name that a capture's sound track would take.
+    std::size_t done = 0;
+    while (done < input.size()) {
+        const ssize_t wrote = ::pwrite(soundTrack_, input.data() + done, input.size() - done,
+                                       static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            throw systemFailure("the list of parts cannot be written to the temporary folder");
+        done += static_cast<std::size_t>(wrote);
+    }
+    std::vector<std::string> command = arguments;
+    command.insert(command.begin(), "ffmpeg");
+    process_.emplace(ffmpeg_, command, std::vector<int>{soundTrack_, lock_});
 }
 
 FinishedCapture CaptureOutput::finish(bool complete, std::uint64_t frames) {
@@ -299,9 +322,48 @@ FinishedCapture CaptureOutput::finish(bool complete, std::uint64_t frames) {
     finished_ = true;
     if (!complete && soundFile_)
         shortenWavFile(request_.framesFolder + "/sound.wav", soundRate_, soundChannels_,
-                       soundChannelMask_,
-                       captureSoundFrames(frames, request_.rate, soundRate_));
+                       soundChannelMask_, captureSoundFrames(frames, request_.rate, soundRate_));
     return {request_.framesFolder, {}};
+}
+
+std::string CaptureOutput::fail(const std::string& reason) {
+    std::string text = reason;
+    if (process_) {
+        const auto name = [&text](int descriptor, const std::string& what) {
+            const std::string path =
+                "/dev/fd/" + std::to_string(FfmpegProcess::firstInheritedDescriptor + descriptor);
+            // ffmpeg names its output "file:/dev/fd/4": the whole of it is the user's file.
+            for (const std::string& named : {"file:" + path, path}) {
+                for (std::size_t at = text.find(named); at != std::string::npos;
+                     at = text.find(named, at + what.size()))
+                    text.replace(at, named.size(), what);
+            }
+        };
+        name(1, printableName(request_.videoFile));
+        name(0, "the sound track");
+    }
+    if (!request_.videoFile.empty()) {
+        return text + "\n" + printableName(request_.videoFile) +
+               (replaced_ ? " is left as it was" : " was not made") +
+               ": nothing of the capture is kept";
+    }
+    const std::uint64_t frames = pngFrames_ ? pngFrames_->written() : 0;
+    if (frames == 0)
+        return text + "\nnothing of the capture is kept";
+    std::string kept = printableName(request_.framesFolder) + " holds the " +
+                       std::to_string(frames) + " frames written until then";
+    if (soundFile_ && FileIdentity::at(request_.framesFolder + "/sound.wav") == soundFile_) {
+        try {
+            shortenWavFile(request_.framesFolder + "/sound.wav", soundRate_, soundChannels_,
+                           soundChannelMask_,
+                           captureSoundFrames(frames, request_.rate, soundRate_));
+            kept += " and their sound (sound.wav)";
+        } catch (const std::exception& failure) {
+            kept +=
+                "; sound.wav holds more sound than those frames: " + std::string(failure.what());
+        }
+    }
+    return text + "\n" + kept;
 }
 
 // The finished video takes its name: over the file that was there at the start when that is to

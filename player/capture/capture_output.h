@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Kyed {
 
@@ -31,6 +32,9 @@ struct CaptureRequest {
     FrameRate rate;
     std::optional<int> quality; // "--crf N"
     bool overwrite = false;     // "--overwrite": an existing file or frames are replaced
+    // A part of a split render (render_split.h): the container whose codec its pictures take (the
+    // final file's). Empty for a whole capture.
+    std::string pictureContainer;
 };
 
 // Where a finished capture is: where it was asked to go, or elsewhere with the reason.
@@ -59,18 +63,29 @@ public:
     // speaker bits of its channels), to be written and finished before the pictures start. Throws
     // std::runtime_error, also when the track would not fit in a WAV file or in the free space of
     // its folder.
-    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels,
-                                   std::uint64_t frames, std::uint32_t channelMask = 0);
+    WavFileWriter soundTrackWriter(std::uint32_t rate, std::uint32_t channels, std::uint64_t frames,
+                                   std::uint32_t channelMask = 0);
     // Starts the writer of the frames (ffmpeg for a video, with the sound track when withSound
-    // and the title in its metadata) and gives the sink to hand the frames to. Throws
-    // std::runtime_error.
-    FrameSink& startFrames(bool withSound, const std::string& title = std::string());
+    // and the title and the tags ("KEY=VALUE") in its metadata) and gives the sink to hand the
+    // frames to, the first PNG file numbered firstFrame. Throws std::runtime_error.
+    FrameSink& startFrames(bool withSound, const std::string& title = std::string(),
+                           const std::vector<std::string>& tags = {}, std::uint64_t firstFrame = 0);
+    // Writes the video from other files instead (the join of parts): ffmpeg runs with the
+    // arguments (after its name), in which "/dev/fd/3" is a file holding input and "/dev/fd/4"
+    // the video to write. finish then waits for it. Throws std::runtime_error.
+    void startFfmpeg(const std::string& input, const std::vector<std::string>& arguments);
     // Ends the output once every frame handed over has been written; complete when they are all
     // the capture's frames, not those until a stop. ffmpeg closes the video, which then takes its
     // name unless something else has it meanwhile, or a stopped capture would replace an older
     // complete one; a folder's sound track is cut to the frames. Throws std::runtime_error (an
     // unfinished video is then removed).
     FinishedCapture finish(bool complete, std::uint64_t frames);
+    // Ends a capture that failed with reason (an error's text) instead, and gives the text to
+    // report: the reason, with the files ffmpeg was handed by descriptor named as what they are
+    // (the video FILE, the sound track), then what the capture leaves. A video leaves nothing:
+    // FILE is not made, or an older FILE stays as it was. A folder keeps the frames written until
+    // then with their sound, the sound track cut to those frames; nothing when there are none.
+    std::string fail(const std::string& reason);
 
 private:
     FinishedCapture placeVideo(bool complete);

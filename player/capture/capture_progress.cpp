@@ -41,8 +41,9 @@ std::string captureProgressText(std::uint64_t done, std::uint64_t total, FrameRa
 }
 
 CaptureProgress::CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total,
-                                 FrameRate rate, Now now)
-    : out_(out), terminal_(terminal), total_(total), rate_(rate), now_(std::move(now)) {
+                                 FrameRate rate, Now now, Foreground foreground)
+    : out_(out), terminal_(terminal), total_(total), rate_(rate), now_(std::move(now)),
+      foreground_(std::move(foreground)) {
     const Clock::time_point start = now_();
     marks_[0] = {start, 0};
     markCount_ = 1;
@@ -54,6 +55,8 @@ void CaptureProgress::update(std::uint64_t done) {
     const double speed = recentSpeed(now, done);
     if (terminal_) {
         if (now - lastShown_ < terminalInterval && done != total_)
+            return;
+        if (foreground_ && !foreground_())
             return;
         lastShown_ = now;
         // The carriage return goes back over the line; the escape clears what a longer line left.
@@ -73,7 +76,7 @@ void CaptureProgress::update(std::uint64_t done) {
 }
 
 void CaptureProgress::finish() {
-    if (terminal_ && shown_)
+    if (terminal_ && shown_ && (!foreground_ || foreground_()))
         out_ << "\n" << std::flush;
     shown_ = false;
 }

@@ -27,10 +27,15 @@ public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
+    // Whether the process may write to its terminal now (it is in the terminal's foreground).
+    using Foreground = std::function<bool()>;
+
     // A capture of total frames at rate, reported to out; terminal: out is a terminal. The time
-    // is read from now.
+    // is read from now. On a terminal, nothing is written while foreground (when given) says the
+    // process is not in the terminal's foreground: a background process that writes there may be
+    // stopped for it ("stty tostop").
     CaptureProgress(std::ostream& out, bool terminal, std::uint64_t total, FrameRate rate,
-                    Now now = Clock::now);
+                    Now now = Clock::now, Foreground foreground = {});
 
     // done frames are finished.
     void update(std::uint64_t done);
@@ -54,6 +59,7 @@ private:
     std::uint64_t total_;
     FrameRate rate_;
     Now now_;
+    Foreground foreground_;
     std::array<Mark, markCount> marks_{};
     std::size_t markCount_ = 0; // marks_ is a ring: the newest at markCount_ - 1 (mod its size)
     Clock::time_point lastShown_;

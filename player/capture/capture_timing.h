@@ -29,6 +29,13 @@ constexpr std::uint64_t captureFrameTimeMs(std::uint64_t n, FrameRate rate) {
     return CaptureTimingDetail::scaled(n, std::uint64_t{1000} * rate.denominator, rate.numerator);
 }
 
+// The longest interval between two consecutive frames' times at rate, in ms: a frame's length,
+// rounded up.
+constexpr std::uint64_t captureFrameSpacingMs(FrameRate rate) {
+    return CaptureTimingDetail::scaled(1, std::uint64_t{1000} * rate.denominator, rate.numerator,
+                                       true);
+}
+
 // How many frames a production of lengthMs has at rate: those whose time lies before its end.
 constexpr std::uint64_t captureFrameCount(std::uint64_t lengthMs, FrameRate rate) {
     return CaptureTimingDetail::scaled(lengthMs, rate.numerator,

@@ -15,6 +15,19 @@ const Container containers[] = {
     {".mp4", "mp4"}, {".m4v", "mp4"}, {".mov", "mov"}, {".mkv", "matroska"}, {".webm", "webm"},
 };
 
+bool endsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size())
+        return false;
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[text.size() - end.size() + i]);
+        if (std::tolower(c) != end[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The sound's codec and its options. MP4 and QuickTime files mark the AAC encoder's leading
 // samples to be skipped, so the sound starts with the first picture to the sample; Matroska files
 // as ffmpeg writes them do not, so they hold FLAC, lossless and without leading samples.
@@ -42,19 +55,6 @@ std::vector<std::string> pictureCodec(const std::string& muxer, std::optional<in
     }
     return {"-c:v", "libx264", "-crf", std::to_string(quality.value_or(defaultH264Quality))};
 }
-
-bool endsWith(const std::string& text, const std::string& end) {
-    if (text.size() < end.size())
-        return false;
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[text.size() - end.size() + i]);
-        if (std::tolower(c) != end[i])
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<std::string> containerOf(const std::string& fileName) {
     for (const Container& container : containers) {
@@ -94,7 +94,8 @@ std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
             arguments.insert(arguments.end(), {"-itsoffset", "0.0065"});
         arguments.insert(arguments.end(), {"-i", ffmpegFileName(encoding.soundFile), "-map", "0:v",
                                            "-map", "1:a", "-shortest"});
-        const std::vector<std::string> codec = soundCodec(encoding.muxer);
+        const std::vector<std::string> codec =
+            encoding.pictureMuxer.empty() ? soundCodec(encoding.muxer) : soundCodec("matroska");
         arguments.insert(arguments.end(), codec.begin(), codec.end());
     }
     // GL's rows run bottom first; players expect the common profiles' 4:2:0 chroma, and read HD
@@ -103,13 +104,16 @@ std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding) {
     arguments.insert(arguments.end(),
                      {"-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,"
                              "format=yuv420p"});
-    const std::vector<std::string> codec = pictureCodec(encoding.muxer, encoding.quality);
+    const std::vector<std::string> codec = pictureCodec(
+        encoding.pictureMuxer.empty() ? encoding.muxer : encoding.pictureMuxer, encoding.quality);
     arguments.insert(arguments.end(), codec.begin(), codec.end());
     arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-colorspace", "bt709",
                                        "-color_primaries", "bt709", "-color_trc", "bt709",
                                        "-color_range", "tv", "-r", frameRateText(encoding.rate)});
     if (!encoding.title.empty())
         arguments.insert(arguments.end(), {"-metadata", "title=" + encoding.title});
+    for (const std::string& tag : encoding.tags)
+        arguments.insert(arguments.end(), {"-metadata", tag});
     if (encoding.muxer == "mp4" || encoding.muxer == "mov")
         arguments.insert(arguments.end(), {"-movflags", "+faststart"});
     arguments.insert(arguments.end(), {"-f", encoding.muxer, ffmpegFileName(encoding.outputFile)});

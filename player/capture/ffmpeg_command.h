@@ -23,6 +23,11 @@ struct VideoEncoding {
     FrameRate rate;
     std::optional<int> quality; // the encoder's constant quality (-crf); nothing: its default
     std::string title;          // the file's title in its metadata; empty: none
+    // A part of a split render (render_split.h): the pictures take the codec of this container
+    // (the final file's) and the sound is FLAC, whatever muxer is (Matroska), and the tags
+    // ("KEY=VALUE") go into the file's metadata. Empty: a whole capture.
+    std::string pictureMuxer;
+    std::vector<std::string> tags;
 };
 
 // The constant quality of H.264 when none is given, and the range accepted (lower is better; 0 is
@@ -41,6 +46,10 @@ std::string knownVideoExtensions();
 // A file's name as ffmpeg takes it as a file, whatever it looks like: "-x.mp4" is no option and
 // "take2:final.mp4" no protocol.
 std::string ffmpegFileName(const std::string& path);
+
+// The sound's codec and its options in the container muxer, and the pictures' at quality.
+std::vector<std::string> soundCodec(const std::string& muxer);
+std::vector<std::string> pictureCodec(const std::string& muxer, std::optional<int> quality);
 
 // The arguments after the program name.
 std::vector<std::string> ffmpegArguments(const VideoEncoding& encoding);

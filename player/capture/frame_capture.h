@@ -11,6 +11,10 @@
 // draws, unseen, the frames of a capture from the start at the same rate from where that history
 // begins (Kyed::Renderer::runInStart) up to the part's start, the run-in.
 //
+// A part of a split render (render_split.h) starts at frame firstFrame of the capture of from to
+// to: its frames are those frames, and its run-in the frames that capture draws before them from
+// where the history of the part's first frame begins.
+//
 // Main thread only, with the GL context current; the project outlives the capture.
 
 #include "player/capture/capture_target.h"
@@ -35,10 +39,11 @@ struct CaptureSize {
 class FrameCapture {
 public:
     // Buffers of size for project, its frames going to sink (which outlives this object) at rate
-    // for the part of the project from time fromMs to toMs. Throws std::runtime_error "capture: "
-    // when the driver cannot make them.
+    // for the part of the project from time fromMs to toMs, from its frame firstFrame on. Throws
+    // std::runtime_error "capture: " when the driver cannot make them.
     FrameCapture(Project& project, const CaptureSize& size, FrameRate rate, FrameSink& sink,
-                 std::uint64_t fromMs = 0, std::uint64_t toMs = ~std::uint64_t{0});
+                 std::uint64_t fromMs = 0, std::uint64_t toMs = ~std::uint64_t{0},
+                 std::uint64_t firstFrame = 0);
     FrameCapture(const FrameCapture&) = delete;
     FrameCapture& operator=(const FrameCapture&) = delete;
 
@@ -62,9 +67,12 @@ private:
 
     FrameRate rate_;
     std::uint64_t fromMs_;
-    // The run-in's frames: those of a capture from the start, numbered as there.
+    std::uint64_t firstFrame_;
+    // The run-in's frames: first those of a capture from the start, numbered as there, then
+    // those of the capture from fromMs before firstFrame, numbered as there.
     std::uint64_t runInNext_ = 0;
     std::uint64_t runInEnd_ = 0;
+    std::uint64_t partRunInNext_ = 0;
     std::uint64_t timeMs_ = 0;
     std::uint64_t drawn_ = 0;
     CaptureTarget target_;

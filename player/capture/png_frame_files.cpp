@@ -113,8 +113,9 @@ bool isPngFrameName(const std::string& name) {
     return true;
 }
 
-PngFrameFiles::PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height)
-    : folder_(std::move(folder)), width_(width), height_(height),
+PngFrameFiles::PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height,
+                             std::uint64_t first)
+    : folder_(std::move(folder)), width_(width), height_(height), first_(first), next_(first),
       rows_(static_cast<std::size_t>(height)) {
     path_.reserve(folder_.size() + 48);
 }

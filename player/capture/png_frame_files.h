@@ -18,18 +18,20 @@ bool isPngFrameName(const std::string& name);
 
 class PngFrameFiles : public FrameSink {
 public:
-    // Frames of width x height pixels into folder (which exists).
-    PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height);
+    // Frames of width x height pixels into folder (which exists), the first numbered first.
+    PngFrameFiles(std::string folder, std::int32_t width, std::int32_t height,
+                  std::uint64_t first = 0);
 
     // Writes the next frame's file; throws std::runtime_error naming the file and the reason.
     void writeFrame(const std::uint8_t* rgba) override;
     // The frames written so far.
-    std::uint64_t written() const { return next_; }
+    std::uint64_t written() const { return next_ - first_; }
 
 private:
     std::string folder_;
     std::int32_t width_;
     std::int32_t height_;
+    std::uint64_t first_ = 0;
     std::uint64_t next_ = 0;
     // The rows of the frame being written, top first; the file name's buffer.
     std::vector<const std::uint8_t*> rows_;

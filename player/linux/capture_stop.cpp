@@ -155,6 +155,19 @@ bool CaptureStop::requested() {
 }
 
 void CaptureStop::readKeys() {
+    // The job may be stopped and continued in the background between the look at the foreground
+    // and the read: with SIGTTIN blocked in this thread, such a read fails (EIO) instead of
+    // stopping the capture again.
+    sigset_t ttin;
+    sigemptyset(&ttin);
+    sigaddset(&ttin, SIGTTIN);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &ttin, &previous);
+    readWaitingKeys();
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void CaptureStop::readWaitingKeys() {
     char keys[64];
     for (;;) {
         pollfd input{STDIN_FILENO, POLLIN, 0};

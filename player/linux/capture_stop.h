@@ -28,7 +28,9 @@ public:
     bool requested();
 
 private:
+    // Reads the keys typed so far (Esc among them), without stopping in the background.
     void readKeys();
+    void readWaitingKeys();
 
     static constexpr int signalCount = 5;
     static const int signals_[signalCount];

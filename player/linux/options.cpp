@@ -130,6 +130,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     // The options of a capture met, usable or not, in the order of their warnings.
     bool captureOptionGiven[3] = {};
     const char* const captureOptionNames[3] = {"--fps", "--crf", "--overwrite"};
+    // The capture option met first ("--capture" or "--capture-frames"), when one was.
+    const char* captureGiven = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -186,9 +188,20 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             }
         } else if (std::strcmp(argument, "--capture") == 0 ||
                    std::strcmp(argument, "--capture-frames") == 0) {
-            // The last of the two given decides where the capture goes.
+            // One capture a run: a second place to capture to is refused, not chosen over the
+            // first.
             const bool frames = std::strcmp(argument, "--capture-frames") == 0;
             result.errorsEndTheProgram = true;
+            if (captureGiven != nullptr) {
+                result.errors.push_back(std::string(argument) + " does not go with " +
+                                        (std::strcmp(captureGiven, argument) == 0
+                                             ? "a second " + std::string(argument)
+                                             : std::string(captureGiven)) +
+                                        ": one capture a run");
+                i += next != nullptr ? 1 : 0;
+                continue;
+            }
+            captureGiven = argument;
             if (next == nullptr || *next == '\0') {
                 result.errors.push_back(
                     std::string(argument) +
@@ -198,7 +211,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             }
             ++i;
             (frames ? options.captureFramesDir : options.captureFile) = next;
-            (frames ? options.captureFile : options.captureFramesDir).clear();
         } else if (std::strcmp(argument, "--fps") == 0) {
             captureOptionGiven[0] = true;
             // A value that starts with a digit is taken, in range or not.
@@ -234,6 +246,31 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                 options.watchDir = next;
                 ++i;
             }
+        } else if (std::strcmp(argument, "--part") == 0) {
+            result.errorsEndTheProgram = true;
+            const std::optional<Kyed::PartNumber> part =
+                next != nullptr ? Kyed::parsePartNumber(next) : std::nullopt;
+            if (part) {
+                options.part = part;
+                ++i;
+            } else {
+                result.errors.push_back("--part requires K/N, the K-th of N parts (such as 2/4; N "
+                                        "at most " +
+                                        std::to_string(Kyed::maximumPartCount) + ")");
+                i += next != nullptr && *next != '-' ? 1 : 0;
+            }
+        } else if (std::strcmp(argument, "--join") == 0) {
+            // The file, then the parts: every argument that is no option.
+            result.errorsEndTheProgram = true;
+            if (next == nullptr || *next == '\0' || *next == '-') {
+                result.errors.emplace_back("--join requires the file to write and the parts");
+                continue;
+            }
+            options.joinFile = next;
+            ++i;
+        } else if (!options.joinFile.empty() && argument[0] != '-') {
+            // The arguments of a join that are no option are its parts.
+            options.joinParts.emplace_back(argument);
         } else if (std::strcmp(argument, "--overwrite") == 0) {
             captureOptionGiven[2] = true;
             options.overwrite = true;
@@ -256,14 +293,21 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             result.errors.push_back(std::string("Unrecognized option: ") + argument);
         }
     }
+    const bool writesVideo = options.captures() || !options.joinFile.empty();
     for (int n = 0; n < 3; ++n) {
-        if (captureOptionGiven[n] && !options.captures())
+        if (captureOptionGiven[n] && !(n == 2 ? writesVideo : options.captures()))
             result.warnings.push_back(std::string(captureOptionNames[n]) +
                                       " is ignored: it is an option of --capture and "
                                       "--capture-frames");
     }
     if (captureOptionGiven[1] && !options.captureFramesDir.empty())
         result.warnings.emplace_back("--crf is ignored: PNG frames have no quality to set");
+    if (!options.joinFile.empty() && options.joinParts.empty())
+        result.errors.emplace_back("--join requires the parts after the file's name");
+    if (options.part && !options.captures())
+        result.errors.emplace_back("--part is an option of --capture and --capture-frames");
+    if (!options.joinFile.empty() && (options.captures() || !options.watchDir.empty()))
+        result.errors.emplace_back("--join does not go with a capture or --watch");
     if (options.toMs && *options.toMs <= options.fromMs)
         result.errors.emplace_back("--to must be later than --from");
     // A capture renders the production once: there is nothing for a watch to change.
@@ -360,6 +404,20 @@ std::string helpText() {
             "  --overwrite\n"
             "\n"
             "      Replace an existing video FILE, or the frames in DIR, instead of refusing.\n"
+            "\n"
+            "  --part <K/N>\n"
+            "\n"
+            "      With --capture FILE: render only the K-th of N parts of the capture, into\n"
+            "      FILE.KofN.mkv (--capture-frames DIR: into the folder DIR.KofN, the frames\n"
+            "      numbered as in the whole). The parts meet on frame times, chosen once for\n"
+            "      all of them by what each stretch costs to draw and kept in FILE.Nparts.plan;\n"
+            "      they may run at once, on one machine or many sharing the folder.\n"
+            "\n"
+            "  --join <FILE> <PART>...\n"
+            "\n"
+            "      Join the parts of a capture into the video FILE (.mp4, .mkv, .webm...): each\n"
+            "      part checked to be of the same render, none missing, damaged or twice.\n"
+            "      Pictures are copied, not encoded again; so is the sound in .mkv.\n"
             "\n"
             "  --from <SECONDS>, --to <SECONDS>\n"
             "\n"

@@ -3,6 +3,7 @@
 // help text. Both are pure functions; the caller reports the errors and applies the result.
 
 #include "player/capture/frame_rate.h"
+#include "player/capture/render_split.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,11 @@ struct PlayerOptions {
     // "--watch DIR": the production is played from the folder DIR (above data.ky, when there is
     // one), and every change saved there takes over at once (player/watch/); empty: not watching.
     std::string watchDir;
+    // "--part K/N": the capture renders the K-th of N parts of the render (render_split.h).
+    std::optional<Kyed::PartNumber> part;
+    // "--join FILE PART...": the parts' files are joined into the video FILE, nothing played.
+    std::string joinFile;
+    std::vector<std::string> joinParts;
     bool captures() const { return !captureFile.empty() || !captureFramesDir.empty(); }
 };
 

@@ -6,11 +6,13 @@
 #include "player/capture/capture_output.h"
 #include "player/capture/capture_progress.h"
 #include "player/capture/capture_timing.h"
+#include "player/capture/ffmpeg_command.h"
 #include "player/capture/frame_capture.h"
 #include "player/front_end/file_system_stacks.h"
 #include "player/front_end/project_loading.h"
 #include "player/front_end/startup_failure.h"
 #include "player/front_end/title.h"
+#include "player/linux/capture_part.h"
 #include "player/linux/capture_sound_track.h"
 #include "player/linux/capture_stop.h"
 #include "player/linux/production_span.h"
@@ -26,6 +28,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,21 @@ Kyed::CaptureRequest captureRequest(const PlayerOptions& options) {
     request.rate = options.captureFps;
     request.quality = options.captureQuality;
     request.overwrite = options.overwrite;
+    // A part goes beside the target, in Matroska, its pictures in the codec of the target's
+    // container.
+    if (options.part) {
+        if (!request.videoFile.empty()) {
+            const std::optional<std::string> container = Kyed::containerOf(request.videoFile);
+            if (!container)
+                throw std::runtime_error(printableName(request.videoFile) +
+                                         ": the video file's name must end in " +
+                                         Kyed::knownVideoExtensions());
+            request.pictureContainer = *container;
+            request.videoFile = Kyed::partName(request.videoFile, *options.part, ".mkv");
+        } else {
+            request.framesFolder = Kyed::partName(request.framesFolder, *options.part, "");
+        }
+    }
     return request;
 }
 
@@ -67,6 +86,11 @@ struct CaptureOutcome {
 CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output, CaptureStop& stop,
                        std::ostream& messages) {
     const Kyed::CaptureRequest request = captureRequest(options);
+    // The child that made the plan may still encode the sound: waited for at the end.
+    const PlanMaker planMaker = options.part
+                                    ? makeCapturePlan(
+                                          options, [&stop] { return loadDemo(stop); }, messages)
+                                    : PlanMaker();
     SdlSession session;
     session.openOffScreenContext();
     session.startGraphics();
@@ -79,18 +103,34 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
 
     const ProductionSpan span = captureSpan(options, demo->lengthMs());
     outcome.frameCount = Kyed::captureFrameCount(span.toMs - span.fromMs, request.rate);
-    const bool withSound =
-        writeCaptureSoundTrack(*demo, span.fromMs, outcome.frameCount, request.rate, output);
+    const Kyed::CaptureSize size = captureSize(options);
+    // A part of a split render: its frames of the whole's, and the tags the join checks.
+    std::optional<Kyed::PartRecord> part;
+    if (options.part) {
+        part = capturePart(options, span, outcome.frameCount, size);
+        outcome.frameCount = part->frameCount;
+    }
+    const std::uint64_t firstFrame = part ? part->firstFrame : 0;
+    const std::optional<CaptureSound> sound = writeCaptureSoundTrack(
+        *demo, span.fromMs, firstFrame, outcome.frameCount, request.rate, output);
     if (stop.requested()) {
         outcome.stopped = true;
         return outcome;
     }
-    Kyed::FrameSink& sink = output.startFrames(withSound, readTitle());
-    Kyed::FrameCapture frames(*demo, {request.width, request.height, options.samples}, request.rate,
-                              sink, span.fromMs, span.toMs);
+    std::vector<std::string> tags;
+    if (part) {
+        if (sound)
+            std::tie(part->soundRate, part->firstSound, part->soundCount) =
+                std::make_tuple(sound->rate, sound->first, sound->count);
+        tags = Kyed::partTags(*part);
+    }
+    Kyed::FrameSink& sink =
+        output.startFrames(sound.has_value(), part ? std::string() : readTitle(), tags, firstFrame);
+    Kyed::FrameCapture frames(*demo, size, request.rate, sink, span.fromMs, span.toMs, firstFrame);
 
     Kyed::CaptureProgress progress(messages, ::isatty(STDERR_FILENO) != 0, outcome.frameCount,
-                                   request.rate);
+                                   request.rate, Kyed::CaptureProgress::Clock::now,
+                                   [] { return ::tcgetpgrp(STDERR_FILENO) == ::getpgrp(); });
     while (frames.framesDrawn() < outcome.frameCount) {
         if (stop.requested()) {
             outcome.stopped = true;
@@ -106,17 +146,11 @@ CaptureOutcome capture(const PlayerOptions& options, Kyed::CaptureOutput& output
     return outcome;
 }
 
-} // namespace
-
-int runCapture(const PlayerOptions& options, std::ostream& messages) {
-    // A writer whose reader has gone (ffmpeg failing) gets an error to report, not the signal.
-    ::signal(SIGPIPE, SIG_IGN);
-    // The signals that stop a capture are caught from the start, before anything is written, and
-    // SDL makes no events of them: nothing here would read those.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    CaptureStop stop;
+// Runs the capture into output and says how it ended: its exit status. A capture that fails
+// once output is made is reported with what it leaves.
+int finishCapture(const PlayerOptions& options, Kyed::CaptureOutput& output, CaptureStop& stop,
+                  std::ostream& messages) {
     try {
-        Kyed::CaptureOutput output(captureRequest(options));
         const CaptureOutcome outcome = capture(options, output, stop, messages);
         if (outcome.stopped && outcome.framesWritten == 0) {
             messages << "capture stopped before its first frame was drawn\n";
@@ -134,6 +168,26 @@ int runCapture(const PlayerOptions& options, std::ostream& messages) {
         messages << "capture: " << outcome.framesWritten << " frames written to "
                  << printableName(finished.place) << elsewhere << "\n";
         return finished.elsewhere.empty() ? 0 : 1;
+    } catch (const StartupFailure&) {
+        throw;
+    } catch (const std::exception& failure) {
+        messages << "capture failed:\n" << output.fail(failure.what()) << "\n";
+    }
+    return 1;
+}
+
+} // namespace
+
+int runCapture(const PlayerOptions& options, std::ostream& messages) {
+    // A writer whose reader has gone (ffmpeg failing) gets an error to report, not the signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    // The signals that stop a capture are caught from the start, before anything is written, and
+    // SDL makes no events of them: nothing here would read those.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    CaptureStop stop;
+    try {
+        Kyed::CaptureOutput output(captureRequest(options));
+        return finishCapture(options, output, stop, messages);
     } catch (const StartupFailure& failure) {
         messages << failure.what() << "\n";
     } catch (const std::exception& failure) {

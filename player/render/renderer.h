@@ -96,11 +96,13 @@ public:
     // drawn at the part's rate as a capture from the production's start draws them, bring every
     // node whose picture follows from earlier frames (Effect::FrameHistory) to the state that
     // capture has at fromMs. The earliest start of a run of blocks (joined across the look-ahead
-    // span) in which such a node stays activated and which meets the frames from that start to
-    // fromMs; where a reading node's run meets the frames from that start to toMs, also of every
-    // run of a publishing node that begins before that run ends; fromMs when there is none. Not
-    // while a frame is drawn.
-    std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs);
+    // span, and across a gap a little longer that may hold no frame at frames frameSpacingMs
+    // apart at most) in which such a node stays activated and which meets the frames from that
+    // start to fromMs; where a reading node's run meets the frames from that start to toMs, also
+    // of every run of a publishing node that begins before that run ends; fromMs when there is
+    // none. Not while a frame is drawn.
+    std::uint64_t runInStart(std::uint64_t fromMs, std::uint64_t toMs,
+                             std::uint64_t frameSpacingMs);
 
     // Releases every node listed by the last frame and empties the list; with keepResources, every
     // node kept too.

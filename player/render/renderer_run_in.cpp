@@ -22,19 +22,23 @@ struct Span {
 
 // A node with a history of frames and the spans in which it stays activated: those of the blocks
 // whose graphs hold it, joined where the next begins within the look-ahead span after one ends
-// (the node is listed throughout and keeps its state). The joins may take in a gap in which the
-// node was released after all: a run-in that starts earlier than it must gives the same frames.
+// (the node is listed throughout and keeps its state), or so little later that no frame may fall
+// in the gap's first part, before the next block comes within the look-ahead span, where the node
+// is listed by neither and released: less than the frames' spacing. The joins may take in a gap
+// in which the node was released after all: a run-in that starts earlier than it must gives the
+// same frames, drawn at the same times as the capture from the production's start draws them.
 struct NodeHistory {
     Effect::FrameHistory::Kind kind;
     std::vector<Span> runs;
 };
 
-void joinRuns(std::vector<Span>& spans, std::uint64_t lookAhead) {
+void joinRuns(std::vector<Span>& spans, std::uint64_t lookAhead, std::uint64_t frameSpacingMs) {
     std::sort(spans.begin(), spans.end(),
               [](const Span& a, const Span& b) { return a.start < b.start; });
     std::vector<Span> runs;
     for (const Span& span : spans) {
-        if (!runs.empty() && span.start - std::min(span.start, runs.back().end) <= lookAhead)
+        if (!runs.empty() &&
+            span.start - std::min(span.start, runs.back().end) < lookAhead + frameSpacingMs)
             runs.back().end = std::max(runs.back().end, span.end);
         else
             runs.push_back(span);
@@ -44,7 +48,8 @@ void joinRuns(std::vector<Span>& spans, std::uint64_t lookAhead) {
 
 } // namespace
 
-std::uint64_t Renderer::runInStart(std::uint64_t fromMs, std::uint64_t toMs) {
+std::uint64_t Renderer::runInStart(std::uint64_t fromMs, std::uint64_t toMs,
+                                   std::uint64_t frameSpacingMs) {
     std::unordered_map<Effect::Node*, NodeHistory> histories;
     for (const auto& channel : project_->channels()) {
         for (auto position = channel->blocks().begin(); position != channel->blocks().end();
@@ -67,7 +72,7 @@ std::uint64_t Renderer::runInStart(std::uint64_t fromMs, std::uint64_t toMs) {
         }
     }
     for (auto& entry : histories)
-        joinRuns(entry.second.runs, project_->headerSpan());
+        joinRuns(entry.second.runs, project_->headerSpan(), frameSpacingMs);
 
     // The frames from the start on are drawn as a capture from the production's start draws them:
     // a node activated in them starts its history there as it did then. It moves back to the start

@@ -83,6 +83,7 @@ enum class Op {
     Seek,         // to arg
     SeekRelative, // by arg
     DecoderAt,    // the music's decoder stands at arg (the audio thread moved it on)
+    Wait,         // the clock moves by arg ms, with no tick
 };
 
 struct Step {
@@ -123,6 +124,8 @@ const char* opName(Op op) {
         return "seekRelative";
     case Op::DecoderAt:
         return "decoderAt";
+    case Op::Wait:
+        return "wait";
     }
     return "?";
 }
@@ -170,6 +173,9 @@ void runCase(const Case& c) {
             break;
         case Op::DecoderAt:
             music.decoderPosition = std::uint64_t(step.arg);
+            break;
+        case Op::Wait:
+            now += std::uint64_t(step.arg);
             break;
         }
         EXPECT_EQ(project.currentTimeMs(), step.time);
@@ -243,7 +249,8 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Tick, 100, 19729, "", P},
           {Op::Pause, 0, 19729, "stop", S},
           {Op::Play, 0, 19729, "play seek:100", P}}},
-        {"the music is stopped when the time leaves its range",
+        {"the music plays out its end when the time leaves its range (its last frames are yet "
+         "to be taken)",
          60000,
          2000,
          true,
@@ -252,8 +259,8 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
          {},
          {{Op::Play, 0, 2000, "play seek:2371", P},
           {Op::Tick, 600, 2600, "", P},
-          {Op::Tick, 29, 2629, "stop", P},
-          {Op::Tick, 100, 2729, "stop", P}}},
+          {Op::Tick, 29, 2629, "", P},
+          {Op::Tick, 100, 2729, "", P}}},
         {"reaching length - 1 ends playback and stops the music",
          10000,
          9000,
@@ -336,8 +343,24 @@ TEST(PlayerTiming, FollowsTheClockAndKeepsTheMusicInStep) {
           {Op::Seek, 12000, 12000, "play seek:12371", P},
           {Op::Tick, 20, 12020, "", P},
           {Op::SeekRelative, 30000, 42020, "stop", P},
-          {Op::Tick, 20, 42040, "stop", P},
+          {Op::Tick, 20, 42040, "", P},
           {Op::Seek, 60000, 42040, "", P}}},
+        {"a seek key while playing counts from the time it came at, keys in a row too",
+         60000,
+         5000,
+         true,
+         0,
+         30000,
+         {},
+         {{Op::Play, 0, 5000, "play seek:5371", P},
+          {Op::Tick, 100, 5100, "", P},
+          {Op::Wait, 30, 5100, "", P},
+          {Op::SeekRelative, 2000, 7130, "play seek:7501", P},
+          {Op::Wait, 30, 7130, "", P},
+          {Op::SeekRelative, -2000, 5160, "play seek:5531", P},
+          {Op::Wait, 30, 5160, "", P},
+          {Op::SeekRelative, 2000, 7190, "play seek:7561", P},
+          {Op::Tick, 10, 7200, "", P}}},
         {"a seek clears a pending wait for the music",
          60000,
          0,

@@ -119,6 +119,24 @@ TEST(CaptureProgress, OnATerminalOneLineIsRewrittenAndEndedOnce) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
+// Out of the terminal's foreground (a background job, where "stty tostop" would stop a writer)
+// nothing is written, the line's end neither; back in the foreground the line comes again.
+TEST(CaptureProgress, OnATerminalNothingIsWrittenOutOfTheForeground) {
+    std::ostringstream out;
+    bool foreground = false;
+    Kyed::CaptureProgress progress(out, true, 10, 25, Kyed::CaptureProgress::Clock::now,
+                                   [&foreground] { return foreground; });
+    progress.update(10);
+    progress.finish();
+    EXPECT_EQ(out.str(), "");
+    foreground = true;
+    progress.update(10);
+    progress.finish();
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(0, 12), "\rframe 10/10") << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
 } // namespace
 
 } // namespace capture_progress_test

@@ -99,41 +99,58 @@ TEST(FfmpegProcess, AFileWithoutANameReachesTheProgramAsDescriptorThree) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
 }
 
-// Inherited files whose own numbers are those the others are to take (the staging file at 3 and
-// the sound track above it, as where the player's standard input is closed) each reach the
-// program at its own place: none is overwritten before it is placed.
-TEST(FfmpegProcess, InheritedFilesOnEachOthersNumbersReachTheirOwnPlaces) {
+// Inherited files reach the program at their places (the first at 3, the second at 4) wherever
+// they are: on each other's numbers (the staging file at 3 and the sound track above it, as where
+// the player's standard input is closed: none may be overwritten before it is placed), each on its
+// own number already (a dup2 onto its own number would leave it closed on exec), or above a free
+// 3 and 4.
+TEST(FfmpegProcess, InheritedFilesReachTheirPlacesWhereverTheyAre) {
     ScratchDirectory dir;
     dir.write("first", "first");
     dir.write("second", "second");
-    // The test's own 3 and 4, if open, are put aside and given back.
-    const int saved3 = ::fcntl(3, F_DUPFD_CLOEXEC, 100);
-    const int saved4 = ::fcntl(4, F_DUPFD_CLOEXEC, 100);
-    ::close(3);
-    ::close(4);
-    // The lowest free numbers: the second file at 3, the first at 4.
-    const int second = ::open(dir.file("second").c_str(), O_RDONLY | O_CLOEXEC);
-    const int first = ::open(dir.file("first").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(second, 3);
-    ASSERT_EQ(first, 4);
-    const std::string out = dir.file("seen");
-    {
-        // The file at 4 is to become 3, the one at 3 to become 4.
-        Kyed::FfmpegProcess process(
-            "/bin/sh", {"sh", "-c", "cat /dev/fd/3 /dev/fd/4 > '" + out + "'"}, {4, 3});
-        process.finish();
-    }
-    for (const auto& [number, saved] : {std::pair{3, saved3}, std::pair{4, saved4}}) {
-        if (saved >= 0) {
-            ::dup3(saved, number, O_CLOEXEC);
-            ::close(saved);
-        } else {
+    const struct {
+        const char* what;
+        int first;
+        int second;
+    } cases[] = {{"on each other's numbers", 4, 3},
+                 {"each on its own number", 3, 4},
+                 {"above a free 3 and 4", 5, 6}};
+    // The test's own 3 to 6, if open, are put aside and given back.
+    const int numbers[] = {3, 4, 5, 6};
+    int saved[4];
+    for (int i = 0; i < 4; ++i)
+        saved[i] = ::fcntl(numbers[i], F_DUPFD_CLOEXEC, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int number : numbers)
             ::close(number);
+        for (const auto& [name, number] : {std::pair{"first", c.first}, {"second", c.second}}) {
+            const int file = ::open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(file, 0);
+            if (file != number) {
+                ASSERT_EQ(::dup3(file, number, O_CLOEXEC), number);
+                ::close(file);
+            }
+        }
+        const std::string out = dir.file("seen");
+        {
+            Kyed::FfmpegProcess process("/bin/sh",
+                                        {"sh", "-c", "cat /dev/fd/3 /dev/fd/4 > '" + out + "'"},
+                                        {c.first, c.second});
+            process.finish();
+        }
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "firstsecond");
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (saved[i] >= 0) {
+            ::dup3(saved[i], numbers[i], O_CLOEXEC);
+            ::close(saved[i]);
+        } else {
+            ::close(numbers[i]);
         }
     }
-    std::ifstream in(out, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              "firstsecond");
 }
 
 TEST(FfmpegProcess, AFailedProgramIsReportedWithItsOwnMessage) {

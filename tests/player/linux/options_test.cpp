@@ -183,7 +183,18 @@ const CaptureCase captureCases[] = {
     {"NoCapture", {"-w", "640x360"}, "", "", 60, {}},
     {"VideoFile", {"--capture", "out.mp4"}, "out.mp4", "", 60, {}},
     {"Frames", {"--capture-frames", "frames", "--fps", "25"}, "", "frames", 25, {}},
-    {"TheLastOfTheTwoWins", {"--capture-frames", "d", "--capture", "f.mkv"}, "f.mkv", "", 60, {}},
+    {"VideoAndFramesRefused",
+     {"--capture-frames", "d", "--capture", "f.mkv"},
+     "",
+     "d",
+     60,
+     {"--capture does not go with --capture-frames: one capture a run"}},
+    {"TwoVideosRefused",
+     {"--capture", "a.mp4", "--capture", "b.mp4"},
+     "a.mp4",
+     "",
+     60,
+     {"--capture does not go with a second --capture: one capture a run"}},
     {"FpsBeforeCapture", {"--fps", "30", "--capture", "a.mp4"}, "a.mp4", "", 30, {}},
     {"CaptureWithoutFile", {"--capture"}, "", "", 60, {"--capture requires a file argument"}},
     {"FramesWithEmptyFolder",
@@ -337,7 +348,7 @@ TEST(CommandLine, CaptureOptionsThatChangeNothingAreSaidToBeIgnored) {
         {{"--capture", "a.mp4", "--fps", "30", "--crf", "20", "--overwrite"}, {}},
         {{"--crf", "20", "--capture-frames", "frames", "--overwrite", "--fps", "30"},
          {crfOfFrames}},
-        {{"--capture-frames", "frames", "--crf", "20", "--capture", "a.mp4"}, {}},
+        {{"--capture", "a.mp4", "--crf", "20", "--capture-frames", "frames"}, {}},
         {{"-w", "640x360"}, {}},
     };
     for (const auto& c : cases) {
@@ -404,6 +415,59 @@ TEST(CommandLine, WatchTakesTheFolderThatFollows) {
     EXPECT_TRUE(parsed.errorsEndTheProgram);
 }
 
+TEST(CommandLine, PartTakesKOfNWithACaptureAndJoinTakesTheFileAndItsParts) {
+    const std::string partError = "--part requires K/N, the K-th of N parts (such as 2/4; N at "
+                                  "most 999)";
+    const struct {
+        std::vector<const char*> arguments;
+        std::optional<std::uint32_t> index;
+        std::string joinFile;
+        std::vector<std::string> joinParts;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {{"--capture", "a.mp4", "--part", "2/4"}, 2, "", {}, {}},
+        {{"--capture-frames", "f", "--part", "999/999"}, 999, "", {}, {}},
+        {{"--capture", "a.mp4", "--part", "0/4"}, std::nullopt, "", {}, {partError}},
+        {{"--capture", "a.mp4", "--part", "5/4"}, std::nullopt, "", {}, {partError}},
+        {{"--capture", "a.mp4", "--part", "1/1000"}, std::nullopt, "", {}, {partError}},
+        {{"--capture", "a.mp4", "--part", "2"}, std::nullopt, "", {}, {partError}},
+        {{"--capture", "a.mp4", "--part"}, std::nullopt, "", {}, {partError}},
+        {{"--part", "1/2"}, 1, "", {}, {"--part is an option of --capture and --capture-frames"}},
+        {{"--join", "a.mp4", "p1.mkv", "p2.mkv"}, std::nullopt, "a.mp4", {"p1.mkv", "p2.mkv"}, {}},
+        {{"--join", "a.mp4", "p1.mkv", "--overwrite", "p2.mkv"},
+         std::nullopt,
+         "a.mp4",
+         {"p1.mkv", "p2.mkv"},
+         {}},
+        {{"--join", "a.mp4"},
+         std::nullopt,
+         "a.mp4",
+         {},
+         {"--join requires the parts after the file's name"}},
+        {{"--join"}, std::nullopt, "", {}, {"--join requires the file to write and the parts"}},
+        {{"--join", "a.mp4", "p.mkv", "--capture", "b.mp4"},
+         std::nullopt,
+         "a.mp4",
+         {"p.mkv"},
+         {"--join does not go with a capture or --watch"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"player"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const ParsedCommandLine parsed =
+            parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "");
+        EXPECT_EQ(parsed.options.part ? std::optional<std::uint32_t>(parsed.options.part->index)
+                                      : std::nullopt,
+                  c.index);
+        EXPECT_EQ(parsed.options.joinFile, c.joinFile);
+        EXPECT_EQ(parsed.options.joinParts, c.joinParts);
+        EXPECT_EQ(parsed.errors, c.errors);
+        EXPECT_TRUE(parsed.errorsEndTheProgram);
+        EXPECT_TRUE(parsed.warnings.empty());
+    }
+}
+
 TEST(HelpText, EveryLineEndsWithALineFeed) {
     const std::string text = helpText();
     ASSERT_FALSE(text.empty());
@@ -414,7 +478,7 @@ TEST(HelpText, EveryLineEndsWithALineFeed) {
 
 TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     const std::vector<std::string> text = lines(helpText());
-    ASSERT_EQ(text.size(), 85u);
+    ASSERT_EQ(text.size(), 99u);
     EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
     EXPECT_EQ(text[16],
               "      Display in a window of the specified size (or 1280x720 if unspecified)");
@@ -426,13 +490,15 @@ TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     EXPECT_EQ(text[42], "  --fps <RATE> (default: 60)");
     EXPECT_EQ(text[48], "  --crf <N> (0-51, default: 18, 31 in .webm)");
     EXPECT_EQ(text[52], "  --overwrite");
-    EXPECT_EQ(text[56], "  --from <SECONDS>, --to <SECONDS>");
-    EXPECT_EQ(text[62], "  --watch <DIR>");
+    EXPECT_EQ(text[56], "  --part <K/N>");
+    EXPECT_EQ(text[64], "  --join <FILE> <PART>...");
+    EXPECT_EQ(text[70], "  --from <SECONDS>, --to <SECONDS>");
+    EXPECT_EQ(text[76], "  --watch <DIR>");
 }
 
 TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
     const std::vector<std::string> text = lines(helpText());
-    const std::vector<std::string> keys(text.begin() + 69, text.end());
+    const std::vector<std::string> keys(text.begin() + 83, text.end());
     const std::vector<std::string> expected = {
         "Keyboard controls:",
         "  esc    Quit",

@@ -4,7 +4,8 @@
 // one effect and loaded by the next, the hex field's heights, the swimmer's swinging fronds). At
 // 64x36 without multisampling and 5 frames a second: the whole once, then a part of three frames
 // from the middle of every block of the scenes' channel, each of a sample loaded afresh, as the
-// player's process of a capture loads it.
+// player's process of a capture loads it. Small projects built here show the run-in's edges: a
+// node's blocks the look-ahead span apart or a little more, a publishing block inside a reading one.
 
 #include "player/capture/capture_timing.h"
 #include "player/capture/frame_capture.h"
@@ -14,11 +15,21 @@
 #include "tests/player/capture/frames_in_memory.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/tools/gl/loaded_sample.h"
+#include "tools/make_sample/hexfield_scene.h"
+#include "tools/make_sample/project_builder.h"
+#include "tools/make_sample/rgb_clear.h"
+
+#include "effect/core/graph/graph_walks.h"
+#include "effect/nodes/flow/seq_nodes.h"
+#include "effect/nodes/texture/fbo_nodes.h"
+#include "effect/nodes/texture/load_store_texture_nodes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,14 +57,24 @@ Frames capturePart(Kyed::Project& project, std::uint64_t fromMs, std::uint64_t t
     return std::move(sink.frames);
 }
 
+// The part's frames are the whole's from its frame first on, pixel for pixel.
+void expectWholesPixels(const Frames& part, const Frames& whole, std::uint64_t first) {
+    for (std::uint64_t n = 0; n < part.size(); ++n) {
+        const std::vector<std::uint8_t>& expected = whole[first + n];
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < part[n].size(); i += 4)
+            differing += std::memcmp(&part[n][i], &expected[i], 4) != 0 ? 1 : 0;
+        EXPECT_EQ(0u, differing) << "pixels of " << width * height << " differ in frame " << n;
+    }
+}
+
 // The blocks of the scenes' channel (the first): one part from the middle of each, its start a
 // frame of the whole capture.
 std::vector<std::uint64_t> partStarts(const Kyed::Project& project) {
     std::vector<std::uint64_t> starts;
     for (const auto& block : project.channels().front()->blocks()) {
         const std::uint64_t middle = block->start() + block->length() / 2;
-        starts.push_back(
-            Kyed::captureFrameTimeMs(Kyed::captureFrameCount(middle, rate), rate));
+        starts.push_back(Kyed::captureFrameTimeMs(Kyed::captureFrameCount(middle, rate), rate));
     }
     return starts;
 }
@@ -76,14 +97,123 @@ TEST_F(CaptureParts, APartFromInsideEveryBlockIsTheWholeCapturesPixels) {
         const Frames part =
             capturePart(sample.project(), from, from + Kyed::captureFrameTimeMs(partFrames, rate));
         ASSERT_EQ(partFrames, part.size());
-        for (std::uint64_t n = 0; n < partFrames; ++n) {
-            const std::vector<std::uint8_t>& expected = whole[first + n];
-            std::size_t differing = 0;
-            for (std::size_t i = 0; i < part[n].size(); i += 4)
-                differing += std::memcmp(&part[n][i], &expected[i], 4) != 0 ? 1 : 0;
-            EXPECT_EQ(0u, differing) << "pixels of " << width * height << " differ in frame "
-                                     << n;
-        }
+        expectWholesPixels(part, whole, first);
+    }
+}
+
+// The frames of the project that build makes, from fromMs to toMs, built afresh for the capture,
+// with the built archive as the file system its nodes' shaders come from.
+Frames captureBuilt(const std::function<void(Kyed::Project&)>& build, std::uint64_t fromMs,
+                    std::uint64_t toMs) {
+    const std::shared_ptr<Kyen::FileSystem> previous = Kyen::globalFileSystem();
+    Kyen::setGlobalFileSystem(std::make_shared<Kyar::Archive>(KyBuildPaths::dataArchive));
+    struct Restore {
+        std::shared_ptr<Kyen::FileSystem> previous;
+        ~Restore() { Kyen::setGlobalFileSystem(previous); }
+    } restore{previous};
+    Kyed::Project project;
+    build(project);
+    return capturePart(project, fromMs, toMs);
+}
+
+// A project of lengthMs at 16:9 with a look-ahead of lookAheadMs, its nodes from place.
+void buildProject(Kyed::Project& project, std::uint64_t lengthMs, std::uint64_t lookAheadMs,
+                  const std::function<void(SampleProduction::ProjectBuilder&)>& place) {
+    Kyed::Effect::installAllNodes();
+    project.setAspectRatio(16, 9);
+    project.setLength(lengthMs);
+    project.setHeaderSpan(lookAheadMs);
+    SampleProduction::ProjectBuilder build(project);
+    place(build);
+    build.finish();
+    // As a loaded project's are: each effect made here has one root, its output.
+    for (const auto& effect : project.effects())
+        Kyed::Effect::initGraph(effect->output());
+}
+
+// The sample's hex field scene over [0, firstEnd), and its effect placed again, with the same
+// field, from secondStart to lengthMs: the field's heights step once a frame while it is listed.
+std::function<void(Kyed::Project&)> hexFieldTwice(std::uint64_t firstEnd, std::uint64_t secondStart,
+                                                  std::uint64_t lengthMs,
+                                                  std::uint64_t lookAheadMs) {
+    return [=](Kyed::Project& project) {
+        buildProject(project, lengthMs, lookAheadMs, [&](SampleProduction::ProjectBuilder& build) {
+            Kyed::MainChannel* scenes = build.channel("scenes");
+            SampleProduction::placeHexFieldScene(build, scenes, 0, firstEnd, 500);
+            Kyed::EffectGroup* field =
+                static_cast<const Kyed::MainTimeBlock&>(**scenes->blocks().begin()).effect();
+            build.place(scenes, field, secondStart, lengthMs - secondStart);
+        });
+    };
+}
+
+// A reading block over the whole project on one channel (a navy clear, then the preview of a
+// "tex.load.2d" named "published square"), and on a second channel a block from publishStart to
+// publishEnd whose persistent "tex.store.2d" publishes, under that name, an "fbo" of a rose clear.
+std::function<void(Kyed::Project&)> publishingInsideReading(std::uint64_t publishStart,
+                                                            std::uint64_t publishEnd,
+                                                            std::uint64_t lengthMs) {
+    using namespace Kyed::Effect;
+    return [=](Kyed::Project& project) {
+        buildProject(project, lengthMs, 1000, [&](SampleProduction::ProjectBuilder& build) {
+            constexpr const char* name = "published square";
+            Node* reading = build.node("draw-seq", "reading");
+            build.connect(reading, SeqNodeSlots::sequence,
+                          SampleProduction::rgbClear(build, "navy", {0.05f, 0.08f, 0.3f}));
+            Node* load = build.node("tex.load.2d", "loaded square");
+            build.setText(load, LoadTextureSlots::textureName, name);
+            build.connect(reading, SeqNodeSlots::sequence, load);
+            build.place(build.channel("reader"), build.effect("reading", reading, reading), 0,
+                        lengthMs);
+
+            Node* square = build.node("fbo", "square");
+            build.setStaticInt(square, FboNodeSlots::width, 64);
+            build.setStaticInt(square, FboNodeSlots::samples, 0);
+            build.connect(square, FboNodeSlots::draw,
+                          SampleProduction::rgbClear(build, "rose", {0.9f, 0.4f, 0.5f}));
+            Node* store = build.node("tex.store.2d", "square store");
+            build.setStaticBool(store, StoreTextureSlots::persistent, true);
+            build.setText(store, StoreTextureSlots::textureName, name);
+            build.connect(store, StoreTextureSlots::source, square);
+            Node* publishing = build.node("draw-seq", "publishing");
+            build.connect(publishing, SeqNodeSlots::sequence, store);
+            build.place(build.channel("publisher"),
+                        build.effect("publishing", publishing, publishing), publishStart,
+                        publishEnd - publishStart);
+        });
+    };
+}
+
+// The edges of the run-in, in small projects at the capture's rate of 5 frames a second: a part
+// of three frames shows the very pixels that the whole capture shows at the same times.
+TEST_F(CaptureParts, APartAtAnEdgeOfTheRunInIsTheWholeCapturesPixels) {
+    struct Case {
+        const char* why;
+        std::function<void(Kyed::Project&)> build;
+        std::uint64_t lengthMs;
+        std::uint64_t from;
+    };
+    const Case cases[] = {
+        {"the field's two blocks exactly the look-ahead apart (released at a frame between "
+         "them), the part in the second",
+         hexFieldTwice(1000, 2000, 3000, 1000), 3000, 2400},
+        {"the field's two blocks a little more than the look-ahead apart, no frame in which "
+         "neither lists the field, the part in the second",
+         hexFieldTwice(1050, 2150, 3000, 1000), 3000, 2400},
+        {"a publishing block starting inside the reading block, the part inside both",
+         publishingInsideReading(1000, 2000, 3000), 3000, 1600},
+        {"a publishing block starting inside the reading block, the part after it ended",
+         publishingInsideReading(1000, 2000, 3000), 3000, 2400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + ", a part from " + std::to_string(c.from) + " ms");
+        const Frames whole = captureBuilt(c.build, 0, c.lengthMs);
+        ASSERT_EQ(Kyed::captureFrameCount(c.lengthMs, rate), whole.size());
+        const std::uint64_t first = Kyed::captureFrameCount(c.from, rate);
+        const Frames part =
+            captureBuilt(c.build, c.from, c.from + Kyed::captureFrameTimeMs(partFrames, rate));
+        ASSERT_EQ(partFrames, part.size());
+        expectWholesPixels(part, whole, first);
     }
 }
 
@@ -110,7 +240,8 @@ TEST_F(CaptureParts, TheRunInBeginsWhereTheHistoryOfWhatThePartShowsBegins) {
         {123100, 120000, "the swimmer's fronds since the swim's start"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.runInStart, renderer.runInStart(c.from, end)) << c.from << " ms: " << c.why;
+        EXPECT_EQ(c.runInStart, renderer.runInStart(c.from, end, Kyed::captureFrameSpacingMs(rate)))
+            << c.from << " ms: " << c.why;
 }
 
 } // namespace

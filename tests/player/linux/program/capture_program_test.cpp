@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -523,13 +524,31 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
         // ffmpeg does on a full disk: the unfinished file goes.
         std::filesystem::create_directories(dir_.file("bin"));
         dir_.write("bin/ffmpeg",
-                   "#!/bin/sh\nfor output; do :; done\nhead -c 1000 >\"$output\"\n"
-                   "echo 'Error writing trailer: No space left on device' >&2\nexit 1\n");
+                   "#!/bin/sh\nfor output; do :; done\n/usr/bin/head -c 1000 >\"${output#file:}\"\n"
+                   "echo \"Error writing trailer of $output: No space left on device\" >&2\n"
+                   "exit 1\n");
         run("chmod +x " + quoted(dir_.file("bin/ffmpeg")));
         start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("bin"));
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
         EXPECT_NE(errors().find("capture failed:\nffmpeg failed ("), std::string::npos) << errors();
-        EXPECT_NE(errors().find("No space left on device\n"), std::string::npos) << errors();
+        // The user's file is named, not the descriptor ffmpeg wrote it through, with what is kept.
+        EXPECT_NE(errors().find("Error writing trailer of capture.mp4: No space left on "
+                                "device\ncapture.mp4 was not made: nothing of the capture is "
+                                "kept\n"),
+                  std::string::npos)
+            << errors();
+    }
+    {
+        SCOPED_TRACE("ffmpeg killed by a signal once it has read all its input");
+        dir_.write("bin/ffmpeg", "#!/bin/sh\n/bin/cat >/dev/null\n/bin/kill -KILL $$\n");
+        start({"--capture", "capture.mp4", "-w", "64x36"}, dir_.file("bin"));
+        EXPECT_EQ(player_->exitCode(captureTimeout), 1);
+        EXPECT_NE(errors().find("capture failed:\nffmpeg failed (killed by signal 9"),
+                  std::string::npos)
+            << errors();
+        EXPECT_NE(errors().find("capture.mp4 was not made: nothing of the capture is kept\n"),
+                  std::string::npos)
+            << errors();
     }
     {
         SCOPED_TRACE("a part that starts at the production's end");
@@ -590,6 +609,43 @@ TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
     EXPECT_GE(std::atoll(count.c_str()), static_cast<long long>(frames / 10)) << count;
     EXPECT_LT(std::atoll(count.c_str()), static_cast<long long>(frames)) << count;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("capture.mp4.part")));
+}
+
+// A capture of frames that fails (a frame's name taken while it runs: its write fails as on a full
+// disk) keeps the frames written and their sound, cut to those frames, and says so.
+TEST_F(Capture, AFailedCaptureOfFramesKeepsItsFramesAndTheirSoundOnly) {
+    constexpr std::uint64_t lengthMs = 120000;
+    constexpr std::uint64_t frames = lengthMs / frameMs;
+    makeData(lengthMs, 5000);
+    start({"--capture-frames", "frames", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
+          systemPath());
+    ASSERT_TRUE(
+        eventually([&] { return std::filesystem::exists(framePath(20)) || !player_->running(); },
+                   captureTimeout))
+        << errors();
+    player_->freeze();
+    std::uint64_t next = 20;
+    while (std::filesystem::exists(framePath(next)))
+        ++next;
+    ASSERT_LT(next + 1, frames);
+    for (std::uint64_t n = next; n < frames; ++n)
+        std::ofstream(framePath(n), std::ios::app);
+    player_->thaw();
+    EXPECT_EQ(player_->exitCode(captureTimeout), 1) << errors();
+    const std::string text = errors();
+    const std::string holds = "frames holds the ";
+    const std::size_t at = text.find(holds);
+    ASSERT_NE(at, std::string::npos) << text;
+    const auto kept = static_cast<std::uint64_t>(std::atoll(text.c_str() + at + holds.size()));
+    EXPECT_NE(text.find(holds + std::to_string(kept) +
+                        " frames written until then and their sound (sound.wav)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_GE(kept, 20u);
+    EXPECT_LE(kept, next + 1);
+    EXPECT_GT(std::filesystem::file_size(framePath(kept - 1)), 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("frames/sound.wav")),
+              44 + 4 * Kyed::captureSoundFrames(kept, fps, 44100));
 }
 
 // Whether the terminal gives keys as typed lines with echo, as a shell leaves it.
@@ -1011,6 +1067,7 @@ TEST_F(Capture, AnyNameIsAFileAndNothingIsReplacedUnlessAsked) {
     for (std::uint64_t n = 0; n < 20; ++n)
         dir_.write("frames/" + Kyed::pngFrameName(n), old);
     dir_.write("frames/notes.txt", old);
+    dir_.write("frames/sound.wav", old);
     {
         SCOPED_TRACE("frames are kept");
         EXPECT_EQ(capture({"--capture-frames", "frames"}), 1);
@@ -1020,6 +1077,7 @@ TEST_F(Capture, AnyNameIsAFileAndNothingIsReplacedUnlessAsked) {
             << errors();
         EXPECT_EQ(PlayerProcess::fileText(framePath(0)), old);
         EXPECT_EQ(PlayerProcess::fileText(framePath(19)), old);
+        EXPECT_EQ(PlayerProcess::fileText(dir_.file("frames/sound.wav")), old);
     }
     {
         SCOPED_TRACE("frames are replaced, none of the old ones left");
@@ -1027,6 +1085,8 @@ TEST_F(Capture, AnyNameIsAFileAndNothingIsReplacedUnlessAsked) {
         EXPECT_NE(PlayerProcess::fileText(framePath(9)), old);
         EXPECT_FALSE(std::filesystem::exists(framePath(10)));
         EXPECT_FALSE(std::filesystem::exists(framePath(19)));
+        // A production without music: the old sound is not left beside the new frames.
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("frames/sound.wav")));
         EXPECT_EQ(PlayerProcess::fileText(dir_.file("frames/notes.txt")), old);
     }
 }

@@ -1,0 +1,383 @@
+// A capture of the sample production split in 4 parts, run by the engines users run them on, then
+// joined: the joined file is the whole capture's. On Slurm (a single node started here: munged,
+// slurmctld and slurmd as root, their state in the scratch folder, stopped after) through
+// scripts/slurm-render.sh, a part lost and run again alone; and through GNU parallel, the parts
+// joined into Matroska and MP4 (its sound encoded beside the parts, or by the join), and the join's
+// refusals. At --crf 0 every decoded frame equals the
+// whole's; the sound equals the whole's sample for sample in Matroska, and in MP4 equals the whole
+// MP4's (one AAC encoding of the same samples, its encoder's priming once, at the start).
+
+#include "tests/player/linux/program/program_test_support.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace split_render_program_test {
+
+namespace {
+
+using namespace FrontEndTest;
+
+constexpr int parts = 4;
+constexpr int frames = 1320; // the sample's 132 s at 10 frames a second
+// The render's options: small, few frames a second, lossless pictures.
+const std::string renderOptions = "-w 64x36 -m 0 --fps 10 --crf 0";
+
+// What a test compares of a video: each decoded frame's digest, the decoded sound's digest and
+// length, the pictures' count and the file's duration.
+struct Decoded {
+    std::vector<std::string> frameDigests;
+    std::string soundDigest;
+    std::size_t soundBytes = 0;
+    std::string frameCount;
+    std::string duration;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        found.push_back(line);
+    return found;
+}
+
+Decoded decode(const std::string& file) {
+    Decoded d;
+    // 64 KiB holds the 1,320 digests of 33 bytes.
+    d.frameDigests = lines(commandText("ffmpeg -v error -i " + quoted(file) +
+                                       " -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6"));
+    d.soundDigest =
+        commandText("ffmpeg -v error -i " + quoted(file) + " -map 0:a -f s16le - | md5sum");
+    const std::vector<std::string> probe = lines(commandText(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames:format=duration -of default=noprint_wrappers=1:nokey=1 " +
+        quoted(file)));
+    d.frameCount = probe.size() > 0 ? probe[0] : "";
+    d.duration = probe.size() > 1 ? probe[1] : "";
+    d.soundBytes = static_cast<std::size_t>(std::atoll(
+        commandText("ffmpeg -v error -i " + quoted(file) + " -map 0:a -f s16le - | wc -c")
+            .c_str()));
+    return d;
+}
+
+// The first frame whose digest differs, or -1.
+long firstDifferentFrame(const Decoded& a, const Decoded& b) {
+    for (std::size_t n = 0; n < a.frameDigests.size() && n < b.frameDigests.size(); ++n) {
+        if (a.frameDigests[n] != b.frameDigests[n])
+            return static_cast<long>(n);
+    }
+    return a.frameDigests.size() == b.frameDigests.size()
+               ? -1
+               : static_cast<long>(std::min(a.frameDigests.size(), b.frameDigests.size()));
+}
+
+// A command line's exit status, its output kept in log.
+int runLogged(const std::string& command, const std::string& log) {
+    const int status =
+        std::system(("bash -c " + quoted(command) + " >" + quoted(log) + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string textOf(const std::string& path) {
+    return PlayerProcess::fileText(path);
+}
+
+class SplitRender : public ::testing::Test {
+protected:
+    // The sample's data and its whole captures, made once for the suite.
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<ScratchDirectory>();
+        std::filesystem::copy_file(KyBuildPaths::dataArchive, dir_->file("data.ky"));
+        for (const char* whole : {"whole.mkv", "whole.mp4"}) {
+            ASSERT_EQ(runLogged(playerCommand() + " --capture " + whole + " " + renderOptions,
+                                dir_->file(std::string(whole) + ".log")),
+                      0)
+                << textOf(dir_->file(std::string(whole) + ".log"));
+        }
+        wholeMkv_ = std::make_unique<Decoded>(decode(dir_->file("whole.mkv")));
+        wholeMp4_ = std::make_unique<Decoded>(decode(dir_->file("whole.mp4")));
+        ASSERT_EQ(wholeMkv_->frameCount, std::to_string(frames));
+        ASSERT_EQ(wholeMkv_->soundBytes, 132u * 44100 * 4);
+    }
+    static void TearDownTestSuite() {
+        wholeMkv_.reset();
+        wholeMp4_.reset();
+        dir_.reset();
+    }
+
+    // The player from the scratch folder, drawing on one core without a display.
+    static std::string playerCommand() {
+        return "cd " + quoted(dir_->path().string()) +
+               " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy LP_NUM_THREADS=1 " +
+               quoted(KyBuildPaths::player);
+    }
+
+    // The names of the parts of the render into target.
+    static std::string partNames(const std::string& target) {
+        std::string names;
+        for (int k = 1; k <= parts; ++k)
+            names += " " + target + "." + std::to_string(k) + "of" + std::to_string(parts) + ".mkv";
+        return names;
+    }
+
+    // Checks the joined file against the whole capture of its container.
+    static void expectTheWhole(const std::string& file, const Decoded& whole) {
+        SCOPED_TRACE(file);
+        const Decoded joined = decode(dir_->file(file));
+        EXPECT_EQ(joined.frameCount, std::to_string(frames));
+        EXPECT_EQ(firstDifferentFrame(joined, whole), -1);
+        EXPECT_EQ(joined.soundBytes, whole.soundBytes);
+        EXPECT_EQ(joined.soundDigest, whole.soundDigest);
+        // The duration to the millisecond of Matroska's time stamps that the parts carry.
+        EXPECT_NEAR(std::atof(joined.duration.c_str()), std::atof(whole.duration.c_str()), 0.0011)
+            << joined.duration << " for " << whole.duration;
+    }
+
+    static std::unique_ptr<ScratchDirectory> dir_;
+    static std::unique_ptr<Decoded> wholeMkv_;
+    static std::unique_ptr<Decoded> wholeMp4_;
+};
+
+std::unique_ptr<ScratchDirectory> SplitRender::dir_;
+std::unique_ptr<Decoded> SplitRender::wholeMkv_;
+std::unique_ptr<Decoded> SplitRender::wholeMp4_;
+
+TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContainer) {
+    const std::string log = dir_->file("parallel.log");
+    ASSERT_EQ(runLogged("cd " + quoted(dir_->path().string()) +
+                            " && parallel --will-cite --halt now,fail=1 -j " +
+                            std::to_string(parts) +
+                            " env -u DISPLAY SDL_AUDIODRIVER=dummy "
+                            "LP_NUM_THREADS=1 " +
+                            quoted(KyBuildPaths::player) + " --capture p.mp4 --part {}/" +
+                            std::to_string(parts) + " " + renderOptions + " ::: 1 2 3 4",
+                        log),
+              0)
+        << textOf(log);
+    // The plan was made once, by one part, and every part wrote its frames.
+    const std::string said = textOf(log);
+    EXPECT_EQ(linesStartingWith(said, "capture: split in 4 parts").size(), 1u) << said;
+    for (int k = 1; k <= parts; ++k)
+        EXPECT_NE(said.find(" frames written to p.mp4." + std::to_string(k) + "of4.mkv\n"),
+                  std::string::npos)
+            << said;
+
+    // The part that made the plan encoded the whole sound track for the MP4 file meanwhile: the
+    // join copies it. Without it, the join encodes the sound itself, to the same samples.
+    EXPECT_TRUE(std::filesystem::exists(dir_->file("p.mp4.4parts.sound.mp4")));
+    const auto join = [&](const std::string& file) {
+        ASSERT_EQ(runLogged(playerCommand() + " --join " + file + partNames("p.mp4"),
+                            dir_->file("join.log")),
+                  0)
+            << textOf(dir_->file("join.log"));
+        EXPECT_EQ(textOf(dir_->file("join.log")),
+                  "join: 4 parts, 1320 frames written to " + file + "\n");
+    };
+    join("p.mp4");
+    join("p.mkv");
+    std::filesystem::rename(dir_->file("p.mp4.4parts.sound.mp4"), dir_->file("sound.mp4"));
+    join("q.mp4");
+    expectTheWhole("p.mkv", *wholeMkv_);
+    expectTheWhole("p.mp4", *wholeMp4_);
+    expectTheWhole("q.mp4", *wholeMp4_);
+
+    // Refused, naming the part, the file left as it was: one missing, one of another render, one
+    // damaged, one twice; and a file that exists is kept unless asked to be replaced.
+    std::filesystem::copy_file(dir_->file("p.mp4.3of4.mkv"), dir_->file("cut.mkv"));
+    std::filesystem::resize_file(dir_->file("cut.mkv"),
+                                 std::filesystem::file_size(dir_->file("cut.mkv")) / 2);
+    const std::string first = " p.mp4.1of4.mkv p.mp4.2of4.mkv ";
+    struct Refusal {
+        std::string parts;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {first + "p.mp4.4of4.mkv", "join refused: part 3 of 4 is missing (p.mp4.3of4.mkv)\n"},
+        {first + "gone.mkv p.mp4.4of4.mkv", "join refused: gone.mkv: the part is missing\n"},
+        {first + "whole.mkv p.mp4.4of4.mkv",
+         "join refused: whole.mkv: not a part of a split render (it has no part's tags)\n"},
+        {first + "cut.mkv p.mp4.4of4.mkv", "join refused: cut.mkv: a damaged part"},
+        {first + "p.mp4.2of4.mkv p.mp4.3of4.mkv p.mp4.4of4.mkv",
+         "join refused: p.mp4.2of4.mkv: part 2 of 4 once more (p.mp4.2of4.mkv is too)\n"},
+    };
+    const std::string before = textOf(dir_->file("p.mkv"));
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.parts);
+        EXPECT_EQ(runLogged(playerCommand() + " --join p.mkv --overwrite" + r.parts,
+                            dir_->file("join.log")),
+                  1);
+        EXPECT_EQ(textOf(dir_->file("join.log")).rfind(r.message, 0), 0u)
+            << textOf(dir_->file("join.log"));
+    }
+    EXPECT_EQ(
+        runLogged(playerCommand() + " --join p.mkv" + partNames("p.mp4"), dir_->file("join.log")),
+        1);
+    EXPECT_EQ(textOf(dir_->file("join.log")),
+              "join refused: p.mkv: the file exists (--overwrite replaces it)\n");
+    EXPECT_TRUE(textOf(dir_->file("p.mkv")) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir_->file("p.mkv.part")));
+}
+
+// A free TCP port on the loopback interface, as the system hands one out.
+int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (s >= 0)
+            ::close(s);
+        return 0;
+    }
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+// A single-node Slurm of its own: munged, slurmctld and slurmd started as root with their keys,
+// state, logs and sockets in folder, stopped (in the reverse order) when it goes.
+class LocalSlurm {
+public:
+    explicit LocalSlurm(const std::string& folder) : folder_(folder) {
+        std::filesystem::create_directories(folder + "/state");
+        std::filesystem::create_directories(folder + "/spool");
+        ::chmod(folder.c_str(), 0711);
+        if (runLogged("mungekey -c -k " + quoted(folder + "/munge.key"),
+                      folder + "/mungekey.log") != 0)
+            throw std::runtime_error("mungekey failed: " + textOf(folder + "/mungekey.log"));
+        const std::string socket = folder + "/munge.socket";
+        munged_ = startQuietProgram(
+            {"munged", "-F", "-f", "--socket=" + socket, "--key-file=" + folder + "/munge.key",
+             "--log-file=" + folder + "/munged.log", "--pid-file=" + folder + "/munged.pid",
+             "--seed-file=" + folder + "/munged.seed"});
+        // Two ports the system hands out, told apart.
+        const int controllerPort = freePort();
+        int nodePort = freePort();
+        while (nodePort == controllerPort && controllerPort != 0)
+            nodePort = freePort();
+        if (controllerPort == 0 || nodePort == 0)
+            throw std::runtime_error("no free port on the loopback interface");
+        std::ofstream(conf()) << "ClusterName=kytest\n"
+                                 "SlurmctldHost=localhost\n"
+                                 "SlurmUser=root\n"
+                                 "SlurmdUser=root\n"
+                              << "SlurmctldPort=" << controllerPort << "\n"
+                              << "SlurmdPort=" << nodePort << "\n"
+                              << "AuthType=auth/munge\nCredType=cred/munge\n"
+                              << "AuthInfo=socket=" << socket << "\n"
+                              << "StateSaveLocation=" << folder << "/state\n"
+                              << "SlurmdSpoolDir=" << folder << "/spool\n"
+                              << "SlurmctldPidFile=" << folder << "/slurmctld.pid\n"
+                              << "SlurmdPidFile=" << folder << "/slurmd.pid\n"
+                              << "SlurmctldLogFile=" << folder << "/slurmctld.log\n"
+                              << "SlurmdLogFile=" << folder << "/slurmd.log\n"
+                              << "ProctrackType=proctrack/linuxproc\n"
+                                 "TaskPlugin=task/none\n"
+                                 "SelectType=select/cons_tres\n"
+                                 "SelectTypeParameters=CR_Core\n"
+                                 "ReturnToService=2\n"
+                                 "SchedulerType=sched/builtin\n"
+                                 "JobAcctGatherType=jobacct_gather/none\n"
+                                 "AccountingStorageType=accounting_storage/none\n"
+                                 "MpiDefault=none\n"
+                                 "NodeName=localhost NodeAddr=127.0.0.1 CPUs="
+                              << parts
+                              << " State=UNKNOWN\n"
+                                 "PartitionName=test Nodes=localhost Default=YES "
+                                 "MaxTime=INFINITE State=UP\n";
+        // The daemons once munged answers: a credential made and read back.
+        if (!eventually(
+                [&] {
+                    return runLogged("munge -S " + quoted(socket) + " -n | unmunge -S " +
+                                         quoted(socket),
+                                     folder + "/munge-check.log") == 0;
+                },
+                milliseconds(20000)))
+            throw std::runtime_error("munged did not start: " + textOf(folder + "/munged.log"));
+        slurmctld_ = startQuietProgram({"slurmctld", "-D", "-i", "-f", conf()});
+        slurmd_ = startQuietProgram({"slurmd", "-D", "-f", conf(), "-N", "localhost"});
+        // Ready once the node takes jobs.
+        if (!eventually(
+                [&] {
+                    return runLogged(environment() + " sinfo -h -o %t | grep -qx idle",
+                                     folder + "/sinfo.log") == 0;
+                },
+                milliseconds(60000)))
+            throw std::runtime_error("Slurm did not start: " + textOf(folder + "/slurmctld.log") +
+                                     textOf(folder + "/slurmd.log"));
+    }
+    ~LocalSlurm() {
+        for (const pid_t pid : {slurmd_, slurmctld_, munged_}) {
+            if (pid > 0)
+                endChild(pid);
+        }
+    }
+    LocalSlurm(const LocalSlurm&) = delete;
+    LocalSlurm& operator=(const LocalSlurm&) = delete;
+
+    std::string conf() const { return folder_ + "/slurm.conf"; }
+    // The environment of Slurm's commands for this cluster.
+    std::string environment() const { return "SLURM_CONF=" + quoted(conf()); }
+
+private:
+    std::string folder_;
+    pid_t munged_ = -1;
+    pid_t slurmctld_ = -1;
+    pid_t slurmd_ = -1;
+};
+
+TEST_F(SplitRender, SlurmRunsThePartsAsAnArrayJobAndAFailedPartAgainAlone) {
+    ASSERT_EQ(::geteuid(), 0u) << "the Slurm daemons run as root: run the test as root";
+    const LocalSlurm slurm(dir_->file("slurm"));
+    const std::string submit = "cd " + quoted(dir_->path().string()) + " && " +
+                               slurm.environment() + " SDL_AUDIODRIVER=dummy " +
+                               quoted(KyBuildPaths::slurmRender) + " --wait --player " +
+                               quoted(KyBuildPaths::player);
+    const std::string log = dir_->file("slurm.log");
+    ASSERT_EQ(runLogged(submit + " s.mkv " + renderOptions, log), 0)
+        << textOf(log) << textOf(dir_->file("s.mkv.join.log"));
+    EXPECT_EQ(textOf(dir_->file("s.mkv.join.log")),
+              "join: 4 parts, 1320 frames written to s.mkv\n");
+    for (int k = 1; k <= parts; ++k)
+        EXPECT_NE(textOf(dir_->file("s.mkv.part" + std::to_string(k) + ".log"))
+                      .find("frames written to s.mkv." + std::to_string(k) + "of4.mkv"),
+                  std::string::npos);
+    expectTheWhole("s.mkv", *wholeMkv_);
+
+    // A part lost: the join names it; run again alone, on the same plan, it joins into the whole.
+    std::filesystem::remove(dir_->file("s.mkv"));
+    std::filesystem::remove(dir_->file("s.mkv.3of4.mkv"));
+    EXPECT_EQ(runLogged(slurm.environment() +
+                            " sbatch --wait --output=" + quoted(dir_->file("again.log")) +
+                            " --chdir=" + quoted(dir_->path().string()) + " --wrap=" +
+                            quoted("exec " + std::string(KyBuildPaths::player) + " --join s.mkv" +
+                                   partNames("s.mkv")),
+                        log),
+              1);
+    EXPECT_EQ(textOf(dir_->file("again.log")),
+              "join refused: s.mkv.3of4.mkv: the part is missing\n");
+    ASSERT_EQ(runLogged(submit + " --only 3 s.mkv " + renderOptions, log), 0)
+        << textOf(log) << textOf(dir_->file("s.mkv.join.log"));
+    EXPECT_EQ(textOf(dir_->file("s.mkv.part3.log")).find("capture: split"), std::string::npos);
+    expectTheWhole("s.mkv", *wholeMkv_);
+}
+
+} // namespace
+
+} // namespace split_render_program_test
