@@ -38,6 +38,32 @@ std::size_t musicStartIn(const MusicTest::Pcm& sound, const MusicTest::Pcm& musi
     return start + music.size() <= sound.size() ? start : sound.size();
 }
 
+// Holds the recording from start against music sample by sample: each recorded sample is the
+// music's own at its place, or silence where the device got nothing in time (a sanitized player's
+// read-ahead on a loaded machine may leave a buffer empty; the music then goes on at its time).
+// The samples that are neither, and the share of the music heard in place.
+struct HeardInPlace {
+    std::size_t misplaced = 0;
+    double share = 0;
+};
+HeardInPlace heardInPlace(const MusicTest::Pcm& music, const MusicTest::Pcm& sound,
+                          std::size_t start) {
+    HeardInPlace heard;
+    std::size_t inPlace = 0;
+    std::size_t audible = 0;
+    for (std::size_t i = 0; i < music.size(); ++i) {
+        const std::int16_t recorded = start + i < sound.size() ? sound[start + i] : 0;
+        if (music[i] != 0)
+            ++audible;
+        if (recorded == music[i])
+            inPlace += music[i] != 0 ? 1 : 0;
+        else if (recorded != 0)
+            ++heard.misplaced;
+    }
+    heard.share = audible == 0 ? 1.0 : double(inPlace) / double(audible);
+    return heard;
+}
+
 TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
     std::filesystem::create_directories(dir_.file("src"));
     MusicTest::makeOgg(dir_,
@@ -190,6 +216,34 @@ TEST_F(PlayerProgram, MusicThatDoesNotStartAtGranuleZeroPlaysWhole) {
         const MusicTest::Pcm second(decoded.begin() + 2 * 44100, decoded.begin() + 4 * 44100);
         EXPECT_EQ(MusicTest::maxDifference(second, sound, start + 2 * 44100), 0);
     }
+}
+
+// Music multiplexed with a picture, as ffmpeg writes an .ogv (its Theora stream first): the
+// recording holds the samples of its Vorbis stream, each in its place from its start to its end,
+// and nothing is named. (It played as silence, nothing said.)
+TEST_F(PlayerProgram, MusicMultiplexedWithAPicturePlaysWhole) {
+    std::filesystem::create_directories(dir_.file("src"));
+    const std::string wav = dir_.file("sweep.wav");
+    // Thirteen device buffers long: the music's last buffer is whole.
+    MusicTest::run("sox -R -r 44100 -c 2 -n -b 16 '" + wav + "' synth " +
+                   std::to_string(13 * 8192) + "s sine 300-3000 sine 500-5000 vol 0.5");
+    const std::string ogv = dir_.file("src/music.ogg");
+    MusicTest::run("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=32x18:d=2.4 -i '" +
+                   wav + "' -c:v libtheora -c:a libvorbis -fflags +bitexact -f ogg '" + ogv + "'");
+    Kyen::DirectFileSystem files;
+    Kyed::VorbisDecoder decoder = Kyed::VorbisDecoder::open(ogv.c_str(), true, files);
+    const MusicTest::Pcm decoded = MusicTest::decodeRest(decoder);
+    ASSERT_EQ(decoded.size(), 2u * 13u * 8192u);
+    writeColourProject(dir_.file("src/demo.demo"), 4000,
+                       {{0, 1500, 1, 0, 0}, {1500, 2500, 0, 1, 0}}, ogv);
+    const std::string errors = playRedThenGreenWithMusic(MusicTest::fileContents(ogv));
+    EXPECT_EQ(linesStartingWith(errors, "player: "), std::vector<std::string>{}) << errors;
+    const MusicTest::Pcm sound = MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+    const std::size_t start = musicStartIn(sound, decoded);
+    ASSERT_LT(start, sound.size()) << "the music's start is not recorded, or not all of it";
+    const HeardInPlace heard = heardInPlace(decoded, sound, start);
+    EXPECT_EQ(heard.misplaced, 0u);
+    EXPECT_GE(heard.share, 0.9);
 }
 
 TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
