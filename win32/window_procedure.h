@@ -3,6 +3,8 @@
 // turns closing the window into a quit request. The player it draws and the state of the graphics
 // layer are told to it by the start-up.
 
+#include "player/front_end/redraw_need.h"
+
 #include <windows.h>
 
 #include <exception>
@@ -13,6 +15,7 @@ class Player;
 struct WindowPlayback {
     Player* player = nullptr;   // the active player; none while nothing plays
     bool loadingScreen = false; // the active player plays the loading project: drawn, not ticked
+    RedrawNeed redraw;          // whether the active player's next frame must be drawn
     // The graphics layer runs: a new client size reaches the viewport only then (a full-screen
     // window is shown before the layer starts).
     bool graphicsRunning = false;

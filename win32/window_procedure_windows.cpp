@@ -18,8 +18,10 @@ void paint(HWND window) {
         player->render();
         SwapBuffers(mainWindow().deviceContext);
     } else if (player->tick()) {
+        const RedrawNeed::Clock::time_point now = RedrawNeed::Clock::now();
         player->render();
         SwapBuffers(mainWindow().deviceContext);
+        playback.redraw.drawn(*player, now);
     } else {
         PostQuitMessage(0);
     }
@@ -44,6 +46,7 @@ LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (width == 0 || height == 0 || !windowPlayback().graphicsRunning)
             break;
         resizeViewport(width, height);
+        windowPlayback().redraw.forget();
         return 0;
     }
     case WM_PAINT:

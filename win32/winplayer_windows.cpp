@@ -97,6 +97,7 @@ struct ActivePlayer {
     ActivePlayer(Player& player, bool loadingScreen) {
         windowPlayback().player = &player;
         windowPlayback().loadingScreen = loadingScreen;
+        windowPlayback().redraw.forget();
     }
     ~ActivePlayer() {
         windowPlayback().player = nullptr;
@@ -216,12 +217,15 @@ LoadedDemo loadDemoWithLoadingScreen(const std::shared_ptr<Kyen::FileSystemStack
     return demo;
 }
 
+// Frames are asked for while the demo plays; paused, only once something changed what its frame
+// shows: meanwhile the loop waits for the next message (a key, the window) and the player rests.
 void playDemo(Player& player) {
     invalidate();
     const ActivePlayer active(player, false);
     player.play();
-    runMessageLoop([] {
-        invalidate();
+    runMessageLoop([&player] {
+        if (windowPlayback().redraw.due(player, RedrawNeed::Clock::now()))
+            invalidate();
         return true;
     });
 }

@@ -32,8 +32,25 @@ player_pid=
 fail() {
   echo "FAILED ($run): $*"
   [ -f "$out/player.log" ] && sed 's/^/  player: /' "$out/player.log"
+  describe_player
   end_player
   exit 1
+}
+
+# What the player was doing when the run failed: the screen's last measures, whether it used the
+# processor over two seconds, and each thread's state and where the kernel holds it.
+describe_player() {
+  [ -f "$out/frame.ppm" ] && convert "$out/frame.ppm" "$out/last.png" 2>/dev/null &&
+    echo "  the last screenshot (last.png): mean light $light, bar $bar, strips $strips"
+  [ -n "$player_pid" ] && [ -d "/proc/$player_pid" ] || return 0
+  thaw
+  local before task
+  cpu_ticks && before=$ticks && sleep 2 && cpu_ticks &&
+    echo "  the player (process $player_pid) used $((ticks - before)) ticks in 2 s"
+  for task in /proc/"$player_pid"/task/*; do
+    echo "  thread ${task##*/}: $(cut -d' ' -f3 "$task/stat" 2>/dev/null)" \
+         "$(cat "$task/wchan" 2>/dev/null) $(tr -d '\n' <"$task/comm" 2>/dev/null)"
+  done
 }
 
 # The player running on after a failure: let go if stopped, then ended through its timeout, which
@@ -52,7 +69,10 @@ trap thaw EXIT
 shader_cache=${MESA_SHADER_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mesa_shader_cache}
 
 # start_player [VAR=value...]: the player in the background; its exit status lands in status.
+# A window of an earlier run's player, still going away, is waited out first: its caption is the
+# one this run looks for.
 start_player() {
+  await "a window of an earlier run stayed" no_window "$title"
   (env MESA_SHADER_CACHE_DIR="$shader_cache" "$@" timeout $((run_limit + 60)) wine "$player" \
      >"$out/player.log" 2>&1 &
    echo $! >"$out/timeout.pid"
@@ -201,7 +221,7 @@ add_count() {
 # The loading bar's fill, and the strips of the sample's first scenes.
 add_count 243,243,242
 add_count 249,189,120 249,209,120 249,229,120 249,145,145 249,226,145 145,249,248 206,145,248
-light=0 bar=0 strips=0
+light=0 bar=0 strips=0 shot=
 
 # look: a screenshot in frame.ppm, its mean light in light, the loading bar's pixels in bar and
 # the strips' in strips (see measures). False when no screenshot could be taken.
@@ -256,9 +276,14 @@ run_launcher() {
 # processor time in between: 100 ms while the window is still black, 40 ms from the loading
 # screen's first frame (the empty bar) on, so that its progress shows in many screenshots however
 # slow they are. The demo then plays on its own (its clock does not stop with the program), and it
-# is sent back towards its start (Down) when the screenshots show it past the strips' scenes.
+# is sent 10 s back (Down) when the screenshots show it past the strips' scenes. The strips show from
+# about 1.4 s to 24 s of the demo: before, it fades in from black. Its time runs with the clock, so a
+# screenshot without them taken 5 s or more after the demo's first picture, or after the last Down,
+# shows it past them; one taken sooner may show the fade-in, where Down would only start it again
+# (a Down whenever two screenshots in a row lacked the strips kept a fast screen reader sending the
+# fade-in back to its start for minutes).
 check_loading_then_demo() {
-  local loading_frames=0 screenshots=0 plain=0 step_ticks=10
+  local loading_frames=0 screenshots=0 step_ticks=10 since=
   await "no window captioned \"$title\" after Run!" player_window "$title"
   window=$found
   freeze
@@ -273,20 +298,20 @@ check_loading_then_demo() {
       continue
     fi
     ((++screenshots))
-    if ((light < 60)); then
-      ((light > 0)) && step_ticks=4
-      if ((bar > 60)); then
-        ((++loading_frames))
-        convert "$out/frame.ppm" "$out/loading.png"
-      fi
-    elif ((strips > 25)); then
+    ((light > 0 && light < 60)) && step_ticks=4
+    if ((light < 60 && bar > 60)); then
+      ((++loading_frames))
+      convert "$out/frame.ppm" "$out/loading.png"
+    elif ((light >= 60 && strips > 25)); then
       convert "$out/frame.ppm" "$out/demo.png"
       break
-    elif ((loading_frames && ++plain >= 2)); then
-      # Two screenshots of the demo without its strips: past its first scenes (or at its very
-      # start, where Down does no harm).
-      press "$window" Down
-      plain=0
+    elif ((loading_frames)); then
+      # The demo's picture without its strips (the fade-in, or past them).
+      [ -n "$since" ] || since=$SECONDS
+      if ((SECONDS - since >= 5)); then
+        press "$window" Down
+        since=$SECONDS
+      fi
     fi
     if ((loading_frames)); then
       thaw
@@ -300,6 +325,46 @@ check_loading_then_demo() {
   echo "the loading screen in $loading_frames screenshots, then the demo at $SECONDS s after" \
        "$screenshots screenshots ($strips of the sampled pixels show the first scenes' strips and" \
        "meters)"
+}
+
+# self_ticks: the processor time this script has used so far, in ticks, in mine.
+self_ticks() {
+  local stat fields
+  read -r stat <"/proc/$$/stat"
+  read -r -a fields <<<"${stat##*) }"
+  mine=$((fields[11] + fields[12]))
+}
+
+# still: whether a screenshot equals the one before it.
+still() {
+  local before=$shot
+  look || return 1
+  shot=$(md5sum <"$out/frame.ppm")
+  [ "$shot" = "$before" ]
+}
+
+# Paused (space), the demo's picture stands still and the player rests: over a stretch in which
+# this script spins for a second of its own processor time (as long as a player drawing frame after
+# frame would get on this machine, however loaded), the player takes less than a tenth of that.
+# Space goes again when the picture did not stand still within ten seconds (the key was lost).
+check_paused_rest() {
+  local before next spin_until
+  until still; do
+    press "$window" space
+    next=$((SECONDS + 10))
+    until still || ((SECONDS >= next)); do
+      ((SECONDS < run_limit)) || fail "the demo did not stand still after space (at $SECONDS s)"
+    done
+    ((SECONDS >= next)) || break
+  done
+  cpu_ticks || fail "the player ended while paused"
+  before=$ticks
+  self_ticks
+  spin_until=$((mine + 100))
+  while ((mine < spin_until)); do self_ticks; done
+  cpu_ticks || fail "the player ended while paused"
+  echo "paused, the player used $((ticks - before)) ticks while the run spun for 100"
+  ((ticks - before < 10)) || fail "paused, the player did not rest ($((ticks - before)) ticks)"
 }
 
 # A message box ("Error"): its text must hold each given line; Return dismisses it.
@@ -337,6 +402,7 @@ case $run in
 launcher-and-demo)
   printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$out/home/.asoundrc"
   run_demo "Wine Sound Mapper - Output"
+  check_paused_rest
   press_until "Esc did not end the player" "$window" Escape -- ended
   exit_status
   [ "$status" = 0 ] || fail "Esc ended the player with $status"
