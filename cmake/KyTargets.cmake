@@ -88,15 +88,32 @@ function(ky_node_family_tests)
   endforeach()
 endfunction()
 
-# ky_test(name [DIR dir] DEPS ... [SUBFOLDERS ...] [LABELS ...]): one GoogleTest program per
-# subsystem from the test sources of its folder (dir, relative to the source root; the current
-# folder by default) and of the given subfolders (no program when they have none); each test suite
-# becomes a CTest test of its own, carrying the given labels ("gl" for tests that need an OpenGL
-# context). Sources named *_threads_test.cpp form a second program, name_threads, labelled
-# "threads": the test command also builds and runs those under ThreadSanitizer. Out-of-memory paths
-# are tested, so the sanitizer's allocator returns null instead of aborting on an impossible size.
+# ky_test(name [DIR dir] DEPS ... [THREADS_DEPS ...] [SUBFOLDERS ...] [LABELS ...]): one GoogleTest
+# program per subsystem from the test sources of its folder (dir, relative to the source root; the
+# current folder by default) and of the given subfolders (no program when they have none); each
+# test suite becomes a CTest test of its own, carrying the given labels. Sources named
+# *_threads_test.cpp form a second program, name_threads, labelled "threads", over THREADS_DEPS
+# when given (what the threaded tests need, when that is less than DEPS), else DEPS: the test
+# command also builds and runs those under ThreadSanitizer, and builds for that build only what
+# they link. Out-of-memory paths are tested, so the sanitizer's allocator returns null instead of
+# aborting on an impossible size.
+#
+# The labels say what a test needs and which of the test command's builds runs it, once:
+#   gl         an OpenGL context (a virtual X display)
+#   program    runs the built player program (tests/player/linux/program)
+#   threads    the ThreadSanitizer build runs it (given by the file name, as above)
+#   fuzz       a libFuzzer target (ky_fuzz_target), run in the sanitized build
+#   optimised  the optimised (GCC Release) build runs it, and the sanitized build does not: a test
+#              of the optimised program's timing or output, or one that plays the whole sample
+#              production frame by frame. Every other test runs in the sanitized build, where
+#              memory errors show. A whole program takes it here, some of its suites with
+#              ky_suite_labels. The programs holding such tests are built by the target
+#              optimised_tests, all that the test command's optimised build makes besides the player.
 function(ky_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;SUBFOLDERS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;THREADS_DEPS;SUBFOLDERS;LABELS" ${ARGN})
+  if(NOT ARG_THREADS_DEPS)
+    set(ARG_THREADS_DEPS ${ARG_DEPS})
+  endif()
   if(ARG_DIR)
     set(source_dir ${PROJECT_SOURCE_DIR}/${ARG_DIR})
     set(binary_dir ${PROJECT_BINARY_DIR}/${ARG_DIR})
@@ -112,9 +129,27 @@ function(ky_test name)
     ky_test_program(${name} "${sources}" "${ARG_DEPS}" "${ARG_LABELS}" ${binary_dir})
   endif()
   if(threaded)
-    ky_test_program(${name}_threads "${threaded}" "${ARG_DEPS}" "threads;${ARG_LABELS}"
+    ky_test_program(${name}_threads "${threaded}" "${ARG_THREADS_DEPS}" "threads;${ARG_LABELS}"
                     ${binary_dir})
     add_dependencies(threads_tests ${name}_threads)
+  endif()
+  if(sources AND "optimised" IN_LIST ARG_LABELS)
+    add_dependencies(optimised_tests ${name})
+  endif()
+endfunction()
+
+# ky_suite_labels(program LABELS label... SUITES suite...): adds the labels (see ky_test) to the
+# named test suites of the test program, beside the program's own.
+#
+#   ky_suite_labels(player_program_tests LABELS optimised SUITES Capture MusicTiming)
+function(ky_suite_labels program)
+  cmake_parse_arguments(ARG "" "" "LABELS;SUITES" ${ARGN})
+  string(REPLACE ";" "," labels "${ARG_LABELS}")
+  foreach(suite IN LISTS ARG_SUITES)
+    set_property(TARGET ${program} APPEND PROPERTY KY_SUITE_LABELS "${suite}=${labels}")
+  endforeach()
+  if("optimised" IN_LIST ARG_LABELS)
+    add_dependencies(optimised_tests ${program})
   endif()
 endfunction()
 
@@ -172,6 +207,7 @@ function(ky_test_suites_file name binary_dir labels out_var)
     "set(ky_program \"$<TARGET_FILE:${name}>\")
 set(ky_directory \"${binary_dir}\")
 set(ky_labels \"${labels}\")
+set(ky_suite_labels \"$<TARGET_PROPERTY:${name},KY_SUITE_LABELS>\")
 set(ky_skipped_status ${KY_TEST_SKIPPED_STATUS})
 set(ky_environment \"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/KyTestSuites.cmake\")
@@ -180,8 +216,9 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/KyTestSuites.cmake\")
 endfunction()
 
 # ky_fuzz_target(name SOURCE file DEPS ... SECONDS n SEEDS dir): a libFuzzer target, built only with
-# clang, run by the test command for a bounded time with a bounded memory budget. SEEDS names a
-# directory of seed inputs that is read but never written (the corpus grows in the build tree).
+# clang, run by the test command for n seconds (chosen by how fast the target's coverage grows:
+# tests/fuzz/CMakeLists.txt) with a bounded memory budget. SEEDS names a directory of seed inputs
+# that is read but never written (the corpus grows in the build tree).
 function(ky_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE;SECONDS;SEEDS" "DEPS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -7,6 +7,7 @@
 #   ky_program      the test program
 #   ky_directory    the folder it runs in
 #   ky_labels       its CTest labels
+#   ky_suite_labels labels of some of its suites, beside those: a list of suite=label,label...
 #   ky_environment  its environment (a list of NAME=value)
 #   ky_skipped_status  the exit status of a run whose tests all skipped
 execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${ky_directory}"
@@ -37,11 +38,22 @@ foreach(line IN LISTS lines)
     # Named after the program and the suite: two programs (a family's plain and GL tests, a
     # subsystem's and its threaded ones) may hold suites of one name.
     set(test "${ky_name}.${suite}")
+    set(labels ${ky_labels})
+    foreach(entry IN LISTS ky_suite_labels)
+      string(FIND "${entry}" "=" at)
+      string(SUBSTRING "${entry}" 0 ${at} named)
+      if(named STREQUAL suite)
+        math(EXPR at "${at} + 1")
+        string(SUBSTRING "${entry}" ${at} -1 more)
+        string(REPLACE "," ";" more "${more}")
+        list(APPEND labels ${more})
+      endif()
+    endforeach()
     add_test("${test}" "${ky_program}" "--gtest_filter=${suite}.*")
     # A suite all of whose tests skipped (GL tests run by hand without a display) is skipped. The
     # program's exit status says so, not its output: GoogleTest prints "[  PASSED  ] 0 tests" as
     # well when every test failed, and CTest's skip rule would win over the failure.
-    set_tests_properties("${test}" PROPERTIES LABELS "${ky_labels}"
+    set_tests_properties("${test}" PROPERTIES LABELS "${labels}"
                          WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
                          SKIP_RETURN_CODE ${ky_skipped_status})
   endif()

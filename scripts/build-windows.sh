@@ -18,7 +18,8 @@
 #
 # Environment: KY_WINDOWS_CACHE (the cache; ~/.cache/kyplayer-windows by default),
 # KY_WINDOWS_BUILD_DIR (build/windows), KY_WINDOWS_HOST_BUILD_DIR (the native build that makes the
-# tools; build/release-test, the test command's own).
+# tools; build/release-test, the test command's own), KY_TEST_REPORT (a folder where CTest writes
+# the tests' timings as windows.xml, for the test command's table; none by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -209,8 +210,8 @@ fi
 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" sh -c '
   wineserver -p >/dev/null 2>&1
   wine wineboot >/dev/null 2>&1
-  ctest --test-dir "$1" --output-on-failure --timeout 300 </dev/null
+  ctest --test-dir "$1" --output-on-failure --timeout 300 ${2:+--output-junit "$2"} </dev/null
   status=$?
   wineserver -k
-  exit $status' sh "$build_root/x86-64"
+  exit $status' sh "$build_root/x86-64" "${KY_TEST_REPORT:+$KY_TEST_REPORT/windows.xml}"
 echo "== Windows: cross builds (i686, x86-64) and the tests under Wine in $((SECONDS - start)) s"

@@ -19,6 +19,9 @@ packages=(
   # the player program's tests press keys in its window, and some run it under a window manager
   # whose view of the window they read (xwininfo, xprop) and which they ask to change it (wmctrl)
   xdotool openbox wmctrl x11-utils
+  # a capture split into parts runs on these engines, started for real by its tests: a single-node
+  # Slurm (its daemons and their authentication) and GNU parallel
+  slurm-wlm munge parallel
 )
 
 missing=()

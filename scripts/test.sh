@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The test command, in four stages: every test built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, so that the fuzz targets get libFuzzer) and run under a virtual
-# X server with SDL's dummy audio driver; the threaded tests built again with ThreadSanitizer and
-# run; every target built optimised with GCC (the build scripts/play.sh makes, with the tests,
-# tools and benchmarks), against which the tests that drive the player program run again (faults of
-# optimisation and timing show there that the sanitized build hides) and those that play the whole
-# sample production frame by frame run; last, the Windows form of the libraries built for i686 and
-# x86-64 and its tests run under Wine (scripts/build-windows.sh). Each stage's heading says when it
-# began.
+# The test command, in four stages, each test run once, in the build that catches what it exists
+# for: every test built with AddressSanitizer and UndefinedBehaviorSanitizer (clang, so that the
+# fuzz targets get libFuzzer) and run under a virtual X server with SDL's dummy audio driver, but
+# those labelled "optimised"; the threaded tests built again with ThreadSanitizer and run; the
+# player built optimised with GCC (the build scripts/play.sh makes) with the test programs that
+# hold the tests labelled "optimised" (the optimised program's timing and output, the whole sample
+# production frame by frame), which run there alone; last, the Windows form of the libraries built
+# for i686 and x86-64 and its tests run under Wine (scripts/build-windows.sh). Each stage's heading
+# says when it began; at the end (pass or fail) a table gives each stage's time and the ten slowest
+# tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -34,23 +35,59 @@ configure_sanitized() {
 }
 
 start=$SECONDS
-stage() { echo "== $1 (at $((SECONDS - start)) s)"; }
+# What the run cost, printed at its end whether it passed or not: each stage's time and the ten
+# slowest tests (from the JUnit reports CTest writes), so that growth shows when it comes.
+report=$PWD/build/test-report
+rm -rf "$report"
+mkdir -p "$report"
+stages=()
+stage_started=
+stage_name=
+stage_end() {
+  [ -n "$stage_name" ] && stages+=("$((SECONDS - stage_started))	$stage_name")
+  stage_name=
+}
+stage() {
+  stage_end
+  echo "== $1 (at $((SECONDS - start)) s)"
+  stage_name=$1
+  stage_started=$SECONDS
+}
+print_cost() {
+  local status=$?
+  stage_end
+  echo "== what the run cost ($((SECONDS - start)) s in all; exit status $status)"
+  printf '%6s  %s\n' s stage
+  local line
+  for line in "${stages[@]}"; do
+    printf '%6s  %s\n' "${line%%$'\t'*}" "${line#*$'\t'}"
+  done
+  echo "   the ten slowest tests:"
+  # CTest's JUnit report: one <testcase name=... time=...> element per test.
+  for file in "$report"/*.xml; do
+    [ -f "$file" ] || continue
+    sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2\t\1/p' "$file" |
+      sed "s|\$|\t$(basename "$file" .xml)|"
+  done | sort -t$'\t' -k1,1 -rn | head -10 |
+    while IFS=$'\t' read -r time name build; do printf '%6.0f  %s (%s)\n' "$time" "$name" "$build"; done
+  return "$status"
+}
+trap print_cost EXIT
 stage "AddressSanitizer and UndefinedBehaviorSanitizer: build"
 configure_sanitized "$build" address,undefined
 cmake --build "$build"
 stage "ThreadSanitizer: build of the threaded tests"
 configure_sanitized "$tsan_build" thread
 cmake --build "$tsan_build" --target threads_tests
-# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with every
-# target: GCC's warnings fail the build in tests, tools and benchmarks too. Of the test programs
-# this stage runs only those that drive the player program and the whole-sample passes, whose own
-# code only calls the optimised libraries: their code is not optimised, which takes a fifth off
-# their build.
-stage "Release (GCC): build of every target, the benchmarks too"
+# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with the
+# test programs whose tests this build runs (the target optimised_tests: see "optimised" in
+# cmake/KyTargets.cmake). Their own code only calls the optimised libraries: it is not optimised,
+# which takes a fifth off their build. The other test programs are built by clang above, where they
+# run; the benchmarks are built by scripts/bench.sh, which runs them.
+stage "Release (GCC): build of the player and of the tests it runs"
 cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKY_TEST_OPTIMISATION=-O0
-cmake --build "$release_build"
-cmake --build "$release_build" --target benchmarks
+cmake --build "$release_build" --target player sample_production optimised_tests
 
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -70,23 +107,24 @@ export SDL_VIDEODRIVER=x11
 # Every test runs once: a test that fails, fails the command. No retry: a fault that shows half
 # the time, a fuzz crash found once or a data race must not pass on a second try. The X server does
 # not reset when its last client leaves: a test connecting meanwhile would be refused.
+# run_ctest report build ctest-options...: the report names the JUnit file of the run's timings.
 run_ctest() {
   xvfb-run -a -s "-screen 0 1280x720x24 -noreset" \
-    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 900 "${@:2}" </dev/null
+    ctest --test-dir "$2" --output-on-failure -j"$(nproc)" --timeout 900 \
+    --output-junit "$report/$1.xml" "${@:3}" </dev/null
 }
 
 stage "ThreadSanitizer: threaded tests"
-LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest "$tsan_build" -L threads
+LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest tsan "$tsan_build" -L threads
 # llvmpipe rasterises in the calling thread (LP_NUM_THREADS=0): with its driver threads winding
 # down at exit, LeakSanitizer's exit-time check could crash in its own thread tracer after every
-# test of the program had passed. The tests labelled "optimised" play the whole sample production
-# frame by frame: they run against the optimised build alone.
-stage "AddressSanitizer and UndefinedBehaviorSanitizer: all tests but the optimised build's"
-LP_NUM_THREADS=0 run_ctest "$build" -LE optimised
-stage "Release: the player program's tests and the whole-sample passes"
-run_ctest "$release_build" -L "program|optimised"
+# test of the program had passed.
+stage "AddressSanitizer and UndefinedBehaviorSanitizer: every test but the optimised build's"
+LP_NUM_THREADS=0 run_ctest sanitized "$build" -LE optimised
+stage "Release: the tests labelled optimised"
+run_ctest optimised "$release_build" -L optimised
 # Last, and on every machine: the Windows cross build with its tests under Wine. A stage run only
 # where the cross toolchain happens to be installed would be skipped on every fresh machine.
 stage "Windows: cross builds (mingw-w64) and their tests under Wine"
-KY_WINDOWS_HOST_BUILD_DIR="$release_build" scripts/build-windows.sh
+KY_WINDOWS_HOST_BUILD_DIR="$release_build" KY_TEST_REPORT=$report scripts/build-windows.sh
 echo "== all stages passed in $((SECONDS - start)) s"

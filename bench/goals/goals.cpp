@@ -69,6 +69,11 @@ const std::vector<Goal>& goals() {
          {"BM_CaptureAgainstDrawing/iterations:1/real_time",
           "allocations_beyond_drawing_per_frame"},
          {}, atMost, 0},
+        // player/split_capture_bench.cpp: a capture split in 4 parts run at once on the cores
+        // of one machine (8), joined, against the capture whole.
+        {"capture: split in 4 at once and joined / whole",
+         {"BM_SplitCaptureAgainstWhole/iterations:1/manual_time", "split_over_whole"}, {}, atMost,
+         0.6},
         // player/shader_reload_bench.cpp: a shader saved while watching costs little beyond the
         // build of its program.
         {"shader reload while watching / plain program build",

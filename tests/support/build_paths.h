@@ -14,5 +14,6 @@ extern const char* const dataDir;       // data/ of the build: data.ky and the s
 extern const char* const dataArchive;   // data/data.ky of the build
 extern const char* const databankDir;   // data/databank of the source tree
 extern const char* const loadingDemo;   // data/loading/loading.demo of the source tree
+extern const char* const slurmRender;   // scripts/slurm-render.sh of the source tree
 
 } // namespace KyBuildPaths
