@@ -43,4 +43,12 @@ std::shared_ptr<Ky::Program> DynamicShaderNode::bind(std::uint32_t firstUnit,
     return current;
 }
 
+void DynamicShaderNode::checkUniforms() {
+    const std::shared_ptr<Ky::Program> current = program();
+    if (!current || current->id() == 0)
+        return;
+    for (const UniformProperty& uniform : uniforms_)
+        uniform.foundIn(*current);
+}
+
 } // namespace Kyed::Effect

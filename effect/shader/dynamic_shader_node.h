@@ -34,6 +34,9 @@ public:
     // Appends a uniform property (an editor's or a test's).
     void addUniform(UniformProperty uniform) { uniforms_.push_back(std::move(uniform)); }
     const std::vector<UniformProperty>& uniforms() const { return uniforms_; }
+    // Makes the program, as binding it would, and warns of each uniform property it does not
+    // have (once each, as binding does), wherever the node is drawn.
+    void checkUniforms();
 
 protected:
     // Every static property, each followed by the stream check.

@@ -125,21 +125,26 @@ void UniformProperty::read(DemoReader& reader) {
     property_->read(reader);
 }
 
+bool UniformProperty::foundIn(Ky::Program& program) const {
+    if (program.uniformLocation(property_->name(), true) >= 0)
+        return true;
+    if (!missingSaid_) {
+        // Once per uniform: a shader saved without it (renamed, removed, or unused and so dropped
+        // by the compiler) leaves the value the project sets with nowhere to go.
+        missingSaid_ = true;
+        const std::string sources = program.sourceNames();
+        Kyed::logWarning((sources.empty() ? std::string() : sources + ": ") +
+                         "no active uniform \"" + printableName(property_->name()) +
+                         "\", which the project sets");
+    }
+    return false;
+}
+
 std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
                                      Input* matrices) const {
-    const GLint location = program.uniformLocation(property_->name(), true);
-    if (location < 0) {
-        if (!missingSaid_) {
-            // Once per uniform: a shader saved without it (renamed, removed, or unused and so
-            // dropped by the compiler) leaves the value the project sets with nowhere to go.
-            missingSaid_ = true;
-            const std::string sources = program.sourceNames();
-            Kyed::logWarning((sources.empty() ? std::string() : sources + ": ") +
-                             "no active uniform \"" + printableName(property_->name()) +
-                             "\", which the project sets");
-        }
+    if (!foundIn(program))
         return nextUnit;
-    }
+    const GLint location = program.uniformLocation(property_->name(), true);
     const Util::ScopedProgram current(program.id());
     const DynamicProperty& property = *property_;
     switch (type_) {

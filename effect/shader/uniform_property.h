@@ -49,6 +49,8 @@ public:
     // textures and matrices may be null.
     std::uint32_t apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
                         Input* matrices) const;
+    // Whether program has the uniform as an active one; when not, warns of it once, as apply does.
+    bool foundIn(Ky::Program& program) const;
 
     std::uint32_t type() const { return type_; }
     // Null before create or read.

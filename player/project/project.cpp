@@ -171,7 +171,7 @@ void Project::deactivateNode(Effect::Node* node) {
     activeNodes_.erase(node);
 }
 
-void Project::collectFiles(std::set<std::string>& files) const {
+void Project::forEachPlacedNode(const std::function<void(Effect::Node*)>& visit) const {
     std::vector<Effect::Node*> outputs;
     std::unordered_set<Effect::Node*> seen;
     for (const auto& channel : channels_) {
@@ -186,15 +186,21 @@ void Project::collectFiles(std::set<std::string>& files) const {
                 outputs.push_back(output);
         }
     }
+    std::unordered_set<Effect::Node*> visited;
     for (Effect::Node* output : outputs) {
         Effect::visit(
             output,
-            [&files](Effect::Node* node) {
-                node->collectFiles(files);
+            [&](Effect::Node* node) {
+                if (visited.insert(node).second)
+                    visit(node);
                 return false;
             },
             true);
     }
+}
+
+void Project::collectFiles(std::set<std::string>& files) const {
+    forEachPlacedNode([&files](Effect::Node* node) { node->collectFiles(files); });
     files.insert(musicFile_);
     files.erase(std::string());
 }

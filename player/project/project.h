@@ -174,6 +174,9 @@ public:
 
     // Adds the files that the effects placed before the end need, and the music.
     void collectFiles(std::set<std::string>& files) const;
+    // Calls visit with every node the effects placed in the production's span reach (links
+    // followed), each once.
+    void forEachPlacedNode(const std::function<void(Effect::Node*)>& visit) const;
 
 private:
     friend class ProjectLoader;

@@ -1,6 +1,7 @@
 #include "player/watch/reload/production_reload.h"
 
 #include "base/global_file_system.h"
+#include "effect/shader/dynamic_shader_node.h"
 #include "gfx/pictures/decoded_pictures.h"
 #include "gfx/shaders/shader_caches.h"
 #include "player/front_end/project_loading.h"
@@ -61,6 +62,19 @@ ReloadOutcome reloadProduction(PlayingProduction& playing, const char* fileName,
     log.startHolding();
     std::vector<std::string> failures;
     PlayingProduction fresh = readVersion(fileName, music, time, setUp, failures);
+    // Every program the new version draws, wherever in its time, is made now (a link that fails
+    // fails the version), and a uniform the project sets that a program no longer has is warned
+    // of, whether or not the frame drawn now uses it.
+    if (fresh.project != nullptr) {
+        try {
+            fresh.project->forEachPlacedNode([](Kyed::Effect::Node* node) {
+                if (auto* shader = dynamic_cast<Kyed::Effect::DynamicShaderNode*>(node))
+                    shader->checkUniforms();
+            });
+        } catch (...) {
+            failures.push_back(std::string(fileName) + ": " + currentReason());
+        }
+    }
     // The new version loads a picture when it first draws it: a saved picture decoded beside the
     // play that failed, and that it did not draw now, fails it as that load would.
     const std::shared_ptr<Kyen::FileSystem> fileSystem = Kyen::globalFileSystem();

@@ -172,6 +172,18 @@ TEST_F(ProductionReload, EachKindOfSaveTakesOverAtTheSameTimeAndABrokenOneChange
     EXPECT_NE(outcome.warnings[0].find("\"u_texture\""), std::string::npos) << outcome.warnings[0];
     EXPECT_NE(outcome.warnings[0].find(watchedFragmentStage), std::string::npos)
         << outcome.warnings[0];
+    // Saved so while the play is where the quad is not drawn (the black block): warned of all the
+    // same.
+    playing_.player->seek(1000);
+    dir_.write(watchedFragmentStage, fragmentStage("vec4(0.0, 1.0, 1.0, 1.0)"));
+    outcome = reload();
+    ASSERT_TRUE(outcome.taken);
+    ASSERT_EQ(outcome.warnings.size(), 1u) << ::testing::PrintToString(outcome.warnings);
+    EXPECT_NE(outcome.warnings[0].find("\"u_texture\""), std::string::npos) << outcome.warnings[0];
+    playing_.player->seek(4000);
+    dir_.write(watchedFragmentStage, fragmentStage("vec4(1.0, 0.0, 1.0, 1.0)"));
+    ASSERT_TRUE(reload().taken);
+    EXPECT_EQ(centre(), (KyTest::Rgba8{255, 0, 255, 255}));
 
     // The model saved anew is read again: the scene of its new time replaces the old one.
     const std::string model = dir_.file(watchedModel);
