@@ -19,10 +19,7 @@
 # Environment: KY_WINDOWS_CACHE (the cache; ~/.cache/kyplayer-windows by default),
 # KY_WINDOWS_BUILD_DIR (build/windows), KY_WINDOWS_HOST_BUILD_DIR (the native build that makes the
 # tools; build/release-test, the test command's own), KY_TEST_REPORT (a folder where CTest writes
-# the tests' timings as windows.xml, for the test command's table; none by default),
-# KY_WINDOWS_STEPS (all by default; "packages": only the packages' installation; "build":
-# everything but the tests. The test command installs in the foreground, builds beside its other
-# tests, then runs this script again, which finds everything done, for the tests).
+# the tests' timings as windows.xml, for the test command's table; none by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -45,8 +42,6 @@ if ((${#missing[@]})); then
   "${apt[@]}" update
   "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
 fi
-steps=${KY_WINDOWS_STEPS:-all}
-[ "$steps" != packages ] || exit 0
 
 # ---- 2. the build-time tools, native
 host_build=${KY_WINDOWS_HOST_BUILD_DIR:-build/release-test}
@@ -211,10 +206,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== Windows: making the Wine prefix"
   wineboot --init >/dev/null 2>&1
   wineserver -w
-fi
-if [ "$steps" = build ]; then
-  echo "== Windows: cross builds (i686, x86-64) and the Wine prefix in $((SECONDS - start)) s"
-  exit 0
 fi
 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" sh -c '
   wineserver -p >/dev/null 2>&1

@@ -53,11 +53,8 @@ stage() {
   stage_name=$1
   stage_started=$SECONDS
 }
-windows_build=
 print_cost() {
   local status=$?
-  # A failing run stops the cross builds going on beside it.
-  [ -z "$windows_build" ] || kill -- -"$windows_build" 2>/dev/null || true
   stage_end
   echo "== what the run cost ($((SECONDS - start)) s in all; exit status $status)"
   printf '%6s  %s\n' s stage
@@ -76,6 +73,22 @@ print_cost() {
   return "$status"
 }
 trap print_cost EXIT
+stage "AddressSanitizer and UndefinedBehaviorSanitizer: build"
+configure_sanitized "$build" address,undefined
+cmake --build "$build"
+stage "ThreadSanitizer: build of the threaded tests"
+configure_sanitized "$tsan_build" thread
+cmake --build "$tsan_build" --target threads_tests
+# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with the
+# test programs whose tests this build runs (the target optimised_tests: see "optimised" in
+# cmake/KyTargets.cmake). Their own code only calls the optimised libraries: it is not optimised,
+# which takes a fifth off their build. The other test programs are built by clang above, where they
+# run; the benchmarks are built by scripts/bench.sh, which runs them.
+stage "Release (GCC): build of the player and of the tests it runs"
+cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKY_TEST_OPTIMISATION=-O0
+cmake --build "$release_build" --target player sample_production optimised_tests
+
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -101,45 +114,8 @@ run_ctest() {
     --output-junit "$report/$1.xml" "${@:3}" </dev/null
 }
 
-stage "AddressSanitizer and UndefinedBehaviorSanitizer: build"
-configure_sanitized "$build" address,undefined
-cmake --build "$build"
-stage "ThreadSanitizer: build of the threaded tests"
-configure_sanitized "$tsan_build" thread
-cmake --build "$tsan_build" --target threads_tests
-# The threaded tests wait on real time for most of theirs (music played at a device's pace): the
-# optimised build compiles beside them, at the lowest priority, so that it only takes the processor
-# time they leave.
-stage "ThreadSanitizer: threaded tests, with the Release build (GCC) beside them"
-LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest tsan "$tsan_build" -L threads >"$report/tsan.log" 2>&1 &
-tsan_tests=$!
-# The player's own configuration (scripts/play.sh), so that ccache shares its objects, with the
-# test programs whose tests this build runs (the target optimised_tests: see "optimised" in
-# cmake/KyTargets.cmake) and the tools the Windows stage runs. Their own code only calls the
-# optimised libraries: it is not optimised, which takes a fifth off their build. The other test
-# programs are built by clang above, where they run; the benchmarks are built by scripts/bench.sh,
-# which runs them.
-release_status=0
-{
-  nice -n 19 cmake -S . -B "$release_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKY_TEST_OPTIMISATION=-O0 &&
-    nice -n 19 cmake --build "$release_build" --target player sample_production optimised_tests \
-      kyar-pack make-sample-production make-icon
-} || release_status=$?
-tsan_status=0
-wait "$tsan_tests" || tsan_status=$?
-cat "$report/tsan.log"
-[ "$release_status" -eq 0 ] || { echo "the Release build failed" >&2; exit "$release_status"; }
-[ "$tsan_status" -eq 0 ] || exit "$tsan_status"
-
-# The Windows cross builds go on beside the tests below, at the lowest priority (they take the
-# processor time the tests leave while waiting on windows, keys and music), in a process group of
-# their own that a failing run stops; their tests under Wine run last. What they need installed is
-# installed first, here (it may ask for sudo's password).
-KY_WINDOWS_STEPS=packages scripts/build-windows.sh
-setsid nice -n 19 env KY_WINDOWS_HOST_BUILD_DIR="$release_build" KY_WINDOWS_STEPS=build \
-  scripts/build-windows.sh >"$report/windows-build.log" 2>&1 </dev/null &
-windows_build=$!
+stage "ThreadSanitizer: threaded tests"
+LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest tsan "$tsan_build" -L threads
 # llvmpipe rasterises in the calling thread (LP_NUM_THREADS=0): with its driver threads winding
 # down at exit, LeakSanitizer's exit-time check could crash in its own thread tracer after every
 # test of the program had passed.
@@ -149,15 +125,6 @@ stage "Release: the tests labelled optimised"
 run_ctest optimised "$release_build" -L optimised
 # Last, and on every machine: the Windows cross build with its tests under Wine. A stage run only
 # where the cross toolchain happens to be installed would be skipped on every fresh machine.
-stage "Windows: the rest of the cross builds (begun beside the tests) and their tests under Wine"
-windows_status=0
-wait "$windows_build" || windows_status=$?
-windows_build=
-cat "$report/windows-build.log"
-[ "$windows_status" -eq 0 ] || exit "$windows_status"
-# The table shows the cross builds' own time too, though it overlapped the tests'.
-windows_seconds=$(sed -n 's/^== Windows: cross builds .* in \([0-9]*\) s$/\1/p' \
-  "$report/windows-build.log")
-stages+=("${windows_seconds:-?}	(Windows: cross builds, beside the two stages above: not in the total)")
+stage "Windows: cross builds (mingw-w64) and their tests under Wine"
 KY_WINDOWS_HOST_BUILD_DIR="$release_build" KY_TEST_REPORT=$report scripts/build-windows.sh
 echo "== all stages passed in $((SECONDS - start)) s"
