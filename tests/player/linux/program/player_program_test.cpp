@@ -24,6 +24,10 @@ namespace {
 using namespace FrontEndTest;
 
 class PlayerProgram : public PlayerProgramFixture {};
+// The music as the program plays it: what it says of damaged music and whether what is heard is
+// in step. Run in the optimised build (its timing; the music's memory errors show in the decoder's
+// own tests and fuzz target).
+class PlayerProgramMusic : public PlayerProgram {};
 
 // Where the music's first samples lie in the recording of its play; the recording's size when they
 // are not there, with the whole music after them.
@@ -89,7 +93,7 @@ TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
 // standard error holds one line about it. Here a setup header with one code length changed, and a
 // setup header that would divide by zero in the decoder, on a page flagged as the stream's first
 // (a stray page, dropped: the setup is missing then).
-TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt) {
+TEST_F(PlayerProgramMusic, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt) {
     std::filesystem::create_directories(dir_.file("src"));
     const std::string ogg = MusicTest::makeOgg(
         dir_, {"src/music.ogg", 44100, 2, 4000, "sine 300-3000 sine 500-5000 vol 0.5"});
@@ -127,7 +131,7 @@ TEST_F(PlayerProgram, DamagedMusicIsReportedOnceAndTheDemoPlaysToItsEndWithoutIt
 // lost, their time plays as silence and the sound after them lies where it lies in the undamaged
 // music (the recording is compared with the undamaged decode, from the music's first sample on);
 // cut short, it plays to the cut.
-TEST_F(PlayerProgram, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
+TEST_F(PlayerProgramMusic, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
     const MusicTest::Music& music = MusicTest::stereoNoise;
     std::filesystem::create_directories(dir_.file("src"));
     const std::string ogg = MusicTest::makeOgg(
@@ -188,7 +192,7 @@ TEST_F(PlayerProgram, MusicFoundDamagedIsNamedOnceAndPlaysInStep) {
 
 // Stream copies that ffmpeg cuts or shifts carry a first granule position far above 0: they play
 // from their first sample, every sample in its place, and are named as nothing.
-TEST_F(PlayerProgram, MusicThatDoesNotStartAtGranuleZeroPlaysWhole) {
+TEST_F(PlayerProgramMusic, MusicThatDoesNotStartAtGranuleZeroPlaysWhole) {
     const MusicTest::Music& music = MusicTest::stereoNoise;
     std::filesystem::create_directories(dir_.file("src"));
     const std::string ogg = MusicTest::makeOgg(
@@ -221,7 +225,7 @@ TEST_F(PlayerProgram, MusicThatDoesNotStartAtGranuleZeroPlaysWhole) {
 // Music multiplexed with a picture, as ffmpeg writes an .ogv (its Theora stream first): the
 // recording holds the samples of its Vorbis stream, each in its place from its start to its end,
 // and nothing is named. (It played as silence, nothing said.)
-TEST_F(PlayerProgram, MusicMultiplexedWithAPicturePlaysWhole) {
+TEST_F(PlayerProgramMusic, MusicMultiplexedWithAPicturePlaysWhole) {
     std::filesystem::create_directories(dir_.file("src"));
     const std::string wav = dir_.file("sweep.wav");
     // Thirteen device buffers long: the music's last buffer is whole.

@@ -262,9 +262,13 @@ inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display)
         "LP_NUM_THREADS=2",
         // SDL loads D-Bus by itself and unloads it when it quits; D-Bus's own leftovers are then
         // reported with frames of an unloaded library, which no suppression can name. The front
-        // end's code is leak-checked by the tests that run it in-process.
+        // end's code is leak-checked by the tests that run it in-process. The quarantine of freed
+        // memory is kept at 16 MB (256 by default): a read after a free still meets poisoned
+        // memory until 16 MB more were freed, while the driver's compilers, which allocate and
+        // free at a great rate through the program's allocator, no longer take a fresh page for
+        // nearly every allocation (a third of a sanitized player's time went to page faults).
         "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +
-            ":detect_leaks=0",
+            ":detect_leaks=0:quarantine_size_mb=16",
     };
 }
 
@@ -322,6 +326,12 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // SIGINT and SIGQUIT (Ctrl+C and Ctrl+\ at a terminal) reach the program even when
+            // the tests were started as a shell's background job, which ignores them (and the
+            // program keeps a signal ignored at its start ignored). A test that ignores another
+            // signal for the program (SIGHUP, as nohup does) has it inherited.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGQUIT, SIG_DFL);
             if (permissions == FilePermissions::Held) {
                 // The program started here has not the capabilities that let root pass over
                 // permissions (an ordinary user has none to drop: the calls then fail harmlessly).

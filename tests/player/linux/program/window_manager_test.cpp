@@ -102,6 +102,10 @@ protected:
     WindowManager windowManager_{display_};
 };
 
+// The picture drawn at a size of its own and scaled to the window: the program's output, run in
+// the optimised build (the window's own handling is tested under the window manager above).
+class PlayerDrawingAtASize : public PlayerUnderWindowManager {};
+
 // An X server where no window manager runs, as a party machine may have: nobody carries out
 // full-screen requests there.
 class PlayerWithoutWindowManager : public PlayerOnScreen {};
@@ -176,7 +180,7 @@ int outlineThickness(const Screenshot& shot, const Box& picture) {
     return rows;
 }
 
-TEST_F(PlayerUnderWindowManager, FullScreenAtASizeDrawsAtThatSizeScaledToTheScreen) {
+TEST_F(PlayerDrawingAtASize, FullScreenAtASizeDrawsAtThatSizeScaledToTheScreen) {
     struct Case {
         std::vector<std::string> arguments;
         bool fullscreen;

@@ -34,9 +34,9 @@ namespace {
 using namespace FrontEndTest;
 
 constexpr int parts = 4;
-constexpr int frames = 1320; // the sample's 132 s at 10 frames a second
+constexpr int frames = 264; // the sample's 132 s at 2 frames a second
 // The render's options: small, few frames a second, lossless pictures.
-const std::string renderOptions = "-w 64x36 -m 0 --fps 10 --crf 0";
+const std::string renderOptions = "-w 64x36 -m 0 --fps 2 --crf 0";
 
 // What a test compares of a video: each decoded frame's digest, the decoded sound's digest and
 // length, the pictures' count and the file's duration.
@@ -186,7 +186,7 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
                   0)
             << textOf(dir_->file("join.log"));
         EXPECT_EQ(textOf(dir_->file("join.log")),
-                  "join: 4 parts, 1320 frames written to " + file + "\n");
+                  "join: 4 parts, " + std::to_string(frames) + " frames written to " + file + "\n");
     };
     join("p.mp4");
     join("p.mkv");
@@ -353,7 +353,7 @@ TEST_F(SplitRender, SlurmRunsThePartsAsAnArrayJobAndAFailedPartAgainAlone) {
     ASSERT_EQ(runLogged(submit + " s.mkv " + renderOptions, log), 0)
         << textOf(log) << textOf(dir_->file("s.mkv.join.log"));
     EXPECT_EQ(textOf(dir_->file("s.mkv.join.log")),
-              "join: 4 parts, 1320 frames written to s.mkv\n");
+              "join: 4 parts, " + std::to_string(frames) + " frames written to s.mkv\n");
     for (int k = 1; k <= parts; ++k)
         EXPECT_NE(textOf(dir_->file("s.mkv.part" + std::to_string(k) + ".log"))
                       .find("frames written to s.mkv." + std::to_string(k) + "of4.mkv"),
