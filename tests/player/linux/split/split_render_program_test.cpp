@@ -292,6 +292,11 @@ public:
                                  "SelectType=select/cons_tres\n"
                                  "SelectTypeParameters=CR_Core\n"
                                  "ReturnToService=2\n"
+                                 // Finished jobs are never purged: "sbatch --wait" then asks
+                                 // every 2 s whether its job has ended (it quadruples the wait
+                                 // between asks, up to 32 s, while that stays below half the
+                                 // time finished jobs are kept).
+                                 "MinJobAge=0\n"
                                  "SchedulerType=sched/builtin\n"
                                  "JobAcctGatherType=jobacct_gather/none\n"
                                  "AccountingStorageType=accounting_storage/none\n"
