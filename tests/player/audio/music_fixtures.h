@@ -124,11 +124,14 @@ inline std::string fileContents(const std::string& path) {
     return readAll(in);
 }
 
-// A chain of two links of different formats, two seconds each: a 441 Hz sine at 44.1 kHz in
-// stereo, then a 500 Hz sine at 8 kHz in mono. Written as chain.ogg into dir; returns its path.
-inline std::string makeTwoFormatChain(const ScratchDirectory& dir) {
-    const std::string first = makeOgg(dir, {"first.ogg", 44100, 2, 2000, "sine 441 vol 0.5"}, 101);
-    const std::string second = makeOgg(dir, {"second.ogg", 8000, 1, 2000, "sine 500 vol 0.5"}, 102);
+// A chain of two links of different formats, linkMs each (two seconds unless given): a 441 Hz sine
+// at 44.1 kHz in stereo, then a 500 Hz sine at 8 kHz in mono. Written as chain.ogg into dir;
+// returns its path.
+inline std::string makeTwoFormatChain(const ScratchDirectory& dir, std::uint64_t linkMs = 2000) {
+    const std::string first =
+        makeOgg(dir, {"first.ogg", 44100, 2, linkMs, "sine 441 vol 0.5"}, 101);
+    const std::string second =
+        makeOgg(dir, {"second.ogg", 8000, 1, linkMs, "sine 500 vol 0.5"}, 102);
     dir.write("chain.ogg", fileContents(first) + fileContents(second));
     return dir.file("chain.ogg");
 }

@@ -59,6 +59,15 @@ using MusicTest::waitUntil;
 const std::string captureDelay =
     std::to_string((AudioOutput::samplesPerBuffer * 1000 + 44099) / 44100);
 
+// The captures' music: the device takes it at real time's pace, so each is only as long as what it
+// shows needs. A stereo sweep over several pages (no two instants alike, as stereoSweep's) and a
+// mono one at a rate the device converts.
+const MusicTest::Music shortSweep{"short.ogg", 44100, 2, 2000,
+                                  "sine 300-3000 sine 500-5000 vol 0.5"};
+const MusicTest::Music shortMonoSweep{"shortmono.ogg", 22050, 1, 1000, "sine 200-2000 vol 0.5"};
+// Noise of nine pages, every instant different.
+const MusicTest::Music shortNoise{"shortnoise.ogg", 44100, 2, 3000, "pinknoise vol 0.5"};
+
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
     return waitUntil([&] { return output.callbackCount() >= target; }, std::chrono::seconds(10));
@@ -258,11 +267,11 @@ protected:
         return all;
     }
 
-    // Plays until the end of the music and a few silent buffers after it.
-    static void playToTheEnd(AudioOutput& output) {
+    // Plays until the end of the music and a few silent buffers after it (callbacksAfter).
+    static void playToTheEnd(AudioOutput& output, int callbacksAfter = 3) {
         ASSERT_TRUE(waitUntil([&] { return output.position() == output.lengthMs(); },
                               std::chrono::seconds(20)));
-        ASSERT_TRUE(waitForCallbacks(output, 3));
+        ASSERT_TRUE(waitForCallbacks(output, callbacksAfter));
     }
 
     const std::string capturePath = dir.file("capture.raw");
@@ -352,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CaptureModes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Memory" : "Streamed"; });
 
 TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
-    for (const MusicTest::Music& music : {MusicTest::stereoSweep, MusicTest::monoSweep}) {
+    for (const MusicTest::Music& music : {shortSweep, shortMonoSweep}) {
         SCOPED_TRACE(music.name);
         const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * music.channels;
         {
@@ -369,33 +378,37 @@ TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
     }
 }
 
-// A chain whose second link has another rate and channel count: the device, opened for the first
-// link, plays the second at its own speed and pitch, and the position ends at the music's length.
+// A chain whose second link has another rate and channel count (a second each): the device, opened
+// for the first link, plays the second at its own speed and pitch, and the position ends at the
+// music's length.
 TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
         AudioDriver driver("disk", capturePath, captureDelay);
-        auto output = AudioOutput::create(MusicTest::makeTwoFormatChain(dir).c_str(), false, files);
-        EXPECT_EQ(output->lengthMs(), 4000u);
+        auto output =
+            AudioOutput::create(MusicTest::makeTwoFormatChain(dir, 1000).c_str(), false, files);
+        EXPECT_EQ(output->lengthMs(), 2000u);
         output->play();
         playToTheEnd(*output);
-        EXPECT_EQ(output->position(), 4000u);
+        EXPECT_EQ(output->position(), 2000u);
     }
     const Pcm sound = captured(bufferSamples);
+    // Half a second inside each link, away from its edges.
     const std::size_t second = 44100;
-    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second / 2, second * 3 / 2), 441, 2);
-    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second * 5 / 2, second * 7 / 2), 500, 2);
-    // Sound to four seconds, silence after.
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second / 4, second * 3 / 4), 441 / 2.0, 2);
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second * 5 / 4, second * 7 / 4), 500 / 2.0, 2);
+    // Sound to two seconds, silence after.
     std::size_t lastSound = 0;
     for (std::size_t i = 0; i < sound.size(); ++i) {
         lastSound = sound[i] != 0 ? i / 2 : lastSound;
     }
-    EXPECT_NEAR(double(lastSound), 4.0 * second, 0.005 * second);
+    EXPECT_NEAR(double(lastSound), 2.0 * second, 0.005 * second);
 }
 
 // A tone on each channel of music of 3 to 8 channels: each reaches the device channel of its
 // speaker in SDL's order (L C R, and five channels, on a 5.1 device), the music as decoded holding
-// it on its own channel in the Vorbis order, and the speakers the music lacks stay silent.
+// it on its own channel in the Vorbis order, and the speakers the music lacks stay silent. The
+// tones last less than a device buffer: one buffer of them tells every speaker apart.
 TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
     const struct {
         int channels;
@@ -404,14 +417,12 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
         {3, {0, 2, 1, -1, -1, -1}}, {4, {0, 1, 2, 3}},          {5, {0, 2, 1, -1, 3, 4}},
         {6, {0, 2, 1, 5, 3, 4}},    {7, {0, 2, 1, 6, 5, 3, 4}}, {8, {0, 2, 1, 7, 5, 6, 3, 4}},
     };
-    // Three times real time: slow enough that the device finds the music decoded even in a
-    // sanitized build on a loaded machine.
-    AudioDriver driver("disk", capturePath, "60");
+    AudioDriver driver("disk", capturePath, captureDelay);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);
         const std::string name = "tones" + std::to_string(c.channels) + ".ogg";
-        const std::string path = MusicTest::makeChannelTones(dir, name, c.channels, 300);
-        const MusicTest::Music music{name, 44100, c.channels, 300, ""};
+        const std::string path = MusicTest::makeChannelTones(dir, name, c.channels, 150);
+        const MusicTest::Music music{name, 44100, c.channels, 150, ""};
         const Pcm decoded = decodeAll(music);
         for (int channel = 0; channel < c.channels; ++channel)
             EXPECT_EQ(MusicTest::toneHeard(decoded, c.channels, channel, c.channels), channel);
@@ -420,7 +431,7 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
             auto output = AudioOutput::create(path.c_str(), true, files);
             EXPECT_EQ(output->deviceChannels(), deviceChannels);
             output->play();
-            playToTheEnd(*output);
+            playToTheEnd(*output, 1); // the tones are heard here, not the silence after them
         } // closing the device completes the file
         const Pcm sound = captured(AudioOutput::samplesPerBuffer * std::size_t(deviceChannels));
         for (int channel = 0; channel < deviceChannels; ++channel) {
@@ -442,18 +453,21 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
 // sound after each gap lies at its place in the undamaged music's.
 TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
-    const std::string ogg = MusicTest::makeOgg(dir, MusicTest::stereoNoise);
-    const Pcm undamaged = decodeAll(MusicTest::stereoNoise);
+    const std::string ogg = MusicTest::makeOgg(dir, shortNoise);
+    const Pcm undamaged = decodeAll(shortNoise);
     const std::string bytes = MusicTest::fileContents(ogg);
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
-    const std::size_t lost = pages.size() / 2;
-    dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {lost / 2, lost, lost + 1}));
+    // The second audio page alone (the first sounds, so the capture starts at the music's start),
+    // and two in a row with two pages after them.
+    ASSERT_GE(pages.size(), 9u);
+    const std::size_t lost = pages.size() - 4;
+    dir.write("damaged.ogg", MusicTest::withPagesDamaged(bytes, {3, lost, lost + 1}));
     {
         AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
         output->play();
         playToTheEnd(*output);
-        EXPECT_EQ(output->position(), MusicTest::stereoNoise.lengthMs);
+        EXPECT_EQ(output->position(), shortNoise.lengthMs);
     }
     const Pcm sound = captured(bufferSamples);
     // From two long blocks into the page after the last gap to the end.
@@ -468,15 +482,15 @@ TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
         AudioDriver driver("disk", capturePath, captureDelay);
-        auto output = create(MusicTest::stereoSweep);
+        auto output = create(shortSweep);
         output->latencyMs();
         output->seek(50000); // past the end: refused
-        output->seek(2000);
+        output->seek(1000);
         output->play();
         playToTheEnd(*output);
     }
-    const Walk walk = walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep),
-                                  bufferSamples, {2000 * 44100 / 1000 * 2});
+    const Walk walk = walkCapture(captured(bufferSamples), decodeAll(shortSweep), bufferSamples,
+                                  {1000 * 44100 / 1000 * 2});
     EXPECT_TRUE(walk.ok) << walk.failure;
 }
 
@@ -487,18 +501,16 @@ TEST_F(CaptureTest, SeeksWhilePlayingSwitchAtABufferBoundary) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
         AudioDriver driver("disk", capturePath, captureDelay);
-        auto output = create(MusicTest::stereoSweep, false);
+        auto output = create(shortSweep, false);
         output->play();
-        ASSERT_TRUE(
-            waitUntil([&] { return output->position() >= 1000; }, std::chrono::seconds(10)));
-        output->seek(500);
+        ASSERT_TRUE(waitUntil([&] { return output->position() >= 800; }, std::chrono::seconds(10)));
+        output->seek(300);
         playToTheEnd(*output);
-        output->seek(3000);
+        output->seek(1500);
         playToTheEnd(*output);
     }
-    const Walk walk =
-        walkCapture(captured(bufferSamples), decodeAll(MusicTest::stereoSweep), bufferSamples,
-                    {0, 500 * 44100 / 1000 * 2, 3000 * 44100 / 1000 * 2});
+    const Walk walk = walkCapture(captured(bufferSamples), decodeAll(shortSweep), bufferSamples,
+                                  {0, 300 * 44100 / 1000 * 2, 1500 * 44100 / 1000 * 2});
     EXPECT_TRUE(walk.ok) << walk.failure;
     EXPECT_EQ(walk.jumpsTaken, 2u);
 }
@@ -555,7 +567,8 @@ TEST_F(CaptureTest, TimeStampedStreamCopiesRaceTheCallbackSafely) {
                    copies[1] + "'");
     AudioDriver driver("disk", capturePath, "0");
     std::mt19937 random(93);
-    for (int round = 0; round < 6; ++round) {
+    // Each copy in each mode once: more rounds only repeat these pairs.
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         auto output = AudioOutput::create(copies[round % 2].c_str(), round % 4 < 2, files);
         raceControls(*output, random, 25, std::max<std::uint64_t>(output->lengthMs(), 1), false);
