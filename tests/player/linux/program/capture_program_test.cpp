@@ -177,6 +177,11 @@ protected:
     std::optional<PlayerProcess> player_;
 };
 
+// What a capture holds (frames, sound, containers, rates, parts): the program's output, run in the
+// optimised build. The capture's glue (signals, keys and the terminal, files and names, failures)
+// is tested in the sanitized build by the cases of Capture, with the sample's frames.
+class CaptureOutput : public Capture {};
+
 // The centre pixel of a PNG file as ImageMagick decodes it.
 Colour pngCentre(const std::string& path, int width, int height) {
     const std::vector<unsigned char> rgb =
@@ -188,7 +193,7 @@ Colour pngCentre(const std::string& path, int width, int height) {
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 
-TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersSamples) {
+TEST_F(CaptureOutput, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersSamples) {
     makeData(shortLengthMs, frameMs);
     // Without ffmpeg on the path: the frames need none. A quality changes nothing, and is said so.
     start({"--capture-frames", "frames", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps),
@@ -223,7 +228,7 @@ TEST_F(Capture, FramesAreTheProductionsFramesAtTheirTimesAndTheSoundTheDecodersS
 
 // Surround music in a video: each channel's tone on its own speaker, the layout named (5.1 from
 // the Vorbis order FL C FR RL RR LFE); Matroska's FLAC keeps the samples as they were.
-TEST_F(Capture, SurroundMusicReachesItsSpeakersInTheVideo) {
+TEST_F(CaptureOutput, SurroundMusicReachesItsSpeakersInTheVideo) {
     makeData(shortLengthMs, frameMs, true, 6);
     start({"--capture", "surround.mkv", "-w", "64x36", "-m", "0", "--fps", std::to_string(fps)},
           systemPath());
@@ -270,7 +275,7 @@ TEST_F(Capture, TheSamplesFramesShowWhatItsPlayerShows) {
 // A part holds the whole capture's frames and sound of its span: its frames are the whole's at the
 // same times, byte for byte, and its sound track the whole's samples from the part's start on; in
 // a video too, where a --to past the production's end ends with the production.
-TEST_F(Capture, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
+TEST_F(CaptureOutput, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
     makeData(shortLengthMs, frameMs);
     const std::vector<std::string> common = {"-w", "64x36", "-m",
                                              "0",  "--fps", std::to_string(fps)};
@@ -313,7 +318,7 @@ TEST_F(Capture, APartHoldsTheWholesFramesAndSoundOfItsSpan) {
 // A part that starts where the picture follows from earlier frames (the sample's texture stored
 // in one effect, loaded by its name in the next) holds the frames that a part from before that
 // history shows at the same times, byte for byte: those of the whole capture.
-TEST_F(Capture, APartStartedInsideAScenesHistoryHoldsTheWholesFrames) {
+TEST_F(CaptureOutput, APartStartedInsideAScenesHistoryHoldsTheWholesFrames) {
     std::filesystem::copy_file(std::string(KyBuildPaths::dataDir) + "/data.ky",
                                dir_.file("data.ky"));
     const auto run = [&](const std::string& folder, const std::string& from) {
@@ -364,7 +369,7 @@ std::string pngMismatch(const std::string& path, const Screenshot& shot, int tol
 // colours blended in light, black bars above and below where the frame is taller than the
 // production's aspect, with multisampling and without. (On Mesa the player encodes by shader, on
 // screen as in a capture; the front end's GL tests pose a driver whose frame buffers encode.)
-TEST_F(Capture, FramesAreWhatThePlayerShowsOnScreen) {
+TEST_F(CaptureOutput, FramesAreWhatThePlayerShowsOnScreen) {
     constexpr std::uint64_t greyEndMs = 2000;
     constexpr std::uint64_t lengthMs = 5000;
     std::filesystem::create_directories(dir_.file("src"));
@@ -436,7 +441,7 @@ struct VideoCase {
     const char* soundCodec;
 };
 
-TEST_F(Capture, VideosHoldEveryFrameAndTheMusicsLength) {
+TEST_F(CaptureOutput, VideosHoldEveryFrameAndTheMusicsLength) {
     makeData(shortLengthMs, frameMs);
     for (const VideoCase& c :
          {VideoCase{"capture.mp4", "0", "aac"}, VideoCase{"capture.mkv", "4", "flac"}}) {
@@ -917,7 +922,7 @@ struct ContainerCase {
 // Every container holds BT.709 pictures tagged so, which ffmpeg reads back as the PNG frames'
 // colours; the NTSC rate as its exact fraction with the frames of the span at their times; the
 // quality asked for; the production's title.
-TEST_F(Capture, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
+TEST_F(CaptureOutput, VideosShowTheFramesColoursAtExactRatesInEveryContainer) {
     // A second in blocks of a quarter: red, green, yellow, blue; at 29.97 fps 30 frames, frame 7
     // at 233 ms the last of the first block, frame 8 at 266 ms the first of the second.
     constexpr std::uint64_t lengthMs = 1000;
