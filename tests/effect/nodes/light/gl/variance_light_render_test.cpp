@@ -586,9 +586,11 @@ TEST_F(VarianceLightRender, TheStateIsAsFoundAfterwardsAlsoAfterAThrow) {
     glLoadIdentity();
 }
 
-TEST_F(VarianceLightRender, GlObjectsAreMadeAndDeletedInPairsOver50Activations) {
+// Every pairing of the sample count (0, 1, 2) and the ending (deactivated or destroyed while
+// active) twice: more activations only repeat them.
+TEST_F(VarianceLightRender, GlObjectsAreMadeAndDeletedInPairsOver12Activations) {
     GlObjectCounts objects;
-    for (int activation = 0; activation < 50; ++activation) {
+    for (int activation = 0; activation < 12; ++activation) {
         auto lights = allLights();
         KyTest::GlCallCounter calls;
         for (auto& light : lights) {
@@ -608,7 +610,7 @@ TEST_F(VarianceLightRender, GlObjectsAreMadeAndDeletedInPairsOver50Activations) 
         }
         objects.add(calls);
     }
-    EXPECT_GE(objects.made, 500u);
+    EXPECT_GE(objects.made, 120u);
     EXPECT_EQ(objects.deleted, objects.made);
 }
 
