@@ -74,6 +74,16 @@ void TextureCache::erase(const Key& key, const Ky::Texture* texture) {
         entries_.erase(found);
 }
 
+std::vector<TextureCache::Key> TextureCache::keysOf(const char* name,
+                                                    std::uint32_t target) const {
+    std::vector<Key> keys;
+    for (const auto& entry : entries_) {
+        if (entry.first.target == target && entry.first.name == name)
+            keys.push_back(entry.first);
+    }
+    return keys;
+}
+
 Kyen::PooledString TextureCache::cubeName(const char* const names[6]) {
     Kyen::PooledString joined;
     for (int face = 0; face < 6; ++face) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 // A key is made for every request of a file texture: its name and the key that a cached texture
 // keeps come from the block pools.
@@ -50,6 +51,9 @@ public:
     std::shared_ptr<Ky::Texture> insert(const Key& key, const Ky::TextureDesc& desc);
     // Removes the entry of key when it records this texture; run by the texture's destruction.
     void erase(const Key& key, const Ky::Texture* texture);
+
+    // The keys of the live textures made from the file name for target, whatever its time.
+    std::vector<Key> keysOf(const char* name, std::uint32_t target) const;
 
     std::size_t size() const { return entries_.size(); }
 

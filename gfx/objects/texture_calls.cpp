@@ -16,6 +16,10 @@ bool hasMipmapGeneration() {
     return glVersion().atLeast(1, 4) || hasGlExtension(Ky::GlExtension::SgisGenerateMipmap);
 }
 
+bool hasMipmapGenerationCall() {
+    return hasFramebufferObjects();
+}
+
 bool isMipmapFilter(std::uint32_t filter) {
     return filter == GL_NEAREST_MIPMAP_NEAREST || filter == GL_NEAREST_MIPMAP_LINEAR ||
            filter == GL_LINEAR_MIPMAP_NEAREST || filter == GL_LINEAR_MIPMAP_LINEAR;
@@ -169,6 +173,13 @@ void Calls::parameterf(std::uint32_t name, float value) {
         glTextureParameterfEXT(id_, target_, name, value);
     else
         glTexParameterf(target_, name, value);
+}
+
+void Calls::generateMipmap() {
+    if (dsa_)
+        glGenerateTextureMipmapEXT(id_, target_);
+    else
+        glGenerateMipmapEXT(target_);
 }
 
 void Calls::setSampling(std::uint32_t minFilter, std::uint32_t magFilter, std::uint32_t wrapS,

@@ -16,6 +16,8 @@ namespace TextureCalls {
 bool hasDirectStateAccess();
 // OpenGL 1.4 or GL_SGIS_generate_mipmap.
 bool hasMipmapGeneration();
+// glGenerateMipmapEXT (GL_EXT_framebuffer_object) or its direct state access form.
+bool hasMipmapGenerationCall();
 bool isMipmapFilter(std::uint32_t filter);
 // GL_NEAREST for the two NEAREST_MIPMAP filters, GL_LINEAR for the two LINEAR_MIPMAP ones; any
 // other filter unchanged.
@@ -69,6 +71,9 @@ public:
                     std::uint32_t format, std::uint32_t type, const void* data);
     void parameteri(std::uint32_t name, std::int32_t value);
     void parameterf(std::uint32_t name, float value);
+    // glGenerateMipmap: the levels above the base level, up to the maximum level, each from the
+    // one below it. Needs hasMipmapGenerationCall().
+    void generateMipmap();
 
     // GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, the three wraps, GL_TEXTURE_PRIORITY and,
     // when the extension is present, GL_TEXTURE_MAX_ANISOTROPY_EXT.

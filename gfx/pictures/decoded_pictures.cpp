@@ -159,6 +159,15 @@ bool DecodedPictures::holdsPicture(const char* name) const {
     return found != pictures_.end() && found->second.decoded;
 }
 
+void DecodedPictures::forEachPicture(
+    const std::function<void(const std::string&, std::int64_t, const Image&)>& visit) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [name, picture] : pictures_) {
+        if (picture.decoded)
+            visit(name, picture.modifiedTime, *picture.image);
+    }
+}
+
 std::size_t DecodedPictures::count() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return pictures_.size();

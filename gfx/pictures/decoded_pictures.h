@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,10 @@ public:
 
     // Whether a picture (not a failure) of name is held: a load of it would take it.
     bool holdsPicture(const char* name) const;
+    // Calls visit with each picture held (not the failures), its name and the modified time its
+    // file had when it was decoded. An image stays valid until it is taken or the set goes.
+    void forEachPicture(const std::function<void(const std::string& name, std::int64_t modifiedTime,
+                                                 const Image& image)>& visit) const;
     std::size_t count() const;
     // The bytes of the pixels held.
     std::size_t byteSize() const;

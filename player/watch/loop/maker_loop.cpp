@@ -20,6 +20,10 @@ namespace {
 
 const char* const projectFile = "demo.demo";
 
+// The bytes of pixels a frame uploads or generates for a saved picture: a few milliseconds of a
+// software driver's conversion, so that a picture of hundreds of megabytes is spread over frames.
+constexpr std::size_t uploadBytesPerFrame = std::size_t(16) << 20;
+
 std::string seconds(std::uint64_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
@@ -64,16 +68,16 @@ bool MakerLoop::beforeFrame() {
         music_.reopenNext();
         batch_.askEverything();
     }
-    // The reload decoded since an earlier frame takes over first: one started now is never
-    // taken in the frame that starts it.
+    // The reload decoded since an earlier frame goes on first: one started now is never taken
+    // in the frame that starts it.
     if (decoding_) {
         if (std::shared_ptr<Ky::DecodedPictures> pictures = prefetch_.takeDone()) {
-            const ReloadCause cause = std::move(*decoding_);
+            uploading_.reset(new Uploading{std::move(*decoding_), pictures, PictureUploads(pictures)});
             decoding_.reset();
-            reload(cause, std::move(pictures));
-            changed = true;
         }
     }
+    if (uploading_)
+        changed |= stepUploads();
     if (const std::optional<ReloadCause> cause = batch_.take(now, watch_.beingWritten()))
         changed |= startReload(*cause);
     if (loop_) {
@@ -89,6 +93,9 @@ bool MakerLoop::beforeFrame() {
 std::chrono::milliseconds MakerLoop::restLimit() const {
     if (reloadAsked_)
         return std::chrono::milliseconds(0);
+    // The uploads go on in the next frame, drawn or not.
+    if (uploading_)
+        return std::chrono::milliseconds(0);
     // The decoding thread says nothing when it ends: a resting player looks again soon.
     if (decoding_)
         return std::chrono::milliseconds(10);
@@ -101,7 +108,22 @@ std::chrono::milliseconds MakerLoop::restLimit() const {
     return std::max(left, std::chrono::milliseconds(0));
 }
 
+bool MakerLoop::stepUploads() {
+    if (!uploading_->textures.step(uploadBytesPerFrame))
+        return false;
+    const std::unique_ptr<Uploading> done = std::move(uploading_);
+    // Held through the reload, whose loads take them from the texture cache.
+    const std::vector<std::shared_ptr<Ky::Texture>> textures = done->textures.enter();
+    reload(done->cause, done->pictures);
+    return true;
+}
+
 bool MakerLoop::startReload(const ReloadCause& cause) {
+    if (uploading_) {
+        // Its pictures are decoded again with the new saves: one of them may be among them.
+        decoding_ = std::move(uploading_->cause);
+        uploading_.reset();
+    }
     if (decoding_) {
         // As the batch joins saves: the later news of a file holds.
         for (const std::string& name : cause.saved) {

@@ -14,17 +14,20 @@
 // at the production's end, or at "--to", the last frame stays until a key moves it. Main thread
 // only, with the context current.
 //
-// A reload that saved pictures reads in two steps: they are decoded on a thread beside the play
+// A reload that saved pictures reads in three steps: they are decoded on a thread beside the play
 // (reload/picture_prefetch.h) while the frames go on from the last good version; once they are
-// decoded, a later beforeFrame reads the production with them (the rest: the project, models,
-// uploads, programs, the new player's first frame) and swaps. Changes saved while the pictures are
-// decoded join that reload, whose decoding starts again with them. Other reloads read at once.
+// decoded, the textures the playing version made of them are made again from the decoded pixels a
+// bounded part in each beforeFrame (reload/picture_uploads.h), the frames still going on; then a
+// beforeFrame reads the production with them (the rest: the project, models, programs, the new
+// player's first frame) and swaps. Changes saved while the pictures are decoded or uploaded join
+// that reload, whose decoding starts again with them. Other reloads read at once.
 
 #include "player/watch/files/folder_watch.h"
 #include "player/watch/files/project_text.h"
 #include "player/watch/loop/save_batch.h"
 #include "player/watch/overlay/refusal_overlay.h"
 #include "player/watch/reload/picture_prefetch.h"
+#include "player/watch/reload/picture_uploads.h"
 #include "player/watch/reload/production_reload.h"
 #include "player/watch/reload/reload_log.h"
 
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -78,9 +82,10 @@ public:
     // frame (letterboxed in the current viewport as the player draws it); nothing once a reload
     // was taken since.
     void drawRefusal() const;
-    // Whether a reload's pictures are being decoded beside the play (it takes over in a later
-    // beforeFrame).
+    // Whether a reload's pictures are being decoded beside the play, or uploaded between frames
+    // (it takes over in a later beforeFrame).
     bool decodingBeside() const { return decoding_.has_value(); }
+    bool uploadingBetweenFrames() const { return uploading_ != nullptr; }
 
 private:
     // Takes the folder's changes into the batch, and says when the folder went.
@@ -89,6 +94,9 @@ private:
     // reload is decoding, reloads at once (true: the picture may have changed). A reload decoding
     // already takes cause into its own and starts its decoding again.
     bool startReload(const ReloadCause& cause);
+    // Goes on with the uploads of the reload whose pictures were decoded, and reloads once they
+    // are done (true then).
+    bool stepUploads();
     // Reloads for cause with its pictures decoded ahead, named in the lines.
     void reload(const ReloadCause& cause, std::shared_ptr<Ky::DecodedPictures> pictures);
     void toggleBlockLoop();
@@ -110,6 +118,13 @@ private:
     bool reloadAsked_ = false;
     PicturePrefetch prefetch_;
     std::optional<ReloadCause> decoding_; // the reload whose pictures are decoded beside the play
+    // The reload whose pictures are decoded and whose textures are being made between frames.
+    struct Uploading {
+        ReloadCause cause;
+        std::shared_ptr<Ky::DecodedPictures> pictures;
+        PictureUploads textures;
+    };
+    std::unique_ptr<Uploading> uploading_;
     std::chrono::steady_clock::time_point decodingSince_;
 };
 

@@ -8,6 +8,7 @@
 #include "effect/kym/file/kym_writer.h"
 #include "effect/kym/file/scene_cache.h"
 #include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture_cache.h"
 #include "gfx/pictures/decoded_pictures.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/front_end/project_loading.h"
@@ -15,6 +16,7 @@
 #include "player/watch/files/watched_stack.h"
 #include "player/watch/loop/maker_loop.h"
 #include "player/watch/reload/kept_music.h"
+#include "player/watch/reload/picture_uploads.h"
 #include "player/watch/reload/production_reload.h"
 #include "player/watch/reload/reload_log.h"
 #include "tests/player/watch/watched_production.h"
@@ -386,14 +388,23 @@ TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
 
     saveLarge("#00ffff");
     int framesWhileDecoding = 0;
+    int framesWhileUploading = 0;
     while (lines.str().find("reloaded") == std::string::npos) {
+        const bool uploading = maker.uploadingBetweenFrames();
         const KyTest::Rgba8 shown = frame();
         if (maker.decodingBeside()) {
             ++framesWhileDecoding;
             EXPECT_EQ(shown, yellow);
         }
+        // A frame drawn after a step of the upload, before the last: the old picture still.
+        if (uploading && maker.uploadingBetweenFrames()) {
+            ++framesWhileUploading;
+            EXPECT_EQ(shown, yellow);
+        }
     }
     EXPECT_GE(framesWhileDecoding, 1);
+    // The picture's 64 MB and its levels go up a part in each frame.
+    EXPECT_GE(framesWhileUploading, 3);
     ::testing::Test::RecordProperty("framesWhileDecoding", framesWhileDecoding);
     EXPECT_EQ(centre(), (KyTest::Rgba8{0, 255, 255, 255})) << lines.str();
     EXPECT_TRUE(playing_.player->isPlaying());
@@ -408,6 +419,40 @@ TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
     while (frame() != white || maker.decodingBeside())
         ASSERT_EQ(lines.str().find("not reloaded"), std::string::npos) << lines.str();
     EXPECT_EQ(lines.str().find("not reloaded"), std::string::npos) << lines.str();
+}
+
+// The textures of a decoded picture are made again, in steps, for each load of its file that the
+// playing version made; a load takes one only with the same file name, time, format and
+// parameters.
+TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAndParameters) {
+    const std::vector<TextureCacheKey> loads =
+        TextureCache::instance().keysOf(watchedPicture, GL_TEXTURE_2D);
+    ASSERT_EQ(loads.size(), 1u);
+    const TextureCacheKey& load = loads[0];
+    dir_.write(watchedPicture, pictures_[1]);
+    const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
+    auto pictures = std::make_shared<Ky::DecodedPictures>();
+    const std::atomic<bool> cancelled{false};
+    ASSERT_TRUE(pictures->decode(watchedPicture, *files, cancelled));
+
+    KyWatch::PictureUploads uploads(pictures);
+    int steps = 1;
+    while (!uploads.step(16))
+        ++steps;
+    EXPECT_GT(steps, 3);
+    const std::vector<std::shared_ptr<Ky::Texture>> made = uploads.enter();
+    ASSERT_EQ(made.size(), 1u);
+    const auto loaded = [&](const Ky::TextureParams& params, std::uint32_t internalFormat) {
+        return Ky::Texture::load2d(watchedPicture, params, internalFormat, true, *files);
+    };
+    EXPECT_EQ(loaded(load.params, load.internalFormat), made[0]);
+    EXPECT_NE(loaded(load.params, GL_RGB8), made[0]);
+    Ky::TextureParams others = load.params;
+    others.srgb = !others.srgb;
+    EXPECT_NE(loaded(others, load.internalFormat), made[0]);
+    const auto time = std::filesystem::last_write_time(dir_.file(watchedPicture));
+    std::filesystem::last_write_time(dir_.file(watchedPicture), time + std::chrono::seconds(1));
+    EXPECT_NE(loaded(load.params, load.internalFormat), made[0]);
 }
 
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {

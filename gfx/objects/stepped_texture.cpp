@@ -1,0 +1,138 @@
+#include "gfx/objects/stepped_texture.h"
+
+#include "gfx/binding/gl_api.h"
+#include "gfx/objects/texture_calls.h"
+#include "gfx/objects/texture_upload.h"
+#include "gfx/pictures/image.h"
+#include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
+
+#include <algorithm>
+
+namespace Ky {
+
+namespace {
+
+// The default of GL_TEXTURE_MAX_LEVEL, which the finished texture gets back.
+constexpr std::int32_t defaultMaxLevel = 1000;
+
+} // namespace
+
+SteppedTexture2d::SteppedTexture2d(const Image& image, const TextureParams& params,
+                                   std::uint32_t internalFormat)
+    : image_(image), params_(params), requestedFormat_(internalFormat) {}
+
+SteppedTexture2d::~SteppedTexture2d() {
+    if (desc_.id != 0) {
+        const GLuint id = desc_.id;
+        glDeleteTextures(1, &id);
+        glStateCache.forgetTexture(id);
+    }
+}
+
+std::size_t SteppedTexture2d::levelBytes(int level) const {
+    return std::size_t(std::max(desc_.width >> level, 1)) *
+           std::size_t(std::max(desc_.height >> level, 1)) * image_.channels();
+}
+
+std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
+    const TransferFormat transfer = transferFormat(image_);
+    // The pixels come from the image's memory, never from a bound unpack buffer.
+    BufferBindingGuard noUnpackBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    switch (phase_) {
+    case Phase::Allocate: {
+        phase_ = Phase::Done;
+        if (!image_.isValid() || image_.buffer())
+            return 0;
+        const std::uint32_t requested =
+            requestedFormat_ != 0 ? requestedFormat_ : defaultInternalFormat(image_);
+        const std::uint32_t internalFormat = TextureCalls::workingInternalFormat(requested, params_);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        if (id == 0)
+            return 0;
+        desc_ = {GL_TEXTURE_2D, id, internalFormat, std::int32_t(image_.width()),
+                 std::int32_t(image_.height()), 1};
+        mipmaps_ = TextureCalls::isMipmapFilter(params_.minFilter) &&
+                   TextureCalls::hasMipmapGeneration();
+        levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
+        TextureCalls::Calls calls(GL_TEXTURE_2D, id);
+        for (int level = 0; level < levels_; ++level) {
+            calls.image2d(GL_TEXTURE_2D, level, internalFormat, std::max(desc_.width >> level, 1),
+                          std::max(desc_.height >> level, 1), transfer.format, transfer.type,
+                          nullptr);
+        }
+        phase_ = Phase::Rows;
+        return 0;
+    }
+    case Phase::Rows: {
+        const std::size_t rowBytes = std::size_t(desc_.width) * image_.channels();
+        const std::int32_t rows = std::int32_t(
+            std::clamp<std::size_t>(byteBudget / rowBytes, 1, desc_.height - nextRow_));
+        const bool last = nextRow_ + rows == desc_.height;
+        const bool generateAlone = mipmaps_ && levels_ > 1;
+        if (last && generateAlone && !TextureCalls::hasMipmapGenerationCall()) {
+            // No call that generates the levels: the last band's upload generates them all.
+            TextureCalls::Calls(GL_TEXTURE_2D, desc_.id).parameteri(GL_GENERATE_MIPMAP, GL_TRUE);
+        }
+        texSubImage2d(desc_.id, 0, nextRow_, desc_.width, rows, transfer.format, transfer.type,
+                      image_.pixels().data() + std::size_t(nextRow_) * rowBytes);
+        nextRow_ += rows;
+        if (last) {
+            if (generateAlone && TextureCalls::hasMipmapGenerationCall())
+                phase_ = Phase::Levels;
+            else
+                finish();
+        }
+        return std::size_t(rows) * rowBytes;
+    }
+    case Phase::Levels: {
+        // The levels from baseLevel_ + 1 up to as many as the budget holds, each generated from
+        // the one below it, as a generation of them all does.
+        int top = baseLevel_ + 1;
+        std::size_t bytes = levelBytes(top);
+        while (top + 1 < levels_ && bytes + levelBytes(top + 1) <= byteBudget)
+            bytes += levelBytes(++top);
+        {
+            TextureCalls::Calls calls(GL_TEXTURE_2D, desc_.id);
+            calls.parameteri(GL_TEXTURE_BASE_LEVEL, baseLevel_);
+            calls.parameteri(GL_TEXTURE_MAX_LEVEL, top);
+            calls.generateMipmap();
+        }
+        baseLevel_ = top;
+        if (baseLevel_ + 1 >= levels_)
+            finish();
+        return bytes;
+    }
+    case Phase::Done:
+        break;
+    }
+    return 0;
+}
+
+// The state fromImage2d leaves: every level in use, the levels made again by a later upload when
+// the filter uses them, and the sampling parameters.
+void SteppedTexture2d::finish() {
+    TextureCalls::Calls calls(GL_TEXTURE_2D, desc_.id);
+    std::uint32_t minFilter = params_.minFilter;
+    if (mipmaps_) {
+        calls.parameteri(GL_TEXTURE_BASE_LEVEL, 0);
+        calls.parameteri(GL_TEXTURE_MAX_LEVEL, defaultMaxLevel);
+        calls.parameteri(GL_GENERATE_MIPMAP, GL_TRUE);
+    } else {
+        minFilter = TextureCalls::baseFilter(minFilter);
+    }
+    calls.setSampling(minFilter, params_.magFilter, params_.wrapS, params_.wrapT, params_.wrapR,
+                      params_.priority, params_.maxAnisotropy, true);
+    phase_ = Phase::Done;
+}
+
+TextureDesc SteppedTexture2d::take() {
+    if (!done())
+        return {};
+    const TextureDesc taken = desc_;
+    desc_ = {};
+    return taken;
+}
+
+} // namespace Ky

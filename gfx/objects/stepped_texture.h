@@ -1,0 +1,54 @@
+#pragma once
+// A 2D texture made from a decoded image over many calls, each doing a bounded part of the work,
+// so that frames are drawn between them: a large picture's upload (its conversion into the
+// texture's format and its mipmap levels) then holds no frame for long. The first step allocates
+// the storage (every level when the filter uses mipmaps), the next ones upload level 0 in bands of
+// rows, the last ones generate the mipmap levels a few at a time, each from the level below, and
+// set the sampling parameters. The texture made equals TextureDesc::fromImage2d of the same image,
+// parameters and format, level by level. Main thread only; the image stays unchanged and alive
+// until the texture is done.
+
+#include "gfx/objects/texture.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Ky {
+
+class SteppedTexture2d {
+public:
+    // For image (in memory, not a buffer object), with params and internalFormat as fromImage2d
+    // takes them. Makes nothing yet.
+    SteppedTexture2d(const Image& image, const TextureParams& params, std::uint32_t internalFormat);
+    // Deletes a texture not taken.
+    ~SteppedTexture2d();
+    SteppedTexture2d(const SteppedTexture2d&) = delete;
+    SteppedTexture2d& operator=(const SteppedTexture2d&) = delete;
+
+    // Does the next part of the work and returns the bytes of pixels it wrote (uploaded or
+    // generated): at most byteBudget, or one row or one mipmap level when that alone is more; 0
+    // for the allocation, and once done.
+    std::size_t step(std::size_t byteBudget);
+    bool done() const { return phase_ == Phase::Done; }
+    // The texture once done (its ownership goes to the caller); all zero before, or when the image
+    // has no pixels or the texture could not be made.
+    TextureDesc take();
+
+private:
+    enum class Phase { Allocate, Rows, Levels, Done };
+
+    std::size_t levelBytes(int level) const;
+    void finish();
+
+    const Image& image_;
+    const TextureParams params_;
+    const std::uint32_t requestedFormat_;
+    TextureDesc desc_;
+    Phase phase_ = Phase::Allocate;
+    bool mipmaps_ = false;
+    int levels_ = 1;
+    std::int32_t nextRow_ = 0;
+    int baseLevel_ = 0; // the level the next mipmap levels are generated from
+};
+
+} // namespace Ky

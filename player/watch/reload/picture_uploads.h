@@ -1,0 +1,52 @@
+#pragma once
+// The textures of a reload's decoded pictures, made between frames before the reload reads the
+// production: for each picture that the playing version draws as a 2D texture through the texture
+// cache (once for each format and sampling parameters it loads the file with), a texture is made
+// from the decoded pixels in steps (Ky::SteppedTexture2d) of a bounded size, so that the frames go
+// on meanwhile and the reload itself uploads nothing large. Once all are made, enter() records
+// them in the texture cache under the file's name and the modified time it was decoded at: the
+// new version's loads of that file with the same format and parameters take them from the cache
+// instead of uploading the picture. A load with other parameters, or of a file saved again since,
+// loads as always (the decoded picture is still offered to it). Main thread only, with the context
+// current.
+
+#include "gfx/objects/stepped_texture.h"
+#include "gfx/objects/texture_cache.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace Ky {
+class DecodedPictures;
+}
+
+namespace KyWatch {
+
+class PictureUploads {
+public:
+    // The uploads of the pictures of pictures that the texture cache holds textures of; pictures
+    // stays alive (their pixels are read) until this goes.
+    explicit PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures);
+    PictureUploads(const PictureUploads&) = delete;
+    PictureUploads& operator=(const PictureUploads&) = delete;
+
+    // Does the next step of the uploads, writing about byteBudget bytes of pixels (see
+    // Ky::SteppedTexture2d::step); true once all are done (at once when there is none).
+    bool step(std::size_t byteBudget);
+    // Records the textures made in the texture cache and returns them: the entries live while
+    // the caller holds them (through the reload) and then while the new version does.
+    std::vector<std::shared_ptr<Ky::Texture>> enter();
+
+private:
+    struct Upload {
+        TextureCacheKey key;
+        std::unique_ptr<Ky::SteppedTexture2d> texture;
+    };
+
+    std::shared_ptr<const Ky::DecodedPictures> pictures_;
+    std::vector<Upload> uploads_;
+    std::size_t next_ = 0; // the upload under way
+};
+
+} // namespace KyWatch
