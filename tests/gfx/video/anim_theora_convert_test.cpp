@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -27,7 +28,7 @@ const char* outputName(Output output) {
 }
 
 // The linear form of each sRGB byte, made once: the reference runs over millions of pixels.
-std::uint8_t linear(std::uint8_t v) {
+const std::array<std::uint8_t, 256>& linearBytes() {
     static const std::array<std::uint8_t, 256> table = [] {
         std::array<std::uint8_t, 256> bytes{};
         for (int i = 0; i < 256; ++i)
@@ -35,7 +36,11 @@ std::uint8_t linear(std::uint8_t v) {
                 std::uint8_t(std::lround(::srgbToLinear(float(i) / 255.0f) * 255.0f));
         return bytes;
     }();
-    return table[v];
+    return table;
+}
+
+std::uint8_t linear(std::uint8_t v) {
+    return linearBytes()[v];
 }
 
 // The pixel as the animation gives it, made linear for linear RGB.
@@ -90,9 +95,11 @@ std::vector<std::uint8_t> expectedImage(Planes& planes, const th_info& info, Out
     std::uint8_t* out = image.data();
     for (int row = int(info.pic_height) - 1; row >= 0; --row) {
         const int y = int(info.pic_y) + row;
+        const std::uint8_t* luma = &planes.at(0, 0, y);
+        const std::uint8_t* cb = &planes.at(1, 0, y >> rowShift);
+        const std::uint8_t* cr = &planes.at(2, 0, y >> rowShift);
         for (int x = int(info.pic_x); x < int(info.pic_x + info.pic_width); ++x, out += 4)
-            expectedPixel(planes.at(0, x, y), planes.at(1, x >> columnShift, y >> rowShift),
-                          planes.at(2, x >> columnShift, y >> rowShift), output, out);
+            expectedPixel(luma[x], cb[x >> columnShift], cr[x >> columnShift], output, out);
     }
     return image;
 }
@@ -110,19 +117,37 @@ std::vector<std::uint8_t> convertedImage(Planes& planes, const th_info& info, Ou
 }
 
 TEST(AnimTheoraConvert, EveryYCbCrTripleConvertsAsThePixelTransform) {
-    // 4096 x 4096 pixels in 4:4:4: Y' runs along x, Cb along x and y, Cr along y.
+    // 4096 x 4096 pixels in 4:4:4: Y' runs along x, Cb along x and y, Cr along y. Sixteen Cb rows
+    // made once and copied (every row of Y' is the same; Cr is constant along a row).
     Planes planes(4096, 4096, TH_PF_444);
+    std::vector<std::uint8_t> lumaRow(4096);
+    std::vector<std::uint8_t> cbRows[16];
+    for (int x = 0; x < 4096; ++x)
+        lumaRow[std::size_t(x)] = std::uint8_t(x & 255);
+    for (int y = 0; y < 16; ++y) {
+        cbRows[y].resize(4096);
+        for (int x = 0; x < 4096; ++x)
+            cbRows[y][std::size_t(x)] = std::uint8_t((x >> 8) | y << 4);
+    }
     for (int y = 0; y < 4096; ++y) {
-        for (int x = 0; x < 4096; ++x) {
-            planes.at(0, x, y) = std::uint8_t(x & 255);
-            planes.at(1, x, y) = std::uint8_t((x >> 8) | (y & 15) << 4);
-            planes.at(2, x, y) = std::uint8_t(y >> 4);
-        }
+        std::copy(lumaRow.begin(), lumaRow.end(), &planes.at(0, 0, y));
+        std::copy(cbRows[y & 15].begin(), cbRows[y & 15].end(), &planes.at(1, 0, y));
+        std::fill_n(&planes.at(2, 0, y), 4096, std::uint8_t(y >> 4));
     }
     const th_info info = pictureInfo(planes, 0, 0, 4096, 4096);
-    for (const Output output : {Output::rgb, Output::linearRgb})
-        EXPECT_TRUE(convertedImage(planes, info, output) == expectedImage(planes, info, output))
-            << outputName(output);
+    // The pixel transform worked out once; its linear form is its bytes made linear.
+    const std::vector<std::uint8_t> rgb = expectedImage(planes, info, Output::rgb);
+    EXPECT_TRUE(convertedImage(planes, info, Output::rgb) == rgb) << outputName(Output::rgb);
+    const std::array<std::uint8_t, 256>& toLinear = linearBytes();
+    std::vector<std::uint8_t> linearRgb(rgb);
+    for (std::uint8_t* pixel = linearRgb.data(); pixel != linearRgb.data() + linearRgb.size();
+         pixel += 4) {
+        pixel[0] = toLinear[pixel[0]];
+        pixel[1] = toLinear[pixel[1]];
+        pixel[2] = toLinear[pixel[2]];
+    }
+    EXPECT_TRUE(convertedImage(planes, info, Output::linearRgb) == linearRgb)
+        << outputName(Output::linearRgb);
 }
 
 TEST(AnimTheoraConvert, EveryWidthAndOffsetOfEveryFormatConvertsAsThePixelTransform) {

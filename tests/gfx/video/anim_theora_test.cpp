@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,11 +44,30 @@ protected:
         static ScratchDirectory directory;
         return directory;
     }
-    static std::string clipBytes(const std::string& name, const Clip& clip) {
-        return TheoraTest::fileBytes(TheoraTest::encode(dir(), name, clip));
+    // The clip's file, encoded once for the suite: the tests that ask for the same clip share it
+    // (ffmpeg's start takes most of an encode's time), named after its settings.
+    static std::string clipPath(const Clip& clip) {
+        const std::string name = std::to_string(clip.width) + "x" + std::to_string(clip.height) +
+                                 "-" + std::to_string(clip.frames) + "-" + clip.pixelFormat + "-" +
+                                 std::to_string(clip.keyframeInterval) +
+                                 (clip.vorbisFirst ? "-vorbis" : "") +
+                                 (clip.indexed ? "-indexed" : "") + ".ogv";
+        static std::set<std::string> encoded;
+        if (encoded.count(name) == 0) {
+            TheoraTest::encode(dir(), name, clip);
+            encoded.insert(name);
+        }
+        return dir().file(name);
     }
-    static TheoraTest::Planes planesOf(const std::string& name, const Clip& clip) {
-        return TheoraTest::referencePlanes(dir(), TheoraTest::encode(dir(), name, clip), clip);
+    static std::string clipBytes(const Clip& clip) { return TheoraTest::fileBytes(clipPath(clip)); }
+    // ffmpeg's decode of the clip, made once for the suite.
+    static const TheoraTest::Planes& planesOf(const Clip& clip) {
+        static std::map<std::string, TheoraTest::Planes> decoded;
+        const std::string path = clipPath(clip);
+        auto found = decoded.find(path);
+        if (found == decoded.end())
+            found = decoded.emplace(path, TheoraTest::referencePlanes(dir(), path, clip)).first;
+        return found->second;
     }
 };
 
@@ -66,10 +87,10 @@ const FormatCase formatCases[] = {
 TEST_F(AnimTheoraTest, FramesMatchFfmpegsPlanesInBothOutputs) {
     for (const FormatCase& c : formatCases) {
         SCOPED_TRACE(c.name);
-        const TheoraTest::Planes planes = planesOf(c.name, c.clip);
+        const TheoraTest::Planes& planes = planesOf(c.clip);
         ASSERT_EQ(planes.frameCount(), c.clip.frames);
         for (bool ycbcr : {false, true}) {
-            OpenClip open(TheoraTest::fileBytes(dir().file(c.name)), ycbcr);
+            OpenClip open(clipBytes(c.clip), ycbcr);
             ASSERT_EQ(open.animation.frameCount(), c.clip.frames);
             EXPECT_EQ(open.animation.firstFrame(), 0);
             for (int frame = 0; frame < c.clip.frames; ++frame) {
@@ -103,9 +124,13 @@ std::vector<std::vector<int>> frameOrders(int count) {
 
 TEST_F(AnimTheoraTest, IndexedClipGivesTheRightFrameInEveryOrder) {
     const Clip clip{96, 64, 240, "yuv420p", 16, false, true};
-    const TheoraTest::Planes planes = planesOf("indexed.ogv", clip);
+    const TheoraTest::Planes& planes = planesOf(clip);
     ASSERT_EQ(planes.frameCount(), clip.frames);
-    OpenClip open(TheoraTest::fileBytes(dir().file("indexed.ogv")), true);
+    // Each frame's picture worked out once: the orders ask for every frame several times.
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int frame = 0; frame < clip.frames; ++frame)
+        expected.push_back(TheoraTest::expectedImage(planes, frame, true));
+    OpenClip open(clipBytes(clip), true);
     ASSERT_EQ(open.animation.frameCount(), clip.frames);
     for (int pass = 0; pass < 2; ++pass) {
         for (const std::vector<int>& order : frameOrders(clip.frames)) {
@@ -113,8 +138,7 @@ TEST_F(AnimTheoraTest, IndexedClipGivesTheRightFrameInEveryOrder) {
                 const int frame = (asked % clip.frames + clip.frames) % clip.frames;
                 const Ky::Image* image = open.animation.decodeFrame(asked);
                 ASSERT_NE(image, nullptr) << "frame " << asked;
-                ASSERT_EQ(TheoraTest::imageBytes(*image),
-                          TheoraTest::expectedImage(planes, frame, true))
+                ASSERT_EQ(TheoraTest::imageBytes(*image), expected[std::size_t(frame)])
                     << "frame " << asked << " in pass " << pass;
             }
         }
@@ -129,8 +153,8 @@ TEST_F(AnimTheoraTest, IndexedClipGivesTheRightFrameInEveryOrder) {
 // stream at the end, and the new decoder still gives every frame.
 TEST_F(AnimTheoraTest, AClipPlayedToItsEndPlaysAgainAfterARelease) {
     const Clip clip{64, 48, 6, "yuv420p"};
-    const TheoraTest::Planes planes = planesOf("replayed.ogv", clip);
-    OpenClip open(TheoraTest::fileBytes(dir().file("replayed.ogv")));
+    const TheoraTest::Planes& planes = planesOf(clip);
+    OpenClip open(clipBytes(clip));
     for (int round = 0; round < 3; ++round) {
         for (int frame = 0; frame < clip.frames; ++frame) {
             const Ky::Image* image = open.animation.decodeFrame(frame);
@@ -145,7 +169,7 @@ TEST_F(AnimTheoraTest, AClipPlayedToItsEndPlaysAgainAfterARelease) {
 }
 
 TEST_F(AnimTheoraTest, AskingForTheFrameDecodedLastDecodesNothing) {
-    OpenClip open(clipBytes("again.ogv", {64, 48, 6, "yuv420p"}));
+    OpenClip open(clipBytes({64, 48, 6, "yuv420p"}));
     ASSERT_NE(open.animation.decodeFrame(3), nullptr);
     const std::uint64_t decoded = open.animation.decodedPacketCount();
     const std::vector<std::uint8_t> first = TheoraTest::imageBytes(*open.animation.decodeFrame(3));
@@ -163,7 +187,7 @@ std::string garbage(std::size_t size) {
 }
 
 TEST_F(AnimTheoraTest, RefusedFilesGiveTheirReasonAndKeepThePreviousVideo) {
-    const std::string clip = clipBytes("kept.ogv", {64, 48, 6, "yuv420p"});
+    const std::string clip = clipBytes({64, 48, 6, "yuv420p"});
     TheoraTest::run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
                     "-i sine=frequency=440:sample_rate=44100 -t 0.5 -c:a libvorbis "
                     "-fflags +bitexact -flags:a +bitexact -serial_offset 0 '" +
@@ -178,7 +202,7 @@ TEST_F(AnimTheoraTest, RefusedFilesGiveTheirReasonAndKeepThePreviousVideo) {
         {"vorbis only", TheoraTest::fileBytes(dir().file("audio.ogg")), "no theora stream"},
         {"cut in the headers", clip.substr(0, 100),
          "ran out of data while decoding theora headers"},
-        {"one frame", clipBytes("one.ogv", {64, 48, 1, "yuv420p"}), "no theora frame data found"},
+        {"one frame", clipBytes({64, 48, 1, "yuv420p"}), "no theora frame data found"},
     };
     OpenClip open(clip);
     const std::vector<std::uint8_t> frame2 = TheoraTest::imageBytes(*open.animation.decodeFrame(2));
@@ -205,7 +229,7 @@ TEST_F(AnimTheoraTest, RefusedFilesGiveTheirReasonAndKeepThePreviousVideo) {
 TEST_F(AnimTheoraTest, AFrameTheDataDoesNotHoldIsTriedOnceAndReportedOnce) {
     ScopedLogCapture log;
     const std::string bytes =
-        TheoraTest::withLastGranuleRaised(clipBytes("short.ogv", {64, 48, 6, "yuv420p"}), 4);
+        TheoraTest::withLastGranuleRaised(clipBytes({64, 48, 6, "yuv420p"}), 4);
     OpenClip open(bytes);
     ASSERT_EQ(open.animation.frameCount(), 10);
     ASSERT_EQ(open.animation.decodeFrame(7), nullptr);
@@ -232,7 +256,7 @@ TEST_F(AnimTheoraTest, AFrameTheDataDoesNotHoldIsTriedOnceAndReportedOnce) {
 
 TEST_F(AnimTheoraTest, AnOddPictureOffsetConvertsInsideThePlanes) {
     // The 70x50 picture lies in an 80x64 frame: shown whole, and moved to (9, 1).
-    const std::string clip = clipBytes("offset.ogv", {70, 50, 4, "yuv420p"});
+    const std::string clip = clipBytes({70, 50, 4, "yuv420p"});
     OpenClip whole(TheoraTest::withPicture(clip, 80, 64, 0, 0), true);
     OpenClip moved(TheoraTest::withPicture(clip, 70, 50, 9, 1), true);
     for (int frame = 0; frame < 4; ++frame) {
