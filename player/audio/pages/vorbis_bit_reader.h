@@ -12,19 +12,23 @@ class VorbisBitReader {
 public:
     VorbisBitReader(const unsigned char* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
 
-    // The next bits bits (at most 32) as a number, the first bit read the least significant.
+    // The next bits bits (at most 32) as a number, the first bit read the least significant; past
+    // the end, 0 with the reader at the end. The bytes they lie in (five at most) are read whole.
     std::uint32_t read(unsigned bits) {
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < bits; ++i) {
-            const std::size_t byte = position_ / 8;
-            if (byte >= size_) {
-                exhausted_ = true;
-                return 0;
-            }
-            value |= std::uint32_t((bytes_[byte] >> (position_ % 8)) & 1u) << i;
-            ++position_;
+        if (bits > bitsLeft()) {
+            position_ = size_ * 8;
+            exhausted_ = true;
+            return 0;
         }
-        return value;
+        const std::size_t first = position_ / 8;
+        const std::size_t end = (position_ + bits + 7) / 8;
+        std::uint64_t value = 0;
+        for (std::size_t byte = first; byte < end; ++byte) {
+            value |= std::uint64_t(bytes_[byte]) << (8 * (byte - first));
+        }
+        value >>= position_ % 8;
+        position_ += bits;
+        return std::uint32_t(value & ((std::uint64_t(1) << bits) - 1));
     }
 
     // The next bits (at most 24) without moving on, the first the least significant; the bits past

@@ -622,23 +622,24 @@ void VorbisHeaderMemoryTotal::addComment(const unsigned char* packet, std::size_
         refuse("not a comment header");
     }
     VorbisBitReader in(packet + 7, size - 7);
-    // A length is checked against the whole bytes left, as the decoder checks it.
-    const auto requireLeft = [&](std::uint64_t length, const std::string& what) {
+    // A length is checked against the whole bytes left, as the decoder checks it. what() names
+    // it, only for a refusal: a header may hold millions of comments.
+    const auto requireLeft = [&](std::uint64_t length, const auto& what) {
         if (in.exhausted() || length > in.bitsLeft() / 8) {
-            refuse(what + " runs past the header");
+            refuse(what() + " runs past the header");
         }
     };
     const std::uint32_t vendor = in.read(32);
-    requireLeft(vendor, "the vendor string");
+    requireLeft(vendor, [] { return std::string("the vendor string"); });
     std::uint64_t bytes = VorbisDecoderMemory::allocation(std::uint64_t(vendor) + 1);
     in.skip(std::uint64_t(vendor) * 8);
     const std::uint32_t comments = in.read(32);
-    requireLeft(std::uint64_t(comments) * 4, "the comment count");
+    requireLeft(std::uint64_t(comments) * 4, [] { return std::string("the comment count"); });
     bytes += VorbisDecoderMemory::allocation(8 * (std::uint64_t(comments) + 1)) +
              VorbisDecoderMemory::allocation(4 * (std::uint64_t(comments) + 1));
     for (std::uint32_t i = 0; i < comments; ++i) {
         const std::uint32_t length = in.read(32);
-        requireLeft(length, numbered("comment", i));
+        requireLeft(length, [i] { return numbered("comment", i); });
         bytes += VorbisDecoderMemory::allocation(std::uint64_t(length) + 1);
         in.skip(std::uint64_t(length) * 8);
     }

@@ -24,6 +24,15 @@ public:
             }
         }
     }
+    // bits zero bits, the whole bytes among them at once (headers of millions of fields).
+    void putZeros(std::uint64_t bits) {
+        for (; bits > 0 && size_ % 8 != 0; --bits) {
+            put(0, 1);
+        }
+        bytes_.append(bits / 8, '\0');
+        size_ += bits / 8 * 8;
+        put(0, bits % 8);
+    }
     void putString(const std::string& text) {
         for (char c : text) {
             put(static_cast<unsigned char>(c), 8);

@@ -83,7 +83,7 @@ std::string emptyComment(std::uint32_t comments) {
     out.putString("vorbis");
     out.put(0, 32);
     out.put(comments, 32);
-    out.put(0, 32 * std::uint64_t(comments));
+    out.putZeros(32 * std::uint64_t(comments));
     out.put(1, 1);
     return out.bytes();
 }
