@@ -34,8 +34,10 @@ const std::vector<std::string> windowArguments = {"-w", "320x180", "-m", "0"};
 const Box screen{0, 0, 640, 360};
 const char* const fullscreenState = "_NET_WM_STATE_FULLSCREEN";
 
-// A demo too long to end while a test watches it.
-constexpr std::uint64_t longDemoMs = 600000;
+// A demo too long to end while a test watches it (each case watches it for seconds, at most a
+// minute or so on a loaded machine), and no longer: its loading evaluates every millisecond of it,
+// which a sanitized player pays by the minute.
+constexpr std::uint64_t longDemoMs = 180000;
 
 // The player's window and the screen, read on screenshots.
 class PlayerOnScreen : public PlayerProgramFixture {
