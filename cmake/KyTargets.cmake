@@ -109,6 +109,10 @@ endfunction()
 #              memory errors show. A whole program takes it here, some of its suites with
 #              ky_suite_labels. The programs holding such tests are built by the target
 #              optimised_tests, all that the test command's optimised build makes besides the player.
+#   alone      CTest runs it with no other test beside it: a test of the program's timing against
+#              the clock, which the load of the tests beside it would bend where a machine that
+#              plays the production has its cores to itself (SDL's disk driver, which records the
+#              music, falls behind real time on a loaded machine where a sound card plays on).
 function(ky_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;THREADS_DEPS;SUBFOLDERS;LABELS" ${ARGN})
   if(NOT ARG_THREADS_DEPS)

@@ -56,5 +56,10 @@ foreach(line IN LISTS lines)
     set_tests_properties("${test}" PROPERTIES LABELS "${labels}"
                          WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
                          SKIP_RETURN_CODE ${ky_skipped_status})
+    # (CTest reads this file without the policies that give if() its IN_LIST.)
+    list(FIND labels alone alone)
+    if(NOT alone EQUAL -1)
+      set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endif()
 endforeach()
