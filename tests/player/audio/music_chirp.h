@@ -69,15 +69,17 @@ inline std::string chainWithALinkLost(const ScratchDirectory& dir, const std::st
 }
 
 // Whether the chirp sounds throughout the frames [at, at + count) of stereo pcm: every eighth of
-// them reaches a quarter of its loudness.
+// them reaches a quarter of its loudness. (The samples are read through a pointer: the property
+// tests ask this of every window of minutes of music.)
 inline bool loud(const MusicTest::Pcm& pcm, std::size_t at, std::size_t count) {
     const std::size_t part = count / 8;
-    for (std::size_t p = 0; p < 8; ++p) {
-        int peak = 0;
-        for (std::size_t i = at + p * part; i < at + (p + 1) * part; ++i) {
-            peak = std::max(peak, std::abs(int{pcm[2 * i]}));
+    const std::int16_t* left = pcm.data() + 2 * at;
+    for (std::size_t p = 0; p < 8; ++p, left += 2 * part) {
+        bool reached = false;
+        for (std::size_t i = 0; i < part && !reached; ++i) {
+            reached = left[2 * i] >= 4000 || left[2 * i] <= -4000;
         }
-        if (peak < 4000) {
+        if (!reached) {
             return false;
         }
     }
