@@ -55,6 +55,8 @@ stage() {
 }
 print_cost() {
   local status=$?
+  # The report never changes the run's status: nothing in it may end the script early.
+  set +e
   stage_end
   echo "== what the run cost ($((SECONDS - start)) s in all; exit status $status)"
   printf '%6s  %s\n' s stage
@@ -63,12 +65,14 @@ print_cost() {
     printf '%6s  %s\n' "${line%%$'\t'*}" "${line#*$'\t'}"
   done
   echo "   the ten slowest tests:"
-  # CTest's JUnit report: one <testcase name=... time=...> element per test.
+  # CTest's JUnit report: one <testcase name=... time=...> element per test. (sed reads all that
+  # sort writes: head would stop reading after ten lines, and sort, writing on, would die of
+  # SIGPIPE.)
   for file in "$report"/*.xml; do
     [ -f "$file" ] || continue
     sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2\t\1/p' "$file" |
       sed "s|\$|\t$(basename "$file" .xml)|"
-  done | sort -t$'\t' -k1,1 -rn | head -10 |
+  done | sort -t$'\t' -k1,1 -rn | sed -n 1,10p |
     while IFS=$'\t' read -r time name build; do printf '%6.0f  %s (%s)\n' "$time" "$name" "$build"; done
   return "$status"
 }
