@@ -16,8 +16,11 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REPEAT "0x..," 16 line)
 string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
 
+# The file's name only: a path would differ between two clones of the same code, and the compiler
+# cache would then miss the source that includes this one.
+get_filename_component(input_name "${INPUT}" NAME)
 file(WRITE "${OUTPUT}.partial"
-"// Generated from ${INPUT} at build time; do not edit.
+"// Generated from ${input_name} at build time; do not edit.
 #include <cstddef>
 
 namespace ${namespace} {
