@@ -197,21 +197,30 @@ function(ky_test_program name sources deps labels binary_dir)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
   ky_test_code(${name})
   target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_test_main GTest::gtest GTest::gmock)
-  # One CTest test per test suite, found when CTest runs (cmake/KyTestSuites.cmake).
-  ky_test_suites_file(${name} ${binary_dir} "${labels}" suites_file)
+  # Its CTest tests, found when CTest runs (cmake/KyTestSuites.cmake): a program of plain unit tests
+  # runs whole, in one process; one whose tests make a GL context, test threads or run the player
+  # program, one process per suite.
+  set(whole TRUE)
+  foreach(label gl threads program)
+    if(label IN_LIST labels)
+      set(whole FALSE)
+    endif()
+  endforeach()
+  ky_test_suites_file(${name} ${binary_dir} "${labels}" ${whole} suites_file)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites_file})
 endfunction()
 
-# ky_test_suites_file(name binary_dir labels out_var): writes the file that, included by CTest,
-# adds one test per test suite of the test program name (cmake/KyTestSuites.cmake); its path goes
-# to out_var.
-function(ky_test_suites_file name binary_dir labels out_var)
+# ky_test_suites_file(name binary_dir labels whole out_var): writes the file that, included by
+# CTest, adds the tests of the test program name (cmake/KyTestSuites.cmake): the program's suites
+# together when whole is true, else one test per suite; its path goes to out_var.
+function(ky_test_suites_file name binary_dir labels whole out_var)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${suites_file} CONTENT
     "set(ky_program \"$<TARGET_FILE:${name}>\")
 set(ky_directory \"${binary_dir}\")
 set(ky_labels \"${labels}\")
 set(ky_suite_labels \"$<TARGET_PROPERTY:${name},KY_SUITE_LABELS>\")
+set(ky_whole ${whole})
 set(ky_skipped_status ${KY_TEST_SKIPPED_STATUS})
 set(ky_environment \"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/KyTestSuites.cmake\")

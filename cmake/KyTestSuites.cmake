@@ -1,13 +1,18 @@
 # Read by CTest before it runs a GoogleTest program's tests (see ky_test_program, which sets the
-# variables below): lists the program's tests and adds one CTest test per test suite, named
-# <program>.<suite>, which runs that suite's tests in one process. A GL suite then makes its
-# context, window and programs once, not once per test: on llvmpipe under the sanitizers that
-# start-up costs more than most tests.
+# variables below): lists the program's tests and adds CTest tests that run them. Apart, each test
+# suite is a CTest test of its own, named <program>.<suite>, which runs that suite's tests in one
+# process: a GL suite then makes its context, window and programs once, not once per test (on
+# llvmpipe under the sanitizers that start-up costs more than most tests), threaded suites run side
+# by side, and each of the player program's long suites can run beside the others. Whole, the
+# program's suites run together as one CTest test named <program>: a process of the sanitized build
+# takes about a quarter of a second to start and end, more than most suites of plain unit tests.
+# Either way, a suite with labels of its own (ky_suite_labels) is a CTest test of its own.
 #
 #   ky_program      the test program
 #   ky_directory    the folder it runs in
 #   ky_labels       its CTest labels
 #   ky_suite_labels labels of some of its suites, beside those: a list of suite=label,label...
+#   ky_whole        true when the program's suites run together
 #   ky_environment  its environment (a list of NAME=value)
 #   ky_skipped_status  the exit status of a run whose tests all skipped
 execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${ky_directory}"
@@ -27,6 +32,25 @@ string(REPLACE "[" " " listing "${listing}")
 string(REPLACE "]" " " listing "${listing}")
 string(REPLACE ";" " " listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+# ky_add_test(name labels gtest-filter): the CTest test that runs the program's tests the filter
+# selects. A run all of whose tests skipped (GL tests run by hand without a display) is skipped. The
+# program's exit status says so, not its output: GoogleTest prints "[  PASSED  ] 0 tests" as well
+# when every test failed, and CTest's skip rule would win over the failure.
+macro(ky_add_test name labels filter)
+  add_test("${name}" "${ky_program}" "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES LABELS "${labels}"
+                       WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
+                       SKIP_RETURN_CODE ${ky_skipped_status})
+  # (CTest reads this file without the policies that give if() its IN_LIST.)
+  list(FIND labels alone alone)
+  if(NOT alone EQUAL -1)
+    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endmacro()
+
+# Whether some suites run together, and the suites that do not, which their filter leaves out.
+set(together FALSE)
+set(apart "")
 foreach(line IN LISTS lines)
   # A suite's line is its name and a dot ("Suite.", "Instance/Suite.  # TypeParam = ..."); its
   # tests follow indented. Disabled suites are left out, as GoogleTest leaves them out.
@@ -34,32 +58,36 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   set(suite "${CMAKE_MATCH_1}")
-  if(NOT suite MATCHES "^DISABLED_")
+  if(suite MATCHES "^DISABLED_")
+    continue()
+  endif()
+  set(labels ${ky_labels})
+  set(own_labels FALSE)
+  foreach(entry IN LISTS ky_suite_labels)
+    string(FIND "${entry}" "=" at)
+    string(SUBSTRING "${entry}" 0 ${at} named)
+    if(named STREQUAL suite)
+      math(EXPR at "${at} + 1")
+      string(SUBSTRING "${entry}" ${at} -1 more)
+      string(REPLACE "," ";" more "${more}")
+      list(APPEND labels ${more})
+      set(own_labels TRUE)
+    endif()
+  endforeach()
+  if(ky_whole AND NOT own_labels)
+    set(together TRUE)
+  else()
     # Named after the program and the suite: two programs (a family's plain and GL tests, a
     # subsystem's and its threaded ones) may hold suites of one name.
-    set(test "${ky_name}.${suite}")
-    set(labels ${ky_labels})
-    foreach(entry IN LISTS ky_suite_labels)
-      string(FIND "${entry}" "=" at)
-      string(SUBSTRING "${entry}" 0 ${at} named)
-      if(named STREQUAL suite)
-        math(EXPR at "${at} + 1")
-        string(SUBSTRING "${entry}" ${at} -1 more)
-        string(REPLACE "," ";" more "${more}")
-        list(APPEND labels ${more})
-      endif()
-    endforeach()
-    add_test("${test}" "${ky_program}" "--gtest_filter=${suite}.*")
-    # A suite all of whose tests skipped (GL tests run by hand without a display) is skipped. The
-    # program's exit status says so, not its output: GoogleTest prints "[  PASSED  ] 0 tests" as
-    # well when every test failed, and CTest's skip rule would win over the failure.
-    set_tests_properties("${test}" PROPERTIES LABELS "${labels}"
-                         WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
-                         SKIP_RETURN_CODE ${ky_skipped_status})
-    # (CTest reads this file without the policies that give if() its IN_LIST.)
-    list(FIND labels alone alone)
-    if(NOT alone EQUAL -1)
-      set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
-    endif()
+    ky_add_test("${ky_name}.${suite}" "${labels}" "${suite}.*")
+    string(APPEND apart ":${suite}.*")
   endif()
 endforeach()
+if(together)
+  if(apart)
+    string(SUBSTRING "${apart}" 1 -1 apart)
+    ky_add_test("${ky_name}" "${ky_labels}" "*-${apart}")
+  else()
+    ky_add_test("${ky_name}" "${ky_labels}" "*")
+  endif()
+endif()
