@@ -15,23 +15,7 @@
 #   ky_whole        true when the program's suites run together
 #   ky_environment  its environment (a list of NAME=value)
 #   ky_skipped_status  the exit status of a run whose tests all skipped
-execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${ky_directory}"
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
-                TIMEOUT 300)
-get_filename_component(ky_name "${ky_program}" NAME)
-if(NOT status EQUAL 0)
-  # A program that cannot list its tests fails as a test of its own, with what it said.
-  add_test("${ky_name}.listing" "${ky_program}" --gtest_list_tests)
-  set_tests_properties("${ky_name}.listing" PROPERTIES LABELS "${ky_labels}"
-                       WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}")
-  return()
-endif()
 
-# Brackets and semicolons (in parameter values) would keep CMake from splitting the lines apart.
-string(REPLACE "[" " " listing "${listing}")
-string(REPLACE "]" " " listing "${listing}")
-string(REPLACE ";" " " listing "${listing}")
-string(REPLACE "\n" ";" lines "${listing}")
 # ky_add_test(name labels gtest-filter): the CTest test that runs the program's tests the filter
 # selects. A run all of whose tests skipped (GL tests run by hand without a display) is skipped. The
 # program's exit status says so, not its output: GoogleTest prints "[  PASSED  ] 0 tests" as well
@@ -47,6 +31,31 @@ macro(ky_add_test name labels filter)
     set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
   endif()
 endmacro()
+
+get_filename_component(ky_name "${ky_program}" NAME)
+# A program whose suites all run together needs no listing (which, in the sanitized build, costs
+# a start of the program before any test runs).
+if(ky_whole AND NOT ky_suite_labels)
+  ky_add_test("${ky_name}" "${ky_labels}" "*")
+  return()
+endif()
+
+execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${ky_directory}"
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
+                TIMEOUT 300)
+if(NOT status EQUAL 0)
+  # A program that cannot list its tests fails as a test of its own, with what it said.
+  add_test("${ky_name}.listing" "${ky_program}" --gtest_list_tests)
+  set_tests_properties("${ky_name}.listing" PROPERTIES LABELS "${ky_labels}"
+                       WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}")
+  return()
+endif()
+
+# Brackets and semicolons (in parameter values) would keep CMake from splitting the lines apart.
+string(REPLACE "[" " " listing "${listing}")
+string(REPLACE "]" " " listing "${listing}")
+string(REPLACE ";" " " listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
 
 # Whether some suites run together, and the suites that do not, which their filter leaves out.
 set(together FALSE)
