@@ -258,7 +258,7 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
     start();
     // The demo runs (a loaded machine may show its first block too briefly to be seen).
     expectOneOf({red, green}, startTimeout);
-    press("space Down"); // paused, back to 0
+    press("space Next"); // paused, back to 0 (from anywhere before 30 s)
     expectColour(red);
     std::this_thread::sleep_for(milliseconds(1300));
     expectColour(red, milliseconds(0)); // still at 0: a running clock would be past 1000 by now
