@@ -61,14 +61,15 @@ inline void writePicture(const std::string& path, const std::string& colour) {
 }
 
 // The production in folder (which must exist, with shaders/ and pictures/), lengthMs long: black
-// until 3 s, then the quad drawn by the folder's program and, withModel, the model of watchedModel
+// until blackMs (3 s unless given), then the quad drawn by the folder's program and, withModel, the model of watchedModel
 // through its own camera, and the music file named music (none when empty); title.txt holds title.
 // The picture loads with the project, or, pictureInBackground, through the image queue when its
 // block is first drawn (as the sample's pictures do).
 inline void writeWatchedProduction(const std::string& folder, const std::string& title,
                                    std::uint64_t lengthMs, bool withModel = false,
                                    const std::string& music = "",
-                                   bool pictureInBackground = false) {
+                                   bool pictureInBackground = false,
+                                   std::uint64_t blackMs = 3000) {
     using namespace Kyed::Effect;
     nodeRegistry();
     // Written without a context, as the build tools write: the nodes answer as on the test driver.
@@ -106,8 +107,8 @@ inline void writeWatchedProduction(const std::string& folder, const std::string&
         build.connect(camera, KymCameraNodeSlots::scene, model);
     }
     Kyed::MainChannel* channel = build.channel("picture");
-    build.place(channel, build.effect("black", black, black), 0, 3000);
-    build.place(channel, build.effect("quad", shown, shown), 3000, lengthMs - 3000);
+    build.place(channel, build.effect("black", black, black), 0, blackMs);
+    build.place(channel, build.effect("quad", shown, shown), blackMs, lengthMs - blackMs);
     build.finish();
     Kyen::DirectFileSystem fileSystem;
     // Without an opener the project keeps the name alone; it is stored relative to the project.

@@ -593,9 +593,9 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
 }
 
 TEST_F(Capture, CtrlCStopsItAndWhatWasCapturedPlays) {
-    // Half an hour of frames, without music: far more than are drawn before the stop arrives,
-    // however fast the machine.
-    constexpr std::uint64_t lengthMs = 1800000;
+    // Two minutes of frames, without music: nine tenths of them are still to come when the line
+    // of the first tenth is read, far more than are drawn before the stop arrives.
+    constexpr std::uint64_t lengthMs = 120000;
     constexpr std::uint64_t frames = lengthMs / frameMs;
     makeData(lengthMs, 5000, false);
     start({"--capture", "capture.mp4", "-w", "32x18", "-m", "0", "--fps", std::to_string(fps)},
@@ -751,7 +751,7 @@ TEST_F(Capture, OnlyALoneEscStopsItAndCtrlZThenBgGoesOn) {
 // SIGTERM (kill, timeout) and SIGHUP (a closed terminal) end a capture as Ctrl+C does: the file
 // closed and playable with the frames captured, status 1, and nothing else left (the sound track
 // never had a name). While a capture runs, a second one to the same file is refused before it
-// draws.
+// draws (tried beside the first capture only: the refusal does not hang on the signal to come).
 TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
     // Two minutes with music: far more frames than are drawn before the signal arrives, and a
     // sound track to stage.
@@ -776,7 +776,7 @@ TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
         player_->freeze();
         EXPECT_EQ(namesIn("tmp"), std::vector<std::string>{});
         EXPECT_TRUE(std::filesystem::exists(dir_.file(c.file + ".part")));
-        {
+        if (&c == &cases[0]) {
             PlayerProcess second(dir_.file("second"), {"--capture", "../" + c.file, "-w", "32x18"},
                                  environment(systemPath()));
             EXPECT_EQ(second.exitCode(captureTimeout), 1);

@@ -251,17 +251,17 @@ TEST_F(PlayerProgramMusic, MusicMultiplexedWithAPicturePlaysWhole) {
 }
 
 TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
-    makeData(50000, {{0, 3000, 1, 0, 0},
-                     {3000, 17000, 0, 1, 0},
+    makeData(50000, {{0, 1000, 1, 0, 0},
+                     {1000, 19000, 0, 1, 0},
                      {20000, 15000, 0, 0, 1},
                      {35000, 15000, 1, 1, 0}});
     start();
     // The demo runs (a loaded machine may show its first block too briefly to be seen).
     expectOneOf({red, green}, startTimeout);
-    press("space Down"); // paused, back to 0
+    press("space Next"); // paused, back to 0 (from anywhere before 30 s)
     expectColour(red);
-    std::this_thread::sleep_for(milliseconds(3300));
-    expectColour(red, milliseconds(0)); // still at 0: a running clock would be past 3000 by now
+    std::this_thread::sleep_for(milliseconds(1300));
+    expectColour(red, milliseconds(0)); // still at 0: a running clock would be past 1000 by now
     press("Up");                        // 10000
     expectColour(green);
     press("Prior"); // 40000
@@ -274,7 +274,7 @@ TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
     expectColour(blue);
     press("Next"); // back past 0: 0
     expectColour(red);
-    press("space"); // running again: green from 3000 on
+    press("space"); // running again: green from 1000 on
     expectColour(green);
     EXPECT_EQ(quit(), 0) << player_->standardError();
 }

@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,13 +63,17 @@ protected:
     }
 };
 
+// A production of half a second in red: each test waits for the program's own end, which says the
+// load is over and the play done (nothing here asks how long either takes).
+constexpr std::uint64_t lengthMs = 500;
+
 // Whether a process with that id exists, ended but not yet waited for included.
 bool exists(pid_t pid) {
     return std::ifstream("/proc/" + std::to_string(pid) + "/stat").good();
 }
 
 TEST_F(PreparationHelperProgram, EndsWithTheLoadOrWithThePlayerAndIsWaitedFor) {
-    makeData(3000, {{0, 3000, 1, 0, 0}});
+    makeData(lengthMs, {{0, lengthMs, 1, 0, 0}});
     for (const bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "a helper that hangs" : "a helper that runs");
         start();
@@ -76,8 +81,7 @@ TEST_F(PreparationHelperProgram, EndsWithTheLoadOrWithThePlayerAndIsWaitedFor) {
         ASSERT_NE(helper, 0) << programState();
         if (stopped)
             ::kill(helper, SIGSTOP);
-        expectColour(red, startTimeout);
-        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
+        EXPECT_EQ(player_->exitCode(startTimeout), 0) << programState();
         // Waited for by the player: had it been left, it would be the test's now.
         EXPECT_FALSE(exists(helper)) << "the helper was left behind";
         if (exists(helper)) {
@@ -88,7 +92,7 @@ TEST_F(PreparationHelperProgram, EndsWithTheLoadOrWithThePlayerAndIsWaitedFor) {
 }
 
 TEST_F(PreparationHelperProgram, EndsWhenThePlayerIsKilled) {
-    makeData(3000, {{0, 3000, 1, 0, 0}});
+    makeData(lengthMs, {{0, lengthMs, 1, 0, 0}});
     start();
     const pid_t helper = awaitHelper();
     ASSERT_NE(helper, 0) << programState();
@@ -105,7 +109,7 @@ TEST_F(PreparationHelperProgram, EndsWhenThePlayerIsKilled) {
 }
 
 TEST_F(PreparationHelperProgram, OnASingleCoreThereIsNone) {
-    makeData(3000, {{0, 3000, 1, 0, 0}});
+    makeData(lengthMs, {{0, lengthMs, 1, 0, 0}});
     cpu_set_t all;
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
     cpu_set_t one;
@@ -120,16 +124,12 @@ TEST_F(PreparationHelperProgram, OnASingleCoreThereIsNone) {
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     start();
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    // Looked for until the program has ended: a helper would live through the whole load.
     pid_t child = 0;
-    eventually(
-        [&] {
-            child = helperOf(player_->pid());
-            return child != 0 ||
-                   near(screenPixel(display_, screenWidth / 2, screenHeight / 2), red);
-        },
-        startTimeout);
+    eventually([&] { return (child = helperOf(player_->pid())) != 0 || !player_->running(); },
+               startTimeout);
     EXPECT_EQ(child, 0) << "a helper on a single core";
-    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
+    EXPECT_EQ(player_->exitCode(startTimeout), 0) << programState();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -33,8 +34,17 @@ protected:
         dir_.write("production/" + std::string(watchedFragmentStage),
                    fragmentStage("vec4(1.0, 0.0, 0.0, 1.0)"));
         writePicture(folder(watchedPicture), "#ffff00");
-        writeWatchedProduction(folder(""), title, 60000);
+        writeProduction();
     }
+
+    // The watched production (see writeWatchedProduction) with the music named music, black for
+    // its first second only: every test waits for the quad's picture after it, and the loop of
+    // the block at the start is watched for longer than the block.
+    void writeProduction(const std::string& music = "") {
+        writeWatchedProduction(folder(""), title, 60000, false, music, false, blackMs);
+    }
+
+    static constexpr std::uint64_t blackMs = 1000;
 
     std::string folder(const std::string& name) const { return dir_.file("production/" + name); }
 
@@ -100,7 +110,7 @@ protected:
 // A shader's colour changes, a broken save is refused with the compiler's lines (said and shown in
 // the picture's corner) while the last good picture stays, the mended save takes over (the corner
 // plain again), the picture it samples is saved anew, and a new
-// demo.demo replaces the production at the same time (after 3 s: its first block never shows).
+// demo.demo replaces the production at the same time (after 1 s: its first block never shows).
 TEST_F(WatchProgram, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGoodVersion) {
     startWatching();
     expectColour(red, startTimeout);
@@ -127,13 +137,13 @@ TEST_F(WatchProgram, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGood
     expectColour(cyan);
     expectLine("reloaded ", watchedPicture);
 
-    writeColourProject(folder("demo.demo"), 60000, {{0, 3000, 0, 0, 0}, {3000, 57000, 1, 1, 1}});
+    writeColourProject(folder("demo.demo"), 60000, {{0, 1000, 0, 0, 0}, {1000, 59000, 1, 1, 1}});
     expectColour(white);
     expectLine("reloaded ", "demo.demo");
     EXPECT_EQ(quit(), 0) << player_->standardError();
 }
 
-// r reads everything again; Home goes to the start (black until 3 s) and l loops the block there
+// r reads everything again; Home goes to the start (black until 1 s) and l loops the block there
 // until it is pressed again.
 TEST_F(WatchProgram, MakersKeysReloadGoHomeAndLoopTheBlock) {
     startWatching();
@@ -143,10 +153,10 @@ TEST_F(WatchProgram, MakersKeysReloadGoHomeAndLoopTheBlock) {
     press("space Home");
     expectColour(black);
     press("l");
-    expectLine("looping 0.000 s to 3.000 s");
+    expectLine("looping 0.000 s to 1.000 s");
     press("space");
-    std::this_thread::sleep_for(milliseconds(3500));
-    expectColour(black, milliseconds(0)); // without the loop the quad would show from 3 s on
+    std::this_thread::sleep_for(milliseconds(blackMs + 500));
+    expectColour(black, milliseconds(0)); // without the loop the quad would show from 1 s on
     press("l");
     expectLine("loop off");
     expectColour(red);
@@ -212,7 +222,7 @@ TEST_F(WatchProgram, ALinkedFolderIsWatchedAndThePlayStopsAtTo) {
 // it again all the same, and the new music's fault refuses the version.
 TEST_F(WatchProgram, RReadsMusicCopiedWithItsTimeKept) {
     dir_.write("music.ogg", MusicTest::fileContents(MusicTest::makeOgg(dir_, MusicTest::blip)));
-    writeWatchedProduction(folder(""), title, 60000, false, "music.ogg");
+    writeProduction("music.ogg");
     startWatching();
     expectColour(red, startTimeout);
     dir_.write("other.ogg", "no music");

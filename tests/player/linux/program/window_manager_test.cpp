@@ -123,7 +123,9 @@ std::vector<Row> pictureIn(const Box& area, const Box& picture, const Colour& co
     return rows;
 }
 
-TEST_F(PlayerUnderWindowManager, TheFKeyTogglesFullScreenAndBack) {
+// One window, as a user keeps it: the f key toggles full screen and back, and resized by the window
+// manager it letterboxes the picture.
+TEST_F(PlayerUnderWindowManager, TheFKeyTogglesFullScreenAndAResizedWindowLetterboxesThePicture) {
     makeData(longDemoMs, {{0, longDemoMs, 0, 1, 0}});
     start(windowArguments);
     const std::string window = playerWindow();
@@ -133,18 +135,41 @@ TEST_F(PlayerUnderWindowManager, TheFKeyTogglesFullScreenAndBack) {
     ASSERT_TRUE(windowed);
     ASSERT_EQ(windowed->width, windowWidth);
     ASSERT_EQ(windowed->height, windowHeight);
+    {
+        SCOPED_TRACE("f: full screen and back");
+        press("f");
+        expectWindow(window, screen, true);
+        expectScreen(pictureIn(screen, screen, green));
 
-    press("f");
-    expectWindow(window, screen, true);
-    expectScreen(pictureIn(screen, screen, green));
+        press("f");
+        expectWindow(window, *windowed, false);
+        // The screen around the window, beyond the window manager's frame, shows no picture.
+        std::vector<Row> rows = {shows(0, "the window", *windowed, green)};
+        for (const Box& outside : around(screen, *windowed, 2))
+            rows.push_back(lacks(0, "outside the window", outside, green));
+        expectScreen(rows);
+    }
 
-    press("f");
-    expectWindow(window, *windowed, false);
-    // The screen around the window, beyond the window manager's frame, shows no picture.
-    std::vector<Row> rows = {shows(0, "the window", *windowed, green)};
-    for (const Box& outside : around(screen, *windowed, 2))
-        rows.push_back(lacks(0, "outside the window", outside, green));
-    expectScreen(rows);
+    struct Case {
+        const char* what;
+        int width, height;
+        Box picture; // inside the window
+    };
+    const Case cases[] = {
+        {"wider: bars left and right", 400, 150, {67, 0, 266, 150}},
+        {"taller: bars above and below", 240, 240, {0, 52, 240, 135}},
+        {"of the picture's aspect: no bars", 352, 198, {0, 0, 352, 198}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resizeWindow(display_, window, c.width, c.height);
+        expectWindow(window, {0, 0, c.width, c.height}, false, true);
+        const std::optional<Box> area = windowBox(display_, window);
+        ASSERT_TRUE(area);
+        const Box picture{area->x + c.picture.x, area->y + c.picture.y, c.picture.width,
+                          c.picture.height};
+        expectScreen(pictureIn(*area, picture, green));
+    }
     expectQuitByEscape();
 }
 
@@ -247,35 +272,6 @@ TEST_F(PlayerDrawingAtASize, FullScreenAtASizeDrawsAtThatSizeScaledToTheScreen) 
         }
         expectQuitByEscape();
     }
-}
-
-TEST_F(PlayerUnderWindowManager, AResizedWindowLetterboxesThePicture) {
-    struct Case {
-        const char* what;
-        int width, height;
-        Box picture; // inside the window
-    };
-    const Case cases[] = {
-        {"wider: bars left and right", 400, 150, {67, 0, 266, 150}},
-        {"taller: bars above and below", 240, 240, {0, 52, 240, 135}},
-        {"of the picture's aspect: no bars", 352, 198, {0, 0, 352, 198}},
-    };
-    makeData(longDemoMs, {{0, longDemoMs, 0, 1, 0}});
-    start(windowArguments);
-    const std::string window = playerWindow();
-    ASSERT_FALSE(window.empty());
-    expectColour(green, startTimeout);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        resizeWindow(display_, window, c.width, c.height);
-        expectWindow(window, {0, 0, c.width, c.height}, false, true);
-        const std::optional<Box> area = windowBox(display_, window);
-        ASSERT_TRUE(area);
-        const Box picture{area->x + c.picture.x, area->y + c.picture.y, c.picture.width,
-                          c.picture.height};
-        expectScreen(pictureIn(*area, picture, green));
-    }
-    expectQuitByEscape();
 }
 
 TEST_F(PlayerUnderWindowManager, ClosingTheWindowWhileLoadingEndsTheProgramQuietly) {
