@@ -61,8 +61,9 @@ inline void writePicture(const std::string& path, const std::string& colour) {
 }
 
 // The production in folder (which must exist, with shaders/ and pictures/), lengthMs long: black
-// until blackMs (3 s unless given), then the quad drawn by the folder's program and, withModel, the model of watchedModel
-// through its own camera, and the music file named music (none when empty); title.txt holds title.
+// until blackMs (3 s unless given), then the quad drawn by the folder's program and, withModel, the
+// model of watchedModel through its own camera, and the music file named music (none when empty);
+// title.txt holds title.
 // The picture loads with the project, or, pictureInBackground, through the image queue when its
 // block is first drawn (as the sample's pictures do).
 inline void writeWatchedProduction(const std::string& folder, const std::string& title,
