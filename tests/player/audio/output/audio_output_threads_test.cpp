@@ -65,8 +65,6 @@ const std::string captureDelay =
 const MusicTest::Music shortSweep{"short.ogg", 44100, 2, 2000,
                                   "sine 300-3000 sine 500-5000 vol 0.5"};
 const MusicTest::Music shortMonoSweep{"shortmono.ogg", 22050, 1, 1000, "sine 200-2000 vol 0.5"};
-// Noise of nine pages, every instant different.
-const MusicTest::Music shortNoise{"shortnoise.ogg", 44100, 2, 3000, "pinknoise vol 0.5"};
 
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
@@ -458,12 +456,13 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
 }
 
 // Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
-// sound after each gap lies at its place in the undamaged music's.
+// sound after each gap lies at its place in the undamaged music's. The music: 1.6 s of noise (every
+// instant different), in pages of 0.2 s, ten in all.
 TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
-    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
-    const std::string ogg = MusicTest::makeOgg(dir, shortNoise);
-    const Pcm undamaged = decodeAll(shortNoise);
-    const std::string bytes = MusicTest::fileContents(ogg);
+    const MusicTest::Music noise{"shortnoise.ogg", 44100, 1, 1600, ""};
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer;
+    const std::string bytes = MusicTest::makeNoise(dir, noise.name, 1.6, 200000, 1, noise.rate);
+    const Pcm undamaged = decodeAll(noise);
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
     // The second audio page alone (the first sounds, so the capture starts at the music's start),
     // and two in a row with two pages after them.
@@ -473,13 +472,14 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     {
         AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
+        EXPECT_EQ(output->lengthMs(), noise.lengthMs);
         output->play();
         playToTheEnd(*output);
-        EXPECT_EQ(output->position(), shortNoise.lengthMs);
+        EXPECT_EQ(output->position(), noise.lengthMs);
     }
     const Pcm sound = captured(bufferSamples);
     // From two long blocks into the page after the last gap to the end.
-    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096) * 2;
+    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096);
     const Pcm end(undamaged.begin() + long(after), undamaged.end());
     EXPECT_EQ(MusicTest::maxDifference(end, sound, after), 0);
 }
