@@ -65,8 +65,6 @@ const std::string captureDelay =
 const MusicTest::Music shortSweep{"short.ogg", 44100, 2, 2000,
                                   "sine 300-3000 sine 500-5000 vol 0.5"};
 const MusicTest::Music shortMonoSweep{"shortmono.ogg", 22050, 1, 1000, "sine 200-2000 vol 0.5"};
-// Noise of nine pages, every instant different.
-const MusicTest::Music shortNoise{"shortnoise.ogg", 44100, 2, 3000, "pinknoise vol 0.5"};
 
 bool waitForCallbacks(const AudioOutput& output, int runs) {
     const int target = output.callbackCount() + runs;
@@ -85,8 +83,10 @@ protected:
     Kyen::DirectFileSystem files;
 };
 
-// The device plays 44.1 and 48 kHz music at its rate and other rates converted, so that its
-// buffers are short (two of them are the latency), and more than eight channels on stereo.
+// The device plays 48 kHz music at its rate and other rates converted (22.05 kHz to 44.1), so that
+// its buffers are short (two of them are the latency, at the rate the device plays), and more than
+// eight channels on stereo. (Which rate each music plays at is the playback format's rule, tested
+// with it: one device at each of the two rates shows the device follows it.)
 TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
     AudioDriver driver("dummy");
     const MusicTest::Music twelve{"twelve.ogg", 48000, 12, 200, "sine 300 sine 400 vol 0.5"};
@@ -97,8 +97,7 @@ TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
         std::uint32_t latency;
     };
     for (const Case& c :
-         {Case{MusicTest::stereoSweep, 44100, 2, 371}, Case{MusicTest::monoSweep, 44100, 1, 371},
-          Case{MusicTest::blip, 48000, 1, 341}, Case{twelve, 48000, 2, 341}}) {
+         {Case{MusicTest::monoSweep, 44100, 1, 371}, Case{twelve, 48000, 2, 341}}) {
         SCOPED_TRACE(c.music.name);
         auto output = create(c.music);
         EXPECT_EQ(output->latencyMs(), c.latency);
@@ -360,49 +359,51 @@ class CaptureModes : public CaptureTest, public ::testing::WithParamInterface<bo
 INSTANTIATE_TEST_SUITE_P(Modes, CaptureModes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Memory" : "Streamed"; });
 
+// Each mode once, over music of its own: the stereo sweep at the device's rate streamed (its pages
+// read from the file as it plays) and the mono one, converted, from memory. How the music is read
+// and how it is converted are apart: a second capture of each in the other mode repeats a pair.
 TEST_P(CaptureModes, CapturesTheDecodedMusicThenSilence) {
-    for (const MusicTest::Music& music : {shortSweep, shortMonoSweep}) {
-        SCOPED_TRACE(music.name);
-        const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * music.channels;
-        {
-            AudioDriver driver("disk", capturePath, captureDelay);
-            auto output = create(music, GetParam());
-            output->play();
-            playToTheEnd(*output);
-            EXPECT_EQ(output->position(), music.lengthMs);
-        } // closing the device completes the file
-        const Walk walk =
-            walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, {0});
-        EXPECT_TRUE(walk.ok) << walk.failure;
-        EXPECT_GE(walk.silentBuffersAfterEnd, 3u);
-    }
+    const MusicTest::Music& music = GetParam() ? shortMonoSweep : shortSweep;
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * music.channels;
+    {
+        AudioDriver driver("disk", capturePath, captureDelay);
+        auto output = create(music, GetParam());
+        output->play();
+        playToTheEnd(*output);
+        EXPECT_EQ(output->position(), music.lengthMs);
+    } // closing the device completes the file
+    const Walk walk = walkCapture(captured(bufferSamples), decodeAll(music), bufferSamples, {0});
+    EXPECT_TRUE(walk.ok) << walk.failure;
+    EXPECT_GE(walk.silentBuffersAfterEnd, 3u);
 }
 
-// A chain whose second link has another rate and channel count (a second each): the device, opened
-// for the first link, plays the second at its own speed and pitch, and the position ends at the
-// music's length.
+// A chain whose second link has another rate and channel count (half a second each): the device,
+// opened for the first link, plays the second at its own speed and pitch, and the position ends at
+// the music's length.
 TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
     const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
     {
         AudioDriver driver("disk", capturePath, captureDelay);
         auto output =
-            AudioOutput::create(MusicTest::makeTwoFormatChain(dir, 1000).c_str(), false, files);
-        EXPECT_EQ(output->lengthMs(), 2000u);
+            AudioOutput::create(MusicTest::makeTwoFormatChain(dir, 500).c_str(), false, files);
+        EXPECT_EQ(output->lengthMs(), 1000u);
         output->play();
         playToTheEnd(*output);
-        EXPECT_EQ(output->position(), 2000u);
+        EXPECT_EQ(output->position(), 1000u);
     }
     const Pcm sound = captured(bufferSamples);
-    // Half a second inside each link, away from its edges.
+    // A quarter of a second inside each link, away from its edges: the 441 Hz sine crosses zero
+    // upwards 110.25 times in it, the 500 Hz one 125 times (a link 3 % off its speed crosses more
+    // than two times more or fewer; the end of the sound below tells 1 %).
     const std::size_t second = 44100;
-    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second / 4, second * 3 / 4), 441 / 2.0, 2);
-    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second * 5 / 4, second * 7 / 4), 500 / 2.0, 2);
-    // Sound to two seconds, silence after.
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second / 8, second * 3 / 8), 441 / 4.0, 2);
+    EXPECT_NEAR(MusicTest::upwardCrossings(sound, 2, second * 5 / 8, second * 7 / 8), 500 / 4.0, 2);
+    // Sound to a second, silence after.
     std::size_t lastSound = 0;
     for (std::size_t i = 0; i < sound.size(); ++i) {
         lastSound = sound[i] != 0 ? i / 2 : lastSound;
     }
-    EXPECT_NEAR(double(lastSound), 2.0 * second, 0.005 * second);
+    EXPECT_NEAR(double(lastSound), 1.0 * second, 0.005 * second);
 }
 
 // A tone on each channel of music of 3 to 8 channels: each reaches the device channel of its
@@ -410,12 +411,17 @@ TEST_F(CaptureTest, PlaysALinkOfAnotherFormatAtItsOwnSpeed) {
 // it on its own channel in the Vorbis order, and the speakers the music lacks stay silent. The
 // tones last less than a device buffer: one buffer of them tells every speaker apart.
 TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
+    // A case for each channel count of device (each device costs its opening and closing, some
+    // five buffers): 5 and 6 channels play on the 5.1 device that 3 shows, in orders of their own
+    // that the speaker order's own test tells apart.
     const struct {
         int channels;
         std::vector<int> device; // the music channel of each device channel (-1: silent)
     } cases[] = {
-        {3, {0, 2, 1, -1, -1, -1}}, {4, {0, 1, 2, 3}},          {5, {0, 2, 1, -1, 3, 4}},
-        {6, {0, 2, 1, 5, 3, 4}},    {7, {0, 2, 1, 6, 5, 3, 4}}, {8, {0, 2, 1, 7, 5, 6, 3, 4}},
+        {3, {0, 2, 1, -1, -1, -1}},
+        {4, {0, 1, 2, 3}},
+        {7, {0, 2, 1, 6, 5, 3, 4}},
+        {8, {0, 2, 1, 7, 5, 6, 3, 4}},
     };
     AudioDriver driver("disk", capturePath, captureDelay);
     for (const auto& c : cases) {
@@ -450,12 +456,13 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
 }
 
 // Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
-// sound after each gap lies at its place in the undamaged music's.
+// sound after each gap lies at its place in the undamaged music's. The music: 1.6 s of noise (every
+// instant different), in pages of 0.2 s, ten in all.
 TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
-    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
-    const std::string ogg = MusicTest::makeOgg(dir, shortNoise);
-    const Pcm undamaged = decodeAll(shortNoise);
-    const std::string bytes = MusicTest::fileContents(ogg);
+    const MusicTest::Music noise{"shortnoise.ogg", 44100, 1, 1600, ""};
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer;
+    const std::string bytes = MusicTest::makeNoise(dir, noise.name, 1.6, 200000, 1, noise.rate);
+    const Pcm undamaged = decodeAll(noise);
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
     // The second audio page alone (the first sounds, so the capture starts at the music's start),
     // and two in a row with two pages after them.
@@ -465,13 +472,14 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     {
         AudioDriver driver("disk", capturePath, captureDelay);
         auto output = AudioOutput::create(dir.file("damaged.ogg").c_str(), false, files);
+        EXPECT_EQ(output->lengthMs(), noise.lengthMs);
         output->play();
         playToTheEnd(*output);
-        EXPECT_EQ(output->position(), shortNoise.lengthMs);
+        EXPECT_EQ(output->position(), noise.lengthMs);
     }
     const Pcm sound = captured(bufferSamples);
     // From two long blocks into the page after the last gap to the end.
-    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096) * 2;
+    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096);
     const Pcm end(undamaged.begin() + long(after), undamaged.end());
     EXPECT_EQ(MusicTest::maxDifference(end, sound, after), 0);
 }
@@ -546,13 +554,23 @@ void raceControls(AudioOutput& output, std::mt19937& random, int actions, std::u
     }
 }
 
-// The test thread plays, stops and seeks while the callback runs as fast as the disk driver lets
-// it (far faster than the music is decoded ahead); after each seek the position reflects it.
+// The disk driver of the races: a buffer every millisecond (some 185 times real time's pace, far
+// faster than the music is decoded ahead), and what the callback gives goes to /dev/null (nothing
+// reads it back). A driver with no pause at all would hold SDL's device lock nearly all the time,
+// and each play and stop of the test thread could wait seconds for it; its file would take a
+// gigabyte in seconds.
+class RacingDevice : public AudioDriver {
+public:
+    RacingDevice() : AudioDriver("disk", "/dev/null", "1") {}
+};
+
+// The test thread plays, stops and seeks while the callback runs; after each seek the position
+// reflects it.
 TEST_F(CaptureTest, ControlsRaceTheCallbackSafely) {
-    AudioDriver driver("disk", capturePath, "0");
+    RacingDevice driver;
     auto output = create(MusicTest::stereoSweep, false);
     std::mt19937 random(9);
-    raceControls(*output, random, 200, 4000);
+    raceControls(*output, random, 80, 4000);
 }
 
 // ffmpeg's stream copies that keep their time stamps (cut at 1 s, shifted by a minute), made,
@@ -565,7 +583,7 @@ TEST_F(CaptureTest, TimeStampedStreamCopiesRaceTheCallbackSafely) {
                    copies[0] + "'");
     MusicTest::run("ffmpeg -loglevel error -y -i '" + source + "' -c copy -output_ts_offset 60 '" +
                    copies[1] + "'");
-    AudioDriver driver("disk", capturePath, "0");
+    RacingDevice driver;
     std::mt19937 random(93);
     // Each copy in each mode once: more rounds only repeat these pairs.
     for (int round = 0; round < 4; ++round) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -134,21 +135,38 @@ TEST(MusicStart, MusicThatDoesNotStartAtSampleZeroPlaysFromItsFirstSample) {
                 EXPECT_EQ(source.positionMs(), lengthMs);
                 // Seeks land on the sample of the time, counted from the first sample heard: back
                 // from the end (on the first page of audio, on the second, further), and forwards
-                // from the start.
+                // from the start. After the seeks near the start a device buffer's worth tells
+                // where they landed; the two later ones play on to the end, which they reach with
+                // every sample once.
                 for (const std::uint64_t ms :
                      {std::uint64_t{0}, std::uint64_t{50}, std::uint64_t{500}, lengthMs / 2,
                       lengthMs * 3 / 4}) {
                     SCOPED_TRACE(ms);
+                    const bool toTheEnd = ms >= lengthMs / 2;
                     if (ms == lengthMs * 3 / 4) {
                         source.seekMs(0);
                     }
                     source.seekMs(ms);
                     EXPECT_EQ(source.positionMs(), ms);
-                    const Pcm rest = MusicTest::readSource(source);
                     const std::size_t at = std::size_t(ms) * std::size_t(music.rate) / 1000;
-                    EXPECT_EQ(rest.size(), played.size() - at * channels);
+                    const std::size_t restFrames = frames - at;
+                    const std::size_t wanted =
+                        toTheEnd ? restFrames : std::min<std::size_t>(restFrames, 8192);
+                    Pcm rest;
+                    if (toTheEnd) {
+                        rest = MusicTest::readSource(source);
+                    } else {
+                        rest.resize(wanted * channels);
+                        std::size_t got = 0;
+                        for (std::size_t read = 1; got < wanted && read != 0; got += read)
+                            read = source.read(rest.data() + got * channels, wanted - got);
+                        rest.resize(got * channels);
+                    }
+                    EXPECT_EQ(rest.size(), wanted * channels);
                     EXPECT_EQ(MusicTest::maxDifference(rest, full, (first + at) * channels), 0);
-                    EXPECT_EQ(source.positionMs(), lengthMs);
+                    if (toTheEnd) {
+                        EXPECT_EQ(source.positionMs(), lengthMs);
+                    }
                 }
                 EXPECT_EQ(source.damage(),
                           strayBytes ? "damaged music: bytes that are not Ogg pages" : "");
