@@ -1,12 +1,11 @@
 # Read by CTest before it runs a GoogleTest program's tests (see ky_test_program, which sets the
-# variables below): lists the program's tests and adds CTest tests that run them. Apart, each test
-# suite is a CTest test of its own, named <program>.<suite>, which runs that suite's tests in one
-# process: a GL suite then makes its context, window and programs once, not once per test (on
-# llvmpipe under the sanitizers that start-up costs more than most tests), threaded suites run side
-# by side, and each of the player program's long suites can run beside the others. Whole, the
-# program's suites run together as one CTest test named <program>: a process of the sanitized build
-# takes about a quarter of a second to start and end, more than most suites of plain unit tests.
-# Either way, a suite with labels of its own (ky_suite_labels) is a CTest test of its own.
+# variables below): adds the CTest tests that run them. Whole, the program's suites run together as
+# one CTest test named <program>: a process of the sanitized build takes about a quarter of a second
+# to start and end, and one that makes a GL context a second or more (llvmpipe compiles its shaders
+# afresh in each process), more than most suites. Apart, each test suite is a CTest test of its own,
+# named <program>.<suite>, run in a process of its own: threaded suites side by side, the player
+# program's long suites beside each other. Either way, a suite with labels of its own
+# (ky_suite_labels) is a CTest test of its own.
 #
 #   ky_program      the test program
 #   ky_directory    the folder it runs in
