@@ -2,9 +2,9 @@
 # variables below): adds the CTest tests that run them. Whole, the program's suites run together as
 # one CTest test named <program>: a process of the sanitized build takes about a quarter of a second
 # to start and end, and one that makes a GL context a second or more (the X connection, the driver
-# and its first shader compiles), more than most suites. Apart, each test suite is a CTest test of its own,
-# named <program>.<suite>, run in a process of its own: threaded suites side by side, the player
-# program's long suites beside each other. Either way, a suite with labels of its own
+# and its first shader compiles), more than most suites. Apart, each test suite is a CTest test of
+# its own, named <program>.<suite>, run in a process of its own: threaded suites side by side, the
+# player program's long suites beside each other. Either way, a suite with labels of its own
 # (ky_suite_labels) is a CTest test of its own.
 #
 #   ky_program      the test program
