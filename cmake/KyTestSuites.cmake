@@ -25,9 +25,11 @@ macro(ky_add_test name labels filter)
                        WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
                        SKIP_RETURN_CODE ${ky_skipped_status})
   # (CTest reads this file without the policies that give if() its IN_LIST.)
+  # A test that runs alone goes first (CTest starts the costliest first), before any other has
+  # started: later, it would wait with cores idle for the longest of those running to end.
   list(FIND labels alone alone)
   if(NOT alone EQUAL -1)
-    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE COST 1000000)
   endif()
 endmacro()
 
