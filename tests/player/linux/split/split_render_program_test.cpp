@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -121,8 +122,9 @@ protected:
                             dir_->file("whole.log")),
                   0)
             << textOf(dir_->file("whole.log"));
-        wholeMkv_ = std::make_unique<Decoded>(decode(dir_->file("whole.mkv")));
+        std::future<Decoded> mkv = std::async(std::launch::async, decode, dir_->file("whole.mkv"));
         wholeMp4_ = std::make_unique<Decoded>(decode(dir_->file("whole.mp4")));
+        wholeMkv_ = std::make_unique<Decoded>(mkv.get());
         ASSERT_EQ(wholeMkv_->frameCount, std::to_string(frames));
         ASSERT_EQ(wholeMkv_->soundBytes, std::size_t{spanSeconds} * 44100 * 4);
     }
@@ -149,8 +151,12 @@ protected:
 
     // Checks the joined file against the whole capture of its container.
     static void expectTheWhole(const std::string& file, const Decoded& whole) {
+        expectTheWhole(file, decode(dir_->file(file)), whole);
+    }
+    // The same, file decoded already as joined.
+    static void expectTheWhole(const std::string& file, const Decoded& joined,
+                               const Decoded& whole) {
         SCOPED_TRACE(file);
-        const Decoded joined = decode(dir_->file(file));
         EXPECT_EQ(joined.frameCount, std::to_string(frames));
         EXPECT_EQ(firstDifferentFrame(joined, whole), -1);
         EXPECT_EQ(joined.soundBytes, whole.soundBytes);
@@ -192,21 +198,28 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
     // The part that made the plan encoded the whole sound track for the MP4 file meanwhile: the
     // join copies it. Without it, the join encodes the sound itself, to the same samples.
     EXPECT_TRUE(std::filesystem::exists(dir_->file("p.mp4.4parts.sound.mp4")));
-    const auto join = [&](const std::string& file) {
-        ASSERT_EQ(runLogged(playerCommand() + " --join " + file + partNames("p.mp4"),
-                            dir_->file("join.log")),
-                  0)
-            << textOf(dir_->file("join.log"));
-        EXPECT_EQ(textOf(dir_->file("join.log")),
-                  "join: 4 parts, " + std::to_string(frames) + " frames written to " + file + "\n");
+    // The joins of files at once, one a core, each saying what it wrote.
+    const auto join = [&](const std::vector<std::string>& files) {
+        std::string command;
+        for (const std::string& file : files)
+            command += playerCommand() + " --join " + file + partNames("p.mp4") + " >" +
+                       quoted(dir_->file(file + ".join.log")) + " 2>&1 & ";
+        command += "fail=0; for job in $(jobs -p); do wait $job || fail=1; done; exit $fail";
+        EXPECT_EQ(runLogged(command, dir_->file("join.log")), 0);
+        for (const std::string& file : files)
+            EXPECT_EQ(textOf(dir_->file(file + ".join.log")),
+                      "join: 4 parts, " + std::to_string(frames) + " frames written to " + file +
+                          "\n");
     };
-    join("p.mp4");
-    join("p.mkv");
+    join({"p.mp4", "p.mkv"});
     std::filesystem::rename(dir_->file("p.mp4.4parts.sound.mp4"), dir_->file("sound.mp4"));
-    join("q.mp4");
-    expectTheWhole("p.mkv", *wholeMkv_);
-    expectTheWhole("p.mp4", *wholeMp4_);
-    expectTheWhole("q.mp4", *wholeMp4_);
+    join({"q.mp4"});
+    std::future<Decoded> mkv = std::async(std::launch::async, decode, dir_->file("p.mkv"));
+    std::future<Decoded> mp4 = std::async(std::launch::async, decode, dir_->file("p.mp4"));
+    const Decoded q = decode(dir_->file("q.mp4"));
+    expectTheWhole("p.mkv", mkv.get(), *wholeMkv_);
+    expectTheWhole("p.mp4", mp4.get(), *wholeMp4_);
+    expectTheWhole("q.mp4", q, *wholeMp4_);
 
     // Refused, naming the part, the file left as it was: one missing, one of another render, one
     // damaged, one twice; and a file that exists is kept unless asked to be replaced.
