@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -250,13 +251,20 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
          "join refused: p.mp4.2of4.mkv: part 2 of 4 once more (p.mp4.2of4.mkv is too)\n"},
     };
     const std::string before = textOf(dir_->file("p.mkv"));
-    for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.parts);
-        EXPECT_EQ(runLogged(playerCommand() + " --join p.mkv --overwrite" + r.parts,
-                            dir_->file("join.log")),
-                  1);
-        EXPECT_EQ(textOf(dir_->file("join.log")).rfind(r.message, 0), 0u)
-            << textOf(dir_->file("join.log"));
+    // The refused joins at once (each probes its parts, a run of ffprobe each, before it refuses):
+    // each log ends with its exit status.
+    std::string command;
+    for (std::size_t n = 0; n < std::size(refusals); ++n) {
+        const std::string log = quoted(dir_->file("refused" + std::to_string(n) + ".log"));
+        command += "(" + playerCommand() + " --join p.mkv --overwrite" + refusals[n].parts + " >" +
+                   log + " 2>&1; echo \"exit $?\" >>" + log + ") & ";
+    }
+    runLogged(command + "wait", dir_->file("join.log"));
+    for (std::size_t n = 0; n < std::size(refusals); ++n) {
+        SCOPED_TRACE(refusals[n].parts);
+        const std::string said = textOf(dir_->file("refused" + std::to_string(n) + ".log"));
+        EXPECT_EQ(said.rfind(refusals[n].message, 0), 0u) << said;
+        EXPECT_EQ(said.substr(said.rfind('\n', said.size() - 2) + 1), "exit 1\n") << said;
     }
     EXPECT_EQ(
         runLogged(playerCommand() + " --join p.mkv" + partNames("p.mp4"), dir_->file("join.log")),
