@@ -491,8 +491,12 @@ constexpr milliseconds stepTimeout{20000};
 // A time passes once its rows hold on screenshots this far apart: the player stays there. It is
 // held at the first time of each scene in the table (and at the start): a node that drew on after
 // the pause (a clock of its own, a state stepped at every frame drawn) does so from the scene's
-// first frame on. At the other times, the first screenshot on which every row passes passes it.
+// first frame on. It is held at every time of the scenes whose nodes draw from the frames before
+// (a texture stored and loaded, the hex field's heights, the swimmer's fronds): paused, the player
+// goes on drawing them while their pictures settle. At the other times, the first screenshot on
+// which every row passes passes it.
 constexpr milliseconds holdTime{400};
+const std::set<std::string> settlingScenes = {"stores", "hexfield", "lights", "swim"};
 
 class SampleProductionProgram : public ::testing::Test {
 protected:
@@ -605,7 +609,8 @@ TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
         }
         const bool sceneStarts = sceneOf(ms) != scene;
         scene = sceneOf(ms);
-        ASSERT_TRUE(holds(due, stepTimeout, sceneStarts ? holdTime : milliseconds(0)));
+        const bool held = sceneStarts || settlingScenes.count(scene) != 0;
+        ASSERT_TRUE(holds(due, stepTimeout, held ? holdTime : milliseconds(0)));
     }
 
     EXPECT_EQ(quitWithEscape(display_, *player_, window_, stepTimeout), 0)
