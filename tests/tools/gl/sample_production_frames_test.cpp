@@ -34,9 +34,15 @@ namespace sample_production_frames_test {
 
 namespace {
 
-// 50 frames a second: the step of a smooth play, fine enough that every block of every scene is
-// drawn at least once.
+// The frames of a smooth play, 50 a second, where a test follows one scene's frames in turn.
 constexpr std::uint64_t frameMs = 20;
+// The passes' step, 20 frames a second: every block of every scene is drawn at least once (the
+// shortest, a flash of 100 ms, twice), each beat and bar on its first millisecond, and a node that
+// allocates in its frames does so in these as in any others. What a frame makes at a time of its
+// own (a blur's program for the kernel size of that time) is made for the same times in the first
+// pass. A finer step draws the same nodes more often, and the frames cost their fixed-size targets
+// however small the picture: the passes would take three times as long.
+constexpr std::uint64_t passStepMs = 50;
 
 class SampleProductionFrames : public KyTest::GlTest {};
 
@@ -45,7 +51,7 @@ TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
     Kyed::Project& project = sample.project();
     Player player(project, nullptr);
     // A small frame: what a frame allocates does not hang on its size, and the three passes draw
-    // some 20,000 frames.
+    // some 8,000 frames.
     const int width = 64;
     const int height = width * 9 / 16;
     glStateCache.bindFramebuffer(0);
@@ -56,7 +62,7 @@ TEST_F(SampleProductionFrames, AThirdPassAllocatesNothingInAnyFrame) {
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> allocationsAndFirstTime;
     constexpr int checkedPass = 2;
     for (int pass = 0; pass <= checkedPass; ++pass) {
-        for (std::uint64_t t = 0; t < length; t += frameMs) {
+        for (std::uint64_t t = 0; t < length; t += passStepMs) {
             const std::uint64_t before = totalAllocationCount();
             player.seek(t);
             player.render();

@@ -226,6 +226,9 @@ public:
     explicit Screenshot(const VirtualDisplay& display)
         : width_(display.width()), height_(display.height()),
           rgb_(screenArea(display, 0, 0, width_, height_)) {}
+    // A screen read another way: width x height 8-bit RGB pixels, rows top first (empty: unread).
+    Screenshot(int width, int height, std::vector<unsigned char> rgb)
+        : width_(width), height_(height), rgb_(std::move(rgb)) {}
 
     bool read() const { return !rgb_.empty(); }
     int width() const { return width_; }

@@ -19,6 +19,7 @@
 #include "player/front_end/player_keys.h"
 #include "tests/player/audio/tremor_reference.h"
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/screen_reader.h"
 #include "tests/player/linux/program/screen_rows.h"
 #include "tests/player/linux/program/window_manager.h"
 #include "tests/support/build_paths.h"
@@ -472,12 +473,30 @@ std::string seekKeys(std::uint64_t from, std::uint64_t to) {
     return keys;
 }
 
+// The scene a time's rows describe: the words before the colon of the first that is not the
+// overlay's.
+std::string sceneOf(std::uint64_t ms) {
+    for (const Row& row : rows) {
+        const std::string what = row.what;
+        if (row.ms == ms && what.rfind("overlay:", 0) != 0)
+            return what.substr(0, what.find(':'));
+    }
+    return "";
+}
+
 // Start-up and the sample's load take a while in a sanitized build on a loaded machine, where the
 // player's helper prepares beside it; nothing waits longer.
 constexpr milliseconds startTimeout{150000};
 constexpr milliseconds stepTimeout{20000};
-// A time passes once its rows hold on screenshots this far apart: the player stays there.
+// A time passes once its rows hold on screenshots this far apart: the player stays there. It is
+// held at the first time of each scene in the table (and at the start): a node that drew on after
+// the pause (a clock of its own, a state stepped at every frame drawn) does so from the scene's
+// first frame on. It is held at every time of the scenes whose nodes draw from the frames before
+// (a texture stored and loaded, the hex field's heights, the swimmer's fronds): paused, the player
+// goes on drawing them while their pictures settle. At the other times, the first screenshot on
+// which every row passes passes it.
 constexpr milliseconds holdTime{400};
+const std::set<std::string> settlingScenes = {"stores", "hexfield", "lights", "swim"};
 
 class SampleProductionProgram : public ::testing::Test {
 protected:
@@ -504,24 +523,27 @@ protected:
             FAIL() << "could not press" << keys << "; stderr:\n" << player_->standardError();
     }
 
-    // Waits until every row of due holds on screenshots at least holdTime apart and on each one
-    // taken between them; true then. Otherwise, after timeout, reports the rows that failed on the
-    // last screenshot and saves it.
-    bool holds(const std::vector<Row>& due, milliseconds timeout) {
+    // Waits until every row of due holds on screenshots at least hold apart and on each one
+    // taken between them (with no hold, on one screenshot); true then. Otherwise, after timeout,
+    // reports the rows that failed on the last screenshot and saves it.
+    bool holds(const std::vector<Row>& due, milliseconds timeout,
+               milliseconds hold = holdTime) {
         const auto deadline = Clock::now() + timeout;
         // When the rows began to hold on every screenshot since; the epoch while they do not.
         Clock::time_point passedAt{};
         for (;;) {
             const auto taking = Clock::now();
-            const Screenshot shot(display_);
+            const Screenshot shot = screen_.take();
             bool passed = true;
             for (const Row& row : due)
                 passed = passed && mismatch(row, shot).empty();
+            if (passed && hold == milliseconds(0))
+                return true;
             if (!passed)
                 passedAt = {};
             else if (passedAt == Clock::time_point{})
                 passedAt = Clock::now();
-            else if (taking - passedAt >= holdTime)
+            else if (taking - passedAt >= hold)
                 return true;
             if (Clock::now() >= deadline || !player_->running()) {
                 report(due, shot);
@@ -549,6 +571,7 @@ protected:
 
     ScratchDirectory dir_;
     VirtualDisplay display_{frameWidth, frameHeight};
+    ScreenReader screen_{display_};
     std::string title_;
     std::optional<PlayerProcess> player_;
     // The X id of the player's window, which keys go to.
@@ -574,6 +597,7 @@ TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
     ASSERT_NO_FATAL_FAILURE(press(toStart));
 
     std::uint64_t at = 0;
+    std::string scene = "none";
     for (const std::uint64_t ms : times) {
         SCOPED_TRACE(std::to_string(ms) + " ms");
         ASSERT_NO_FATAL_FAILURE(press(seekKeys(at, ms)));
@@ -583,7 +607,10 @@ TEST_F(SampleProductionProgram, ShowsEveryRowOfTheTableAtItsTime) {
             if (row.ms == ms)
                 due.push_back(row);
         }
-        ASSERT_TRUE(holds(due, stepTimeout));
+        const bool sceneStarts = sceneOf(ms) != scene;
+        scene = sceneOf(ms);
+        const bool held = sceneStarts || settlingScenes.count(scene) != 0;
+        ASSERT_TRUE(holds(due, stepTimeout, held ? holdTime : milliseconds(0)));
     }
 
     EXPECT_EQ(quitWithEscape(display_, *player_, window_, stepTimeout), 0)

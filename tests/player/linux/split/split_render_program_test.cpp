@@ -1,9 +1,9 @@
-// A capture of the sample production split in 4 parts, run by the engines users run them on, then
-// joined: the joined file is the whole capture's. On Slurm (a single node started here: munged,
-// slurmctld and slurmd as root, their state in the scratch folder, stopped after) through
-// scripts/slurm-render.sh, a part lost and run again alone; and through GNU parallel, the parts
-// joined into Matroska and MP4 (its sound encoded beside the parts, or by the join), and the join's
-// refusals. At --crf 0 every decoded frame equals the
+// A capture of 12 s of the sample production split in 4 parts, run by the engines users run them
+// on, then joined: the joined file is the whole capture's of the same span. On Slurm (a single
+// node started here: munged, slurmctld and slurmd as root, their state in the scratch folder,
+// stopped after) through scripts/slurm-render.sh, a part failing, named by the join, and run again
+// alone; and through GNU parallel, the parts joined into Matroska and MP4 (its sound encoded beside
+// the parts, or by the join), and the join's refusals. At --crf 0 every decoded frame equals the
 // whole's; the sound equals the whole's sample for sample in Matroska, and in MP4 equals the whole
 // MP4's (one AAC encoding of the same samples, its encoder's priming once, at the start).
 
@@ -20,7 +20,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,9 +36,16 @@ namespace {
 using namespace FrontEndTest;
 
 constexpr int parts = 4;
-constexpr int frames = 264; // the sample's 132 s at 2 frames a second
-// The render's options: small, few frames a second, lossless pictures.
-const std::string renderOptions = "-w 64x36 -m 0 --fps 2 --crf 0";
+// The span rendered, 102 s to 114 s: the hex field scene and the lights scene, each of whose
+// frames follows from the frames of its scene before it (the field's heights). A part starting
+// anywhere but on the lights scene's first frame draws its run-in unseen first, and the parts'
+// boundaries, which follow from what the frames cost, put at least two of the three there. A
+// longer span would only add parts of scenes drawn alike, and seconds of sound to encode and
+// compare: what takes the time is each part's start (its load and preparation), not its frames.
+constexpr int spanSeconds = 12;
+constexpr int frames = 2 * spanSeconds; // at 2 frames a second
+// The render's options: small, few frames a second, lossless pictures, the span.
+const std::string renderOptions = "-w 64x36 -m 0 --fps 2 --crf 0 --from 102 --to 114";
 
 // What a test compares of a video: each decoded frame's digest, the decoded sound's digest and
 // length, the pictures' count and the file's duration.
@@ -56,22 +65,26 @@ std::vector<std::string> lines(const std::string& text) {
     return found;
 }
 
+// Each ffmpeg or ffprobe run costs a few tenths of a second in its start: one run decodes both
+// streams (the frames' digests and the sound's samples into files beside the video) and one probe
+// counts the pictures and reads the duration.
 Decoded decode(const std::string& file) {
     Decoded d;
-    // 64 KiB holds the 1,320 digests of 33 bytes.
-    d.frameDigests = lines(commandText("ffmpeg -v error -i " + quoted(file) +
-                                       " -map 0:v -f framemd5 - | grep -v '^#' | cut -d, -f6"));
-    d.soundDigest =
-        commandText("ffmpeg -v error -i " + quoted(file) + " -map 0:a -f s16le - | md5sum");
+    const std::string frames = file + ".framemd5";
+    const std::string sound = file + ".s16le";
+    commandText("ffmpeg -v error -y -i " + quoted(file) + " -map 0:v -f framemd5 " +
+                quoted(frames) + " -map 0:a -f s16le " + quoted(sound));
+    d.frameDigests = lines(commandText("grep -v '^#' " + quoted(frames) + " | cut -d, -f6"));
+    d.soundDigest = commandText("md5sum <" + quoted(sound));
+    d.soundBytes = static_cast<std::size_t>(std::filesystem::file_size(sound));
     const std::vector<std::string> probe = lines(commandText(
         "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
         "stream=nb_read_frames:format=duration -of default=noprint_wrappers=1:nokey=1 " +
         quoted(file)));
     d.frameCount = probe.size() > 0 ? probe[0] : "";
     d.duration = probe.size() > 1 ? probe[1] : "";
-    d.soundBytes = static_cast<std::size_t>(std::atoll(
-        commandText("ffmpeg -v error -i " + quoted(file) + " -map 0:a -f s16le - | wc -c")
-            .c_str()));
+    std::filesystem::remove(frames);
+    std::filesystem::remove(sound);
     return d;
 }
 
@@ -103,16 +116,18 @@ protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<ScratchDirectory>();
         std::filesystem::copy_file(KyBuildPaths::dataArchive, dir_->file("data.ky"));
-        for (const char* whole : {"whole.mkv", "whole.mp4"}) {
-            ASSERT_EQ(runLogged(playerCommand() + " --capture " + whole + " " + renderOptions,
-                                dir_->file(std::string(whole) + ".log")),
-                      0)
-                << textOf(dir_->file(std::string(whole) + ".log"));
-        }
-        wholeMkv_ = std::make_unique<Decoded>(decode(dir_->file("whole.mkv")));
+        // Both at once, one a core.
+        ASSERT_EQ(runLogged("(" + playerCommand() + " --capture whole.mkv " + renderOptions +
+                                " & " + playerCommand() + " --capture whole.mp4 " +
+                                renderOptions + " & wait -n && wait -n)",
+                            dir_->file("whole.log")),
+                  0)
+            << textOf(dir_->file("whole.log"));
+        std::future<Decoded> mkv = std::async(std::launch::async, decode, dir_->file("whole.mkv"));
         wholeMp4_ = std::make_unique<Decoded>(decode(dir_->file("whole.mp4")));
+        wholeMkv_ = std::make_unique<Decoded>(mkv.get());
         ASSERT_EQ(wholeMkv_->frameCount, std::to_string(frames));
-        ASSERT_EQ(wholeMkv_->soundBytes, 132u * 44100 * 4);
+        ASSERT_EQ(wholeMkv_->soundBytes, std::size_t{spanSeconds} * 44100 * 4);
     }
     static void TearDownTestSuite() {
         wholeMkv_.reset();
@@ -137,8 +152,12 @@ protected:
 
     // Checks the joined file against the whole capture of its container.
     static void expectTheWhole(const std::string& file, const Decoded& whole) {
+        expectTheWhole(file, decode(dir_->file(file)), whole);
+    }
+    // The same, file decoded already as joined.
+    static void expectTheWhole(const std::string& file, const Decoded& joined,
+                               const Decoded& whole) {
         SCOPED_TRACE(file);
-        const Decoded joined = decode(dir_->file(file));
         EXPECT_EQ(joined.frameCount, std::to_string(frames));
         EXPECT_EQ(firstDifferentFrame(joined, whole), -1);
         EXPECT_EQ(joined.soundBytes, whole.soundBytes);
@@ -180,25 +199,41 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
     // The part that made the plan encoded the whole sound track for the MP4 file meanwhile: the
     // join copies it. Without it, the join encodes the sound itself, to the same samples.
     EXPECT_TRUE(std::filesystem::exists(dir_->file("p.mp4.4parts.sound.mp4")));
-    const auto join = [&](const std::string& file) {
-        ASSERT_EQ(runLogged(playerCommand() + " --join " + file + partNames("p.mp4"),
-                            dir_->file("join.log")),
-                  0)
-            << textOf(dir_->file("join.log"));
-        EXPECT_EQ(textOf(dir_->file("join.log")),
-                  "join: 4 parts, " + std::to_string(frames) + " frames written to " + file + "\n");
+    // The joins of files at once, one a core, each saying what it wrote.
+    const auto join = [&](const std::vector<std::string>& files) {
+        std::string command;
+        for (const std::string& file : files)
+            command += playerCommand() + " --join " + file + partNames("p.mp4") + " >" +
+                       quoted(dir_->file(file + ".join.log")) + " 2>&1 & ";
+        command += "fail=0; for job in $(jobs -p); do wait $job || fail=1; done; exit $fail";
+        EXPECT_EQ(runLogged(command, dir_->file("join.log")), 0);
+        for (const std::string& file : files)
+            EXPECT_EQ(textOf(dir_->file(file + ".join.log")),
+                      "join: 4 parts, " + std::to_string(frames) + " frames written to " + file +
+                          "\n");
     };
-    join("p.mp4");
-    join("p.mkv");
+    join({"p.mp4", "p.mkv"});
     std::filesystem::rename(dir_->file("p.mp4.4parts.sound.mp4"), dir_->file("sound.mp4"));
-    join("q.mp4");
-    expectTheWhole("p.mkv", *wholeMkv_);
-    expectTheWhole("p.mp4", *wholeMp4_);
-    expectTheWhole("q.mp4", *wholeMp4_);
+    join({"q.mp4"});
+    std::future<Decoded> mkv = std::async(std::launch::async, decode, dir_->file("p.mkv"));
+    std::future<Decoded> mp4 = std::async(std::launch::async, decode, dir_->file("p.mp4"));
+    const Decoded q = decode(dir_->file("q.mp4"));
+    expectTheWhole("p.mkv", mkv.get(), *wholeMkv_);
+    expectTheWhole("p.mp4", mp4.get(), *wholeMp4_);
+    expectTheWhole("q.mp4", q, *wholeMp4_);
 
     // Refused, naming the part, the file left as it was: one missing, one of another render, one
     // damaged, one twice; and a file that exists is kept unless asked to be replaced.
-    std::filesystem::copy_file(dir_->file("p.mp4.3of4.mkv"), dir_->file("cut.mkv"));
+    // The damaged one is the largest part cut to half its length, which loses pictures however
+    // the plan split the span (a part of a frame or two cut loses sound alone).
+    std::string largest = "p.mp4.1of4.mkv";
+    for (int k = 2; k <= parts; ++k) {
+        const std::string part = "p.mp4." + std::to_string(k) + "of4.mkv";
+        if (std::filesystem::file_size(dir_->file(part)) >
+            std::filesystem::file_size(dir_->file(largest)))
+            largest = part;
+    }
+    std::filesystem::copy_file(dir_->file(largest), dir_->file("cut.mkv"));
     std::filesystem::resize_file(dir_->file("cut.mkv"),
                                  std::filesystem::file_size(dir_->file("cut.mkv")) / 2);
     const std::string first = " p.mp4.1of4.mkv p.mp4.2of4.mkv ";
@@ -216,13 +251,20 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
          "join refused: p.mp4.2of4.mkv: part 2 of 4 once more (p.mp4.2of4.mkv is too)\n"},
     };
     const std::string before = textOf(dir_->file("p.mkv"));
-    for (const Refusal& r : refusals) {
-        SCOPED_TRACE(r.parts);
-        EXPECT_EQ(runLogged(playerCommand() + " --join p.mkv --overwrite" + r.parts,
-                            dir_->file("join.log")),
-                  1);
-        EXPECT_EQ(textOf(dir_->file("join.log")).rfind(r.message, 0), 0u)
-            << textOf(dir_->file("join.log"));
+    // The refused joins at once (each probes its parts, a run of ffprobe each, before it refuses):
+    // each log ends with its exit status.
+    std::string command;
+    for (std::size_t n = 0; n < std::size(refusals); ++n) {
+        const std::string log = quoted(dir_->file("refused" + std::to_string(n) + ".log"));
+        command += "(" + playerCommand() + " --join p.mkv --overwrite" + refusals[n].parts + " >" +
+                   log + " 2>&1; echo \"exit $?\" >>" + log + ") & ";
+    }
+    runLogged(command + "wait", dir_->file("join.log"));
+    for (std::size_t n = 0; n < std::size(refusals); ++n) {
+        SCOPED_TRACE(refusals[n].parts);
+        const std::string said = textOf(dir_->file("refused" + std::to_string(n) + ".log"));
+        EXPECT_EQ(said.rfind(refusals[n].message, 0), 0u) << said;
+        EXPECT_EQ(said.substr(said.rfind('\n', said.size() - 2) + 1), "exit 1\n") << said;
     }
     EXPECT_EQ(
         runLogged(playerCommand() + " --join p.mkv" + partNames("p.mp4"), dir_->file("join.log")),
@@ -298,6 +340,11 @@ public:
                                  // time finished jobs are kept).
                                  "MinJobAge=0\n"
                                  "SchedulerType=sched/builtin\n"
+                                 // A job is placed as soon as it can run: by default the
+                                 // scheduling of batch jobs waits up to 3 s after the event
+                                 // that lets them run (a submission, a task's end), which only
+                                 // spares a busy cluster's controller.
+                                 "SchedulerParameters=batch_sched_delay=0\n"
                                  "JobAcctGatherType=jobacct_gather/none\n"
                                  "AccountingStorageType=accounting_storage/none\n"
                                  "MpiDefault=none\n"
@@ -355,31 +402,32 @@ TEST_F(SplitRender, SlurmRunsThePartsAsAnArrayJobAndAFailedPartAgainAlone) {
                                quoted(KyBuildPaths::slurmRender) + " --wait --player " +
                                quoted(KyBuildPaths::player);
     const std::string log = dir_->file("slurm.log");
-    ASSERT_EQ(runLogged(submit + " s.mkv " + renderOptions, log), 0)
+
+    // Part 3 fails: a folder has the name its video is written under. The join runs all the same,
+    // once every task has ended, and names the part; the script ends with the join's status.
+    std::filesystem::create_directory(dir_->file("s.mkv.3of4.mkv.part"));
+    EXPECT_EQ(runLogged(submit + " s.mkv " + renderOptions, log), 1)
         << textOf(log) << textOf(dir_->file("s.mkv.join.log"));
     EXPECT_EQ(textOf(dir_->file("s.mkv.join.log")),
-              "join: 4 parts, " + std::to_string(frames) + " frames written to s.mkv\n");
-    for (int k = 1; k <= parts; ++k)
-        EXPECT_NE(textOf(dir_->file("s.mkv.part" + std::to_string(k) + ".log"))
-                      .find("frames written to s.mkv." + std::to_string(k) + "of4.mkv"),
-                  std::string::npos);
-    expectTheWhole("s.mkv", *wholeMkv_);
-
-    // A part lost: the join names it; run again alone, on the same plan, it joins into the whole.
-    std::filesystem::remove(dir_->file("s.mkv"));
-    std::filesystem::remove(dir_->file("s.mkv.3of4.mkv"));
-    EXPECT_EQ(runLogged(slurm.environment() +
-                            " sbatch --wait --output=" + quoted(dir_->file("again.log")) +
-                            " --chdir=" + quoted(dir_->path().string()) + " --wrap=" +
-                            quoted("exec " + std::string(KyBuildPaths::player) + " --join s.mkv" +
-                                   partNames("s.mkv")),
-                        log),
-              1);
-    EXPECT_EQ(textOf(dir_->file("again.log")),
               "join refused: s.mkv.3of4.mkv: the part is missing\n");
+    for (int k = 1; k <= parts; ++k) {
+        const std::string said = textOf(dir_->file("s.mkv.part" + std::to_string(k) + ".log"));
+        EXPECT_EQ(said.find("frames written to s.mkv." + std::to_string(k) + "of4.mkv") !=
+                      std::string::npos,
+                  k != 3)
+            << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_->file("s.mkv")));
+
+    // Run again alone, on the plan the others made, it joins with theirs into the whole.
+    std::filesystem::remove(dir_->file("s.mkv.3of4.mkv.part"));
     ASSERT_EQ(runLogged(submit + " --only 3 s.mkv " + renderOptions, log), 0)
         << textOf(log) << textOf(dir_->file("s.mkv.join.log"));
-    EXPECT_EQ(textOf(dir_->file("s.mkv.part3.log")).find("capture: split"), std::string::npos);
+    const std::string again = textOf(dir_->file("s.mkv.part3.log"));
+    EXPECT_NE(again.find("frames written to s.mkv.3of4.mkv"), std::string::npos) << again;
+    EXPECT_EQ(again.find("capture: split"), std::string::npos) << again;
+    EXPECT_EQ(textOf(dir_->file("s.mkv.join.log")),
+              "join: 4 parts, " + std::to_string(frames) + " frames written to s.mkv\n");
     expectTheWhole("s.mkv", *wholeMkv_);
 }
 
