@@ -88,12 +88,11 @@ function(ky_node_family_tests)
   endforeach()
 endfunction()
 
-# ky_test(name [DIR dir] DEPS ... [THREADS_DEPS ...] [SUBFOLDERS ...] [LABELS ...] [SUITES_APART]):
-# one GoogleTest program per subsystem from the test sources of its folder (dir, relative to the
-# source root; the current folder by default) and of the given subfolders (no program when they
-# have none), run as one CTest test carrying the given labels; with SUITES_APART (suites that need
-# a process of their own), each test suite is a CTest test of its own, as are those of threaded,
-# program and optimised tests (see ky_test_program). Sources named
+# ky_test(name [DIR dir] DEPS ... [THREADS_DEPS ...] [SUBFOLDERS ...] [LABELS ...]): one GoogleTest
+# program per subsystem from the test sources of its folder (dir, relative to the source root; the
+# current folder by default) and of the given subfolders (no program when they have none), run as
+# one CTest test carrying the given labels; each suite of threaded, program and optimised tests is a
+# CTest test of its own (see ky_test_program), as is a suite given labels of its own. Sources named
 # *_threads_test.cpp form a second program, name_threads, labelled "threads", over THREADS_DEPS
 # when given (what the threaded tests need, when that is less than DEPS), else DEPS: the test
 # command also builds and runs those under ThreadSanitizer, and builds for that build only what
@@ -111,12 +110,14 @@ endfunction()
 #              memory errors show. A whole program takes it here, some of its suites with
 #              ky_suite_labels. The programs holding such tests are built by the target
 #              optimised_tests, all that the test command's optimised build makes besides the player.
+#   apart      a suite that runs in a process of its own (ky_suite_labels): one that must be the
+#              first of its process (what the graphics layer answers before any context exists)
 #   alone      CTest runs it with no other test beside it: a test of the program's timing against
 #              the clock, which the load of the tests beside it would bend where a machine that
 #              plays the production has its cores to itself (SDL's disk driver, which records the
 #              music, falls behind real time on a loaded machine where a sound card plays on).
 function(ky_test name)
-  cmake_parse_arguments(ARG "SUITES_APART" "DIR" "DEPS;THREADS_DEPS;SUBFOLDERS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;THREADS_DEPS;SUBFOLDERS;LABELS" ${ARGN})
   if(NOT ARG_THREADS_DEPS)
     set(ARG_THREADS_DEPS ${ARG_DEPS})
   endif()
@@ -132,12 +133,11 @@ function(ky_test name)
   list(FILTER sources EXCLUDE REGEX "_threads_test\\.cpp$")
   list(FILTER threaded INCLUDE REGEX "_threads_test\\.cpp$")
   if(sources)
-    ky_test_program(${name} "${sources}" "${ARG_DEPS}" "${ARG_LABELS}" ${ARG_SUITES_APART}
-                    ${binary_dir})
+    ky_test_program(${name} "${sources}" "${ARG_DEPS}" "${ARG_LABELS}" ${binary_dir})
   endif()
   if(threaded)
     ky_test_program(${name}_threads "${threaded}" "${ARG_THREADS_DEPS}" "threads;${ARG_LABELS}"
-                    TRUE ${binary_dir})
+                    ${binary_dir})
     add_dependencies(threads_tests ${name}_threads)
   endif()
   if(sources AND "optimised" IN_LIST ARG_LABELS)
@@ -193,7 +193,7 @@ endfunction()
 # that run as skipped. Automake's number for a skipped test.
 set(KY_TEST_SKIPPED_STATUS 77)
 
-function(ky_test_program name sources deps labels apart binary_dir)
+function(ky_test_program name sources deps labels binary_dir)
   add_executable(${name} ${sources})
   # Found by ky_batch_all_targets also when its folder is added more than once.
   set_property(GLOBAL APPEND PROPERTY KY_BATCH_TARGETS ${name})
@@ -202,12 +202,8 @@ function(ky_test_program name sources deps labels apart binary_dir)
   target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_test_main GTest::gtest GTest::gmock)
   # Its CTest tests, found when CTest runs (cmake/KyTestSuites.cmake): a program runs whole, in one
   # process, unless its suites run apart: threaded suites (the ThreadSanitizer stage runs them side
-  # by side), the player program's and the optimised build's (long runs, side by side), and those of
-  # a program that asks for it (suites that start the graphics layer afresh).
+  # by side), the player program's and the optimised build's (long runs, side by side).
   set(whole TRUE)
-  if(apart)
-    set(whole FALSE)
-  endif()
   foreach(label threads program optimised)
     if(label IN_LIST labels)
       set(whole FALSE)

@@ -181,6 +181,11 @@ void GlTest::SetUp() {
     }
     KY_SKIP_OR_FAIL_WITHOUT_CONTEXT(*shared.window);
     ASSERT_TRUE(shared.graphicsStarted) << "initGraphics failed: " << shared.startError;
+    // A test starts with no GL error pending, as in a process of its own: one that a test before
+    // it (of another suite of the program) left unread is not its own. GL keeps one flag an error
+    // kind, each cleared as it is read.
+    for (int kinds = 0; kinds < 16 && glGetError() != GL_NO_ERROR; ++kinds) {
+    }
 }
 
 GlWindow& GlTest::window() {
