@@ -94,9 +94,9 @@ cmake_dependency() {
 # The libraries without a usable build system for this (Tremor has only autotools, Theora's
 # decoder and Boost's zlib filter are a list of files), compiled from one CMake project.
 extra_dependencies() {
-  local arch=$1 s=$work/sources
-  mkdir -p "$work/extra"
-  cat >"$work/extra/CMakeLists.txt" <<EOF
+  local arch=$1 s=$work/sources project=$work/$1/extra-project
+  mkdir -p "$project"
+  cat >"$project/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.20)
 project(ky_windows_dependencies C CXX)
 include($root/cmake/KyTremorLibrary.cmake)
@@ -113,40 +113,72 @@ install(FILES $(printf "$s/libvorbisidec/%s " ivorbiscodec.h ivorbisfile.h confi
         DESTINATION include/tremor)
 install(DIRECTORY $s/libtheora/include/theora DESTINATION include FILES_MATCHING PATTERN *.h)
 EOF
-  cmake_dependency "$arch" extra "$work/extra" --
-  cmake --install "$work/$arch/extra" >/dev/null
+  cmake_dependency "$arch" extra "$project" --
+  install_dependency "$arch" extra
 }
 
-build_dependencies() {
+# install_dependency arch name: installs a dependency's CMake build into the prefix.
+install_dependency() {
+  cmake --install "$work/$1/$2" >/dev/null
+}
+
+# The dependencies but Ogg, whose headers Tremor and Theora need: each configures and builds on its
+# own, so they run at once (a dependency's configuration, one compiler check after another, would
+# otherwise leave the second core idle for most of the cold run).
+build_dependency() {
   local arch=$1 prefix=$deps/$1
+  case $2 in
+  samplerate)
+    # libsamplerate's library alone, without its tests and examples (which need libsndfile).
+    cmake_dependency "$arch" samplerate "$work/sources/libsamplerate" -- -DBUILD_TESTING=OFF \
+      -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
+    install_dependency "$arch" samplerate ;;
+  png)
+    cmake_dependency "$arch" png "$work/sources/libpng1.6" -- -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+      -DPNG_EXECUTABLES=OFF
+    install_dependency "$arch" png ;;
+  jpeg)
+    # libjpeg-turbo's library alone, without its programs and SIMD code (which needs nasm).
+    cmake_dependency "$arch" jpeg "$work/sources/libjpeg-turbo" jpeg-static -- -DENABLE_SHARED=OFF \
+      -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+    cp "$work/$arch/jpeg/libjpeg.a" "$prefix/lib/"
+    cp "$work/$arch/jpeg/jconfig.h" "$work/sources/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} \
+      "$prefix/include/" ;;
+  portaudio)
+    # PortAudio with the Windows multimedia API alone (its CMake installs nothing on Windows).
+    cmake_dependency "$arch" portaudio "$work/sources/portaudio19" portaudio_static -- \
+      -DPA_USE_ASIO=OFF -DPA_USE_DS=OFF -DPA_USE_WASAPI=OFF -DPA_USE_WDMKS=OFF \
+      -DPA_USE_WDMKS_DEVICE_INFO=OFF
+    cp "$work/$arch/portaudio/libportaudio_static.a" "$prefix/lib/libportaudio.a"
+    cp "$work/sources/portaudio19/include/portaudio.h" "$prefix/include/" ;;
+  googletest)
+    cmake_dependency "$arch" googletest /usr/src/googletest -- -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
+    install_dependency "$arch" googletest ;;
+  extra)
+    extra_dependencies "$arch" ;;
+  esac
+}
+
+# build_dependencies arch: every dependency of the architecture's build, the independent ones at
+# once. GoogleTest only where test programs are built (x86-64: see below).
+build_dependencies() {
+  local arch=$1 prefix=$deps/$1 name pids=() status=0
   mkdir -p "$prefix/include" "$prefix/lib"
   # Boost's headers are the host's, through a link: the host's include folder itself would bring
   # glibc's headers into the Windows build.
   ln -sfn /usr/include/boost "$prefix/include/boost"
   cmake_dependency "$arch" ogg "$work/sources/libogg" -- -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
-  cmake --install "$work/$arch/ogg" >/dev/null
-  # libsamplerate's library alone, without its tests and examples (which need libsndfile).
-  cmake_dependency "$arch" samplerate "$work/sources/libsamplerate" -- -DBUILD_TESTING=OFF \
-    -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
-  cmake --install "$work/$arch/samplerate" >/dev/null
-  cmake_dependency "$arch" png "$work/sources/libpng1.6" -- -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF
-  cmake --install "$work/$arch/png" >/dev/null
-  # libjpeg-turbo's library alone, without its programs and SIMD code (which needs nasm).
-  cmake_dependency "$arch" jpeg "$work/sources/libjpeg-turbo" jpeg-static -- -DENABLE_SHARED=OFF \
-    -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
-  cp "$work/$arch/jpeg/libjpeg.a" "$prefix/lib/"
-  cp "$work/$arch/jpeg/jconfig.h" "$work/sources/libjpeg-turbo/"{jpeglib.h,jmorecfg.h,jerror.h} \
-    "$prefix/include/"
-  # PortAudio with the Windows multimedia API alone (its CMake installs nothing on Windows).
-  cmake_dependency "$arch" portaudio "$work/sources/portaudio19" portaudio_static -- \
-    -DPA_USE_ASIO=OFF -DPA_USE_DS=OFF -DPA_USE_WASAPI=OFF -DPA_USE_WDMKS=OFF \
-    -DPA_USE_WDMKS_DEVICE_INFO=OFF
-  cp "$work/$arch/portaudio/libportaudio_static.a" "$prefix/lib/libportaudio.a"
-  cp "$work/sources/portaudio19/include/portaudio.h" "$prefix/include/"
-  cmake_dependency "$arch" googletest /usr/src/googletest -- -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
-  cmake --install "$work/$arch/googletest" >/dev/null
-  extra_dependencies "$arch"
+  install_dependency "$arch" ogg
+  local names=(samplerate png jpeg portaudio extra)
+  [ "$arch" = i686 ] || names+=(googletest)
+  for name in "${names[@]}"; do
+    build_dependency "$arch" "$name" &
+    pids+=($!)
+  done
+  for name in "${pids[@]}"; do
+    wait "$name" || status=1
+  done
+  return "$status"
 }
 
 if [ "$(cat "$deps/key" 2>/dev/null)" != "$key" ]; then
@@ -154,9 +186,17 @@ if [ "$(cat "$deps/key" 2>/dev/null)" != "$key" ]; then
   work=$cache/work
   rm -rf "$work" "$deps"
   fetch_sources
+  # Both architectures at once (their folders are apart).
+  pids=()
   for arch in "${architectures[@]}"; do
-    build_dependencies "$arch"
+    build_dependencies "$arch" &
+    pids+=($!)
   done
+  status=0
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+  done
+  ((status == 0)) || { echo "building the dependencies failed" >&2; exit 1; }
   rm -rf "$work"
   echo "$key" >"$deps/key"
 fi
@@ -164,17 +204,18 @@ fi
 # ---- 4. the cross builds, their DLLs, the tests under Wine
 build_root=${KY_WINDOWS_BUILD_DIR:-build/windows}
 for arch in "${architectures[@]}"; do
-  emulator=()
-  # The i686 build makes the player alone: its test programs could never run here.
+  # The i686 build makes the player alone, without GoogleTest: its test programs could never run
+  # here.
+  options=(-DBUILD_TESTING=OFF)
   targets=(--target winplayer)
   if [ "$arch" = x86-64 ]; then
-    emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)")
+    options=(-DBUILD_TESTING=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)")
     targets=()
   fi
   cmake -S . -B "$build_root/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$arch.cmake" \
     -DKY_WINDOWS_PREFIX="$deps/$arch" -DKY_HOST_BUILD_DIR="$host_build" \
-    "${emulator[@]}" >/dev/null
+    "${options[@]}" >/dev/null
   cmake --build "$build_root/$arch" "${targets[@]}"
 done
 
@@ -210,7 +251,7 @@ fi
 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" sh -c '
   wineserver -p >/dev/null 2>&1
   wine wineboot >/dev/null 2>&1
-  ctest --test-dir "$1" --output-on-failure --timeout 300 ${2:+--output-junit "$2"} </dev/null
+  ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --timeout 300 ${2:+--output-junit "$2"} </dev/null
   status=$?
   wineserver -k
   exit $status' sh "$build_root/x86-64" "${KY_TEST_REPORT:+$KY_TEST_REPORT/windows.xml}"

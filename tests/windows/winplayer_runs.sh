@@ -409,9 +409,11 @@ launcher-and-demo)
   ;;
 no-audio-device)
   run_demo "None available"
-  # 30 s forward at each press, up to the last 30 s of the sample (132 s; a seek past its end is
-  # ignored), from where it plays to its end, which ends the program.
-  press_until "the demo did not end" "$window" Prior Prior Prior Prior Prior -- ended
+  # Forward 30 s at each Page Up, then 10 s at each Up and 2 s at each Right: a seek to the
+  # sample's end (132 s) or past it is ignored, so wherever the demo was, these take it into its
+  # last 2 s, from where it plays to its end, which ends the program.
+  press_until "the demo did not end" "$window" Prior Prior Prior Prior Prior Up Up Up \
+    Right Right Right Right Right -- ended
   exit_status
   [ "$status" = 0 ] || fail "the demo's end gave $status"
   await "the window outlived the program" no_window "$title"
