@@ -141,6 +141,9 @@ function(ky_test name)
     add_dependencies(threads_tests ${name}_threads)
   endif()
   if(sources AND "optimised" IN_LIST ARG_LABELS)
+    # Its tests run in the optimised build alone: a build makes the program when asked (the target
+    # optimised_tests, or its own), not by default, where it would never run.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     add_dependencies(optimised_tests ${name})
   endif()
 endfunction()

@@ -34,6 +34,13 @@ macro(ky_add_test name labels filter)
 endmacro()
 
 get_filename_component(ky_name "${ky_program}" NAME)
+# A program not built (one of optimised tests, which a build makes only when asked) is one test,
+# which fails for want of it wherever it is run.
+if(NOT EXISTS "${ky_program}")
+  ky_add_test("${ky_name}" "${ky_labels}" "*")
+  return()
+endif()
+
 # A program whose suites all run together needs no listing (which, in the sanitized build, costs
 # a start of the program before any test runs).
 if(ky_whole AND NOT ky_suite_labels)
