@@ -24,9 +24,9 @@ macro(ky_add_test name labels filter)
   set_tests_properties("${name}" PROPERTIES LABELS "${labels}"
                        WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}"
                        SKIP_RETURN_CODE ${ky_skipped_status})
-  # (CTest reads this file without the policies that give if() its IN_LIST.)
   # A test that runs alone goes first (CTest starts the costliest first), before any other has
-  # started: later, it would wait with cores idle for the longest of those running to end.
+  # started: later, it would wait with cores idle for the longest of those running to end. (CTest
+  # reads this file without the policies that give if() its IN_LIST.)
   list(FIND labels alone alone)
   if(NOT alone EQUAL -1)
     set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE COST 1000000)
@@ -34,12 +34,6 @@ macro(ky_add_test name labels filter)
 endmacro()
 
 get_filename_component(ky_name "${ky_program}" NAME)
-# A program not built (one of optimised tests, which a build makes only when asked) is one test,
-# which fails for want of it wherever it is run.
-if(NOT EXISTS "${ky_program}")
-  ky_add_test("${ky_name}" "${ky_labels}" "*")
-  return()
-endif()
 
 # A program whose suites all run together needs no listing (which, in the sanitized build, costs
 # a start of the program before any test runs).
@@ -52,7 +46,8 @@ execute_process(COMMAND "${ky_program}" --gtest_list_tests WORKING_DIRECTORY "${
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
                 TIMEOUT 300)
 if(NOT status EQUAL 0)
-  # A program that cannot list its tests fails as a test of its own, with what it said.
+  # A program that cannot list its tests (or was not built: one of optimised tests, which a build
+  # makes only when asked) fails as a test of its own, with what it said.
   add_test("${ky_name}.listing" "${ky_program}" --gtest_list_tests)
   set_tests_properties("${ky_name}.listing" PROPERTIES LABELS "${ky_labels}"
                        WORKING_DIRECTORY "${ky_directory}" ENVIRONMENT "${ky_environment}")
@@ -65,7 +60,7 @@ string(REPLACE "]" " " listing "${listing}")
 string(REPLACE ";" " " listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 
-# Whether some suites run together, and the suites that do not, which their filter leaves out.
+# Whether some suites run together, and the filters of those that do not, which theirs leaves out.
 set(together FALSE)
 set(apart "")
 foreach(line IN LISTS lines)
@@ -97,14 +92,10 @@ foreach(line IN LISTS lines)
     # Named after the program and the suite: two programs (a family's plain and GL tests, a
     # subsystem's and its threaded ones) may hold suites of one name.
     ky_add_test("${ky_name}.${suite}" "${labels}" "${suite}.*")
-    string(APPEND apart ":${suite}.*")
+    list(APPEND apart "${suite}.*")
   endif()
 endforeach()
 if(together)
-  if(apart)
-    string(SUBSTRING "${apart}" 1 -1 apart)
-    ky_add_test("${ky_name}" "${ky_labels}" "*-${apart}")
-  else()
-    ky_add_test("${ky_name}" "${ky_labels}" "*")
-  endif()
+  list(JOIN apart ":" left_out)
+  ky_add_test("${ky_name}" "${ky_labels}" "*-${left_out}")
 endif()
