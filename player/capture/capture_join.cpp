@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,22 +42,29 @@ struct ProbedPart {
     std::string soundCodec;
 };
 
-std::string readWhole(int fd) {
-    std::string text;
+// Reads the file from its start a chunk at a time, handing each piece to take, until its end or
+// until take returns false.
+template <typename Take> void readChunks(int fd, Take take) {
     char buffer[4096];
     off_t at = 0;
     for (;;) {
         const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return text;
-        text.append(buffer, static_cast<std::size_t>(got));
+        if (got <= 0 || !take(buffer, static_cast<std::size_t>(got)))
+            return;
         at += got;
-        // ffprobe's report of a part is a few kilobytes.
-        if (text.size() > (1u << 20))
-            return text;
     }
+}
+
+std::string readWhole(int fd) {
+    std::string text;
+    readChunks(fd, [&](const char* bytes, std::size_t size) {
+        text.append(bytes, size);
+        // ffprobe's report of a part's tags and streams is a few kilobytes.
+        return text.size() <= (1u << 20);
+    });
+    return text;
 }
 
 std::runtime_error refused(const std::string& part, const std::string& why) {
@@ -79,24 +87,37 @@ struct Probe {
     std::vector<ProbedStream> streams;
 };
 
-Probe probeFile(const std::string& ffprobe, const std::string& path) {
-    const int report = makeAnonymousFile("ffprobe's report");
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{report};
+// The descriptor of an anonymous file that closes it when it goes.
+struct AnonymousFile {
+    explicit AnonymousFile(const std::string& purpose) : fd(makeAnonymousFile(purpose)) {}
+    ~AnonymousFile() { ::close(fd); }
+    AnonymousFile(const AnonymousFile&) = delete;
+    AnonymousFile& operator=(const AnonymousFile&) = delete;
+    const int fd;
+};
+
+// Runs ffprobe with the options, then the report's options and the file's name, its report written
+// to report. Throws std::runtime_error with what ffprobe said when it cannot read the file.
+void runProbe(const std::string& ffprobe, std::vector<std::string> options,
+              const std::string& path, const AnonymousFile& report) {
+    options.insert(options.begin(), {"ffprobe", "-v", "error"});
+    options.insert(options.end(), {"-o", "/dev/fd/3", ffmpegFileName(path)});
     try {
-        FfmpegProcess probe(
-            ffprobe,
-            {"ffprobe", "-v", "error", "-count_packets", "-show_entries",
-             "format_tags:stream=codec_type,codec_name,nb_read_packets,width,height", "-of",
-             "default", "-o", "/dev/fd/3", ffmpegFileName(path)},
-            {report});
+        FfmpegProcess probe(ffprobe, options, {report.fd});
         probe.finish();
     } catch (const std::exception& failure) {
         throw std::runtime_error(firstCause(failure.what()));
     }
-    std::istringstream lines(readWhole(report));
+}
+
+Probe probeFile(const std::string& ffprobe, const std::string& path) {
+    const AnonymousFile report("ffprobe's report");
+    runProbe(ffprobe,
+             {"-count_packets", "-show_entries",
+              "format_tags:stream=codec_type,codec_name,nb_read_packets,width,height", "-of",
+              "default"},
+             path, report);
+    std::istringstream lines(readWhole(report.fd));
     Probe probe;
     bool inStream = false;
     for (std::string line; std::getline(lines, line);) {
@@ -134,6 +155,51 @@ Probe probeFile(const std::string& ffprobe, const std::string& path) {
             stream.height = static_cast<std::int32_t>(std::atoi(value.c_str()));
     }
     return probe;
+}
+
+// The seconds of sound the file's first sound track holds by its packets: from the first packet's
+// time to the end of the last. The container's duration is written as the file is closed, so a
+// file cut short keeps it: only the packets show how much is there. Read as ffprobe lists them,
+// a line at a time, whatever the part's length.
+double soundSeconds(const std::string& ffprobe, const std::string& path) {
+    const AnonymousFile report("ffprobe's report");
+    runProbe(ffprobe,
+             {"-select_streams", "a:0", "-show_entries", "packet=pts_time,duration_time", "-of",
+              "csv=p=0"},
+             path, report);
+    double first = 0;
+    double end = 0;
+    bool any = false;
+    std::string line;
+    const auto takeLine = [&] {
+        // "pts,duration" in seconds; a packet without either ("N/A") tells nothing.
+        char* after = nullptr;
+        const double at = std::strtod(line.c_str(), &after);
+        if (after == line.c_str() || *after != ',')
+            return;
+        const char* duration = after + 1;
+        const double length = std::strtod(duration, &after);
+        if (after == duration || !std::isfinite(at) || !std::isfinite(length))
+            return;
+        first = any ? std::min(first, at) : at;
+        end = any ? std::max(end, at + length) : at + length;
+        any = true;
+    };
+    readChunks(report.fd, [&](const char* bytes, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k) {
+            if (bytes[k] != '\n') {
+                // A packet's line is a few dozen bytes: a longer one is not read further.
+                if (line.size() < 64)
+                    line += bytes[k];
+                continue;
+            }
+            takeLine();
+            line.clear();
+        }
+        return true;
+    });
+    takeLine();
+    return any ? end - first : 0;
 }
 
 ProbedPart probePart(const std::string& ffprobe, const std::string& path) {
@@ -176,6 +242,24 @@ ProbedPart probePart(const std::string& ffprobe, const std::string& path) {
                                 " of its " + std::to_string(record->frameCount) + " frames)");
     if (part.hasSound != (record->soundRate != 0))
         throw refused(path, "a damaged part (its sound track is missing)");
+    if (part.hasSound) {
+        // Matroska times its packets to the millisecond: the packets' span may lie off the
+        // samples' by the rounding of both of its ends.
+        constexpr double rounding = 0.002;
+        const double expected = double(record->soundCount) / record->soundRate;
+        double held = 0;
+        try {
+            held = soundSeconds(ffprobe, path);
+        } catch (const std::exception& failure) {
+            throw refused(path, std::string("a damaged part (") + failure.what() + ")");
+        }
+        if (held + rounding < expected) {
+            char text[96];
+            std::snprintf(text, sizeof text, "a damaged part (it holds %.3f of its %.3f s of sound)",
+                          held, expected);
+            throw refused(path, text);
+        }
+    }
     return part;
 }
 

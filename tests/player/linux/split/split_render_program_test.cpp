@@ -236,6 +236,15 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
     std::filesystem::copy_file(dir_->file(largest), dir_->file("cut.mkv"));
     std::filesystem::resize_file(dir_->file("cut.mkv"),
                                  std::filesystem::file_size(dir_->file("cut.mkv")) / 2);
+    // A part whose sound ffmpeg cut to its first 0.2 s beside all of its pictures and tags (each
+    // part holds a frame or more at 2 a second): the container's own duration says nothing of it.
+    EXPECT_EQ(runLogged("ffmpeg -v error -i " + quoted(dir_->file("p.mp4.2of4.mkv")) +
+                            " -t 0.2 -i " + quoted(dir_->file("p.mp4.2of4.mkv")) +
+                            " -map 0:v -map 1:a -c copy -map_metadata 0 " +
+                            quoted(dir_->file("cutsound.mkv")),
+                        dir_->file("cut.log")),
+              0)
+        << textOf(dir_->file("cut.log"));
     const std::string first = " p.mp4.1of4.mkv p.mp4.2of4.mkv ";
     struct Refusal {
         std::string parts;
@@ -247,6 +256,8 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
         {first + "whole.mkv p.mp4.4of4.mkv",
          "join refused: whole.mkv: not a part of a split render (it has no part's tags)\n"},
         {first + "cut.mkv p.mp4.4of4.mkv", "join refused: cut.mkv: a damaged part"},
+        {" p.mp4.1of4.mkv cutsound.mkv p.mp4.3of4.mkv p.mp4.4of4.mkv",
+         "join refused: cutsound.mkv: a damaged part (it holds "},
         {first + "p.mp4.2of4.mkv p.mp4.3of4.mkv p.mp4.4of4.mkv",
          "join refused: p.mp4.2of4.mkv: part 2 of 4 once more (p.mp4.2of4.mkv is too)\n"},
     };
