@@ -11,6 +11,7 @@
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/linux/grey_and_blend_project.h"
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/screen_reader.h"
 #include "tests/player/linux/program/terminal_job.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/scratch_directory.h"
@@ -393,6 +394,7 @@ TEST_F(CaptureOutput, FramesAreWhatThePlayerShowsOnScreen) {
     std::vector<Screenshot> shown;
     {
         const VirtualDisplay display(width, height);
+        const ScreenReader screen(display);
         player_.emplace(dir_.path().string(), std::vector<std::string>{"-w", size, "-m", "0"},
                         playerEnvironment(display));
         // The picture fills the window's width; the bars are a sixth of its height together.
@@ -409,7 +411,7 @@ TEST_F(CaptureOutput, FramesAreWhatThePlayerShowsOnScreen) {
             std::optional<Screenshot> shot;
             eventually(
                 [&] {
-                    shot.emplace(display);
+                    shot.emplace(screen.take());
                     return showsAll(*shot, picture.centre) || !player_->running();
                 },
                 captureTimeout);

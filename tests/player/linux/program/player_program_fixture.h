@@ -4,6 +4,7 @@
 // the screen, the captured sound and the exit status.
 
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/screen_reader.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ protected:
         const auto deadline = Clock::now() + timeout;
         Colour seen;
         for (;;) {
-            seen = screenPixel(display_, screenWidth / 2, screenHeight / 2);
+            seen = screen_.pixel(screenWidth / 2, screenHeight / 2);
             for (const Colour& colour : expected) {
                 if (near(seen, colour))
                     return;
@@ -167,6 +168,7 @@ protected:
 
     ScratchDirectory dir_;
     VirtualDisplay display_{screenWidth, screenHeight};
+    ScreenReader screen_{display_};
     std::optional<PlayerProcess> player_;
     // The X id of the player's window that keys go to; empty: the window with the title.
     std::string keyWindow_;

@@ -295,7 +295,7 @@ TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
     // The loading screen is blue too: the demo shows green first.
     const auto deadline = Clock::now() + startTimeout;
     Colour seen;
-    while (!near(seen = screenPixel(display_, screenWidth / 2, screenHeight / 2), green) &&
+    while (!near(seen = screen_.pixel(screenWidth / 2, screenHeight / 2), green) &&
            player_->running() && Clock::now() < deadline) {
         ASSERT_FALSE(near(seen, red)) << "the part's start was not where the play started";
         std::this_thread::sleep_for(milliseconds(20));
@@ -303,7 +303,7 @@ TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
     ASSERT_TRUE(near(seen, green)) << seen << "; " << programState();
     expectColour(blue);
     while (player_->running()) {
-        seen = screenPixel(display_, screenWidth / 2, screenHeight / 2);
+        seen = screen_.pixel(screenWidth / 2, screenHeight / 2);
         ASSERT_FALSE(near(seen, yellow)) << "played on past --to; " << programState();
     }
     EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();

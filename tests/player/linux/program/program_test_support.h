@@ -1,7 +1,7 @@
 #pragma once
 // Test support for running the player program: a virtual X display of its own (so tests running at
 // the same time never see each other's windows), the program as a child process with a deadline,
-// screen pixels and key presses through the X tools.
+// and key presses through the X tools.
 
 #include "tests/player/linux/front_end_test_support.h"
 #include "tests/support/build_paths.h"
@@ -196,63 +196,6 @@ inline std::string findWindow(const VirtualDisplay& display, const std::string& 
     found = found.substr(0, found.find('\n'));
     return found;
 }
-
-// An 8-bit RGB area of the screen read with ImageMagick's import: width x height pixels from
-// (x, y), rows top first; empty when the screen cannot be read.
-inline std::vector<unsigned char> screenArea(const VirtualDisplay& display, int x, int y, int width,
-                                             int height) {
-    const std::size_t size = static_cast<std::size_t>(width) * height * 3;
-    std::vector<unsigned char> rgb =
-        commandOutput(display.command("import -window root -crop " + std::to_string(width) + "x" +
-                                      std::to_string(height) + "+" + std::to_string(x) + "+" +
-                                      std::to_string(y) + " -depth 8 rgb:- 2>/dev/null"),
-                      size);
-    if (rgb.size() != size)
-        rgb.clear();
-    return rgb;
-}
-
-// The screen's pixel at (x, y); unread when the screen cannot be read.
-inline Colour screenPixel(const VirtualDisplay& display, int x, int y) {
-    const std::vector<unsigned char> rgb = screenArea(display, x, y, 1, 1);
-    if (rgb.empty())
-        return {};
-    return {rgb[0], rgb[1], rgb[2]};
-}
-
-// The whole screen at one moment.
-class Screenshot {
-public:
-    explicit Screenshot(const VirtualDisplay& display)
-        : width_(display.width()), height_(display.height()),
-          rgb_(screenArea(display, 0, 0, width_, height_)) {}
-    // A screen read another way: width x height 8-bit RGB pixels, rows top first (empty: unread).
-    Screenshot(int width, int height, std::vector<unsigned char> rgb)
-        : width_(width), height_(height), rgb_(std::move(rgb)) {}
-
-    bool read() const { return !rgb_.empty(); }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    // The pixel at (x, y); unread outside the screen or when the screen was not read.
-    Colour pixel(int x, int y) const {
-        if (!read() || x < 0 || y < 0 || x >= width_ || y >= height_)
-            return {};
-        const std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 3;
-        return {rgb_[at], rgb_[at + 1], rgb_[at + 2]};
-    }
-    // Writes the screenshot as a binary PPM image.
-    void save(const std::string& path) const {
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << width_ << " " << height_ << "\n255\n";
-        out.write(reinterpret_cast<const char*>(rgb_.data()),
-                  static_cast<std::streamsize>(rgb_.size()));
-    }
-
-private:
-    int width_;
-    int height_;
-    std::vector<unsigned char> rgb_;
-};
 
 // The environment of every run of the player on display (entries for PlayerProcess).
 inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display) {

@@ -3,10 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstddef>
-#include <utility>
-#include <vector>
-
 namespace FrontEndTest {
 
 namespace {
@@ -31,28 +27,40 @@ ScreenReader::~ScreenReader() {
         XCloseDisplay(connection_);
 }
 
-Screenshot ScreenReader::take() const {
-    if (connection_ == nullptr)
-        return Screenshot(display_);
-    const int width = display_.width();
-    const int height = display_.height();
-    XImage* image =
-        XGetImage(connection_, DefaultRootWindow(connection_), 0, 0, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+std::vector<unsigned char> ScreenReader::area(int x, int y, int width, int height) const {
+    // An area off the screen would be an X error, which ends the process: it is not asked for.
+    if (connection_ == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        x + width > display_.width() || y + height > display_.height())
+        return {};
+    XImage* image = XGetImage(connection_, DefaultRootWindow(connection_), x, y,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
     std::vector<unsigned char> rgb;
-    if (image != nullptr) {
-        rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                rgb.push_back(channel(pixel, image->red_mask));
-                rgb.push_back(channel(pixel, image->green_mask));
-                rgb.push_back(channel(pixel, image->blue_mask));
-            }
+    rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            rgb.push_back(channel(pixel, image->red_mask));
+            rgb.push_back(channel(pixel, image->green_mask));
+            rgb.push_back(channel(pixel, image->blue_mask));
         }
-        XDestroyImage(image);
     }
-    return Screenshot(width, height, std::move(rgb));
+    XDestroyImage(image);
+    return rgb;
+}
+
+Colour ScreenReader::pixel(int x, int y) const {
+    const std::vector<unsigned char> rgb = area(x, y, 1, 1);
+    if (rgb.empty())
+        return {};
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+Screenshot ScreenReader::take() const {
+    return Screenshot(display_.width(), display_.height(),
+                      area(0, 0, display_.width(), display_.height()));
 }
 
 } // namespace FrontEndTest

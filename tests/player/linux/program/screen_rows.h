@@ -4,7 +4,7 @@
 // box, or is made of square blocks of one colour each. Rows are made with shows, lacks, framed,
 // differs, brighter and blocks, so that a table of them reads one expectation per line.
 
-#include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/screen_reader.h"
 
 #include <algorithm>
 #include <cstdint>

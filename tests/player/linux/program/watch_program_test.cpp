@@ -82,7 +82,7 @@ protected:
     // picture of colour all over it.
     void expectCorner(bool shown, const Colour& colour) {
         const auto matches = [&] {
-            const std::vector<unsigned char> rgb = screenArea(display_, 0, 0, 96, 24);
+            const std::vector<unsigned char> rgb = screen_.area(0, 0, 96, 24);
             bool letters = false;
             bool darker = false;
             bool plain = !rgb.empty();

@@ -55,7 +55,7 @@ protected:
     void expectScreen(const std::vector<Row>& rows, milliseconds timeout = stepTimeout) {
         std::optional<Screenshot> shot;
         const auto allHold = [&] {
-            shot.emplace(display_);
+            shot.emplace(screen_.take());
             for (const Row& row : rows) {
                 if (!mismatch(row, *shot).empty())
                     return false;
@@ -252,7 +252,7 @@ TEST_F(PlayerDrawingAtASize, FullScreenAtASizeDrawsAtThatSizeScaledToTheScreen) 
         int thickness = 0;
         const bool scaled = eventually(
             [&] {
-                const Screenshot shot(display_);
+                const Screenshot shot = screen_.take();
                 for (const Row& row : corners) {
                     if (!mismatch(row, shot).empty())
                         return false;
