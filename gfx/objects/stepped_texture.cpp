@@ -71,6 +71,10 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
                    TextureCalls::hasMipmapGeneration();
         levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
         TextureCalls::Calls calls(GL_TEXTURE_2D, id);
+        // Told the levels first, Mesa allocates them all with level 0, instead of again (copying
+        // level 0) when level 1 comes: a third of this step on a large picture.
+        if (levels_ > 1)
+            calls.parameteri(GL_TEXTURE_MAX_LEVEL, levels_ - 1);
         for (int level = 0; level < levels_; ++level) {
             calls.image2d(GL_TEXTURE_2D, level, internalFormat, levelWidth(level),
                           levelHeight(level), transfer.format, transfer.type, nullptr);
