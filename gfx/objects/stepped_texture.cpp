@@ -107,8 +107,12 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
     }
     case Phase::Levels: {
         int top = baseLevel_ + 1;
-        if (levelBytes(top) > byteBudget && bands_->prepare(top)) {
-            // The next rows of a level larger than the budget.
+        // A level that takes a step of its own (the budget holds no more) is blitted in bands,
+        // which on llvmpipe costs a third of its generation; the smaller ones are generated
+        // together.
+        const bool alone = top + 1 == levels_ || levelBytes(top) + levelBytes(top + 1) > byteBudget;
+        if (alone && bands_->prepare(top)) {
+            // The next rows of the level.
             const std::size_t rowBytes = std::size_t(levelWidth(top)) * image_.channels();
             const std::int32_t rows = bandRows(byteBudget, rowBytes, levelHeight(top) - nextRow_);
             bands_->generateRows(nextRow_, rows);

@@ -3,9 +3,9 @@
 // so that frames are drawn between them: a large picture's upload (its conversion into the
 // texture's format and its mipmap levels) then holds no frame for long. The first step allocates
 // the storage (every level when the filter uses mipmaps), the next ones upload level 0 in bands of
-// rows, the last ones generate the mipmap levels, each from the level below: a level larger than
-// the step's budget in bands of rows (Ky::MipmapBands) where the context and the format allow,
-// else whole, the smaller ones a few at a time; the last step sets the sampling parameters. The
+// rows, the last ones generate the mipmap levels, each from the level below: a level that fills a
+// step in bands of rows (Ky::MipmapBands) where the context and the format allow, else whole, the
+// smaller ones a few at a time; the last step sets the sampling parameters. The
 // texture made equals TextureDesc::fromImage2d of the same image, parameters and format, level by
 // level. Main thread only; the image stays unchanged and alive until the texture is done.
 

@@ -85,8 +85,7 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         const std::size_t rowBytes = std::size_t(c.width) * c.channels;
         const std::size_t firstLevelBytes =
             std::size_t(std::max(c.width / 2, 1u)) * std::max(c.height / 2, 1u) * c.channels;
-        const std::size_t stepLimit =
-            std::max({c.budget, rowBytes, c.bands ? 0 : firstLevelBytes});
+        const std::size_t stepLimit = std::max({c.budget, rowBytes, c.bands ? 0 : firstLevelBytes});
         int steps = 0;
         std::size_t written = 0;
         while (!stepped.done()) {
@@ -128,8 +127,7 @@ TEST_P(SteppedTexture, ABandOfALevelWritesItsRowsAndNoOther) {
     image.setBgr(true);
     for (std::size_t i = 0; i < image.byteSize(); ++i)
         pixels[i] = std::uint8_t(i * 11 + i / 7);
-    for (const Ky::TextureParams& params :
-         {srgbMipmaps(), linearParams(GL_LINEAR_MIPMAP_LINEAR)}) {
+    for (const Ky::TextureParams& params : {srgbMipmaps(), linearParams(GL_LINEAR_MIPMAP_LINEAR)}) {
         SCOPED_TRACE(params.srgb ? "sRGB" : "linear");
         const std::shared_ptr<Ky::Texture> whole =
             Ky::Texture::fromDesc(Ky::TextureDesc::fromImage2d(image, params, 0));
