@@ -63,8 +63,9 @@ void PicturePrefetch::release(std::shared_ptr<const Ky::DecodedPictures> picture
     wake_.notify_one();
 }
 
-void PicturePrefetch::dropReleased(std::unique_lock<std::mutex>& lock,
-                                   std::vector<std::shared_ptr<const Ky::DecodedPictures>>& dropping) {
+void PicturePrefetch::dropReleased(
+    std::unique_lock<std::mutex>& lock,
+    std::vector<std::shared_ptr<const Ky::DecodedPictures>>& dropping) {
     dropping.swap(released_);
     lock.unlock();
     dropping.clear();
