@@ -2,7 +2,9 @@
 // it between frames: a 4096 x 4096 and a 16000 x 16000 B-G-R-A picture (64 MB and 1 GB) with the
 // default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame. Each step ends
 // with glFinish, so its time is that of the driver's work. The goal: no step much longer than a
-// frame's share (largest_step_ms), however large the picture.
+// frame's share (largest_step_ms: the uploads and the mipmap levels), however large the picture.
+// The first step, the storage's allocation, is apart (allocation_ms): its time is llvmpipe's first
+// touch of every page of the storage, in one call whatever the budget.
 //
 // Run them alone: "ky_benchmarks --benchmark_filter=SteppedTexture".
 
@@ -39,6 +41,7 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
     // A gradient, so that every row differs; the work does not depend on the values.
     for (std::uint32_t y = 0; y < side; ++y)
         std::memset(pixels + std::size_t(y) * side * 4, int(y & 0xff), std::size_t(side) * 4);
+    double allocation = 0;
     double largest = 0;
     double total = 0;
     int steps = 0;
@@ -51,15 +54,19 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             stepped.step(bytesPerFrame);
             glFinish();
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
-            largest = std::max(largest, ms);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            if (steps == 0)
+                allocation = ms;
+            else
+                largest = std::max(largest, ms);
             total += ms;
             ++steps;
         }
         Ky::Texture::fromDesc(stepped.take());
     }
+    state.counters["allocation_ms"] = allocation;
     state.counters["largest_step_ms"] = largest;
     state.counters["total_ms"] = total;
     state.counters["steps"] = steps;
