@@ -2,6 +2,7 @@
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/texture_calls.h"
+#include "gfx/objects/texture_formats.h"
 #include "gfx/objects/texture_upload.h"
 #include "gfx/pictures/image.h"
 #include "gfx/state/gl_state_cache.h"
@@ -70,6 +71,7 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
         mipmaps_ = TextureCalls::isMipmapFilter(params_.minFilter) &&
                    TextureCalls::hasMipmapGeneration();
         levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
+        compressed_ = isCompressedFormat(internalFormat);
         TextureCalls::Calls calls(GL_TEXTURE_2D, id);
         // Told the levels first, Mesa allocates them all with level 0, instead of again (copying
         // level 0) when level 1 comes: a third of this step on a large picture.
@@ -86,7 +88,10 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
     }
     case Phase::Rows: {
         const std::size_t rowBytes = std::size_t(desc_.width) * image_.channels();
-        const std::int32_t rows = bandRows(byteBudget, rowBytes, desc_.height - nextRow_);
+        std::int32_t rows = bandRows(byteBudget, rowBytes, desc_.height - nextRow_);
+        // A compressed texture takes sub-images in whole blocks of 4 rows, but for the last.
+        if (compressed_)
+            rows = std::min((rows + 3) / 4 * 4, desc_.height - nextRow_);
         const bool last = nextRow_ + rows == desc_.height;
         const bool generateAlone = mipmaps_ && levels_ > 1;
         if (last && generateAlone && !TextureCalls::hasMipmapGenerationCall()) {
@@ -111,7 +116,7 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
         // which on llvmpipe costs a third of its generation; the smaller ones are generated
         // together.
         const bool alone = top + 1 == levels_ || levelBytes(top) + levelBytes(top + 1) > byteBudget;
-        if (alone && bands_->prepare(top)) {
+        if (alone && !compressed_ && bands_->prepare(top)) {
             // The next rows of the level.
             const std::size_t rowBytes = std::size_t(levelWidth(top)) * image_.channels();
             const std::int32_t rows = bandRows(byteBudget, rowBytes, levelHeight(top) - nextRow_);
@@ -127,8 +132,11 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
         }
         // The levels from baseLevel_ + 1 up to as many as the budget holds, each generated from
         // the one below it, as a generation of them all does.
+        // Compressed levels all in one call, each made from the one below before it is
+        // compressed, as one generation of them all makes them; generated apart, a level would be
+        // made from the level below compressed already.
         std::size_t bytes = levelBytes(top);
-        while (top + 1 < levels_ && bytes + levelBytes(top + 1) <= byteBudget)
+        while (top + 1 < levels_ && (compressed_ || bytes + levelBytes(top + 1) <= byteBudget))
             bytes += levelBytes(++top);
         {
             TextureCalls::Calls calls(GL_TEXTURE_2D, desc_.id);

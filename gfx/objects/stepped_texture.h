@@ -29,8 +29,9 @@ public:
     SteppedTexture2d& operator=(const SteppedTexture2d&) = delete;
 
     // Does the next part of the work and returns the bytes of pixels it wrote (uploaded or
-    // generated): at most byteBudget, or one row when that alone is more (or a whole mipmap level
-    // where it cannot be made in bands); 0 for the allocation, and once done.
+    // generated): at most byteBudget, or one row when that alone is more (four of a compressed
+    // texture; a whole mipmap level where it cannot be made in bands, and all of them in one step
+    // for a compressed texture); 0 for the allocation, and once done.
     std::size_t step(std::size_t byteBudget);
     bool done() const { return phase_ == Phase::Done; }
     // The texture once done (its ownership goes to the caller); all zero before, or when the image
@@ -52,6 +53,7 @@ private:
     Phase phase_ = Phase::Allocate;
     bool mipmaps_ = false;
     int levels_ = 1;
+    bool compressed_ = false;
     std::int32_t nextRow_ = 0; // of level 0 while uploading, then of the level being generated
     int baseLevel_ = 0;        // the level the next mipmap levels are generated from
     std::optional<MipmapBands> bands_;

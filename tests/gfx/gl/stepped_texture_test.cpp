@@ -43,6 +43,12 @@ Ky::TextureParams srgbMipmaps() {
     return Ky::TextureParams::defaults; // GL_LINEAR_MIPMAP_NEAREST, sRGB
 }
 
+Ky::TextureParams compressedMipmaps() {
+    Ky::TextureParams params = Ky::TextureParams::defaults;
+    params.compress = true;
+    return params;
+}
+
 class SteppedTexture : public KyTest::GlStateTest, public ::testing::WithParamInterface<bool> {
 protected:
     void TearDown() override {
@@ -66,6 +72,8 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         {"budget below a row", 4, 64, 9, linearMipmaps, 10, true},
         // An sRGB luminance texture is no frame buffer's colour: its levels are generated whole.
         {"sRGB grey", 1, 90, 70, srgbMipmaps(), 90 * 4, false},
+        // A compressed texture is uploaded in blocks of 4 rows, its levels generated in one call.
+        {"compressed", 4, 64, 62, compressedMipmaps(), 64 * 4 * 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,12 +88,13 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         ASSERT_TRUE(direct);
 
         Ky::SteppedTexture2d stepped(image, c.params, 0);
-        // A step writes at most its budget, or one row of level 0 (the widest) when that alone is
-        // more, or where levels are not made in bands the largest level.
-        const std::size_t rowBytes = std::size_t(c.width) * c.channels;
-        const std::size_t firstLevelBytes =
-            std::size_t(std::max(c.width / 2, 1u)) * std::max(c.height / 2, 1u) * c.channels;
-        const std::size_t stepLimit = std::max({c.budget, rowBytes, c.bands ? 0 : firstLevelBytes});
+        // A step writes at most its budget, or one row of level 0 (the widest; four compressed)
+        // when that alone is more, or where levels are not made in bands the mipmap levels (a
+        // third of level 0 at the most).
+        const std::size_t rowBytes =
+            std::size_t(c.width) * c.channels * (c.params.compress ? 4 : 1);
+        const std::size_t stepLimit =
+            std::max({c.budget, rowBytes, c.bands ? 0 : image.byteSize() / 3});
         int steps = 0;
         std::size_t written = 0;
         while (!stepped.done()) {
