@@ -1,6 +1,7 @@
 #include "gfx/objects/stepped_texture.h"
 
 #include "gfx/binding/gl_api.h"
+#include "gfx/objects/storage_count.h"
 #include "gfx/objects/texture_calls.h"
 #include "gfx/objects/texture_upload.h"
 #include "gfx/pictures/image.h"
@@ -19,15 +20,13 @@ constexpr std::int32_t defaultMaxLevel = 1000;
 } // namespace
 
 SteppedTexture2d::SteppedTexture2d(const Image& image, const TextureParams& params,
-                                   std::uint32_t internalFormat)
-    : image_(image), params_(params), requestedFormat_(internalFormat) {}
+                                   std::uint32_t internalFormat,
+                                   const ImportedStorage* importedStorage)
+    : image_(image), params_(params), requestedFormat_(internalFormat),
+      importedStorage_(importedStorage) {}
 
 SteppedTexture2d::~SteppedTexture2d() {
-    if (desc_.id != 0) {
-        const GLuint id = desc_.id;
-        glDeleteTextures(1, &id);
-        glStateCache.forgetTexture(id);
-    }
+    deleteTexture(desc_);
 }
 
 std::size_t SteppedTexture2d::levelBytes(int level) const {
@@ -56,11 +55,19 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
         mipmaps_ = TextureCalls::isMipmapFilter(params_.minFilter) &&
                    TextureCalls::hasMipmapGeneration();
         levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
-        TextureCalls::Calls calls(GL_TEXTURE_2D, id);
-        for (int level = 0; level < levels_; ++level) {
-            calls.image2d(GL_TEXTURE_2D, level, internalFormat, std::max(desc_.width >> level, 1),
-                          std::max(desc_.height >> level, 1), transfer.format, transfer.type,
-                          nullptr);
+        if (importedStorage_ != nullptr) {
+            desc_.memoryObject =
+                importedStorage_->storage2d(id, levels_, internalFormat, desc_.width, desc_.height);
+        }
+        if (desc_.memoryObject != 0) {
+            countStorageAllocation();
+        } else {
+            TextureCalls::Calls calls(GL_TEXTURE_2D, id);
+            for (int level = 0; level < levels_; ++level) {
+                calls.image2d(GL_TEXTURE_2D, level, internalFormat,
+                              std::max(desc_.width >> level, 1), std::max(desc_.height >> level, 1),
+                              transfer.format, transfer.type, nullptr);
+            }
         }
         phase_ = Phase::Rows;
         return 0;
