@@ -5,6 +5,7 @@
 #include "gfx/objects/render_buffer.h"
 #include "gfx/objects/texture.h"
 #include "gfx/state/gl_state_cache.h"
+#include "gfx/state/gl_state_savers.h"
 
 #include <optional>
 
@@ -27,27 +28,6 @@ GLenum attachmentPoint(unsigned index) {
     }
 }
 
-// Binds a frame buffer through the state cache for the plain calls of the bind path, and brings
-// back the draw and read bindings it found (also when a call throws).
-class FramebufferBinding {
-public:
-    explicit FramebufferBinding(std::uint32_t id)
-        : draw_(glStateCache.drawFramebuffer), read_(glStateCache.readFramebuffer) {
-        glStateCache.bindFramebuffer(id);
-    }
-    ~FramebufferBinding() {
-        glStateCache.bindFramebuffer(draw_);
-        if (read_ != draw_)
-            glStateCache.bindReadFramebuffer(read_);
-    }
-    FramebufferBinding(const FramebufferBinding&) = delete;
-    FramebufferBinding& operator=(const FramebufferBinding&) = delete;
-
-private:
-    std::uint32_t draw_;
-    std::uint32_t read_;
-};
-
 // The frame buffer bound for the bind path unless the caller has bound it already or direct
 // state access is used.
 class CallBinding {
@@ -58,7 +38,7 @@ public:
     }
 
 private:
-    std::optional<FramebufferBinding> binding_;
+    std::optional<FramebufferBindingGuard> binding_;
 };
 
 void attachRenderBufferName(std::uint32_t framebuffer, GLenum point, GLuint renderBuffer,
@@ -270,7 +250,7 @@ void FrameBuffer::detachAll() {
 std::uint32_t FrameBuffer::status() const {
     if (hasDsa())
         return glCheckNamedFramebufferStatusEXT(id_, GL_FRAMEBUFFER_EXT);
-    FramebufferBinding binding(id_);
+    FramebufferBindingGuard binding(id_);
     return glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
 }
 

@@ -17,6 +17,12 @@ namespace {
 // The default of GL_TEXTURE_MAX_LEVEL, which the finished texture gets back.
 constexpr std::int32_t defaultMaxLevel = 1000;
 
+// The rows of rowBytes each that a step with byteBudget writes: as many as the budget holds, at
+// least one, at most the rows left.
+std::int32_t bandRows(std::size_t byteBudget, std::size_t rowBytes, std::int32_t rowsLeft) {
+    return std::int32_t(std::clamp<std::size_t>(byteBudget / rowBytes, 1, std::size_t(rowsLeft)));
+}
+
 } // namespace
 
 SteppedTexture2d::SteppedTexture2d(const Image& image, const TextureParams& params,
@@ -26,12 +32,20 @@ SteppedTexture2d::SteppedTexture2d(const Image& image, const TextureParams& para
       importedStorage_(importedStorage) {}
 
 SteppedTexture2d::~SteppedTexture2d() {
+    bands_.reset();
     deleteTexture(desc_);
 }
 
+std::int32_t SteppedTexture2d::levelWidth(int level) const {
+    return std::max(desc_.width >> level, 1);
+}
+
+std::int32_t SteppedTexture2d::levelHeight(int level) const {
+    return std::max(desc_.height >> level, 1);
+}
+
 std::size_t SteppedTexture2d::levelBytes(int level) const {
-    return std::size_t(std::max(desc_.width >> level, 1)) *
-           std::size_t(std::max(desc_.height >> level, 1)) * image_.channels();
+    return std::size_t(levelWidth(level)) * std::size_t(levelHeight(level)) * image_.channels();
 }
 
 std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
@@ -63,19 +77,23 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
             countStorageAllocation();
         } else {
             TextureCalls::Calls calls(GL_TEXTURE_2D, id);
+            // Told the levels first, Mesa allocates them all with level 0, instead of again
+            // (copying level 0) when level 1 comes: a third of this step on a large picture.
+            if (levels_ > 1)
+                calls.parameteri(GL_TEXTURE_MAX_LEVEL, levels_ - 1);
             for (int level = 0; level < levels_; ++level) {
-                calls.image2d(GL_TEXTURE_2D, level, internalFormat,
-                              std::max(desc_.width >> level, 1), std::max(desc_.height >> level, 1),
-                              transfer.format, transfer.type, nullptr);
+                calls.image2d(GL_TEXTURE_2D, level, internalFormat, levelWidth(level),
+                              levelHeight(level), transfer.format, transfer.type, nullptr);
             }
         }
+        if (levels_ > 1)
+            bands_.emplace(id, internalFormat, desc_.width, desc_.height);
         phase_ = Phase::Rows;
         return 0;
     }
     case Phase::Rows: {
         const std::size_t rowBytes = std::size_t(desc_.width) * image_.channels();
-        const std::int32_t rows = std::int32_t(
-            std::clamp<std::size_t>(byteBudget / rowBytes, 1, desc_.height - nextRow_));
+        const std::int32_t rows = bandRows(byteBudget, rowBytes, desc_.height - nextRow_);
         const bool last = nextRow_ + rows == desc_.height;
         const bool generateAlone = mipmaps_ && levels_ > 1;
         if (last && generateAlone && !TextureCalls::hasMipmapGenerationCall()) {
@@ -86,6 +104,7 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
                       image_.pixels().data() + std::size_t(nextRow_) * rowBytes);
         nextRow_ += rows;
         if (last) {
+            nextRow_ = 0;
             if (generateAlone && TextureCalls::hasMipmapGenerationCall())
                 phase_ = Phase::Levels;
             else
@@ -94,9 +113,23 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
         return std::size_t(rows) * rowBytes;
     }
     case Phase::Levels: {
+        int top = baseLevel_ + 1;
+        if (levelBytes(top) > byteBudget && bands_->prepare(top)) {
+            // The next rows of a level larger than the budget.
+            const std::size_t rowBytes = std::size_t(levelWidth(top)) * image_.channels();
+            const std::int32_t rows = bandRows(byteBudget, rowBytes, levelHeight(top) - nextRow_);
+            bands_->generateRows(nextRow_, rows);
+            nextRow_ += rows;
+            if (nextRow_ == levelHeight(top)) {
+                nextRow_ = 0;
+                baseLevel_ = top;
+                if (baseLevel_ + 1 >= levels_)
+                    finish();
+            }
+            return std::size_t(rows) * rowBytes;
+        }
         // The levels from baseLevel_ + 1 up to as many as the budget holds, each generated from
         // the one below it, as a generation of them all does.
-        int top = baseLevel_ + 1;
         std::size_t bytes = levelBytes(top);
         while (top + 1 < levels_ && bytes + levelBytes(top + 1) <= byteBudget)
             bytes += levelBytes(++top);
@@ -107,6 +140,7 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
             calls.generateMipmap();
         }
         baseLevel_ = top;
+        nextRow_ = 0; // a level begun in bands (before the scissor stack filled) is made whole
         if (baseLevel_ + 1 >= levels_)
             finish();
         return bytes;
@@ -120,6 +154,7 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
 // The state fromImage2d leaves: every level in use, the levels made again by a later upload when
 // the filter uses them, and the sampling parameters.
 void SteppedTexture2d::finish() {
+    bands_.reset();
     TextureCalls::Calls calls(GL_TEXTURE_2D, desc_.id);
     std::uint32_t minFilter = params_.minFilter;
     if (mipmaps_) {

@@ -4,17 +4,20 @@
 // texture's format and its mipmap levels) then holds no frame for long. The first step allocates
 // the storage (every level when the filter uses mipmaps), imported when a source of imported
 // storage is given and takes the format (its pages are then touched only by the uploads that
-// follow), else from GL; the next ones upload level 0 in bands of
-// rows, the last ones generate the mipmap levels a few at a time, each from the level below, and
-// set the sampling parameters. The texture made equals TextureDesc::fromImage2d of the same image,
-// parameters and format, level by level. Main thread only; the image stays unchanged and alive
-// until the texture is done.
+// follow), else from GL; the next ones upload level 0 in bands of rows, the last ones generate the
+// mipmap levels, each from the level below: a level larger than the step's budget in bands of rows
+// (Ky::MipmapBands) where the context and the format allow, else whole, the smaller ones a few at
+// a time; the last step sets the sampling parameters. The texture made equals
+// TextureDesc::fromImage2d of the same image, parameters and format, level by level. Main thread
+// only; the image stays unchanged and alive until the texture is done.
 
 #include "gfx/objects/imported_storage.h"
+#include "gfx/objects/mipmap_bands.h"
 #include "gfx/objects/texture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace Ky {
 
@@ -31,8 +34,8 @@ public:
     SteppedTexture2d& operator=(const SteppedTexture2d&) = delete;
 
     // Does the next part of the work and returns the bytes of pixels it wrote (uploaded or
-    // generated): at most byteBudget, or one row or one mipmap level when that alone is more; 0
-    // for the allocation, and once done.
+    // generated): at most byteBudget, or one row when that alone is more (or a whole mipmap level
+    // where it cannot be made in bands); 0 for the allocation, and once done.
     std::size_t step(std::size_t byteBudget);
     bool done() const { return phase_ == Phase::Done; }
     // The texture once done (its ownership goes to the caller); all zero before, or when the image
@@ -42,6 +45,8 @@ public:
 private:
     enum class Phase { Allocate, Rows, Levels, Done };
 
+    std::int32_t levelWidth(int level) const;
+    std::int32_t levelHeight(int level) const;
     std::size_t levelBytes(int level) const;
     void finish();
 
@@ -53,8 +58,9 @@ private:
     Phase phase_ = Phase::Allocate;
     bool mipmaps_ = false;
     int levels_ = 1;
-    std::int32_t nextRow_ = 0;
-    int baseLevel_ = 0; // the level the next mipmap levels are generated from
+    std::int32_t nextRow_ = 0; // of level 0 while uploading, then of the level being generated
+    int baseLevel_ = 0;        // the level the next mipmap levels are generated from
+    std::optional<MipmapBands> bands_;
 };
 
 } // namespace Ky

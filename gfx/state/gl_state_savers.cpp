@@ -55,3 +55,14 @@ BufferBindingGuard::BufferBindingGuard(std::uint32_t target, std::uint32_t name)
 BufferBindingGuard::~BufferBindingGuard() {
     glStateCache.bindBuffer(target_, saved_);
 }
+
+FramebufferBindingGuard::FramebufferBindingGuard(std::uint32_t draw, std::uint32_t read)
+    : draw_(glStateCache.drawFramebuffer), read_(glStateCache.readFramebuffer) {
+    glStateCache.bindFramebuffer(draw);
+    glStateCache.bindReadFramebuffer(read);
+}
+
+FramebufferBindingGuard::~FramebufferBindingGuard() {
+    glStateCache.bindFramebuffer(draw_);
+    glStateCache.bindReadFramebuffer(read_);
+}

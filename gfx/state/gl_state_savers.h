@@ -196,3 +196,21 @@ private:
     std::uint32_t target_;
     std::uint32_t saved_;
 };
+
+// The draw and read frame-buffer bindings. Binding for drawing binds for reading too, so the read
+// binding is set after the draw one, both when the saver is made and when it ends (a read binding
+// equal to the draw one then makes no call, as always without GL_EXT_framebuffer_blit).
+class FramebufferBindingGuard {
+public:
+    // Saves both bindings, then binds name for drawing and reading.
+    explicit FramebufferBindingGuard(std::uint32_t name) : FramebufferBindingGuard(name, name) {}
+    // Saves both bindings, then binds draw for drawing and read for reading.
+    FramebufferBindingGuard(std::uint32_t draw, std::uint32_t read);
+    ~FramebufferBindingGuard();
+    FramebufferBindingGuard(const FramebufferBindingGuard&) = delete;
+    FramebufferBindingGuard& operator=(const FramebufferBindingGuard&) = delete;
+
+private:
+    std::uint32_t draw_;
+    std::uint32_t read_;
+};

@@ -113,18 +113,27 @@ std::chrono::milliseconds MakerLoop::restLimit() const {
 bool MakerLoop::stepUploads() {
     if (!uploading_->textures.step(uploadBytesPerFrame))
         return false;
-    const std::unique_ptr<Uploading> done = std::move(uploading_);
+    std::unique_ptr<Uploading> done = std::move(uploading_);
     // Held through the reload, whose loads take them from the texture cache.
     const std::vector<std::shared_ptr<Ky::Texture>> textures = done->textures.enter();
     reload(done->cause, done->pictures);
+    release(std::move(done));
     return true;
+}
+
+void MakerLoop::release(std::unique_ptr<Uploading> uploading) {
+    std::shared_ptr<const Ky::DecodedPictures> pictures = std::move(uploading->pictures);
+    // Its textures' steps (and the GL names of those not done) go here; they hold the pictures
+    // too.
+    uploading.reset();
+    prefetch_.release(std::move(pictures));
 }
 
 bool MakerLoop::startReload(const ReloadCause& cause) {
     if (uploading_) {
         // Its pictures are decoded again with the new saves: one of them may be among them.
         decoding_ = std::move(uploading_->cause);
-        uploading_.reset();
+        release(std::move(uploading_));
     }
     if (decoding_) {
         // As the batch joins saves: the later news of a file holds.

@@ -130,6 +130,9 @@ private:
         PictureUploads textures;
     };
     std::unique_ptr<Uploading> uploading_;
+    // Ends uploading (its textures not done deleted), its decoded pixels freed on the decoding
+    // thread rather than here.
+    void release(std::unique_ptr<Uploading> uploading);
     std::chrono::steady_clock::time_point decodingSince_;
 };
 

@@ -3,8 +3,10 @@
 // saved files that are pictures (by their extension) through the file system it is given, and
 // its pictures (Ky::DecodedPictures) are then offered to the reload, which uploads them on the
 // main thread instead of decoding them there. A run started while one is decoding supersedes it:
-// the older one stops at its next read and its pictures are dropped. The thread never calls GL.
-// Start, poll and destroy on one thread (the main thread).
+// the older one stops at its next read and its pictures are dropped. The thread also frees the
+// pictures handed back to it (release), so that unmapping their pixels, up to a gigabyte, costs
+// the main thread nothing. The thread never calls GL. Start, poll, release and destroy on one
+// thread (the main thread).
 
 #include "gfx/pictures/decoded_pictures.h"
 
@@ -38,6 +40,9 @@ public:
     std::shared_ptr<Ky::DecodedPictures> takeDone();
     // Whether a run was started and not yet taken.
     bool waiting() const { return waiting_; }
+    // Drops pictures on the thread: their pixels are freed there when no other holder is left
+    // (the caller drops its other references first).
+    void release(std::shared_ptr<const Ky::DecodedPictures> pictures);
 
 private:
     struct Run {
@@ -49,11 +54,15 @@ private:
     };
 
     void work();
+    // Frees the pictures released so far, with the lock (held) let go meanwhile.
+    void dropReleased(std::unique_lock<std::mutex>& lock,
+                      std::vector<std::shared_ptr<const Ky::DecodedPictures>>& dropping);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::shared_ptr<Run> next_;    // started, not yet begun by the thread
     std::shared_ptr<Run> current_; // the last started (main thread only)
+    std::vector<std::shared_ptr<const Ky::DecodedPictures>> released_; // for the thread to drop
     bool quit_ = false;
     bool waiting_ = false;
     std::thread thread_;

@@ -1,8 +1,10 @@
 // A texture made in steps: each step keeps to its budget, and the texture made equals the one made
 // from the same image in one call, every mipmap level and the parameters included, with and
-// without direct state access, its storage from GL or imported from Vulkan's memory.
+// without direct state access, its storage from GL or imported from Vulkan's memory. Levels larger than the budget are generated in bands of rows (in
+// linear and sRGB colour, sides even and odd); those of a format no frame buffer takes, whole.
 
 #include "gfx/binding/gl_api.h"
+#include "gfx/objects/mipmap_bands.h"
 #include "gfx/objects/stepped_texture.h"
 #include "gfx/objects/texture.h"
 #include "gfx/objects/texture_calls.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace stepped_texture_test {
 
@@ -35,6 +38,7 @@ struct Case {
     std::uint32_t height;
     Ky::TextureParams params;
     std::size_t budget;
+    bool bands;   // levels larger than the budget generated in bands, not whole
     bool imports; // whether the format's storage is imported when a source is given
 };
 
@@ -69,16 +73,23 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         storage = Ky::VulkanStorage::open();
         ASSERT_TRUE(storage) << "no Vulkan device of the context's (mesa-vulkan-drivers)";
     }
-    // Every format a picture is loaded in: RGBA8, sRGB8 alpha 8, sRGB8, luminance 8 and sRGB
-    // luminance 8 alpha 8; a compressed format is not imported.
+    const Ky::TextureParams linearMipmaps = linearParams(GL_LINEAR_MIPMAP_LINEAR);
+    // Every format a picture is loaded in is imported (RGBA8, sRGB8 alpha 8, sRGB8, luminance 8,
+    // sRGB luminance 8 and sRGB luminance 8 alpha 8); a compressed format is not.
     const Case cases[] = {
         // Odd sides: rows of odd widths, levels halved with a remainder.
-        {"colour with mipmaps", 4, 301, 77, srgbMipmaps(), 301 * 4 * 10, true},
-        {"colour without alpha", 3, 45, 31, srgbMipmaps(), 45 * 3 * 4, true},
-        {"grey without mipmaps", 1, 37, 50, linearParams(GL_LINEAR), 37 * 7, true},
-        {"grey with alpha", 2, 33, 20, srgbMipmaps(), 33 * 2 * 5, true},
-        {"budget below a row", 4, 64, 9, linearParams(GL_LINEAR_MIPMAP_LINEAR), 10, true},
-        {"compressed", 4, 16, 16, compressed(), 16 * 4 * 4, false},
+        {"sRGB colour, odd sides", 4, 301, 77, srgbMipmaps(), 301 * 4 * 10, true, true},
+        {"linear colour, odd sides", 4, 301, 77, linearMipmaps, 301 * 4 * 10, true, true},
+        // Several levels larger than the budget, in bands of a few rows.
+        {"sRGB colour, even sides", 4, 256, 160, srgbMipmaps(), 256 * 4 * 3, true, true},
+        {"linear colour, odd width", 4, 257, 96, linearMipmaps, 257 * 4 * 2, true, true},
+        {"grey without mipmaps", 1, 37, 50, linearParams(GL_LINEAR), 37 * 7, true, true},
+        {"budget below a row", 4, 64, 9, linearMipmaps, 10, true, true},
+        // An sRGB luminance texture is no frame buffer's colour: its levels are generated whole.
+        {"sRGB grey", 1, 90, 70, srgbMipmaps(), 90 * 4, false, true},
+        {"sRGB colour without alpha", 3, 45, 31, srgbMipmaps(), 45 * 3 * 4, false, true},
+        {"sRGB grey with alpha", 2, 33, 20, srgbMipmaps(), 33 * 2 * 5, false, true},
+        {"compressed", 4, 16, 16, compressed(), 16 * 4 * 4, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,15 +104,19 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         ASSERT_TRUE(direct);
 
         Ky::SteppedTexture2d stepped(image, c.params, 0, storage.get());
+        // A step writes at most its budget, or one row of level 0 (the widest) when that alone is
+        // more, or where levels are not made in bands the largest level.
         const std::size_t rowBytes = std::size_t(c.width) * c.channels;
         const std::size_t firstLevelBytes =
             std::size_t(std::max(c.width / 2, 1u)) * std::max(c.height / 2, 1u) * c.channels;
+        const std::size_t stepLimit =
+            std::max({c.budget, rowBytes, c.bands ? 0 : firstLevelBytes});
         int steps = 0;
         std::size_t written = 0;
         while (!stepped.done()) {
             EXPECT_EQ(stepped.take().id, 0u) << "taken before it is done";
             const std::size_t bytes = stepped.step(c.budget);
-            EXPECT_LE(bytes, std::max({c.budget, rowBytes, firstLevelBytes})) << steps;
+            EXPECT_LE(bytes, stepLimit) << steps;
             written += bytes;
             ASSERT_LT(++steps, 1000);
         }
@@ -130,6 +145,45 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         const bool clamped = made->desc().memoryObject != 0 && levels > 1;
         EXPECT_EQ(parameter(*made, GL_TEXTURE_MAX_LEVEL),
                   clamped ? levels - 1 : parameter(*direct, GL_TEXTURE_MAX_LEVEL));
+    }
+}
+
+// A band of a level holds the rows of the level made whole, and the level's other rows are left
+// as they were.
+TEST_P(SteppedTexture, ABandOfALevelWritesItsRowsAndNoOther) {
+    const KyTest::DirectStateAccess dsa(GetParam().directStateAccess);
+    Ky::Image image;
+    std::uint8_t* pixels = image.allocate(4, 37, 23);
+    ASSERT_NE(pixels, nullptr);
+    image.setBgr(true);
+    for (std::size_t i = 0; i < image.byteSize(); ++i)
+        pixels[i] = std::uint8_t(i * 11 + i / 7);
+    for (const Ky::TextureParams& params :
+         {srgbMipmaps(), linearParams(GL_LINEAR_MIPMAP_LINEAR)}) {
+        SCOPED_TRACE(params.srgb ? "sRGB" : "linear");
+        const std::shared_ptr<Ky::Texture> whole =
+            Ky::Texture::fromDesc(Ky::TextureDesc::fromImage2d(image, params, 0));
+        const std::shared_ptr<Ky::Texture> banded =
+            Ky::Texture::fromDesc(Ky::TextureDesc::fromImage2d(image, params, 0));
+        ASSERT_TRUE(whole && banded);
+        // Level 1 (18 x 11) of the banded texture overwritten with a mark.
+        const Rgba mark = {0x5a, 0xa5, 0x3c, 0xc3};
+        const std::vector<Rgba> marked(18 * 11, mark);
+        TextureCalls::Calls(GL_TEXTURE_2D, banded->id())
+            .subImage2d(GL_TEXTURE_2D, 1, 18, 11, GL_RGBA, GL_UNSIGNED_BYTE, marked.data());
+
+        Ky::MipmapBands bands(banded->id(), banded->internalFormat(), 37, 23);
+        ASSERT_TRUE(bands.prepare(1));
+        bands.generateRows(3, 4);
+        const std::vector<Rgba> expected = readBack(*whole, 0, 1);
+        const std::vector<Rgba> made = readBack(*banded, 0, 1);
+        ASSERT_EQ(made.size(), expected.size());
+        for (std::size_t row = 0; row < 11; ++row) {
+            SCOPED_TRACE(row);
+            const bool inBand = row >= 3 && row < 7;
+            for (std::size_t x = 0; x < 18; ++x)
+                ASSERT_EQ(made[row * 18 + x], inBand ? expected[row * 18 + x] : mark) << x;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The pictures of a reload decoded on a thread beside the play: what a run decodes and offers
 // (each picture once, to a load with the same options of an unchanged file; a damaged one as its
-// failure), and a run started while another reads, which takes its place.
+// failure), a run started while another reads, which takes its place, and pictures released to
+// the thread, which frees them there.
 
 #include "player/watch/reload/picture_prefetch.h"
 
@@ -205,6 +206,34 @@ TEST(PicturePrefetch, ALoadOnAnotherThreadTakesAnOfferAsItIsWithdrawn) {
     loader.join();
     EXPECT_TRUE(loaded);
     EXPECT_EQ(image.width(), 3u);
+}
+
+// Pictures handed back are freed on the thread (their pixels' unmapping costs the main thread
+// nothing), also while a run decodes.
+TEST(PicturePrefetch, PicturesReleasedAreFreedOnItsThread) {
+    auto files = std::make_shared<KyTest::MemoryFileSystem>();
+    files->write("a.png", pngBytes(3, 2, "#ff0000"), 5);
+    auto gated = std::make_shared<GatedFileSystem>(files, "a.png");
+    KyWatch::PicturePrefetch prefetch;
+    prefetch.start({"a.png"}, gated);
+    gated->waitUntilEntered();
+
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::thread::id freedOn;
+    prefetch.release(std::shared_ptr<const Ky::DecodedPictures>(
+        new Ky::DecodedPictures, [&](const Ky::DecodedPictures* pictures) {
+            delete pictures;
+            const std::lock_guard<std::mutex> lock(mutex);
+            freedOn = std::this_thread::get_id();
+            freed.notify_all();
+        }));
+    gated->letGo();
+    std::unique_lock<std::mutex> lock(mutex);
+    freed.wait(lock, [&] { return freedOn != std::thread::id(); });
+    EXPECT_NE(freedOn, std::this_thread::get_id());
+    lock.unlock();
+    EXPECT_EQ(waitForRun(prefetch)->count(), 1u);
 }
 
 } // namespace
