@@ -1,6 +1,7 @@
 #include "gfx/objects/stepped_texture.h"
 
 #include "gfx/binding/gl_api.h"
+#include "gfx/objects/storage_count.h"
 #include "gfx/objects/texture_calls.h"
 #include "gfx/objects/texture_formats.h"
 #include "gfx/objects/texture_upload.h"
@@ -26,16 +27,14 @@ std::int32_t bandRows(std::size_t byteBudget, std::size_t rowBytes, std::int32_t
 } // namespace
 
 SteppedTexture2d::SteppedTexture2d(const Image& image, const TextureParams& params,
-                                   std::uint32_t internalFormat)
-    : image_(image), params_(params), requestedFormat_(internalFormat) {}
+                                   std::uint32_t internalFormat,
+                                   const ImportedStorage* importedStorage)
+    : image_(image), params_(params), requestedFormat_(internalFormat),
+      importedStorage_(importedStorage) {}
 
 SteppedTexture2d::~SteppedTexture2d() {
     bands_.reset();
-    if (desc_.id != 0) {
-        const GLuint id = desc_.id;
-        glDeleteTextures(1, &id);
-        glStateCache.forgetTexture(id);
-    }
+    deleteTexture(desc_);
 }
 
 std::int32_t SteppedTexture2d::levelWidth(int level) const {
@@ -72,14 +71,22 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
                    TextureCalls::hasMipmapGeneration();
         levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
         compressed_ = isCompressedFormat(internalFormat);
-        TextureCalls::Calls calls(GL_TEXTURE_2D, id);
-        // Told the levels first, Mesa allocates them all with level 0, instead of again (copying
-        // level 0) when level 1 comes: a third of this step on a large picture.
-        if (levels_ > 1)
-            calls.parameteri(GL_TEXTURE_MAX_LEVEL, levels_ - 1);
-        for (int level = 0; level < levels_; ++level) {
-            calls.image2d(GL_TEXTURE_2D, level, internalFormat, levelWidth(level),
-                          levelHeight(level), transfer.format, transfer.type, nullptr);
+        if (importedStorage_ != nullptr) {
+            desc_.memoryObject =
+                importedStorage_->storage2d(id, levels_, internalFormat, desc_.width, desc_.height);
+        }
+        if (desc_.memoryObject != 0) {
+            countStorageAllocation();
+        } else {
+            TextureCalls::Calls calls(GL_TEXTURE_2D, id);
+            // Told the levels first, Mesa allocates them all with level 0, instead of again
+            // (copying level 0) when level 1 comes: a third of this step on a large picture.
+            if (levels_ > 1)
+                calls.parameteri(GL_TEXTURE_MAX_LEVEL, levels_ - 1);
+            for (int level = 0; level < levels_; ++level) {
+                calls.image2d(GL_TEXTURE_2D, level, internalFormat, levelWidth(level),
+                              levelHeight(level), transfer.format, transfer.type, nullptr);
+            }
         }
         if (levels_ > 1)
             bands_.emplace(id, internalFormat, desc_.width, desc_.height);

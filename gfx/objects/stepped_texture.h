@@ -2,13 +2,16 @@
 // A 2D texture made from a decoded image over many calls, each doing a bounded part of the work,
 // so that frames are drawn between them: a large picture's upload (its conversion into the
 // texture's format and its mipmap levels) then holds no frame for long. The first step allocates
-// the storage (every level when the filter uses mipmaps), the next ones upload level 0 in bands of
-// rows, the last ones generate the mipmap levels, each from the level below: a level that fills a
-// step in bands of rows (Ky::MipmapBands) where the context and the format allow, else whole, the
-// smaller ones a few at a time; the last step sets the sampling parameters. The
-// texture made equals TextureDesc::fromImage2d of the same image, parameters and format, level by
-// level. Main thread only; the image stays unchanged and alive until the texture is done.
+// the storage (every level when the filter uses mipmaps), imported when a source of imported
+// storage is given and takes the format (its pages are then touched only by the uploads that
+// follow), else from GL; the next ones upload level 0 in bands of rows, the last ones generate the
+// mipmap levels, each from the level below: a level that fills a step in bands of rows
+// (Ky::MipmapBands) where the context and the format allow, else whole, the smaller ones a few at
+// a time; the last step sets the sampling parameters. The texture made equals
+// TextureDesc::fromImage2d of the same image, parameters and format, level by level. Main thread
+// only; the image stays unchanged and alive until the texture is done.
 
+#include "gfx/objects/imported_storage.h"
 #include "gfx/objects/mipmap_bands.h"
 #include "gfx/objects/texture.h"
 
@@ -21,8 +24,10 @@ namespace Ky {
 class SteppedTexture2d {
 public:
     // For image (in memory, not a buffer object), with params and internalFormat as fromImage2d
-    // takes them. Makes nothing yet.
-    SteppedTexture2d(const Image& image, const TextureParams& params, std::uint32_t internalFormat);
+    // takes them, and the storage from importedStorage when not null (it outlives the allocation
+    // step). Makes nothing yet.
+    SteppedTexture2d(const Image& image, const TextureParams& params, std::uint32_t internalFormat,
+                     const ImportedStorage* importedStorage = nullptr);
     // Deletes a texture not taken.
     ~SteppedTexture2d();
     SteppedTexture2d(const SteppedTexture2d&) = delete;
@@ -49,6 +54,7 @@ private:
     const Image& image_;
     const TextureParams params_;
     const std::uint32_t requestedFormat_;
+    const ImportedStorage* const importedStorage_;
     TextureDesc desc_;
     Phase phase_ = Phase::Allocate;
     bool mipmaps_ = false;

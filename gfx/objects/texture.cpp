@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "gfx/binding/gl_api.h"
+#include "gfx/binding/gl_memory_objects.h"
 #include "gfx/objects/texture_cache.h"
 #include "gfx/objects/texture_upload.h"
 #include "gfx/pictures/image.h"
@@ -11,6 +12,18 @@
 #include <utility>
 
 namespace Ky {
+
+void deleteTexture(const TextureDesc& desc) {
+    if (desc.id == 0)
+        return;
+    const GLuint id = desc.id;
+    glDeleteTextures(1, &id);
+    glStateCache.forgetTexture(id);
+    if (desc.memoryObject != 0) {
+        const GLuint memoryObject = desc.memoryObject;
+        glDeleteMemoryObjectsEXT(1, &memoryObject);
+    }
+}
 
 struct Texture::Deleter {
     void operator()(Texture* texture) const { delete texture; }
@@ -22,11 +35,7 @@ Texture::Texture(const TextureDesc& desc) : desc_(desc) {}
 Texture::~Texture() {
     if (key_)
         TextureCache::instance().erase(*key_, this);
-    if (desc_.id != 0) {
-        const GLuint id = desc_.id;
-        glDeleteTextures(1, &id);
-        glStateCache.forgetTexture(id);
-    }
+    deleteTexture(desc_);
 }
 
 std::shared_ptr<Texture> Texture::own(const TextureDesc& desc,

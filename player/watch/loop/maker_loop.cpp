@@ -40,7 +40,8 @@ MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
           return files.wasAskedFor(name) || projectText_.names(name);
       }),
       playing_(playing), music_(music), setUp_(std::move(setUp)),
-      programName_(std::move(programName)), out_(out) {}
+      programName_(std::move(programName)), out_(out),
+      importedStorage_(Ky::VulkanStorage::open()) {}
 
 void MakerLoop::say(const std::string& line) {
     out_ << Kyed::diagnosticLines(programName_, line) << std::flush;
@@ -72,7 +73,8 @@ bool MakerLoop::beforeFrame() {
     // in the frame that starts it.
     if (decoding_) {
         if (std::shared_ptr<Ky::DecodedPictures> pictures = prefetch_.takeDone()) {
-            uploading_.reset(new Uploading{std::move(*decoding_), pictures, PictureUploads(pictures)});
+            uploading_.reset(new Uploading{std::move(*decoding_), pictures,
+                                           PictureUploads(pictures, importedStorage_.get())});
             decoding_.reset();
         }
     }

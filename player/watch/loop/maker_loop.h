@@ -22,6 +22,7 @@
 // player's first frame) and swaps. Changes saved while the pictures are decoded or uploaded join
 // that reload, whose decoding starts again with them. Other reloads read at once.
 
+#include "gfx/objects/vulkan_storage.h"
 #include "player/watch/files/folder_watch.h"
 #include "player/watch/files/project_text.h"
 #include "player/watch/loop/save_batch.h"
@@ -62,7 +63,9 @@ public:
     // Watches folder (throws std::runtime_error when it cannot) for playing, whose projects read
     // the folder's files through files (which tells the files they read) and their music through
     // music; setUp prepares each new player (its render size); the lines go
-    // to out after programName. Makes the overlay's GL objects.
+    // to out after programName. Makes the overlay's GL objects, and the source of the storage of
+    // the reloaded pictures' textures (Vulkan's memory, when it is the context's own: see
+    // gfx/objects/vulkan_storage.h), so that a texture's allocation fills nothing.
     MakerLoop(const std::string& folder, const FolderFileSystem& files, PlayingProduction& playing,
               KeptMusic& music, std::function<void(Player&)> setUp, std::string programName,
               std::ostream& out);
@@ -117,6 +120,8 @@ private:
     std::optional<BlockLoop> loop_;
     bool reloadAsked_ = false;
     PicturePrefetch prefetch_;
+    // Null where the textures' storage comes from GL. It outlives the uploads below.
+    std::unique_ptr<Ky::VulkanStorage> importedStorage_;
     std::optional<ReloadCause> decoding_; // the reload whose pictures are decoded beside the play
     // The reload whose pictures are decoded and whose textures are being made between frames.
     struct Uploading {

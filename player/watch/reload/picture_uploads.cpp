@@ -7,18 +7,20 @@
 
 namespace KyWatch {
 
-PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures)
+PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures,
+                               const Ky::ImportedStorage* importedStorage)
     : pictures_(std::move(pictures)) {
     if (pictures_ == nullptr)
         return;
     pictures_->forEachPicture(
-        [this](const std::string& name, std::int64_t modifiedTime, const Ky::Image& image) {
+        [this, importedStorage](const std::string& name, std::int64_t modifiedTime,
+                                const Ky::Image& image) {
             // The loads the playing version made of the file are those the new one will make
             // again, unless the save changed them too.
             for (TextureCacheKey key : TextureCache::instance().keysOf(name.c_str(), GL_TEXTURE_2D)) {
                 key.modifiedTime = modifiedTime;
-                auto texture = std::make_unique<Ky::SteppedTexture2d>(image, key.params,
-                                                                      key.internalFormat);
+                auto texture = std::make_unique<Ky::SteppedTexture2d>(
+                    image, key.params, key.internalFormat, importedStorage);
                 uploads_.push_back({std::move(key), std::move(texture)});
             }
         });

@@ -26,8 +26,10 @@ namespace KyWatch {
 class PictureUploads {
 public:
     // The uploads of the pictures of pictures that the texture cache holds textures of; pictures
-    // stays alive (their pixels are read) until this goes.
-    explicit PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures);
+    // stays alive (their pixels are read) until this goes. The textures' storage comes from
+    // importedStorage when not null (it outlives this), else from GL.
+    PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures,
+                   const Ky::ImportedStorage* importedStorage);
     PictureUploads(const PictureUploads&) = delete;
     PictureUploads& operator=(const PictureUploads&) = delete;
 

@@ -435,7 +435,7 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     const std::atomic<bool> cancelled{false};
     ASSERT_TRUE(pictures->decode(watchedPicture, *files, cancelled));
 
-    KyWatch::PictureUploads uploads(pictures);
+    KyWatch::PictureUploads uploads(pictures, nullptr);
     int steps = 1;
     while (!uploads.step(16))
         ++steps;
