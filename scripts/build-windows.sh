@@ -26,22 +26,8 @@ root=$PWD
 start=$SECONDS
 
 # ---- 1. packages
-scripts/install-deps.sh
-packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-          googletest libboost-dev xvfb xauth xz-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
-done
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if ((${#missing[@]})); then
-  apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600
-       -o Acquire::Retries=3)
-  echo "installing: ${missing[*]}"
-  "${apt[@]}" update
-  "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
-fi
+scripts/install-deps.sh g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+  wine wine64 googletest libboost-dev xvfb xauth xz-utils
 
 # ---- 2. the build-time tools, native
 host_build=${KY_WINDOWS_HOST_BUILD_DIR:-build/release-test}
