@@ -4,9 +4,9 @@
 # under Wine (Debian's wine64 starts no PE32 program: the i686 build is checked, never run).
 #
 #   1. installs what it lacks (idempotent);
-#   2. builds the build-time tools natively (kyar-pack, make-sample-production, make-icon) and the
-#      sample production: the cross builds run the tools from there, never under Wine, and the
-#      Windows player's runs play the sample;
+#   2. builds the build-time tools natively (kyar-pack, make-sample-production, make-icon), the
+#      sample production and screen-measures: the cross builds run the tools from there, never under
+#      Wine, and the Windows player's runs play the sample and read the screen with screen-measures;
 #   3. builds the libraries that Debian packages for the host only from Debian's source packages
 #      (fetched by scripts/fetch-debian-sources.sh, which the fuzz build shares) into a cache
 #      outside the clone, keyed by the scripts, the toolchain files and the packages' versions, so
@@ -26,29 +26,16 @@ root=$PWD
 start=$SECONDS
 
 # ---- 1. packages
-scripts/install-deps.sh
-packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-          googletest libboost-dev xvfb xauth xz-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
-done
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if ((${#missing[@]})); then
-  apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600
-       -o Acquire::Retries=3)
-  echo "installing: ${missing[*]}"
-  "${apt[@]}" update
-  "${apt[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null
-fi
+scripts/install-deps.sh g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev \
+  wine wine64 googletest libboost-dev xvfb xauth xz-utils
 
 # ---- 2. the build-time tools, native
 host_build=${KY_WINDOWS_HOST_BUILD_DIR:-build/release-test}
 [ -f "$host_build/build.ninja" ] ||
   cmake -S . -B "$host_build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-# The tools, and the sample production that the Windows player's runs play.
-cmake --build "$host_build" --target kyar-pack make-sample-production make-icon sample_production
+# The tools, the sample production that the Windows player's runs play, and their screen reader.
+cmake --build "$host_build" --target kyar-pack make-sample-production make-icon screen-measures \
+  sample_production
 host_build=$(cd "$host_build" && pwd)
 
 # ---- 3. the dependencies, from Debian's source packages

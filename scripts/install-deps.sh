@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing need.
+# Installs the Debian packages that building, playing and testing need, and those given as arguments
+# (a script's own, such as the Windows build's).
 # Idempotent: packages already installed are skipped, so a second run costs a fraction of a second.
 set -euo pipefail
 
@@ -27,11 +28,18 @@ packages=(
   # a capture split into parts runs on these engines, started for real by its tests: a single-node
   # Slurm (its daemons and their authentication) and GNU parallel
   slurm-wlm munge parallel
+  "$@"
 )
 
+# One query for all (one for each took seconds): it names each package it knows with its state, and
+# fails for those it does not know, which are missing too.
+declare -A installed=()
+while read -r name state; do
+  [ "$state" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+  [ -n "${installed[$p]-}" ] || missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 

@@ -3,7 +3,7 @@
 # stage, each judged by what the screen and the program's windows showed, not by the exit status
 # alone: the windows are found by their captions (a message box without a caption of its own is
 # "Error"), their controls' texts are read with window-texts.exe, and the screenshots' colours are
-# counted with ImageMagick.
+# counted by screen-measures (the pictures kept for a person are converted by ImageMagick).
 #
 # Nothing here hangs on a key arriving in time or a screenshot taken at the right moment: every
 # step waits for a state the program shows (a window there or gone, a control's text or focus, the
@@ -13,11 +13,12 @@
 # loading screen shows in many screenshots. The one limit is the run's: a program that hangs
 # fails the run after some minutes.
 #
-#   winplayer_runs.sh <run> <winplayer.exe> <window-texts.exe> <data.ky> <output folder>
+#   winplayer_runs.sh <run> <winplayer.exe> <window-texts.exe> <screen-measures> <data.ky>
+#                     <output folder>
 #
 # Runs: launcher-and-demo, no-audio-device, no-data, srgb-refused, quit.
 set -uo pipefail
-run=$1 player=$2 reader=$3 data=$4 out=$5/$1
+run=$1 player=$2 reader=$3 measurer=$4 data=$5 out=$6/$1
 rm -rf "$out"
 mkdir -p "$out/play" "$out/home"
 cd "$out/play" || exit 1
@@ -190,6 +191,24 @@ cpu_ticks() {
   ticks=$((fields[11] + fields[12]))
 }
 
+# drawing_ticks: the processor time that the player's drawing threads (its main thread, which runs
+# the window and GL, and the GL driver's llvmpipe threads) have used so far, in ticks; false once
+# the player is gone. The sound output's threads (Wine's and PortAudio's) feed the device on while the
+# demo is paused, with a share of a core that is no drawing and that grows with the clock, so that
+# on a loaded machine it came near what a spin of the script's own time allows.
+drawing_ticks() {
+  local task comm stat fields sum=0
+  [ -d "/proc/$player_pid" ] || return 1
+  for task in /proc/"$player_pid"/task/*; do
+    read -r comm 2>/dev/null <"$task/comm" || continue
+    [ "${task##*/}" = "$player_pid" ] || [[ $comm == llvmpipe-* ]] || continue
+    read -r stat 2>/dev/null <"$task/stat" || continue
+    read -r -a fields <<<"${stat##*) }"
+    sum=$((sum + fields[11] + fields[12]))
+  done
+  ticks=$sum
+}
+
 # step ticks: the stopped player let go on until it has used that many more ticks of processor
 # time, and stopped again. A step is measured in the player's own time, not the clock's: on a
 # loaded machine it takes longer but gets as far. It also ends after half a second in which the
@@ -203,32 +222,19 @@ step() {
   freeze
 }
 
-# The measures of a screenshot (ImageMagick's arguments after the file): the mean light (0-1000)
-# of every fourth pixel of every fourth row, then the counts that add_count appends, one a line.
-measures=(-sample 25% -write mpr:sampled
-          \( mpr:sampled -colorspace gray -format '%[fx:round(mean*1000)]\n' -write info:
-          +delete \))
-# add_count colours...: the number of the sampled pixels within about 8 levels of any of the
-# colours ("r,g,b"), appended to the measures.
-add_count() {
-  local mark="rgb(1,254,3)" # matches turn this colour first, which the screen does not show
-  local colour
-  measures+=(\( mpr:sampled -fuzz 3% -fill "$mark")
-  for colour in "$@"; do measures+=(-opaque "rgb($colour)"); done
-  measures+=(-fuzz 0 -fill black +opaque "$mark" -fill white -opaque "$mark" -colorspace gray
-             -format '%[fx:round(mean*w*h)]\n' -write info: +delete \))
-}
-# The loading bar's fill, and the strips of the sample's first scenes.
-add_count 243,243,242
-add_count 249,189,120 249,209,120 249,229,120 249,145,145 249,226,145 145,249,248 206,145,248
+# The colours that a screenshot's pixels are counted by (see screen-measures): the loading bar's
+# fill, and the strips of the sample's first scenes.
+bar_colours=243,243,242
+strip_colours=249,189,120/249,209,120/249,229,120/249,145,145/249,226,145/145,249,248/206,145,248
 light=0 bar=0 strips=0 shot=
 
-# look: a screenshot in frame.ppm, its mean light in light, the loading bar's pixels in bar and
-# the strips' in strips (see measures). False when no screenshot could be taken.
+# look: a screenshot in frame.ppm, read by screen-measures: its mean light (0-1000) in light, and
+# of every fourth pixel of every fourth row, the loading bar's in bar and the strips' in strips.
+# False when no screenshot could be taken.
 look() {
   local seen
-  timeout 60 import -window root "$out/frame.ppm" 2>/dev/null || return 1
-  seen=$(convert "$out/frame.ppm" "${measures[@]}" null: 2>/dev/null | tr '\n' ' ')
+  seen=$(timeout 60 "$measurer" "$out/frame.ppm" "$bar_colours" "$strip_colours" 2>/dev/null |
+         tr '\n' ' ')
   read -r light bar strips <<<"$seen"
   [ -n "$strips" ]
 }
@@ -282,11 +288,15 @@ run_launcher() {
 # shows it past them; one taken sooner may show the fade-in, where Down would only start it again
 # (a Down whenever two screenshots in a row lacked the strips kept a fast screen reader sending the
 # fade-in back to its start for minutes).
+# With demo-only, for a run whose loading screen another run checks, the player is never stopped
+# and only the demo's picture must show: the 5 s before a Down start at the loading screen or at the
+# demo's light.
 check_loading_then_demo() {
-  local loading_frames=0 screenshots=0 step_ticks=10 since=
+  local loading_frames=0 screenshots=0 step_ticks=10 since= stepped=1
+  [ "${1-}" = demo-only ] && stepped=
   await "no window captioned \"$title\" after Run!" player_window "$title"
   window=$found
-  freeze
+  [ -z "$stepped" ] || freeze
   while :; do
     ended && fail "the player ended (status $(cat "$out/status")) before the demo showed"
     if ((SECONDS >= run_limit)); then
@@ -294,7 +304,7 @@ check_loading_then_demo() {
       fail "the sample's colours were not seen (at $SECONDS s, last frame: mean light $light)"
     fi
     if ! look; then
-      step "$step_ticks"
+      if [ -n "$stepped" ]; then step "$step_ticks"; else sleep 0.2; fi
       continue
     fi
     ((++screenshots))
@@ -305,7 +315,7 @@ check_loading_then_demo() {
     elif ((light >= 60 && strips > 25)); then
       convert "$out/frame.ppm" "$out/demo.png"
       break
-    elif ((loading_frames)); then
+    elif ((loading_frames)) || { [ -z "$stepped" ] && ((light >= 60)); }; then
       # The demo's picture without its strips (the fade-in, or past them).
       [ -n "$since" ] || since=$SECONDS
       if ((SECONDS - since >= 5)); then
@@ -313,7 +323,7 @@ check_loading_then_demo() {
         since=$SECONDS
       fi
     fi
-    if ((loading_frames)); then
+    if ((loading_frames)) || [ -z "$stepped" ]; then
       thaw
       sleep 0.2
     else
@@ -321,7 +331,7 @@ check_loading_then_demo() {
     fi
   done
   thaw
-  ((loading_frames)) || fail "no loading screen was seen"
+  ((loading_frames)) || [ -z "$stepped" ] || fail "no loading screen was seen"
   echo "the loading screen in $loading_frames screenshots, then the demo at $SECONDS s after" \
        "$screenshots screenshots ($strips of the sampled pixels show the first scenes' strips and" \
        "meters)"
@@ -335,9 +345,12 @@ self_ticks() {
   mine=$((fields[11] + fields[12]))
 }
 
-# still: whether a screenshot equals the one before it.
+# still: whether a screenshot equals the one before it, taken half a second earlier or more: a
+# playing demo draws a new picture within that, where two screenshots in a row, milliseconds apart,
+# could show one frame.
 still() {
   local before=$shot
+  sleep 0.5
   look || return 1
   shot=$(md5sum <"$out/frame.ppm")
   [ "$shot" = "$before" ]
@@ -345,7 +358,8 @@ still() {
 
 # Paused (space), the demo's picture stands still and the player rests: over a stretch in which
 # this script spins for a second of its own processor time (as long as a player drawing frame after
-# frame would get on this machine, however loaded), the player takes less than a tenth of that.
+# frame would get on this machine, however loaded), the player's drawing threads take less than a
+# tenth of that.
 # Space goes again when the picture did not stand still within ten seconds (the key was lost).
 check_paused_rest() {
   local before next spin_until
@@ -357,13 +371,13 @@ check_paused_rest() {
     done
     ((SECONDS >= next)) || break
   done
-  cpu_ticks || fail "the player ended while paused"
+  drawing_ticks || fail "the player ended while paused"
   before=$ticks
   self_ticks
   spin_until=$((mine + 100))
   while ((mine < spin_until)); do self_ticks; done
-  cpu_ticks || fail "the player ended while paused"
-  echo "paused, the player used $((ticks - before)) ticks while the run spun for 100"
+  drawing_ticks || fail "the player ended while paused"
+  echo "paused, the player's drawing used $((ticks - before)) ticks while the run spun for 100"
   ((ticks - before < 10)) || fail "paused, the player did not rest ($((ticks - before)) ticks)"
 }
 
@@ -388,14 +402,14 @@ exit_status() {
   echo "the player's end awaited until $SECONDS s"
 }
 
-# run_demo device: the launcher offers device, "Run!" shows the loading screen and then the demo,
-# whose window is in $window.
+# run_demo device [demo-only]: the launcher offers device, "Run!" shows the loading screen (unless
+# demo-only: see check_loading_then_demo) and then the demo, whose window is in $window.
 run_demo() {
   cp "$data" data.ky
   start_player HOME="$out/home"
   check_launcher "$1"
   run_launcher
-  check_loading_then_demo
+  check_loading_then_demo "${2-}"
 }
 
 case $run in
@@ -408,7 +422,7 @@ launcher-and-demo)
   [ "$status" = 0 ] || fail "Esc ended the player with $status"
   ;;
 no-audio-device)
-  run_demo "None available"
+  run_demo "None available" demo-only
   # Forward 30 s at each Page Up, then 10 s at each Up and 2 s at each Right: a seek to the
   # sample's end (132 s) or past it is ignored, so wherever the demo was, these take it into its
   # last 2 s, from where it plays to its end, which ends the program.
