@@ -7,8 +7,9 @@
 //
 //   screen-measures <output.ppm> [r,g,b[/r,g,b...]]...
 
+#include "tools/x_screen/x_screen.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstdint>
@@ -48,10 +49,6 @@ bool near(const Colour& a, const Colour& b) {
     return red * red + green * green + blue * blue <= fuzz * fuzz;
 }
 
-struct ImageDeleter {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -79,38 +76,19 @@ int main(int argc, char** argv) {
     const Window root = DefaultRootWindow(display.get());
     XWindowAttributes attributes{};
     XGetWindowAttributes(display.get(), root, &attributes);
-    const std::unique_ptr<XImage, ImageDeleter> image(
-        XGetImage(display.get(), root, 0, 0, static_cast<unsigned>(attributes.width),
-                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
-    if (!image) {
+    const int width = attributes.width, height = attributes.height;
+    const std::vector<std::uint8_t> pixels =
+        XScreen::readRgb(display.get(), 0, 0, width, height);
+    if (pixels.empty()) {
         std::fprintf(stderr, "screen-measures: cannot read the screen\n");
         return 1;
     }
-    const int width = attributes.width, height = attributes.height;
     // Where the pixel at (x, y) starts, three bytes (red, green, blue) a pixel, row after row.
     const auto at = [width](int x, int y) {
         return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                 static_cast<std::size_t>(x)) *
                3;
     };
-    std::vector<std::uint8_t> pixels(at(0, height));
-    // A 24-bit TrueColor screen: each channel's mask gives its place in the pixel value.
-    const auto channel = [](unsigned long value, unsigned long mask) {
-        int shift = 0;
-        while (mask != 0 && (mask & 1) == 0) {
-            mask >>= 1;
-            ++shift;
-        }
-        return static_cast<int>((value >> shift) & mask & 0xff);
-    };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long value = XGetPixel(image.get(), x, y);
-            std::uint8_t* out = &pixels[at(x, y)];
-            out[0] = static_cast<std::uint8_t>(channel(value, image->red_mask));
-            out[1] = static_cast<std::uint8_t>(channel(value, image->green_mask));
-            out[2] = static_cast<std::uint8_t>(channel(value, image->blue_mask));
-        }
     std::FILE* file = std::fopen(argv[1], "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "screen-measures: cannot write %s\n", argv[1]);
