@@ -8,6 +8,7 @@
 #include "gfx/pictures/image.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/tool_made_files.h"
 
 #include <ogg/ogg.h>
 
@@ -41,7 +42,7 @@ struct Clip {
     bool indexed = false;
 };
 
-// The clip's .ogv file in dir.
+// The clip's .ogv file in dir (encoded once per test program).
 inline std::string encode(const ScratchDirectory& dir, const std::string& name, const Clip& clip) {
     const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
     std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
@@ -56,13 +57,12 @@ inline std::string encode(const ScratchDirectory& dir, const std::string& name, 
         command += "-vf \"geq=lum='N+8*sin(X/5)*cos(Y/7)':cb='N':cr='128+60*sin(X/9+N/10)'\" ";
     if (clip.keyframeInterval > 0)
         command += "-g " + std::to_string(clip.keyframeInterval) + " ";
-    const std::string path = dir.file(name);
     command += "-pix_fmt " + std::string(clip.pixelFormat) +
                " -c:v libtheora -q:v 7 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact "
                "-serial_offset 0 '" +
-               path + "'";
-    run(command);
-    return path;
+               name + "'";
+    makeWithTools(dir, "(" + command + ") >/dev/null 2>&1");
+    return dir.file(name);
 }
 
 // ffmpeg's decode of a clip: per frame the Y' plane, then Cb and Cr, of the picture.

@@ -5,6 +5,7 @@
 // ImageFolder holds the usual set of them, and ImageFolderSuite shares one folder per test suite.
 
 #include "tests/support/scratch_directory.h"
+#include "tests/support/tool_made_files.h"
 
 #include <gtest/gtest.h>
 
@@ -343,11 +344,14 @@ inline std::string makeJpeg(const ScratchDirectory& directory, const std::string
 // 24 x 16, "colour.jpg" and "grey.jpg".
 class ImageFolder : public ScratchDirectory {
 public:
+    // The pictures are made by convert once per test program; every folder gets its own copies.
     ImageFolder() {
-        for (const PngVariant& variant : pngVariants())
-            makePng(*this, variant);
-        makeJpeg(*this, "colour", blockPicture(24, 16, false), false);
-        makeJpeg(*this, "grey", blockPicture(24, 16, true), true);
+        writeFilesMadeOnce(*this, "ImageFixtures::ImageFolder", [](const ScratchDirectory& work) {
+            for (const PngVariant& variant : pngVariants())
+                makePng(work, variant);
+            makeJpeg(work, "colour", blockPicture(24, 16, false), false);
+            makeJpeg(work, "grey", blockPicture(24, 16, true), true);
+        });
     }
 
     // The paths of those pictures: the PNG variants in order, then the two JPEG files.

@@ -1,13 +1,14 @@
 #pragma once
 // Test support for the music code: Ogg Vorbis files made at test time with sox and oggenc (sox's
 // repeatable mode, which seeds its dither, and a fixed stream serial keep the bytes the same from
-// run to run), reference decodes made with oggdec,
+// run to run; each file made once per test program), reference decodes made with oggdec,
 // whole-file decodes through Kyed::VorbisDecoder, an environment variable set for one scope, and the
 // helpers of tests that drive an output's callback thread.
 
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/tool_made_files.h"
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -53,15 +55,26 @@ inline const Music stereoNoise{"noise.ogg", 44100, 2, 5000, "pinknoise vol 0.5"}
 // 10 ms: headers and one audio page, a link of a chain at its smallest.
 inline const Music blip{"blip.ogg", 8000, 1, 10, "sine 440 vol 0.5"};
 
-// Writes music.name into dir and returns its path.
+// Writes name into dir (a file of it or of one of its folders) with the tool commands that
+// commands gives for its file name alone, and returns its path.
+inline std::string makeNamed(const ScratchDirectory& dir, const std::string& name,
+                             const std::function<std::string(const std::string& file)>& commands) {
+    const std::filesystem::path path(name);
+    makeWithTools(dir, commands(path.filename().string()), path.parent_path().string());
+    return dir.file(name);
+}
+
+// Writes music.name (and the WAV file it was encoded from, music.name + ".wav") into dir and
+// returns its path.
 inline std::string makeOgg(const ScratchDirectory& dir, const Music& music, int serial = 12345) {
-    const std::string wav = dir.file(music.name + ".wav");
-    const std::string ogg = dir.file(music.name);
-    run("sox -R -n -r " + std::to_string(music.rate) + " -c " + std::to_string(music.channels) +
-        " -b 16 '" + wav + "' synth " + std::to_string(music.lengthMs / 1000.0) + " " +
-        music.synth);
-    run("oggenc -Q -q 3 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav + "'");
-    return ogg;
+    return makeNamed(dir, music.name, [&](const std::string& ogg) {
+        const std::string wav = ogg + ".wav";
+        return "sox -R -n -r " + std::to_string(music.rate) + " -c " +
+               std::to_string(music.channels) + " -b 16 '" + wav + "' synth " +
+               std::to_string(music.lengthMs / 1000.0) + " " + music.synth +
+               " && oggenc -Q -q 3 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav +
+               "'";
+    });
 }
 
 // The tone of channel channel of music of channels channels that makeChannelTones writes: a
@@ -76,16 +89,16 @@ inline double channelTone(int channel, int channels) {
 // samples reach oggenc raw, so no WAV channel order comes between.
 inline std::string makeChannelTones(const ScratchDirectory& dir, const std::string& name,
                                     int channels, std::uint64_t lengthMs = 500) {
-    const std::string raw = dir.file(name + ".raw");
-    const std::string ogg = dir.file(name);
     std::string synth;
     for (int channel = 0; channel < channels; ++channel)
         synth += " sine " + std::to_string(int(channelTone(channel, channels)));
-    run("sox -R -n -r 44100 -c " + std::to_string(channels) + " -b 16 -e signed -t raw '" + raw +
-        "' synth " + std::to_string(lengthMs / 1000.0) + synth + " vol 0.5");
-    run("oggenc -Q -q 5 -s 4321 -r -B 16 -C " + std::to_string(channels) + " -R 44100 -o '" + ogg +
-        "' '" + raw + "'");
-    return ogg;
+    return makeNamed(dir, name, [&](const std::string& ogg) {
+        const std::string raw = ogg + ".raw";
+        return "sox -R -n -r 44100 -c " + std::to_string(channels) + " -b 16 -e signed -t raw '" +
+               raw + "' synth " + std::to_string(lengthMs / 1000.0) + synth +
+               " vol 0.5 && oggenc -Q -q 5 -s 4321 -r -B 16 -C " + std::to_string(channels) +
+               " -R 44100 -o '" + ogg + "' '" + raw + "'";
+    });
 }
 
 // The power of a tone of frequency in one channel of interleaved frames at rate (Goertzel's
@@ -140,18 +153,18 @@ inline std::string makeTwoFormatChain(const ScratchDirectory& dir, std::uint64_t
 // serial number given), or by oggenc when the duration is 0.
 inline std::string makeNoise(const ScratchDirectory& dir, const std::string& name, double seconds,
                              int pageMicroseconds, int serial = 1, int rate = 8000) {
-    const std::string wav = dir.file(name + ".wav");
-    const std::string ogg = dir.file(name);
-    run("sox -R -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + wav + "' synth " +
-        std::to_string(seconds) + " whitenoise vol 0.5");
-    if (pageMicroseconds == 0) {
-        run("oggenc -Q -q 10 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav + "'");
-    } else {
-        run("ffmpeg -nostdin -loglevel error -y -i '" + wav +
-            "' -c:a libvorbis -q:a 2 -page_duration " + std::to_string(pageMicroseconds) +
-            " -serial_offset " + std::to_string(serial) + " -fflags +bitexact '" + ogg + "'");
-    }
-    return fileContents(ogg);
+    return fileContents(makeNamed(dir, name, [&](const std::string& ogg) {
+        const std::string wav = ogg + ".wav";
+        return "sox -R -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + wav + "' synth " +
+               std::to_string(seconds) + " whitenoise vol 0.5 && " +
+               (pageMicroseconds == 0
+                    ? "oggenc -Q -q 10 -s " + std::to_string(serial) + " -o '" + ogg + "' '" + wav +
+                          "'"
+                    : "ffmpeg -nostdin -loglevel error -y -i '" + wav +
+                          "' -c:a libvorbis -q:a 2 -page_duration " +
+                          std::to_string(pageMicroseconds) + " -serial_offset " +
+                          std::to_string(serial) + " -fflags +bitexact '" + ogg + "'");
+    }));
 }
 
 inline Pcm toPcm(const std::string& bytes) {

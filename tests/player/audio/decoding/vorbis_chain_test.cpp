@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,36 +75,57 @@ int pageCount(const std::string& bytes) {
 // damaged (decoded from memory and seeked by decoding).
 enum class Mode { Memory, Streamed, Damaged };
 
+// A chain's links, each encoded alone (a serial number of its own) and decoded alone: the chain's
+// bytes, the links' samples one after the other, and where each link starts in them.
+struct MadeChain {
+    std::string bytes;
+    Pcm whole;
+    std::vector<std::size_t> linkStarts;
+};
+
+// The chain made and decoded once per program: every mode's tests read the same links.
+const MadeChain& madeChain(const Chain& chain) {
+    static std::map<const Chain*, MadeChain> made;
+    const auto found = made.find(&chain);
+    if (found != made.end()) {
+        return found->second;
+    }
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    MadeChain result;
+    for (std::size_t i = 0; i < chain.links.size(); ++i) {
+        const Link& link = chain.links[i];
+        const std::string wav = "link" + std::to_string(i) + ".wav";
+        const std::string ogg = "link" + std::to_string(i) + ".ogg";
+        makeWithTools(dir, "sox -n -r " + std::to_string(link.rate) + " -c " +
+                               std::to_string(link.channels) + " -b 16 '" + wav + "' synth " +
+                               std::to_string(link.lengthMs / 1000.0) + " sine " +
+                               std::to_string(200 + 100 * i) + "-" + std::to_string(link.rate / 3) +
+                               " vol 0.5 && oggenc -Q -q " + std::to_string(link.quality) + " -s " +
+                               std::to_string(100 + i) + " -o '" + ogg + "' '" + wav + "'");
+        const std::string linkBytes = MusicTest::fileContents(dir.file(ogg));
+        if (link.lengthMs < 1000) {
+            // Three header packets on two pages, the audio on one.
+            EXPECT_EQ(pageCount(linkBytes), 3) << "a link of one audio page";
+        }
+        result.bytes += linkBytes;
+        Kyed::VorbisDecoder alone = Kyed::VorbisDecoder::open(dir.file(ogg).c_str(), true, files);
+        const Pcm pcm = MusicTest::decodeRest(alone);
+        EXPECT_EQ(pcm.size(), link.lengthMs * link.rate / 1000 * link.channels);
+        result.linkStarts.push_back(result.whole.size());
+        result.whole.insert(result.whole.end(), pcm.begin(), pcm.end());
+    }
+    return made.emplace(&chain, std::move(result)).first->second;
+}
+
 class Chains : public ::testing::TestWithParam<Mode> {
 protected:
-    // Each link encoded alone (a serial number of its own) and decoded alone; the chain written
-    // as chain.ogg.
+    // The chain (madeChain) written as chain.ogg, damaged in the mode that asks for it.
     void makeChain(const Chain& chain) {
-        whole.clear();
-        linkStarts.clear();
-        std::string bytes;
-        for (std::size_t i = 0; i < chain.links.size(); ++i) {
-            const Link& link = chain.links[i];
-            const std::string wav = dir.file("link" + std::to_string(i) + ".wav");
-            const std::string ogg = dir.file("link" + std::to_string(i) + ".ogg");
-            MusicTest::run(
-                "sox -n -r " + std::to_string(link.rate) + " -c " + std::to_string(link.channels) +
-                " -b 16 '" + wav + "' synth " + std::to_string(link.lengthMs / 1000.0) + " sine " +
-                std::to_string(200 + 100 * i) + "-" + std::to_string(link.rate / 3) + " vol 0.5");
-            MusicTest::run("oggenc -Q -q " + std::to_string(link.quality) + " -s " +
-                           std::to_string(100 + i) + " -o '" + ogg + "' '" + wav + "'");
-            const std::string linkBytes = MusicTest::fileContents(ogg);
-            if (link.lengthMs < 1000) {
-                // Three header packets on two pages, the audio on one.
-                EXPECT_EQ(pageCount(linkBytes), 3) << "a link of one audio page";
-            }
-            bytes += linkBytes;
-            Kyed::VorbisDecoder alone = Kyed::VorbisDecoder::open(ogg.c_str(), true, files);
-            const Pcm pcm = MusicTest::decodeRest(alone);
-            EXPECT_EQ(pcm.size(), link.lengthMs * link.rate / 1000 * link.channels);
-            linkStarts.push_back(whole.size());
-            whole.insert(whole.end(), pcm.begin(), pcm.end());
-        }
+        const MadeChain& made = madeChain(chain);
+        whole = made.whole;
+        linkStarts = made.linkStarts;
+        std::string bytes = made.bytes;
         if (GetParam() == Mode::Damaged) {
             bytes.insert(bytes.rfind("OggS"), "no page here");
         }

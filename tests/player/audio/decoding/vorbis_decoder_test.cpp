@@ -418,21 +418,17 @@ std::string withSkeleton(const std::string& ogg) {
 // plays: nothing named damaged, streamed when asked, seeked with the decoder's own search to the
 // samples the stream alone gives.
 TEST_P(DecoderModes, MultiplexedOggPlaysItsFirstVorbisStreamAsWholeData) {
-    const std::string sweep = dir.file("sweep.wav");
-    const std::string falling = dir.file("falling.wav");
-    MusicTest::run("sox -R -n -r 44100 -c 2 -b 16 '" + sweep + "' synth 4 " +
-                   MusicTest::stereoSweep.synth);
-    MusicTest::run("sox -R -n -r 22050 -c 2 -b 16 '" + falling + "' synth 3 " + fallingLink.synth);
-    const std::string ffmpeg = "ffmpeg -v error -nostdin -y ";
+    // The same files for both modes: made once.
+    const std::string ffmpeg = " && ffmpeg -v error -nostdin -y ";
     const std::string video = " -f lavfi -i color=c=red:s=32x32:r=5:d=4 ";
     const std::string codecs = " -fflags +bitexact -c:v libtheora -c:a libvorbis -q:a 3 ";
-    MusicTest::run(ffmpeg + "-i '" + sweep + "'" + codecs + "'" + dir.file("alone.ogg") + "'");
-    MusicTest::run(ffmpeg + "-i '" + sweep + "'" + video + "-map 1:v -map 0:a" + codecs + "'" +
-                   dir.file("video-first.ogv") + "'");
-    MusicTest::run(ffmpeg + "-i '" + sweep + "'" + video + "-map 0:a -map 1:v" + codecs + "'" +
-                   dir.file("audio-first.ogv") + "'");
-    MusicTest::run(ffmpeg + "-i '" + sweep + "' -i '" + falling + "' -map 0:a -map 1:a" + codecs +
-                   "'" + dir.file("two-vorbis.ogg") + "'");
+    makeWithTools(
+        dir, "sox -R -n -r 44100 -c 2 -b 16 sweep.wav synth 4 " + MusicTest::stereoSweep.synth +
+                 " && sox -R -n -r 22050 -c 2 -b 16 falling.wav synth 3 " + fallingLink.synth +
+                 ffmpeg + "-i sweep.wav" + codecs + "alone.ogg" + ffmpeg + "-i sweep.wav" + video +
+                 "-map 1:v -map 0:a" + codecs + "video-first.ogv" + ffmpeg + "-i sweep.wav" +
+                 video + "-map 0:a -map 1:v" + codecs + "audio-first.ogv" + ffmpeg +
+                 "-i sweep.wav -i falling.wav -map 0:a -map 1:a" + codecs + "two-vorbis.ogg");
     dir.write("skeleton.ogg", withSkeleton(MusicTest::fileContents(dir.file("alone.ogg"))));
 
     Kyed::VorbisDecoder alone = open(dir.file("alone.ogg"));
