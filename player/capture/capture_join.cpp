@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 namespace Kyed {
@@ -26,12 +25,28 @@ namespace Kyed {
 namespace {
 
 // What ffprobe tells of a part: its tags and, for each stream, its kind, codec and packets.
+// The time a stream's packets span: from the first packet's time to the end of the last.
+struct PacketSpan {
+    double first = 0;
+    double end = 0;
+    bool any = false;
+
+    void add(double at, double length) {
+        first = any ? std::min(first, at) : at;
+        end = any ? std::max(end, at + length) : at + length;
+        any = true;
+    }
+    double seconds() const { return any ? end - first : 0; }
+};
+
 struct ProbedStream {
+    int index = -1;
     std::string type;
     std::string codec;
     std::uint64_t packets = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    PacketSpan span; // when the packets were listed
 };
 
 struct ProbedPart {
@@ -40,6 +55,7 @@ struct ProbedPart {
     ProbedStream video;
     bool hasSound = false;
     std::string soundCodec;
+    double soundSeconds = 0; // what the sound's packets span
 };
 
 // Reads the file from its start a chunk at a time, handing each piece to take, until its end or
@@ -57,16 +73,6 @@ template <typename Take> void readChunks(int fd, Take take) {
     }
 }
 
-std::string readWhole(int fd) {
-    std::string text;
-    readChunks(fd, [&](const char* bytes, std::size_t size) {
-        text.append(bytes, size);
-        // ffprobe's report of a part's tags and streams is a few kilobytes.
-        return text.size() <= (1u << 20);
-    });
-    return text;
-}
-
 std::runtime_error refused(const std::string& part, const std::string& why) {
     return std::runtime_error(printableName(part) + ": " + why);
 }
@@ -80,8 +86,7 @@ std::string firstCause(const std::string& text) {
     return text.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
 }
 
-// What ffprobe reports of a file: its tags and its streams. Throws std::runtime_error with what
-// ffprobe said when it cannot read the file.
+// What ffprobe reports of a file: its tags and its streams.
 struct Probe {
     std::map<std::string, std::string> tags;
     std::vector<ProbedStream> streams;
@@ -110,40 +115,97 @@ void runProbe(const std::string& ffprobe, std::vector<std::string> options,
     }
 }
 
-Probe probeFile(const std::string& ffprobe, const std::string& path) {
+// Calls take with each line of the file (without its end), a line longer than lineLimit cut there.
+template <typename Take> void readLines(int fd, Take take) {
+    constexpr std::size_t lineLimit = 4096;
+    std::string line;
+    readChunks(fd, [&](const char* bytes, std::size_t size) {
+        for (std::size_t k = 0; k < size; ++k) {
+            if (bytes[k] != '\n') {
+                if (line.size() < lineLimit)
+                    line += bytes[k];
+                continue;
+            }
+            take(line);
+            line.clear();
+        }
+        return true;
+    });
+    if (!line.empty())
+        take(line);
+}
+
+// Throws std::runtime_error with what ffprobe said when it cannot read the file. With packets,
+// each stream's packets' span too (the container's duration is written as the file is closed, so
+// a file cut short keeps it: only the packets show how much is there), read as ffprobe lists them,
+// a line at a time, whatever the file's length.
+Probe probeFile(const std::string& ffprobe, const std::string& path, bool packets) {
     const AnonymousFile report("ffprobe's report");
-    runProbe(ffprobe,
-             {"-count_packets", "-show_entries",
-              "format_tags:stream=codec_type,codec_name,nb_read_packets,width,height", "-of",
-              "default"},
-             path, report);
-    std::istringstream lines(readWhole(report.fd));
+    std::string entries = "format_tags:stream=index,codec_type,codec_name,nb_read_packets,width,height";
+    if (packets)
+        entries += ":packet=stream_index,pts_time,duration_time";
+    runProbe(ffprobe, {"-count_packets", "-show_entries", entries, "-of", "default"}, path, report);
+    // A part's tags are a few kilobytes: more are not kept.
+    constexpr std::size_t tagLimit = 1u << 20;
+    std::size_t tagBytes = 0;
     Probe probe;
-    bool inStream = false;
-    for (std::string line; std::getline(lines, line);) {
+    std::map<int, PacketSpan> spans;
+    enum class Section { None, Stream, Packet } section = Section::None;
+    struct {
+        int index = -1;
+        double at = NAN;
+        double length = NAN;
+    } packet;
+    readLines(report.fd, [&](const std::string& line) {
         if (line == "[STREAM]") {
             probe.streams.emplace_back();
-            inStream = true;
-            continue;
+            section = Section::Stream;
+            return;
         }
-        if (line == "[/STREAM]") {
-            inStream = false;
-            continue;
+        if (line == "[PACKET]") {
+            packet = {};
+            section = Section::Packet;
+            return;
+        }
+        if (line == "[/PACKET]") {
+            // A packet without a time ("N/A") tells nothing.
+            if (packet.index >= 0 && std::isfinite(packet.at) && std::isfinite(packet.length) &&
+                (spans.count(packet.index) != 0 || spans.size() < 64))
+                spans[packet.index].add(packet.at, packet.length);
+            section = Section::None;
+            return;
+        }
+        if (line.size() > 1 && line[0] == '[') {
+            section = Section::None;
+            return;
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos)
-            continue;
+            return;
         const std::string key = line.substr(0, equals);
         const std::string value = line.substr(equals + 1);
-        if (key.compare(0, 4, "TAG:") == 0) {
-            if (!inStream)
-                probe.tags[key.substr(4)] = value;
-            continue;
+        if (section == Section::Packet) {
+            if (key == "stream_index")
+                packet.index = std::atoi(value.c_str());
+            else if (key == "pts_time")
+                packet.at = std::strtod(value.c_str(), nullptr);
+            else if (key == "duration_time")
+                packet.length = std::strtod(value.c_str(), nullptr);
+            return;
         }
-        if (!inStream)
-            continue;
+        if (key.compare(0, 4, "TAG:") == 0) {
+            if (section == Section::None && tagBytes < tagLimit) {
+                tagBytes += line.size();
+                probe.tags[key.substr(4)] = value;
+            }
+            return;
+        }
+        if (section != Section::Stream)
+            return;
         ProbedStream& stream = probe.streams.back();
-        if (key == "codec_type")
+        if (key == "index")
+            stream.index = std::atoi(value.c_str());
+        else if (key == "codec_type")
             stream.type = value;
         else if (key == "codec_name")
             stream.codec = value;
@@ -153,53 +215,13 @@ Probe probeFile(const std::string& ffprobe, const std::string& path) {
             stream.width = static_cast<std::int32_t>(std::atoi(value.c_str()));
         else if (key == "height")
             stream.height = static_cast<std::int32_t>(std::atoi(value.c_str()));
+    });
+    for (ProbedStream& stream : probe.streams) {
+        const auto span = spans.find(stream.index);
+        if (span != spans.end())
+            stream.span = span->second;
     }
     return probe;
-}
-
-// The seconds of sound the file's first sound track holds by its packets: from the first packet's
-// time to the end of the last. The container's duration is written as the file is closed, so a
-// file cut short keeps it: only the packets show how much is there. Read as ffprobe lists them,
-// a line at a time, whatever the part's length.
-double soundSeconds(const std::string& ffprobe, const std::string& path) {
-    const AnonymousFile report("ffprobe's report");
-    runProbe(ffprobe,
-             {"-select_streams", "a:0", "-show_entries", "packet=pts_time,duration_time", "-of",
-              "csv=p=0"},
-             path, report);
-    double first = 0;
-    double end = 0;
-    bool any = false;
-    std::string line;
-    const auto takeLine = [&] {
-        // "pts,duration" in seconds; a packet without either ("N/A") tells nothing.
-        char* after = nullptr;
-        const double at = std::strtod(line.c_str(), &after);
-        if (after == line.c_str() || *after != ',')
-            return;
-        const char* duration = after + 1;
-        const double length = std::strtod(duration, &after);
-        if (after == duration || !std::isfinite(at) || !std::isfinite(length))
-            return;
-        first = any ? std::min(first, at) : at;
-        end = any ? std::max(end, at + length) : at + length;
-        any = true;
-    };
-    readChunks(report.fd, [&](const char* bytes, std::size_t size) {
-        for (std::size_t k = 0; k < size; ++k) {
-            if (bytes[k] != '\n') {
-                // A packet's line is a few dozen bytes: a longer one is not read further.
-                if (line.size() < 64)
-                    line += bytes[k];
-                continue;
-            }
-            takeLine();
-            line.clear();
-        }
-        return true;
-    });
-    takeLine();
-    return any ? end - first : 0;
 }
 
 ProbedPart probePart(const std::string& ffprobe, const std::string& path) {
@@ -213,7 +235,7 @@ ProbedPart probePart(const std::string& ffprobe, const std::string& path) {
         throw refused(path, "not a part's file");
     Probe probe;
     try {
-        probe = probeFile(ffprobe, path);
+        probe = probeFile(ffprobe, path, true);
     } catch (const std::exception& failure) {
         throw refused(path, std::string("a damaged part (") + failure.what() + ")");
     }
@@ -230,9 +252,10 @@ ProbedPart probePart(const std::string& ffprobe, const std::string& path) {
         if (stream.type == "video") {
             part.video = stream;
             ++videos;
-        } else if (stream.type == "audio") {
+        } else if (stream.type == "audio" && !part.hasSound) {
             part.hasSound = true;
             part.soundCodec = stream.codec;
+            part.soundSeconds = stream.span.seconds();
         }
     }
     if (videos != 1)
@@ -247,12 +270,7 @@ ProbedPart probePart(const std::string& ffprobe, const std::string& path) {
         // samples' by the rounding of both of its ends.
         constexpr double rounding = 0.002;
         const double expected = double(record->soundCount) / record->soundRate;
-        double held = 0;
-        try {
-            held = soundSeconds(ffprobe, path);
-        } catch (const std::exception& failure) {
-            throw refused(path, std::string("a damaged part (") + failure.what() + ")");
-        }
+        const double held = part.soundSeconds;
         if (held + rounding < expected) {
             char text[96];
             std::snprintf(text, sizeof text, "a damaged part (it holds %.3f of its %.3f s of sound)",
@@ -329,7 +347,7 @@ std::string encodedWholeSound(const std::string& ffprobe, const std::vector<Prob
     for (const ProbedPart& part : parts)
         samples += part.record.soundCount;
     try {
-        const Probe probe = probeFile(ffprobe, path);
+        const Probe probe = probeFile(ffprobe, path, false);
         const auto tag = [&](const char* key) {
             const auto at = probe.tags.find(key);
             return at == probe.tags.end() ? std::string() : at->second;
