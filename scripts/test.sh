@@ -111,22 +111,27 @@ export SDL_VIDEODRIVER=x11
 # Every test runs once: a test that fails, fails the command. No retry: a fault that shows half
 # the time, a fuzz crash found once or a data race must not pass on a second try. The X server does
 # not reset when its last client leaves: a test connecting meanwhile would be refused.
-# run_ctest report build ctest-options...: the report names the JUnit file of the run's timings.
+# run_ctest report build jobs ctest-options...: the report names the JUnit file of the run's
+# timings; jobs is how many tests run at once.
 run_ctest() {
   xvfb-run -a -s "-screen 0 1280x720x24 -noreset" \
-    ctest --test-dir "$2" --output-on-failure -j"$(nproc)" --timeout 900 \
-    --output-junit "$report/$1.xml" "${@:3}" </dev/null
+    ctest --test-dir "$2" --output-on-failure -j"$3" --timeout 900 \
+    --output-junit "$report/$1.xml" "${@:4}" </dev/null
 }
+cores=$(nproc)
 
 stage "ThreadSanitizer: threaded tests"
-LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest tsan "$tsan_build" -L threads
+LP_NUM_THREADS=${LP_NUM_THREADS:-2} run_ctest tsan "$tsan_build" "$cores" -L threads
 # llvmpipe rasterises in the calling thread (LP_NUM_THREADS=0): with its driver threads winding
 # down at exit, LeakSanitizer's exit-time check could crash in its own thread tracer after every
 # test of the program had passed.
+# The sanitized tests wait a part of their time on the programs and tools they start (one core of
+# two stood idle a tenth of the stage): one test more than the cores keeps them busy. The
+# optimised tests time the program, and the threaded ones keep every core busy: one a core.
 stage "AddressSanitizer and UndefinedBehaviorSanitizer: every test but the optimised build's"
-LP_NUM_THREADS=0 run_ctest sanitized "$build" -LE optimised
+LP_NUM_THREADS=0 run_ctest sanitized "$build" "$((cores + 1))" -LE optimised
 stage "Release: the tests labelled optimised"
-run_ctest optimised "$release_build" -L optimised
+run_ctest optimised "$release_build" "$cores" -L optimised
 # Last, and on every machine: the Windows cross build with its tests under Wine. A stage run only
 # where the cross toolchain happens to be installed would be skipped on every fresh machine.
 stage "Windows: cross builds (mingw-w64) and their tests under Wine"
