@@ -1,10 +1,10 @@
 // The longest single step of a large picture's texture made in steps, as the maker's reload makes
 // it between frames: a 4096 x 4096 and a 16000 x 16000 B-G-R-A picture (64 MB and 1 GB) with the
-// default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame. Each step ends
-// with glFinish, so its time is that of the driver's work. The goal: no step much longer than a
-// frame's share (largest_step_ms: the uploads and the mipmap levels), however large the picture.
-// The first step, the storage's allocation, is apart (allocation_ms): its time is llvmpipe's first
-// touch of every page of the storage, in one call whatever the budget.
+// default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame, its storage
+// imported from Vulkan's memory where the reload's is (imported: 1, else 0). Each step ends with
+// glFinish, so its time is that of the driver's work. The first step, the storage's allocation, is
+// apart (allocation_ms). The ratio: the longest of the other steps against a frame at 60 Hz
+// (frames_held, largest_step_ms / 16.7); the goal: at most 2, however large the picture.
 //
 // Run them alone: "ky_benchmarks --benchmark_filter=SteppedTexture".
 
@@ -12,6 +12,7 @@
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/stepped_texture.h"
 #include "gfx/objects/texture.h"
+#include "gfx/objects/vulkan_storage.h"
 #include "gfx/pictures/image.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace stepped_texture_bench {
 
@@ -41,12 +43,14 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
     // A gradient, so that every row differs; the work does not depend on the values.
     for (std::uint32_t y = 0; y < side; ++y)
         std::memset(pixels + std::size_t(y) * side * 4, int(y & 0xff), std::size_t(side) * 4);
+    const std::unique_ptr<Ky::VulkanStorage> storage = Ky::VulkanStorage::open();
+    const Ky::ImportedStorage* imported = storage.get();
     double allocation = 0;
     double largest = 0;
     double total = 0;
     int steps = 0;
     for (auto _ : state) {
-        Ky::SteppedTexture2d stepped(image, Ky::TextureParams::defaults, 0);
+        Ky::SteppedTexture2d stepped(image, Ky::TextureParams::defaults, 0, imported);
         largest = 0;
         total = 0;
         steps = 0;
@@ -68,6 +72,8 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
     }
     state.counters["allocation_ms"] = allocation;
     state.counters["largest_step_ms"] = largest;
+    state.counters["frames_held"] = largest / (1000.0 / 60);
+    state.counters["imported"] = imported != nullptr ? 1 : 0;
     state.counters["total_ms"] = total;
     state.counters["steps"] = steps;
 }
