@@ -20,6 +20,10 @@ void deleteTexture(const TextureDesc& desc) {
     glDeleteTextures(1, &id);
     glStateCache.forgetTexture(id);
     if (desc.memoryObject != 0) {
+        // The memory goes with its object at once (Mesa's llvmpipe unmaps it), even while work
+        // already queued still reads or writes the texture (a mipmap band's blit, a draw): that
+        // work is waited for first.
+        glFinish();
         const GLuint memoryObject = desc.memoryObject;
         glDeleteMemoryObjectsEXT(1, &memoryObject);
     }

@@ -84,6 +84,15 @@ std::vector<TextureCache::Key> TextureCache::keysOf(const char* name,
     return keys;
 }
 
+std::vector<TextureCache::Key> TextureCache::keys(std::uint32_t target) const {
+    std::vector<Key> keys;
+    for (const auto& entry : entries_) {
+        if (entry.first.target == target)
+            keys.push_back(entry.first);
+    }
+    return keys;
+}
+
 Kyen::PooledString TextureCache::cubeName(const char* const names[6]) {
     Kyen::PooledString joined;
     for (int face = 0; face < 6; ++face) {

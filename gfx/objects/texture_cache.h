@@ -54,6 +54,8 @@ public:
 
     // The keys of the live textures made from the file name for target, whatever its time.
     std::vector<Key> keysOf(const char* name, std::uint32_t target) const;
+    // The keys of the live textures for target, of every file.
+    std::vector<Key> keys(std::uint32_t target) const;
 
     std::size_t size() const { return entries_.size(); }
 

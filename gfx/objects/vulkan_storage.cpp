@@ -10,6 +10,7 @@
 #include <vulkan/vulkan.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,10 @@ template <class Struct> Struct vulkanStruct(VkStructureType type, void* next = n
     return made;
 }
 
+// The least storage whose pages are warmed before its texture is written: below, their first
+// touch costs the uploads a few milliseconds in all.
+constexpr std::size_t warmedBytes = std::size_t(4) << 20;
+
 constexpr VkExternalMemoryHandleTypeFlagBits handleType =
     VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
 
@@ -104,7 +109,9 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
+    explicit FileDescriptor(int fd) : fd_(fd) {}
     int* out() { return &fd_; }
+    int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
 private:
@@ -154,8 +161,7 @@ public:
         destroy_ = destroy;
     }
     Handle get() const { return handle_; }
-
-private:
+    // Destroys the object now.
     void reset() {
         if (handle_ == VK_NULL_HANDLE)
             return;
@@ -166,6 +172,7 @@ private:
         handle_ = VK_NULL_HANDLE;
     }
 
+private:
     Owner owner_{};
     Handle handle_ = VK_NULL_HANDLE;
     Destroy destroy_ = nullptr;
@@ -341,13 +348,13 @@ std::unique_ptr<VulkanStorage> VulkanStorage::open() {
     return std::unique_ptr<VulkanStorage>(new VulkanStorage(std::move(vulkan)));
 }
 
-std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
-                                       std::uint32_t internalFormat, std::int32_t width,
-                                       std::int32_t height) const {
+ImportedStorage::Storage VulkanStorage::storage2d(std::uint32_t texture, int levels,
+                                                  std::uint32_t internalFormat, std::int32_t width,
+                                                  std::int32_t height) const {
     const Vulkan& vk = *vulkan_;
     const VkFormat format = measuringFormat(internalFormat);
     if (format == VK_FORMAT_UNDEFINED || width < 1 || height < 1 || levels < 1)
-        return 0;
+        return {};
     // The device must make such an image and export its memory.
     auto externalInfo = vulkanStruct<VkPhysicalDeviceExternalImageFormatInfo>(
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_IMAGE_FORMAT_INFO);
@@ -363,7 +370,7 @@ std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
     auto limits = vulkanStruct<VkImageFormatProperties2>(
         VK_STRUCTURE_TYPE_IMAGE_FORMAT_PROPERTIES_2, &external);
     if (vk.getImageFormatProperties(vk.physicalDevice, &formatInfo, &limits) != VK_SUCCESS)
-        return 0;
+        return {};
     const VkImageFormatProperties& most = limits.imageFormatProperties;
     const VkExternalMemoryProperties& memory = external.externalMemoryProperties;
     // An allocation made for one image alone could not be measured by an image that then goes.
@@ -371,7 +378,7 @@ std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
         (memory.externalMemoryFeatures & VK_EXTERNAL_MEMORY_FEATURE_DEDICATED_ONLY_BIT) != 0 ||
         std::uint32_t(width) > most.maxExtent.width ||
         std::uint32_t(height) > most.maxExtent.height || std::uint32_t(levels) > most.maxMipLevels)
-        return 0;
+        return {};
 
     const VkDevice device = vk.device.get();
     auto externalImage = vulkanStruct<VkExternalMemoryImageCreateInfo>(
@@ -390,13 +397,13 @@ std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
     imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     VkImage image = VK_NULL_HANDLE;
     if (vk.createImage(device, &imageInfo, nullptr, &image) != VK_SUCCESS)
-        return 0;
+        return {};
     VulkanStorageParts::VulkanObject<VkDevice, VkImage, PFN_vkDestroyImage> measure;
     measure.own(device, image, vk.destroyImage);
     VkMemoryRequirements requirements{};
     vk.getImageMemoryRequirements(device, image, &requirements);
     if (requirements.memoryTypeBits == 0)
-        return 0;
+        return {};
 
     auto exportInfo =
         vulkanStruct<VkExportMemoryAllocateInfo>(VK_STRUCTURE_TYPE_EXPORT_MEMORY_ALLOCATE_INFO);
@@ -409,7 +416,7 @@ std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
         ++allocateInfo.memoryTypeIndex;
     VkDeviceMemory allocated = VK_NULL_HANDLE;
     if (vk.allocateMemory(device, &allocateInfo, nullptr, &allocated) != VK_SUCCESS)
-        return 0;
+        return {};
     // Freed once GL has imported it: the GL memory object holds the pages from then on.
     VulkanStorageParts::VulkanObject<VkDevice, VkDeviceMemory, PFN_vkFreeMemory> memoryHeld;
     memoryHeld.own(device, allocated, vk.freeMemory);
@@ -418,12 +425,15 @@ std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
     fdInfo.handleType = handleType;
     FileDescriptor fd;
     if (vk.getMemoryFd(device, &fdInfo, fd.out()) != VK_SUCCESS)
-        return 0;
+        return {};
+
+    // A copy that finds the driver's mappings of the memory, to warm them.
+    const FileDescriptor mapped(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
 
     GLuint memoryObject = 0;
     glCreateMemoryObjectsEXT(1, &memoryObject);
     if (memoryObject == 0)
-        return 0;
+        return {};
     // GL owns the descriptor from here on.
     glImportMemoryFdEXT(memoryObject, requirements.size, GL_HANDLE_TYPE_OPAQUE_FD_EXT,
                         fd.release());
@@ -437,9 +447,15 @@ std::uint32_t VulkanStorage::storage2d(std::uint32_t texture, int levels,
     }
     if (immutable == GL_FALSE) {
         glDeleteMemoryObjectsEXT(1, &memoryObject);
-        return 0;
+        return {};
     }
-    return memoryObject;
+    Storage storage;
+    storage.memoryObject = memoryObject;
+    // Vulkan's own mapping goes with its memory, first: only GL's are left to warm.
+    memoryHeld.reset();
+    if (mapped.get() >= 0)
+        storage.warmer = PageWarmer::start(mapped.get(), warmedBytes);
+    return storage;
 }
 
 } // namespace Ky

@@ -41,7 +41,9 @@ MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
       }),
       playing_(playing), music_(music), setUp_(std::move(setUp)),
       programName_(std::move(programName)), out_(out),
-      importedStorage_(Ky::VulkanStorage::open()) {}
+      importedStorage_(Ky::VulkanStorage::open()) {
+    PictureUploads::primeDriver(importedStorage_.get());
+}
 
 void MakerLoop::say(const std::string& line) {
     out_ << Kyed::diagnosticLines(programName_, line) << std::flush;

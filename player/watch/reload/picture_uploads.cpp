@@ -3,6 +3,7 @@
 #include "gfx/binding/gl_api.h"
 #include "gfx/pictures/decoded_pictures.h"
 
+#include <set>
 #include <utility>
 
 namespace KyWatch {
@@ -24,6 +25,16 @@ PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictur
                 uploads_.push_back({std::move(key), std::move(texture)});
             }
         });
+}
+
+void PictureUploads::primeDriver(const Ky::ImportedStorage* importedStorage) {
+    std::set<std::uint32_t> primed; // the formats
+    for (const TextureCacheKey& key : TextureCache::instance().keys(GL_TEXTURE_2D)) {
+        const std::shared_ptr<Ky::Texture> texture = TextureCache::instance().find(key);
+        if (texture && primed.count(texture->internalFormat()) == 0 &&
+            Ky::primeSteppedTextures(texture->internalFormat(), key.params, importedStorage))
+            primed.insert(texture->internalFormat());
+    }
 }
 
 bool PictureUploads::step(std::size_t byteBudget) {
