@@ -90,6 +90,14 @@ const std::vector<Goal>& goals() {
         // takes plays at least four times faster than real time.
         {"music at the sample bound: music time / processor time",
          {"BM_MusicAtTheSampleBound/iterations:3", "slower_real_time_factor"}, {}, atLeast, 4},
+        // gfx/stepped_texture_bench.cpp: a saved picture's texture made between frames, while
+        // watching, holds no frame more than two at 60 Hz, however large the picture.
+        {"stepped texture 4096x4096: longest step in 60 Hz frames",
+         {"BM_SteppedTextureLargestStep/4096/iterations:1/real_time", "frames_held"}, {}, atMost,
+         2},
+        {"stepped texture 16000x16000: longest step in 60 Hz frames",
+         {"BM_SteppedTextureLargestStep/16000/iterations:1/real_time", "frames_held"}, {}, atMost,
+         2},
         // player/project_load_bench.cpp
         {"project load binary: 100k / 10k nodes", {"ProjectLoad/100000/0/min_time:1.000", "cpu"},
          {"ProjectLoad/10000/0/min_time:1.000", "cpu"}, atMost, 12},

@@ -1,5 +1,6 @@
 #include "gfx/objects/texture_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -63,8 +64,17 @@ std::shared_ptr<Ky::Texture> TextureCache::find(const Key& key) const {
 
 std::shared_ptr<Ky::Texture> TextureCache::insert(const Key& key, const Ky::TextureDesc& desc) {
     std::shared_ptr<Ky::Texture> texture = Ky::Texture::own(desc, std::make_unique<Key>(key));
-    if (texture)
-        entries_[key] = texture.get();
+    if (!texture)
+        return texture;
+    entries_[key] = texture.get();
+    const auto load = std::find_if(loads_.begin(), loads_.end(), [&key](const Key& known) {
+        return known.target == key.target && known.internalFormat == key.internalFormat &&
+               known.name == key.name && known.params == key.params;
+    });
+    if (load != loads_.end())
+        load->modifiedTime = key.modifiedTime;
+    else
+        loads_.push_back(key);
     return texture;
 }
 
@@ -74,12 +84,12 @@ void TextureCache::erase(const Key& key, const Ky::Texture* texture) {
         entries_.erase(found);
 }
 
-std::vector<TextureCache::Key> TextureCache::keysOf(const char* name,
-                                                    std::uint32_t target) const {
+std::vector<TextureCache::Key> TextureCache::loadsOf(const char* name,
+                                                     std::uint32_t target) const {
     std::vector<Key> keys;
-    for (const auto& entry : entries_) {
-        if (entry.first.target == target && entry.first.name == name)
-            keys.push_back(entry.first);
+    for (const Key& load : loads_) {
+        if (load.target == target && load.name == name)
+            keys.push_back(load);
     }
     return keys;
 }

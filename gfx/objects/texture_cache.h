@@ -52,8 +52,9 @@ public:
     // Removes the entry of key when it records this texture; run by the texture's destruction.
     void erase(const Key& key, const Ky::Texture* texture);
 
-    // The keys of the live textures made from the file name for target, whatever its time.
-    std::vector<Key> keysOf(const char* name, std::uint32_t target) const;
+    // The keys of every texture made from the file name for target since the cache was made,
+    // alive or gone: the loads of the file, once each whatever its time (the latest recorded).
+    std::vector<Key> loadsOf(const char* name, std::uint32_t target) const;
     // The keys of the live textures for target, of every file.
     std::vector<Key> keys(std::uint32_t target) const;
 
@@ -68,4 +69,5 @@ private:
     std::unordered_map<Key, Ky::Texture*, TextureCacheKeyHash, std::equal_to<Key>,
                        Kyen::PoolAllocator<std::pair<const Key, Ky::Texture*>>>
         entries_;
+    std::vector<Key> loads_; // each load once, with the latest time inserted
 };

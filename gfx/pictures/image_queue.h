@@ -17,6 +17,7 @@
 #include "base/block_pool.h"
 #include "base/vector_types.h"
 #include "gfx/objects/texture.h"
+#include "gfx/objects/texture_cache.h"
 #include "gfx/pictures/image.h"
 
 #include <condition_variable>
@@ -110,6 +111,11 @@ public:
     // on the worker). With share, an equal image request still waiting to be taken shares its
     // ticket.
     int requestImage(const char* name, bool mirror, bool flip, bool pixels, bool share);
+
+    // The texture cache's keys of the requests of a texture of name for target not yet taken, each
+    // as its take will record it (requests made with useCache only; the modified time is the one
+    // the file had when asked for).
+    std::vector<TextureCacheKey> textureRequestsOf(const char* name, std::uint32_t target) const;
 
     // Each take gives back one reference of the ticket and returns an empty pointer on failure or
     // for a ticket that names no live slot (at once, without waiting).

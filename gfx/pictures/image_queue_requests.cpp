@@ -58,6 +58,18 @@ int ImageQueue::findEqualTextureSlot(const JobParams& wanted) const {
     return -1;
 }
 
+std::vector<TextureCacheKey> ImageQueue::textureRequestsOf(const char* name,
+                                                          std::uint32_t target) const {
+    std::vector<TextureCacheKey> keys;
+    for (const Slot& slot : slots_) {
+        if ((slot.status == Pending || slot.status == Done) && !slot.texture && slot.params &&
+            (slot.params->flags & useCacheFlag) != 0 && slot.params->target == target &&
+            slot.params->name == name)
+            keys.push_back(cacheKeyOf(*slot.params));
+    }
+    return keys;
+}
+
 int ImageQueue::cachedTextureSlot(const std::shared_ptr<Texture>& texture,
                                   std::shared_ptr<JobParams> params) {
     const int ticket = allocateSlots(1);

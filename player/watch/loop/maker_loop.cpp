@@ -116,8 +116,9 @@ bool MakerLoop::stepUploads() {
     if (!uploading_->textures.step(uploadBytesPerFrame))
         return false;
     std::unique_ptr<Uploading> done = std::move(uploading_);
-    // Held through the reload, whose loads take them from the texture cache.
-    const std::vector<std::shared_ptr<Ky::Texture>> textures = done->textures.enter();
+    // Held through the reload, whose loads take them from the texture cache, and after it.
+    for (PictureUploads::Entered& made : done->textures.enter())
+        madeTextures_.push_back(std::move(made));
     reload(done->cause, done->pictures);
     release(std::move(done));
     return true;
@@ -169,6 +170,14 @@ bool MakerLoop::startReload(const ReloadCause& cause) {
         decoding_ = cause;
         decodingSince_ = std::chrono::steady_clock::now();
     }
+    // Those made of files saved again or removed are of an older time, which no load takes again.
+    madeTextures_.erase(std::remove_if(madeTextures_.begin(), madeTextures_.end(),
+                                       [&](const PictureUploads::Entered& made) {
+                                           return std::find(pictures.begin(), pictures.end(),
+                                                            made.name) != pictures.end() ||
+                                                  wanted.removed.count(made.name) != 0;
+                                       }),
+                        madeTextures_.end());
     prefetch_.start(pictures, Kyen::globalFileSystem());
     return false;
 }

@@ -123,6 +123,10 @@ private:
     // Null where the textures' storage comes from GL. It outlives the uploads below.
     std::unique_ptr<Ky::VulkanStorage> importedStorage_;
     std::optional<ReloadCause> decoding_; // the reload whose pictures are decoded beside the play
+    // The textures made for reloads of pictures, held until their files are saved again: a load
+    // that a later version makes (of a node preloaded as its scene nears) takes them from the
+    // texture cache instead of making them again within a frame.
+    std::vector<PictureUploads::Entered> madeTextures_;
     // The reload whose pictures are decoded and whose textures are being made between frames.
     struct Uploading {
         ReloadCause cause;

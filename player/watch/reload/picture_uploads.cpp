@@ -2,7 +2,10 @@
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/pictures/decoded_pictures.h"
+#include "gfx/pictures/image_queue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <set>
 #include <utility>
 
@@ -16,13 +19,23 @@ PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictur
     pictures_->forEachPicture(
         [this, importedStorage](const std::string& name, std::int64_t modifiedTime,
                                 const Ky::Image& image) {
-            // The loads the playing version made of the file are those the new one will make
-            // again, unless the save changed them too.
-            for (TextureCacheKey key : TextureCache::instance().keysOf(name.c_str(), GL_TEXTURE_2D)) {
+            // The loads made of the file while watching, and those asked of the image queue and
+            // not taken yet, are those the new version will make again (now or when a scene
+            // nears), unless the save changed them too.
+            std::vector<TextureCacheKey> keys =
+                TextureCache::instance().loadsOf(name.c_str(), GL_TEXTURE_2D);
+            for (TextureCacheKey& asked :
+                 Ky::ImageQueue::instance().textureRequestsOf(name.c_str(), GL_TEXTURE_2D))
+                keys.push_back(std::move(asked));
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                TextureCacheKey& key = keys[i];
                 key.modifiedTime = modifiedTime;
+                if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), key) !=
+                    keys.begin() + std::ptrdiff_t(i))
+                    continue; // made once for all its loads
                 auto texture = std::make_unique<Ky::SteppedTexture2d>(
                     image, key.params, key.internalFormat, importedStorage);
-                uploads_.push_back({std::move(key), std::move(texture)});
+                uploads_.push_back({key, std::move(texture)});
             }
         });
 }
@@ -45,13 +58,13 @@ bool PictureUploads::step(std::size_t byteBudget) {
     return next_ == uploads_.size();
 }
 
-std::vector<std::shared_ptr<Ky::Texture>> PictureUploads::enter() {
-    std::vector<std::shared_ptr<Ky::Texture>> entered;
+std::vector<PictureUploads::Entered> PictureUploads::enter() {
+    std::vector<Entered> entered;
     for (Upload& upload : uploads_) {
         std::shared_ptr<Ky::Texture> texture =
             TextureCache::instance().insert(upload.key, upload.texture->take());
         if (texture)
-            entered.push_back(std::move(texture));
+            entered.push_back({upload.key.name.c_str(), std::move(texture)});
     }
     return entered;
 }

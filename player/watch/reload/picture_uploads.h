@@ -1,7 +1,8 @@
 #pragma once
 // The textures of a reload's decoded pictures, made between frames before the reload reads the
 // production: for each picture that the playing version draws as a 2D texture through the texture
-// cache (once for each format and sampling parameters it loads the file with), a texture is made
+// cache, or has asked the image queue for as one and not taken yet (once for each format and
+// sampling parameters it loads the file with), a texture is made
 // from the decoded pixels in steps (Ky::SteppedTexture2d) of a bounded size, so that the frames go
 // on meanwhile and the reload itself uploads nothing large. Once all are made, enter() records
 // them in the texture cache under the file's name and the modified time it was decoded at: the
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Ky {
@@ -41,9 +43,15 @@ public:
     // Does the next step of the uploads, writing about byteBudget bytes of pixels (see
     // Ky::SteppedTexture2d::step); true once all are done (at once when there is none).
     bool step(std::size_t byteBudget);
+    // A texture made, and the file it was made from.
+    struct Entered {
+        std::string name;
+        std::shared_ptr<Ky::Texture> texture;
+    };
     // Records the textures made in the texture cache and returns them: the entries live while
-    // the caller holds them (through the reload) and then while the new version does.
-    std::vector<std::shared_ptr<Ky::Texture>> enter();
+    // the caller holds them (through the reload, and after it for loads to come) and while the
+    // new version does.
+    std::vector<Entered> enter();
 
 private:
     struct Upload {

@@ -10,6 +10,7 @@
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/texture_cache.h"
 #include "gfx/pictures/decoded_pictures.h"
+#include "gfx/pictures/image_queue.h"
 #include "gfx/state/gl_state_cache.h"
 #include "player/front_end/project_loading.h"
 #include "player/player.h"
@@ -426,7 +427,7 @@ TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
 // parameters.
 TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAndParameters) {
     const std::vector<TextureCacheKey> loads =
-        TextureCache::instance().keysOf(watchedPicture, GL_TEXTURE_2D);
+        TextureCache::instance().loadsOf(watchedPicture, GL_TEXTURE_2D);
     ASSERT_EQ(loads.size(), 1u);
     const TextureCacheKey& load = loads[0];
     dir_.write(watchedPicture, pictures_[1]);
@@ -440,8 +441,10 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     while (!uploads.step(16))
         ++steps;
     EXPECT_GT(steps, 3);
-    const std::vector<std::shared_ptr<Ky::Texture>> made = uploads.enter();
-    ASSERT_EQ(made.size(), 1u);
+    const std::vector<KyWatch::PictureUploads::Entered> entered = uploads.enter();
+    ASSERT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].name, watchedPicture);
+    const std::vector<std::shared_ptr<Ky::Texture>> made = {entered[0].texture};
     const auto loaded = [&](const Ky::TextureParams& params, std::uint32_t internalFormat) {
         return Ky::Texture::load2d(watchedPicture, params, internalFormat, true, *files);
     };
@@ -453,6 +456,44 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     const auto time = std::filesystem::last_write_time(dir_.file(watchedPicture));
     std::filesystem::last_write_time(dir_.file(watchedPicture), time + std::chrono::seconds(1));
     EXPECT_NE(loaded(load.params, load.internalFormat), made[0]);
+}
+
+// A saved picture's textures are also made for a load of the file made before and gone (a scene
+// that has passed) and for a request of the image queue not taken yet (a node loading in the
+// background), and they are held after the reload: the new version makes those loads later, as
+// their scenes near, and takes the textures from the cache instead of decoding and uploading the
+// picture within a frame.
+TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldForThem) {
+    const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
+    Ky::TextureParams gone = Ky::TextureParams::defaults;
+    gone.minFilter = GL_LINEAR;
+    Ky::TextureParams asked = Ky::TextureParams::defaults;
+    asked.srgb = false;
+    ASSERT_NE(Ky::Texture::load2d(watchedPicture, gone, 0, true, *files), nullptr);
+    const int ticket = Ky::ImageQueue::instance().requestTexture2d(watchedPicture, asked, 0, true);
+    ASSERT_GE(ticket, 0);
+
+    std::ostringstream lines;
+    const auto stack = std::dynamic_pointer_cast<Kyen::FileSystemStack>(files);
+    ASSERT_NE(stack, nullptr);
+    KyWatch::MakerLoop maker(dir_.path().string(), KyWatch::watchedFolder(*stack), playing_, music_,
+                             setUp_, "player", lines);
+    playing_.player->play();
+    dir_.write(watchedPicture, pictures_[1]);
+    while (lines.str().find("reloaded") == std::string::npos) {
+        maker.beforeFrame();
+        playing_.player->tick();
+        centre();
+    }
+    TextureCacheKey key;
+    key.name = watchedPicture;
+    key.modifiedTime = files->modifiedTime(watchedPicture);
+    key.target = GL_TEXTURE_2D;
+    for (const Ky::TextureParams& params : {gone, asked}) {
+        key.params = params;
+        EXPECT_NE(TextureCache::instance().find(key), nullptr) << params.minFilter;
+    }
+    Ky::ImageQueue::instance().takeTexture(ticket);
 }
 
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {
