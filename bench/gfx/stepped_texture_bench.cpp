@@ -52,10 +52,9 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
     const Ky::ImportedStorage* imported = storage.get();
     // Primed as the maker's loop primes the driver when watching starts, for a production whose
     // pictures take this format.
-    Ky::primeSteppedTextures(
-        TextureCalls::workingInternalFormat(Ky::defaultInternalFormat(image),
-                                                Ky::TextureParams::defaults),
-        Ky::TextureParams::defaults, imported);
+    Ky::primeSteppedTextures(TextureCalls::workingInternalFormat(Ky::defaultInternalFormat(image),
+                                                                 Ky::TextureParams::defaults),
+                             Ky::TextureParams::defaults, imported);
     glFinish();
     using Clock = std::chrono::steady_clock;
     const auto msSince = [](Clock::time_point start) {

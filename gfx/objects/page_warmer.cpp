@@ -102,8 +102,8 @@ void PageWarmer::warm() {
         for (std::uintptr_t page = range.begin; page < range.end; page += step) {
             if (stop_.load(std::memory_order_relaxed))
                 return;
-            sink = static_cast<unsigned char>(sink +
-                                              *reinterpret_cast<const volatile unsigned char*>(page));
+            sink = static_cast<unsigned char>(
+                sink + *reinterpret_cast<const volatile unsigned char*>(page));
         }
     }
     done_.store(true, std::memory_order_release);

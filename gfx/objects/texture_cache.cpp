@@ -84,8 +84,7 @@ void TextureCache::erase(const Key& key, const Ky::Texture* texture) {
         entries_.erase(found);
 }
 
-std::vector<TextureCache::Key> TextureCache::loadsOf(const char* name,
-                                                     std::uint32_t target) const {
+std::vector<TextureCache::Key> TextureCache::loadsOf(const char* name, std::uint32_t target) const {
     std::vector<Key> keys;
     for (const Key& load : loads_) {
         if (load.target == target && load.name == name)

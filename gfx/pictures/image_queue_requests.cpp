@@ -59,7 +59,7 @@ int ImageQueue::findEqualTextureSlot(const JobParams& wanted) const {
 }
 
 std::vector<TextureCacheKey> ImageQueue::textureRequestsOf(const char* name,
-                                                          std::uint32_t target) const {
+                                                           std::uint32_t target) const {
     std::vector<TextureCacheKey> keys;
     for (const Slot& slot : slots_) {
         if ((slot.status == Pending || slot.status == Done) && !slot.texture && slot.params &&

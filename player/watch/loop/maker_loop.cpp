@@ -40,8 +40,7 @@ MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
           return files.wasAskedFor(name) || projectText_.names(name);
       }),
       playing_(playing), music_(music), setUp_(std::move(setUp)),
-      programName_(std::move(programName)), out_(out),
-      importedStorage_(Ky::VulkanStorage::open()) {
+      programName_(std::move(programName)), out_(out), importedStorage_(Ky::VulkanStorage::open()) {
     PictureUploads::primeDriver(importedStorage_.get());
 }
 

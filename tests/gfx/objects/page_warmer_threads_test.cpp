@@ -26,7 +26,8 @@ const std::size_t pageSize = std::size_t(::sysconf(_SC_PAGESIZE));
 // Shared memory of a size, open while the object lives, with its mappings.
 class SharedMemory {
 public:
-    explicit SharedMemory(std::size_t bytes) : fd_(::memfd_create("page_warmer_test", MFD_CLOEXEC)) {
+    explicit SharedMemory(std::size_t bytes)
+        : fd_(::memfd_create("page_warmer_test", MFD_CLOEXEC)) {
         if (fd_ >= 0 && ::ftruncate(fd_, off_t(bytes)) != 0) {
             ::close(fd_);
             fd_ = -1;
