@@ -1,10 +1,10 @@
 #pragma once
 // The textures of a reload's decoded pictures, made between frames before the reload reads the
-// production: for each picture that the playing version draws as a 2D texture through the texture
+// production: for each picture that a version played loaded as a 2D texture through the texture
 // cache, or has asked the image queue for as one and not taken yet (once for each format and
-// sampling parameters it loads the file with), a texture is made
-// from the decoded pixels in steps (Ky::SteppedTexture2d) of a bounded size, so that the frames go
-// on meanwhile and the reload itself uploads nothing large. Once all are made, enter() records
+// sampling parameters it loads the file with), a texture is made from the decoded pixels in steps
+// (Ky::SteppedTexture2d) of a bounded size, so that the frames go on meanwhile and neither the
+// reload nor a scene of the new version that loads the picture later uploads anything large. Once all are made, enter() records
 // them in the texture cache under the file's name and the modified time it was decoded at: the
 // new version's loads of that file with the same format and parameters take them from the cache
 // instead of uploading the picture. A load with other parameters, or of a file saved again since,
