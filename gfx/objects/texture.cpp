@@ -91,6 +91,8 @@ std::shared_ptr<Texture> loadFlat(std::uint32_t target, const char* name,
         std::shared_ptr<Texture> cached = TextureCache::instance().find(key);
         if (cached && cached->id() != 0)
             return cached;
+        if (TextureCache::instance().awaits(name, target))
+            return nullptr;
     }
     const TextureDesc desc =
         target == GL_TEXTURE_1D ? TextureDesc::fromFile1d(name, params, internalFormat, fileSystem)

@@ -1,4 +1,5 @@
 #include "gfx/objects/texture_cache.h"
+#include "gfx/binding/gl_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +101,11 @@ std::vector<TextureCache::Key> TextureCache::keys(std::uint32_t target) const {
             keys.push_back(entry.first);
     }
     return keys;
+}
+
+bool TextureCache::awaits(const char* name, std::uint32_t target) const {
+    return target == GL_TEXTURE_2D &&
+           std::find(awaited_.begin(), awaited_.end(), name) != awaited_.end();
 }
 
 Kyen::PooledString TextureCache::cubeName(const char* const names[6]) {

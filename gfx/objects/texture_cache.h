@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,6 +59,15 @@ public:
     // The keys of the live textures for target, of every file.
     std::vector<Key> keys(std::uint32_t target) const;
 
+    // The files whose 2D textures are being made elsewhere (a reload's pictures, decoded and
+    // uploaded beside the play), in place of those named before: Ky::ImageQueue names them (its
+    // awaitTexturesMadeOf), and its requests of them wait for the textures made. A 2D load of one
+    // of them with the cache (Ky::Texture::load2d) that finds no texture gives none, at once,
+    // rather than decode the picture a second time within a frame.
+    void setAwaited(std::vector<std::string> names) { awaited_ = std::move(names); }
+    // Whether the 2D textures of name are awaited (never for another target).
+    bool awaits(const char* name, std::uint32_t target) const;
+
     std::size_t size() const { return entries_.size(); }
 
     // The six names joined in order without a separator: the name of a cube map.
@@ -70,4 +80,5 @@ private:
                        Kyen::PoolAllocator<std::pair<const Key, Ky::Texture*>>>
         entries_;
     std::vector<Key> loads_; // each load once, with the latest time inserted
+    std::vector<std::string> awaited_;
 };

@@ -117,6 +117,18 @@ public:
     // the file had when asked for).
     std::vector<TextureCacheKey> textureRequestsOf(const char* name, std::uint32_t target) const;
 
+    // The files whose 2D textures are being made elsewhere, from pictures decoded ahead (a
+    // reload's, beside the play), in place of those named before; the texture cache is told too
+    // (TextureCache::setAwaited). A 2D texture request made with the cache for one of them decodes
+    // nothing while it is named: its slot waits for the texture cache instead (see
+    // textureRequestsOf), so that a picture is never decoded twice at once. Once its name is
+    // dropped, such a slot takes the texture that the cache then records under its key, or else
+    // has its file decoded as any request would (with decodeTheRest; without, it fails: at the end
+    // of the play, where its take comes next and would wait for the decoding). A take of a slot
+    // still waiting gives no texture, at once: the version that asked is the one that the textures
+    // made replace, and waiting would hold its frame for all that work.
+    void awaitTexturesMadeOf(std::vector<std::string> names, bool decodeTheRest = true);
+
     // Each take gives back one reference of the ticket and returns an empty pointer on failure or
     // for a ticket that names no live slot (at once, without waiting).
     std::shared_ptr<Texture> takeTexture(int ticket);
@@ -126,7 +138,8 @@ public:
     std::shared_ptr<PixelBuffer> takePixels(int ticket);
 
 private:
-    enum Status : std::int32_t { Free = 0, Pending = 1, Failed = 2, Done = 3 };
+    // Awaiting: a texture request that waits for the texture cache, with no job queued.
+    enum Status : std::int32_t { Free = 0, Pending = 1, Failed = 2, Done = 3, Awaiting = 4 };
 
     struct Job {
         std::uint16_t ticket = 0; // bit 0x8000: a quit job
@@ -173,6 +186,9 @@ private:
     // A mapped pixel-unpack buffer locked to the header's size, or null when refused.
     std::shared_ptr<Image> prepareImage(const char* name, Kyen::FileSystem& fileSystem,
                                         const ImageInfo& callerInfo);
+    // The job of a 1D or 2D texture request, its image prepared where pixel buffer objects are
+    // usable (unless a picture decoded ahead is offered for it); false when that is refused.
+    bool prepareTextureJob(Job& job, std::shared_ptr<JobParams> params, const ImageInfo& info);
     void queueJobs(Kyen::PooledVector<Job>& jobs);
     Slot popResult();
     // The live slot of ticket, once its result is filed; null for a ticket of no live slot.

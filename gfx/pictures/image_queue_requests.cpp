@@ -46,7 +46,8 @@ TextureCacheKey cacheKeyOf(const JobParams& params) {
 int ImageQueue::findEqualTextureSlot(const JobParams& wanted) const {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const Slot& slot = slots_[i];
-        if ((slot.status != Pending && slot.status != Done) || !slot.params || slot.refs >= maxRefs)
+        if ((slot.status != Pending && slot.status != Done && slot.status != Awaiting) ||
+            !slot.params || slot.refs >= maxRefs)
             continue;
         const JobParams& have = *slot.params;
         if (have.target == wanted.target && have.internalFormat == wanted.internalFormat &&
@@ -62,9 +63,9 @@ std::vector<TextureCacheKey> ImageQueue::textureRequestsOf(const char* name,
                                                            std::uint32_t target) const {
     std::vector<TextureCacheKey> keys;
     for (const Slot& slot : slots_) {
-        if ((slot.status == Pending || slot.status == Done) && !slot.texture && slot.params &&
-            (slot.params->flags & useCacheFlag) != 0 && slot.params->target == target &&
-            slot.params->name == name)
+        if ((slot.status == Pending || slot.status == Done || slot.status == Awaiting) &&
+            !slot.texture && slot.params && (slot.params->flags & useCacheFlag) != 0 &&
+            slot.params->target == target && slot.params->name == name)
             keys.push_back(cacheKeyOf(*slot.params));
     }
     return keys;
@@ -96,6 +97,45 @@ std::shared_ptr<Image> ImageQueue::prepareImage(const char* name, Kyen::FileSyst
     return image;
 }
 
+bool ImageQueue::prepareTextureJob(Job& job, std::shared_ptr<JobParams> params,
+                                   const ImageInfo& info) {
+    const char* name = params->name.c_str();
+    Kyen::FileSystem& fileSystem = *params->fileSystem;
+    job.params = std::move(params);
+    // A picture decoded ahead is taken into memory (no buffer to decode into).
+    const std::shared_ptr<DecodedPictures> offered = picturesOfferedThrough(fileSystem);
+    if (hasPixelBufferObjects() && !(offered && offered->holdsPicture(name))) {
+        job.image = prepareImage(name, fileSystem, info);
+        if (!job.image)
+            return false;
+    }
+    return true;
+}
+
+void ImageQueue::awaitTexturesMadeOf(std::vector<std::string> names, bool decodeTheRest) {
+    TextureCache& cache = TextureCache::instance();
+    cache.setAwaited(std::move(names));
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        if (slot.status != Awaiting || cache.awaits(slot.params->name.c_str(), GL_TEXTURE_2D))
+            continue;
+        std::shared_ptr<Texture> made = cache.find(cacheKeyOf(*slot.params));
+        if (made && made->id() != 0) {
+            slot.status = Done;
+            slot.texture = std::move(made);
+            continue;
+        }
+        Kyen::PooledVector<Job> jobs(1);
+        if (!decodeTheRest || workers_.empty() || !prepareTextureJob(jobs[0], slot.params, {})) {
+            slot.status = Failed;
+            continue;
+        }
+        slot.status = Pending;
+        jobs[0].ticket = std::uint16_t(i);
+        queueJobs(jobs);
+    }
+}
+
 int ImageQueue::requestTexture(std::uint32_t target, const char* name, const TextureParams& params,
                                std::uint32_t internalFormat, bool useCache, ImageInfo info) {
     if (workers_.empty() || name == nullptr)
@@ -117,21 +157,23 @@ int ImageQueue::requestTexture(std::uint32_t target, const char* name, const Tex
             ++slots_[std::size_t(equal)].refs;
             return equal;
         }
+        if (TextureCache::instance().awaits(name, target)) {
+            const int ticket = allocateSlots(1);
+            if (ticket >= 0) {
+                slots_[std::size_t(ticket)].status = Awaiting;
+                slots_[std::size_t(ticket)].params = std::move(jobParams);
+            }
+            return ticket;
+        }
     }
     Kyen::PooledVector<Job> jobs(1);
-    // A picture decoded ahead is taken into memory (no buffer to decode into).
-    const std::shared_ptr<DecodedPictures> offered = picturesOfferedThrough(*fileSystem);
-    if (hasPixelBufferObjects() && !(offered && offered->holdsPicture(name))) {
-        jobs[0].image = prepareImage(name, *fileSystem, info);
-        if (!jobs[0].image)
-            return -1;
-    }
+    if (!prepareTextureJob(jobs[0], jobParams, info))
+        return -1;
     const int ticket = allocateSlots(1);
     if (ticket < 0)
         return -1;
-    slots_[std::size_t(ticket)].params = jobParams;
+    slots_[std::size_t(ticket)].params = std::move(jobParams);
     jobs[0].ticket = std::uint16_t(ticket);
-    jobs[0].params = std::move(jobParams);
     queueJobs(jobs);
     return ticket;
 }

@@ -65,7 +65,7 @@ std::shared_ptr<Texture> ImageQueue::takeTexture(int ticket) {
     Slot* slot = waitFor(ticket);
     if (slot == nullptr)
         return nullptr;
-    if (slot->status == Failed) {
+    if (slot->status == Failed || slot->status == Awaiting) {
         release(*slot);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "base/distinct_log_sink.h"
 #include "base/global_file_system.h"
 #include "base/text.h"
+#include "gfx/pictures/image_queue.h"
 #include "player/player.h"
 #include "player/project/main_channel.h"
 #include "player/project/main_time_block.h"
@@ -42,6 +43,10 @@ MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
       playing_(playing), music_(music), setUp_(std::move(setUp)),
       programName_(std::move(programName)), out_(out), importedStorage_(Ky::VulkanStorage::open()) {
     PictureUploads::primeDriver(importedStorage_.get());
+}
+
+MakerLoop::~MakerLoop() {
+    Ky::ImageQueue::instance().awaitTexturesMadeOf({}, false);
 }
 
 void MakerLoop::say(const std::string& line) {
@@ -118,6 +123,8 @@ bool MakerLoop::stepUploads() {
     // Held through the reload, whose loads take them from the texture cache, and after it.
     for (PictureUploads::Entered& made : done->textures.enter())
         madeTextures_.push_back(std::move(made));
+    // The playing version's requests of them, made meanwhile, take them too.
+    Ky::ImageQueue::instance().awaitTexturesMadeOf({});
     reload(done->cause, done->pictures);
     release(std::move(done));
     return true;
@@ -177,6 +184,9 @@ bool MakerLoop::startReload(const ReloadCause& cause) {
                                                   wanted.removed.count(made.name) != 0;
                                        }),
                         madeTextures_.end());
+    // The playing version's loads of them wait for the textures made for the reload (in the
+    // background) or go without (at once) rather than decode the same picture a second time.
+    Ky::ImageQueue::instance().awaitTexturesMadeOf(pictures);
     prefetch_.start(pictures, Kyen::globalFileSystem());
     return false;
 }

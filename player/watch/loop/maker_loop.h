@@ -19,7 +19,10 @@
 // decoded, the textures the playing version made of them are made again from the decoded pixels a
 // bounded part in each beforeFrame (reload/picture_uploads.h), the frames still going on; then a
 // beforeFrame reads the production with them (the rest: the project, models, programs, the new
-// player's first frame) and swaps. Changes saved while the pictures are decoded or uploaded join
+// player's first frame) and swaps. Meanwhile the playing version's loads of those pictures decode
+// nothing: those in the background wait for the textures made (Ky::ImageQueue::
+// awaitTexturesMadeOf), and a scene of that version that starts before the swap goes without
+// them. Changes saved while the pictures are decoded or uploaded join
 // that reload, whose decoding starts again with them. Other reloads read at once.
 
 #include "gfx/objects/vulkan_storage.h"
@@ -69,6 +72,10 @@ public:
     MakerLoop(const std::string& folder, const FolderFileSystem& files, PlayingProduction& playing,
               KeptMusic& music, std::function<void(Player&)> setUp, std::string programName,
               std::ostream& out);
+    // Ends the wait of the playing version's requests for the pictures of a reload not done.
+    ~MakerLoop();
+    MakerLoop(const MakerLoop&) = delete;
+    MakerLoop& operator=(const MakerLoop&) = delete;
 
     // Takes the saved changes and reloads for them; keeps the loop of a block. True when the
     // picture may have changed (a reload taken or refused, a move to the looped block).

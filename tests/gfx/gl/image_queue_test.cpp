@@ -55,6 +55,7 @@ protected:
         Kyen::setGlobalFileSystem(files_);
     }
     void TearDown() override {
+        queue_.awaitTexturesMadeOf({}, false);
         Kyen::setGlobalFileSystem(nullptr);
         EXPECT_THAT(KyTest::differencesFromGl(glStateCache), IsEmpty());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -291,6 +292,68 @@ TEST_P(QueueOnDrivers, WithoutTheCacheEveryRequestDecodes) {
     ASSERT_TRUE(b);
     EXPECT_NE(a, b);
     EXPECT_NE(a->id(), b->id());
+}
+
+// Textures made elsewhere from pictures decoded ahead (a reload's): a cached 2D request or load of
+// such a file opens nothing; the request waits for the cache, and taken before the wait ends it
+// gives nothing at once, as the load does. Once the file is no longer awaited the request takes
+// the texture the cache records, or else decodes.
+TEST_P(QueueOnDrivers, RequestsOfTexturesMadeElsewhereWaitForTheCache) {
+    const std::string made = path("rgba.png");
+    const std::string notMade = path("rgb.png");
+    Ky::TextureParams others = linearParams();
+    others.maxAnisotropy = 2;
+    queue_.awaitTexturesMadeOf({made, notMade});
+    const int opened = files_->opened;
+    const int first = queue_.requestTexture2d(made.c_str(), linearParams(), 0, true);
+    const int second = queue_.requestTexture2d(made.c_str(), linearParams(), 0, true);
+    const int takenEarly = queue_.requestTexture2d(made.c_str(), others, 0, true);
+    const int decodedLater = queue_.requestTexture2d(notMade.c_str(), linearParams(), 0, true);
+    EXPECT_FALSE(Ky::Texture::load2d(made, linearParams(), 0, true, *files_));
+    EXPECT_EQ(files_->opened, opened);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(second, first);
+    const std::vector<TextureCacheKey> asked =
+        queue_.textureRequestsOf(made.c_str(), GL_TEXTURE_2D);
+    ASSERT_EQ(asked.size(), 2u);
+    // Without the cache, or as a 1D texture, a request decodes as always.
+    const int uncached = queue_.requestTexture2d(made.c_str(), linearParams(), 0, false);
+    const int oneD = queue_.requestTexture1d(made.c_str(), linearParams(), 0, true);
+    EXPECT_TRUE(queue_.takeTexture(uncached));
+    EXPECT_TRUE(queue_.takeTexture(oneD));
+    EXPECT_FALSE(queue_.takeTexture(takenEarly));
+    EXPECT_FALSE(queue_.takeTexture(takenEarly)) << "the early take freed its slot";
+
+    // Made elsewhere: the load finds it too.
+    const TextureCacheKey& key = asked[0].params == linearParams() ? asked[0] : asked[1];
+    const std::shared_ptr<Ky::Texture> madeTexture = TextureCache::instance().insert(
+        key, Ky::TextureDesc::fromFile2d(made.c_str(), key.params, key.internalFormat, *files_));
+    ASSERT_TRUE(madeTexture);
+    EXPECT_EQ(Ky::Texture::load2d(made, linearParams(), 0, true, *files_), madeTexture);
+    const int openedBeforeTheEnd = files_->opened;
+    queue_.awaitTexturesMadeOf({});
+    EXPECT_EQ(queue_.takeTexture(first), madeTexture);
+    EXPECT_EQ(queue_.takeTexture(first), madeTexture);
+    const std::shared_ptr<Ky::Texture> decoded = queue_.takeTexture(decodedLater);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(readBack(*decoded),
+              expectedTexels(pictureOf(pngVariants()[6]), Kind::Rgb, false, true));
+    EXPECT_GT(files_->opened, openedBeforeTheEnd);
+
+    // Without decoding the rest, or once the workers are stopped, a request left waiting fails
+    // (its take never waits for a job that no worker runs).
+    for (const bool stopped : {false, true}) {
+        Ky::ImageQueue queue;
+        queue.start(1);
+        const std::string name = path("oblong.png");
+        queue.awaitTexturesMadeOf({name});
+        const int ticket = queue.requestTexture2d(name.c_str(), linearParams(), 0, true);
+        ASSERT_GE(ticket, 0);
+        if (stopped)
+            queue.stop();
+        queue.awaitTexturesMadeOf({}, stopped);
+        EXPECT_FALSE(queue.takeTexture(ticket)) << stopped;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelBuffers, QueueOnDrivers, ::testing::Bool(),

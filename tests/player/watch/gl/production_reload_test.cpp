@@ -42,6 +42,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -130,6 +131,25 @@ protected:
 
     KyWatch::ReloadOutcome reload() {
         return KyWatch::reloadProduction(playing_, "demo.demo", music_, log_, setUp_);
+    }
+
+    // A maker's loop over the folder and the playing version, its lines written to lines.
+    std::unique_ptr<KyWatch::MakerLoop> watch(std::ostringstream& lines) {
+        const auto stack =
+            std::dynamic_pointer_cast<Kyen::FileSystemStack>(Kyen::globalFileSystem());
+        if (stack == nullptr)
+            throw std::logic_error("the folder is not read through a stack");
+        return std::make_unique<KyWatch::MakerLoop>(dir_.path().string(),
+                                                    KyWatch::watchedFolder(*stack), playing_,
+                                                    music_, setUp_, "player", lines);
+    }
+    // Plays frames of maker's loop until lines tell of a reload.
+    void playUntilReloaded(KyWatch::MakerLoop& maker, const std::ostringstream& lines) {
+        while (lines.str().find("reloaded") == std::string::npos) {
+            maker.beforeFrame();
+            playing_.player->tick();
+            centre();
+        }
     }
 
     // The frame's centre as drawn now.
@@ -368,10 +388,8 @@ TEST_F(ProductionReload, TheMusicIsKeptUntilItsFileIsSavedAndPlacedAtTheSameTime
 // that reload: the last save is what shows.
 TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
     std::ostringstream lines;
-    const auto stack = std::dynamic_pointer_cast<Kyen::FileSystemStack>(Kyen::globalFileSystem());
-    ASSERT_NE(stack, nullptr);
-    KyWatch::MakerLoop maker(dir_.path().string(), KyWatch::watchedFolder(*stack), playing_, music_,
-                             setUp_, "player", lines);
+    const std::unique_ptr<KyWatch::MakerLoop> watching = watch(lines);
+    KyWatch::MakerLoop& maker = *watching;
     playing_.player->play();
     const KyTest::Rgba8 yellow{255, 255, 0, 255};
     ASSERT_EQ(centre(), yellow);
@@ -474,17 +492,10 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
     ASSERT_GE(ticket, 0);
 
     std::ostringstream lines;
-    const auto stack = std::dynamic_pointer_cast<Kyen::FileSystemStack>(files);
-    ASSERT_NE(stack, nullptr);
-    KyWatch::MakerLoop maker(dir_.path().string(), KyWatch::watchedFolder(*stack), playing_, music_,
-                             setUp_, "player", lines);
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
     playing_.player->play();
     dir_.write(watchedPicture, pictures_[1]);
-    while (lines.str().find("reloaded") == std::string::npos) {
-        maker.beforeFrame();
-        playing_.player->tick();
-        centre();
-    }
+    playUntilReloaded(*maker, lines);
     TextureCacheKey key;
     key.name = watchedPicture;
     key.modifiedTime = files->modifiedTime(watchedPicture);
@@ -494,6 +505,44 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
         EXPECT_NE(TextureCache::instance().find(key), nullptr) << params.minFilter;
     }
     Ky::ImageQueue::instance().takeTexture(ticket);
+}
+
+// The playing version's loads of a saved picture, asked while the reload decodes it, decode it no
+// second time: one in the background takes the texture made for the reload once it is made; one
+// taken before (its scene started), or made at once, gets nothing at once rather than holding the
+// frame.
+TEST_F(ProductionReload, APictureBeingMadeForAReloadIsNotLoadedAgainByThePlayingVersion) {
+    const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
+    // The playing version's load of the picture, alive.
+    std::vector<TextureCacheKey> loads = TextureCache::instance().keys(GL_TEXTURE_2D);
+    loads.erase(
+        std::remove_if(loads.begin(), loads.end(),
+                       [](const TextureCacheKey& key) { return key.name != watchedPicture; }),
+        loads.end());
+    ASSERT_EQ(loads.size(), 1u);
+    std::ostringstream lines;
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
+    playing_.player->play();
+    dir_.write(watchedPicture, pictures_[1]);
+    while (!maker->decodingBeside()) {
+        maker->beforeFrame();
+        playing_.player->tick();
+    }
+    Ky::ImageQueue& queue = Ky::ImageQueue::instance();
+    const int preloaded =
+        queue.requestTexture2d(watchedPicture, loads[0].params, loads[0].internalFormat, true);
+    const int started =
+        queue.requestTexture2d(watchedPicture, loads[0].params, loads[0].internalFormat, true);
+    ASSERT_GE(preloaded, 0);
+    EXPECT_FALSE(queue.takeTexture(started));
+    EXPECT_FALSE(Ky::Texture::load2d(watchedPicture, loads[0].params, loads[0].internalFormat, true,
+                                     *files));
+    playUntilReloaded(*maker, lines);
+    TextureCacheKey key = loads[0];
+    key.modifiedTime = files->modifiedTime(watchedPicture);
+    const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(queue.takeTexture(preloaded), made);
 }
 
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {
@@ -506,7 +555,9 @@ TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirst
         {"picture", [&](int i) { dir_.write(watchedPicture, pictures_[i % 2]); }},
         {"model", [&](int i) { dir_.write(watchedModel, models_[i % 2]); }},
         {"demo.demo",
-         [&](int) { writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true); }},
+         [&](int) {
+             writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true);
+         }},
     };
     for (const auto& [kind, save] : kinds) {
         SCOPED_TRACE(kind);
