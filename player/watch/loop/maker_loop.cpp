@@ -1,8 +1,10 @@
 #include "player/watch/loop/maker_loop.h"
 
 #include "base/distinct_log_sink.h"
+#include "base/file_system.h"
 #include "base/global_file_system.h"
 #include "base/text.h"
+#include "gfx/pictures/image.h"
 #include "gfx/pictures/image_queue.h"
 #include "player/player.h"
 #include "player/project/main_channel.h"
@@ -24,6 +26,23 @@ const char* const projectFile = "demo.demo";
 // The bytes of pixels a frame uploads or generates for a saved picture: a few milliseconds of a
 // software driver's conversion, so that a picture of hundreds of megabytes is spread over frames.
 constexpr std::size_t uploadBytesPerFrame = std::size_t(16) << 20;
+
+// The pixels of a picture that is decoded and uploaded within a frame or two: while a reload
+// makes the textures of a larger one, the playing version does not load it again itself.
+constexpr std::size_t quickPictureBytes = std::size_t(4) << 20;
+
+// The pictures among names whose headers (read through files) promise more pixels than a quick
+// one has.
+std::vector<std::string> slowPictures(const std::vector<std::string>& names,
+                                      Kyen::FileSystem& files) {
+    std::vector<std::string> slow;
+    for (const std::string& name : names) {
+        const Ky::ImageInfo info = Ky::Image::readInfo(name.c_str(), files, true);
+        if (std::size_t(info.width) * info.height * info.channels > quickPictureBytes)
+            slow.push_back(name);
+    }
+    return slow;
+}
 
 std::string seconds(std::uint64_t ms) {
     char text[32];
@@ -184,10 +203,12 @@ bool MakerLoop::startReload(const ReloadCause& cause) {
                                                   wanted.removed.count(made.name) != 0;
                                        }),
                         madeTextures_.end());
-    // The playing version's loads of them wait for the textures made for the reload (in the
-    // background) or go without (at once) rather than decode the same picture a second time.
-    Ky::ImageQueue::instance().awaitTexturesMadeOf(pictures);
-    prefetch_.start(pictures, Kyen::globalFileSystem());
+    // The playing version's loads of the large ones wait for the textures made for the reload
+    // (in the background) or go without (at once) rather than decode a picture a second time,
+    // within a frame.
+    const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
+    Ky::ImageQueue::instance().awaitTexturesMadeOf(slowPictures(pictures, *files));
+    prefetch_.start(pictures, files);
     return false;
 }
 

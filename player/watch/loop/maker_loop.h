@@ -19,10 +19,10 @@
 // decoded, the textures the playing version made of them are made again from the decoded pixels a
 // bounded part in each beforeFrame (reload/picture_uploads.h), the frames still going on; then a
 // beforeFrame reads the production with them (the rest: the project, models, programs, the new
-// player's first frame) and swaps. Meanwhile the playing version's loads of those pictures decode
-// nothing: those in the background wait for the textures made (Ky::ImageQueue::
-// awaitTexturesMadeOf), and a scene of that version that starts before the swap goes without
-// them. Changes saved while the pictures are decoded or uploaded join
+// player's first frame) and swaps. Meanwhile the playing version's loads of those pictures that
+// are not decoded and uploaded within a frame or two (more than 4 MB of pixels) decode nothing:
+// those in the background wait for the textures made (Ky::ImageQueue::awaitTexturesMadeOf), and
+// a scene of that version that starts before the swap goes without them. Changes saved while the pictures are decoded or uploaded join
 // that reload, whose decoding starts again with them. Other reloads read at once.
 
 #include "gfx/objects/vulkan_storage.h"

@@ -507,11 +507,11 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
     Ky::ImageQueue::instance().takeTexture(ticket);
 }
 
-// The playing version's loads of a saved picture, asked while the reload decodes it, decode it no
-// second time: one in the background takes the texture made for the reload once it is made; one
-// taken before (its scene started), or made at once, gets nothing at once rather than holding the
-// frame.
-TEST_F(ProductionReload, APictureBeingMadeForAReloadIsNotLoadedAgainByThePlayingVersion) {
+// The playing version's loads of a large saved picture, asked while the reload decodes it, decode
+// it no second time: one in the background takes the texture made for the reload once it is made;
+// one taken before (its scene started), or made at once, gets nothing at once rather than holding
+// the frame. A small picture, decoded and uploaded within a frame or two, is loaded as always.
+TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePlayingVersion) {
     const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
     // The playing version's load of the picture, alive.
     std::vector<TextureCacheKey> loads = TextureCache::instance().keys(GL_TEXTURE_2D);
@@ -520,29 +520,45 @@ TEST_F(ProductionReload, APictureBeingMadeForAReloadIsNotLoadedAgainByThePlaying
                        [](const TextureCacheKey& key) { return key.name != watchedPicture; }),
         loads.end());
     ASSERT_EQ(loads.size(), 1u);
+    const TextureCacheKey& load = loads[0];
+    // 7 MB of pixels, where a frame or two decode and upload 4.
+    const std::string large = dir_.file("large.png");
+    run("convert -size 1536x1536 xc:#00ffff " + quoted("PNG24:" + large));
+
     std::ostringstream lines;
     const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
     playing_.player->play();
-    dir_.write(watchedPicture, pictures_[1]);
-    while (!maker->decodingBeside()) {
-        maker->beforeFrame();
-        playing_.player->tick();
-    }
     Ky::ImageQueue& queue = Ky::ImageQueue::instance();
-    const int preloaded =
-        queue.requestTexture2d(watchedPicture, loads[0].params, loads[0].internalFormat, true);
-    const int started =
-        queue.requestTexture2d(watchedPicture, loads[0].params, loads[0].internalFormat, true);
-    ASSERT_GE(preloaded, 0);
-    EXPECT_FALSE(queue.takeTexture(started));
-    EXPECT_FALSE(Ky::Texture::load2d(watchedPicture, loads[0].params, loads[0].internalFormat, true,
-                                     *files));
-    playUntilReloaded(*maker, lines);
-    TextureCacheKey key = loads[0];
-    key.modifiedTime = files->modifiedTime(watchedPicture);
-    const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(queue.takeTexture(preloaded), made);
+    for (const bool isLarge : {false, true}) {
+        SCOPED_TRACE(isLarge ? "large" : "small");
+        lines.str("");
+        if (isLarge)
+            run("mv -f " + quoted(large) + " " + quoted(dir_.file(watchedPicture)));
+        else
+            dir_.write(watchedPicture, pictures_[1]);
+        while (!maker->decodingBeside()) {
+            maker->beforeFrame();
+            playing_.player->tick();
+        }
+        const int preloaded =
+            queue.requestTexture2d(watchedPicture, load.params, load.internalFormat, true);
+        const int started =
+            queue.requestTexture2d(watchedPicture, load.params, load.internalFormat, true);
+        ASSERT_GE(preloaded, 0);
+        EXPECT_EQ(queue.takeTexture(started) == nullptr, isLarge);
+        EXPECT_EQ(Ky::Texture::load2d(watchedPicture, load.params, load.internalFormat, true,
+                                      *files) == nullptr,
+                  isLarge);
+        playUntilReloaded(*maker, lines);
+        TextureCacheKey key = load;
+        key.modifiedTime = files->modifiedTime(watchedPicture);
+        const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+        ASSERT_NE(made, nullptr);
+        const std::shared_ptr<Ky::Texture> taken = queue.takeTexture(preloaded);
+        ASSERT_NE(taken, nullptr);
+        if (isLarge)
+            EXPECT_EQ(taken, made);
+    }
 }
 
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {
