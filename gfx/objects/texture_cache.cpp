@@ -1,4 +1,5 @@
 #include "gfx/objects/texture_cache.h"
+
 #include "gfx/binding/gl_api.h"
 
 #include <algorithm>
