@@ -44,6 +44,22 @@ std::vector<std::string> slowPictures(const std::vector<std::string>& names,
     return slow;
 }
 
+// Joins the saves and removals of later into cause, as the batch joins saves: the later news of
+// a file holds.
+void join(ReloadCause& cause, const ReloadCause& later) {
+    for (const std::string& name : later.saved) {
+        cause.removed.erase(name);
+        cause.saved.insert(name);
+    }
+    for (const std::string& name : later.removed) {
+        if (later.saved.count(name) == 0) {
+            cause.saved.erase(name);
+            cause.removed.insert(name);
+        }
+    }
+    cause.everything |= later.everything;
+}
+
 std::string seconds(std::uint64_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
@@ -157,34 +173,37 @@ void MakerLoop::release(std::unique_ptr<Uploading> uploading) {
     prefetch_.release(std::move(pictures));
 }
 
-bool MakerLoop::startReload(const ReloadCause& cause) {
-    if (uploading_) {
-        // Its pictures are decoded again with the new saves: one of them may be among them.
-        decoding_ = std::move(uploading_->cause);
-        release(std::move(uploading_));
-    }
-    if (decoding_) {
-        // As the batch joins saves: the later news of a file holds.
-        for (const std::string& name : cause.saved) {
-            decoding_->removed.erase(name);
-            decoding_->saved.insert(name);
-        }
-        for (const std::string& name : cause.removed) {
-            if (cause.saved.count(name) == 0) {
-                decoding_->saved.erase(name);
-                decoding_->removed.insert(name);
-            }
-        }
-        decoding_->everything |= cause.everything;
-    }
-    const ReloadCause& wanted = decoding_ ? *decoding_ : cause;
+std::vector<std::string> MakerLoop::picturesAmong(const std::set<std::string>& names) const {
     std::vector<std::string> pictures;
-    for (const std::string& saved : wanted.saved) {
-        for (const std::string& name : files_.askedFor(saved)) {
+    for (const std::string& path : names) {
+        for (const std::string& name : files_.askedFor(path)) {
             if (Ky::DecodedPictures::isPictureName(name))
                 pictures.push_back(name);
         }
     }
+    return pictures;
+}
+
+bool MakerLoop::startReload(const ReloadCause& cause) {
+    // A change of no picture joins the reload whose pictures are being decoded or made: their
+    // work goes on, and the change shows with them. Were it started again, a large picture would
+    // never show while saves came faster than it is made.
+    ReloadCause* const inFlight =
+        uploading_ ? &uploading_->cause : (decoding_ ? &*decoding_ : nullptr);
+    if (inFlight != nullptr && !cause.everything && picturesAmong(cause.saved).empty() &&
+        picturesAmong(cause.removed).empty()) {
+        join(*inFlight, cause);
+        return false;
+    }
+    if (uploading_) {
+        // Its pictures are decoded again with the new saves: one of them is among them.
+        decoding_ = std::move(uploading_->cause);
+        release(std::move(uploading_));
+    }
+    if (decoding_)
+        join(*decoding_, cause);
+    const ReloadCause& wanted = decoding_ ? *decoding_ : cause;
+    const std::vector<std::string> pictures = picturesAmong(wanted.saved);
     if (!decoding_ && pictures.empty()) {
         // Nothing to decode beside: the reload is read now.
         decodingSince_ = std::chrono::steady_clock::now();

@@ -22,8 +22,9 @@
 // player's first frame) and swaps. Meanwhile the playing version's loads of those pictures that
 // are not decoded and uploaded within a frame or two (more than 4 MB of pixels) decode nothing:
 // those in the background wait for the textures made (Ky::ImageQueue::awaitTexturesMadeOf), and
-// a scene of that version that starts before the swap goes without them. Changes saved while the pictures are decoded or uploaded join
-// that reload, whose decoding starts again with them. Other reloads read at once.
+// a scene of that version that starts before the swap goes without them. Changes saved while the
+// pictures are decoded or uploaded join that reload, whose decoding starts again when they saved
+// or removed a picture (else its work goes on). Other reloads read at once.
 
 #include "gfx/objects/vulkan_storage.h"
 #include "player/watch/files/folder_watch.h"
@@ -45,6 +46,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace KyWatch {
 
@@ -101,9 +103,12 @@ private:
     // Takes the folder's changes into the batch, and says when the folder went.
     void takeChanges(std::chrono::steady_clock::time_point now);
     // Starts decoding the saved pictures of cause beside the play, or, when it saved none and no
-    // reload is decoding, reloads at once (true: the picture may have changed). A reload decoding
-    // already takes cause into its own and starts its decoding again.
+    // reload is decoding, reloads at once (true: the picture may have changed). A reload whose
+    // pictures are decoded or made already takes cause into its own: it goes on when cause saved
+    // or removed no picture, else its decoding starts again.
     bool startReload(const ReloadCause& cause);
+    // The pictures (by their extension) that the production asked for among names.
+    std::vector<std::string> picturesAmong(const std::set<std::string>& names) const;
     // Goes on with the uploads of the reload whose pictures were decoded, and reloads once they
     // are done (true then).
     bool stepUploads();

@@ -152,6 +152,14 @@ protected:
         }
     }
 
+    // Saves the watched picture as a picture of colour large enough to take a while to decode and
+    // upload (64 MB of pixels), small enough to stay cheap.
+    void saveLargePicture(const std::string& colour) {
+        const std::string large = dir_.file("large.png");
+        run("convert -size 4096x4096 " + quoted("xc:" + colour) + " " + quoted("PNG24:" + large));
+        run("mv -f " + quoted(large) + " " + quoted(dir_.file(watchedPicture)));
+    }
+
     // The frame's centre as drawn now.
     KyTest::Rgba8 centre() {
         glStateCache.bindFramebuffer(0);
@@ -393,12 +401,7 @@ TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
     playing_.player->play();
     const KyTest::Rgba8 yellow{255, 255, 0, 255};
     ASSERT_EQ(centre(), yellow);
-    // Large enough to take a while to decode (64 MB of pixels), small enough to stay cheap.
-    const auto saveLarge = [&](const std::string& colour) {
-        const std::string large = dir_.file("large.png");
-        run("convert -size 4096x4096 " + quoted("xc:" + colour) + " " + quoted("PNG24:" + large));
-        run("mv -f " + quoted(large) + " " + quoted(dir_.file(watchedPicture)));
-    };
+    const auto saveLarge = [&](const std::string& colour) { saveLargePicture(colour); };
     const auto frame = [&] {
         maker.beforeFrame();
         playing_.player->tick();
@@ -438,6 +441,35 @@ TEST_F(ProductionReload, APictureSavedWhilePlayingIsDecodedBesideThePlay) {
     while (frame() != white || maker.decodingBeside())
         ASSERT_EQ(lines.str().find("not reloaded"), std::string::npos) << lines.str();
     EXPECT_EQ(lines.str().find("not reloaded"), std::string::npos) << lines.str();
+}
+
+// A save of no picture while a saved picture is made joins that reload: the picture's work goes
+// on rather than start again, and both show. (Started again at each save, a large picture would
+// never show while saves came faster than it is made.)
+TEST_F(ProductionReload, ASaveOfNoPictureJoinsThePicturesReloadWithoutStartingItAgain) {
+    std::ostringstream lines;
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
+    playing_.player->play();
+    saveLargePicture("#ff00ff");
+    bool uploading = false;
+    while (lines.str().find(watchedPicture) == std::string::npos) {
+        maker->beforeFrame();
+        playing_.player->tick();
+        centre();
+        if (maker->uploadingBetweenFrames() && !uploading) {
+            // Magenta through this stage is cyan.
+            dir_.write(watchedFragmentStage, fragmentStage("texture2D(u_texture, vec2(0.5)).grba"));
+            uploading = true;
+        }
+        ASSERT_FALSE(uploading && maker->decodingBeside()) << "the picture's reload started again";
+    }
+    ASSERT_TRUE(uploading);
+    // Saved too late to join it, the stage shows in a reload of its own.
+    if (lines.str().find(watchedFragmentStage) == std::string::npos) {
+        lines.str("");
+        playUntilReloaded(*maker, lines);
+    }
+    EXPECT_EQ(centre(), (KyTest::Rgba8{0, 255, 255, 255})) << lines.str();
 }
 
 // The textures of a decoded picture are made again, in steps, for each load of its file that the
