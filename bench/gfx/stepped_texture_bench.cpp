@@ -2,12 +2,12 @@
 // it between frames: a 4096 x 4096 and a 16000 x 16000 B-G-R-A picture (64 MB and 1 GB) with the
 // default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame, its storage
 // imported from Vulkan's memory where the reload's is (imported: 1, else 0), the driver primed for
-// the format as the maker's loop primes it (Ky::primeSteppedTextures). Each step ends with glFinish, so its time is that of the
-// driver's work. The first step, the storage's allocation, is apart (allocation_ms), and so is the
-// warming of the storage's pages that the uploads wait for (warming_ms, on a thread of its own:
-// the steps meanwhile write nothing and cost nothing). The ratio: the longest of the other steps
-// against a frame at 60 Hz (frames_held, largest_step_ms / 16.7); the goal: at most 2, however
-// large the picture.
+// the format as the maker's loop primes it (Ky::primeSteppedTextures). Each step ends with
+// glFinish, so its time is that of the driver's work. The first step, the storage's allocation,
+// is apart (allocation_ms), and so is the warming of the storage's pages that the uploads wait for
+// (warming_ms, on a thread of its own: the steps meanwhile write nothing and cost nothing). The
+// ratio: the longest of the other steps against a frame at 60 Hz (frames_held, largest_step_ms /
+// 16.7); the goal: at most 2, however large the picture.
 //
 // Run them alone: "ky_benchmarks --benchmark_filter=SteppedTexture".
 

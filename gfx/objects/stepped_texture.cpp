@@ -66,15 +66,20 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
             return 0;
         const std::uint32_t requested =
             requestedFormat_ != 0 ? requestedFormat_ : defaultInternalFormat(image_);
-        const std::uint32_t internalFormat = TextureCalls::workingInternalFormat(requested, params_);
+        const std::uint32_t internalFormat =
+            TextureCalls::workingInternalFormat(requested, params_);
         GLuint id = 0;
         glGenTextures(1, &id);
         if (id == 0)
             return 0;
-        desc_ = {GL_TEXTURE_2D, id, internalFormat, std::int32_t(image_.width()),
-                 std::int32_t(image_.height()), 1};
-        mipmaps_ = TextureCalls::isMipmapFilter(params_.minFilter) &&
-                   TextureCalls::hasMipmapGeneration();
+        desc_ = {GL_TEXTURE_2D,
+                 id,
+                 internalFormat,
+                 std::int32_t(image_.width()),
+                 std::int32_t(image_.height()),
+                 1};
+        mipmaps_ =
+            TextureCalls::isMipmapFilter(params_.minFilter) && TextureCalls::hasMipmapGeneration();
         levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
         compressed_ = isCompressedFormat(internalFormat);
         if (importedStorage_ != nullptr) {
@@ -202,23 +207,13 @@ bool primeSteppedTextures(std::uint32_t internalFormat, const TextureParams& par
                           const ImportedStorage* importedStorage) {
     if (!TextureCalls::isMipmapFilter(params.minFilter) || params.compress)
         return false;
-    unsigned channels = 0;
-    switch (unsizedFormat(linearFormat(internalFormat))) {
-    case GL_LUMINANCE:
-        channels = 1;
-        break;
-    case GL_LUMINANCE_ALPHA:
-        channels = 2;
-        break;
-    case GL_RGB:
-        channels = 3;
-        break;
-    case GL_RGBA:
-        channels = 4;
-        break;
-    default:
+    // The channels of a picture that takes the format: an uncompressed 8-bit one only.
+    const std::uint32_t base = unsizedFormat(linearFormat(internalFormat));
+    unsigned channels = 1;
+    while (channels <= 4 && formatForChannels(channels) != base)
+        ++channels;
+    if (channels > 4)
         return false; // compressed, floating-point or unknown
-    }
     // Sides of 8 and 7: a power of two and not, each with levels above it larger than a pixel
     // (sides of 4 and 3 left a 16000 x 16000 picture's first band its 50 ms).
     for (const std::uint32_t width : {8u, 7u}) {

@@ -4,12 +4,12 @@
 // cache, or has asked the image queue for as one and not taken yet (once for each format and
 // sampling parameters it loads the file with), a texture is made from the decoded pixels in steps
 // (Ky::SteppedTexture2d) of a bounded size, so that the frames go on meanwhile and neither the
-// reload nor a scene of the new version that loads the picture later uploads anything large. Once all are made, enter() records
-// them in the texture cache under the file's name and the modified time it was decoded at: the
-// new version's loads of that file with the same format and parameters take them from the cache
-// instead of uploading the picture. A load with other parameters, or of a file saved again since,
-// loads as always (the decoded picture is still offered to it). Main thread only, with the context
-// current.
+// reload nor a scene of the new version that loads the picture later uploads anything large. Once
+// all are made, enter() records them in the texture cache under the file's name and the modified
+// time it was decoded at: the new version's loads of that file with the same format and parameters
+// take them from the cache instead of uploading the picture. A load with other parameters, or of a
+// file saved again since, loads as always (the decoded picture is still offered to it). Main
+// thread only, with the context current.
 
 #include "gfx/objects/stepped_texture.h"
 #include "gfx/objects/texture_cache.h"

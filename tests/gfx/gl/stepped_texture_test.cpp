@@ -1,7 +1,8 @@
 // A texture made in steps: each step keeps to its budget, and the texture made equals the one made
 // from the same image in one call, every mipmap level and the parameters included, with and
-// without direct state access, its storage from GL or imported from Vulkan's memory. Levels larger than the budget are generated in bands of rows (in
-// linear and sRGB colour, sides even and odd); those of a format no frame buffer takes, whole.
+// without direct state access, its storage from GL or imported from Vulkan's memory. Levels larger
+// than the budget are generated in bands of rows (in linear and sRGB colour, sides even and odd);
+// those of a format no frame buffer takes, whole.
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/mipmap_bands.h"
@@ -60,19 +61,26 @@ struct Path {
 class SteppedTexture : public KyTest::GlStateTest, public ::testing::WithParamInterface<Path> {
 protected:
     void TearDown() override {
+        storage_.reset();
         EXPECT_THAT(KyTest::differencesFromGl(glStateCache), ::testing::IsEmpty());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         KyTest::GlStateTest::TearDown();
     }
+
+    // The storage of the path: imported from Vulkan's memory into storage_, or from GL (none).
+    void openStorage() {
+        if (GetParam().importedStorage) {
+            storage_ = Ky::VulkanStorage::open();
+            ASSERT_TRUE(storage_) << "no Vulkan device of the context's (mesa-vulkan-drivers)";
+        }
+    }
+
+    std::unique_ptr<Ky::VulkanStorage> storage_;
 };
 
 TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce) {
     const KyTest::DirectStateAccess dsa(GetParam().directStateAccess);
-    std::unique_ptr<Ky::VulkanStorage> storage;
-    if (GetParam().importedStorage) {
-        storage = Ky::VulkanStorage::open();
-        ASSERT_TRUE(storage) << "no Vulkan device of the context's (mesa-vulkan-drivers)";
-    }
+    ASSERT_NO_FATAL_FAILURE(openStorage());
     const Ky::TextureParams linearMipmaps = linearParams(GL_LINEAR_MIPMAP_LINEAR);
     // Every format a picture is loaded in is imported (RGBA8, sRGB8 alpha 8, sRGB8, luminance 8,
     // sRGB luminance 8 and sRGB luminance 8 alpha 8); a compressed format is not.
@@ -104,7 +112,7 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
             Ky::Texture::fromDesc(Ky::TextureDesc::fromImage2d(image, c.params, 0));
         ASSERT_TRUE(direct);
 
-        Ky::SteppedTexture2d stepped(image, c.params, 0, storage.get());
+        Ky::SteppedTexture2d stepped(image, c.params, 0, storage_.get());
         // A step writes at most its budget, or one row of level 0 (the widest; four compressed)
         // when that alone is more, or where levels are not made in bands the mipmap levels (a
         // third of level 0 at the most).
@@ -127,11 +135,12 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         const std::shared_ptr<Ky::Texture> made = Ky::Texture::fromDesc(stepped.take());
         ASSERT_TRUE(made);
         EXPECT_EQ(made->internalFormat(), direct->internalFormat());
-        EXPECT_EQ(made->desc().memoryObject != 0, storage && c.imports);
+        EXPECT_EQ(made->desc().memoryObject != 0, storage_ && c.imports);
 
-        const int levels = levelParameter(*direct, GL_TEXTURE_WIDTH, 1) != 0
-                               ? TextureCalls::mipLevelCount(std::int32_t(std::max(c.width, c.height)))
-                               : 1;
+        const int levels =
+            levelParameter(*direct, GL_TEXTURE_WIDTH, 1) != 0
+                ? TextureCalls::mipLevelCount(std::int32_t(std::max(c.width, c.height)))
+                : 1;
         for (int level = 0; level <= levels; ++level) {
             SCOPED_TRACE(level);
             EXPECT_EQ(levelParameter(*made, GL_TEXTURE_WIDTH, level),
@@ -194,11 +203,7 @@ TEST_P(SteppedTexture, ABandOfALevelWritesItsRowsAndNoOther) {
 // storage must outlive the blit still queued.
 TEST_P(SteppedTexture, PrimingLeavesNothingBehind) {
     const KyTest::DirectStateAccess dsa(GetParam().directStateAccess);
-    std::unique_ptr<Ky::VulkanStorage> storage;
-    if (GetParam().importedStorage) {
-        storage = Ky::VulkanStorage::open();
-        ASSERT_TRUE(storage) << "no Vulkan device of the context's (mesa-vulkan-drivers)";
-    }
+    ASSERT_NO_FATAL_FAILURE(openStorage());
     struct Priming {
         std::uint32_t format;
         Ky::TextureParams params;
@@ -218,7 +223,7 @@ TEST_P(SteppedTexture, PrimingLeavesNothingBehind) {
         SCOPED_TRACE(p.format);
         GLuint before = 0;
         glGenTextures(1, &before);
-        EXPECT_EQ(Ky::primeSteppedTextures(p.format, p.params, storage.get()), p.primes);
+        EXPECT_EQ(Ky::primeSteppedTextures(p.format, p.params, storage_.get()), p.primes);
         GLuint after = 0;
         glGenTextures(1, &after);
         // Names are given in order: those between the two were the primed textures'.
