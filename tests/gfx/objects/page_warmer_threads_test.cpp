@@ -1,7 +1,8 @@
 // The page warmer reads every page of the mappings of its file, and of no other: the pages of
 // shared memory mapped twice are in memory once it is done (and the memory may then be written
-// without a race), those of another file mapped beside them are not. A file not mapped, or mapped smaller than the least worth warming, is not warmed;
-// a warmer destroyed at once stops, and the mapping can go after it.
+// without a race), those of another file mapped beside them are not. A file not mapped, or mapped
+// smaller than the least worth warming, is not warmed; a warmer destroyed at once stops, and the
+// mapping can go after it.
 
 #include "gfx/objects/page_warmer.h"
 
