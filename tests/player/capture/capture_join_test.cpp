@@ -112,8 +112,8 @@ TEST(CaptureJoin, PartsThatFollowOnJoinAndAnyOtherIsRefusedByName) {
         {"three frames in three parts", {whole(1, 3), whole(2, 3), whole(3, 3)}, ""},
         {"a part at another multisampling",
          {whole(1, 2), otherRender},
-         "a part of another render than " + dir.file("1of2.mkv") + "'s (" + renderAt(4) +
-             ", not " + renderAt(0) + ")"},
+         "a part of another render than " + dir.file("1of2.mkv") + "'s (" + renderAt(4) + ", not " +
+             renderAt(0) + ")"},
         {"a part whose sound starts a sample after the sound before it ends",
          {whole(1, 2), soundLate},
          "does not follow the part before it"},

@@ -114,11 +114,12 @@ TEST(SplitBoundaries, AreTheBalancedOnes) {
         {"a costly start", {3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 3, noRunIn, {0, 2, 6, 12}},
         {"a frame that costs the most alone", {1, 1, 1, 9, 1, 1, 1}, 3, noRunIn, {0, 3, 4, 7}},
         {"as many parts as frames", {5, 1, 2}, 3, noRunIn, {0, 1, 2, 3}},
-        {"a history over the first six frames: the second part starts after it", even, 2,
+        {"a history over the first six frames: the second part starts after it",
+         even,
+         2,
          [](std::uint64_t f) { return f < 6 ? 0 : f; },
          {0, 6, 10}},
-        {"--from, each frame following from the two before it", even, 2, lastTwoFrames,
-         {0, 6, 10}},
+        {"--from, each frame following from the two before it", even, 2, lastTwoFrames, {0, 6, 10}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -180,7 +181,10 @@ TEST(RenderIdentity, AnythingThatChangesTheRenderChangesItsLine) {
         {"production", [](Kyed::RenderIdentity& r) { r.production = "00112233aabbccde"; }},
         {"width", [](Kyed::RenderIdentity& r) { r.width = 640; }},
         {"height", [](Kyed::RenderIdentity& r) { r.height = 360; }},
-        {"rate", [](Kyed::RenderIdentity& r) { r.rate = {30000, 1001}; }},
+        {"rate",
+         [](Kyed::RenderIdentity& r) {
+             r.rate = {30000, 1001};
+         }},
         {"quality", [](Kyed::RenderIdentity& r) { r.quality = 18; }},
         {"no quality", [](Kyed::RenderIdentity& r) { r.quality.reset(); }},
         {"multisampling", [](Kyed::RenderIdentity& r) { r.samples = 4; }},

@@ -41,8 +41,8 @@ std::string longestFirstPage(bool damaged) {
 // footer (flagged in the header, the header's copy beginning "3DI"), which the size leaves out.
 std::string id3Tag(std::size_t bytes, bool footer = false) {
     const std::size_t size = bytes - (footer ? 20 : 10);
-    std::string header("\x04\0", 2); // version 4, revision 0
-    header += footer ? '\x10' : '\0';  // the flags
+    std::string header("\x04\0", 2);  // version 4, revision 0
+    header += footer ? '\x10' : '\0'; // the flags
     for (int shift = 21; shift >= 0; shift -= 7) {
         header += static_cast<char>((size >> shift) & 0x7f);
     }

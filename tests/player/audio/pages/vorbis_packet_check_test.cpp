@@ -230,10 +230,11 @@ TEST(VorbisPacketCheck, FloorsOfEveryMultiplierAndCoupledChannelsAreReadAsTheDec
         }
         out.put(0, vectors);
         out.put(0, vectors * values);
-        const std::string packet = out.bytes().substr(0, (packetBits(values) - row.bitsShort + 7) / 8);
-        EXPECT_EQ(check.doesNotFit(reinterpret_cast<const unsigned char*>(packet.data()),
-                                   packet.size()),
-                  row.bitsShort != 0)
+        const std::string packet =
+            out.bytes().substr(0, (packetBits(values) - row.bitsShort + 7) / 8);
+        EXPECT_EQ(
+            check.doesNotFit(reinterpret_cast<const unsigned char*>(packet.data()), packet.size()),
+            row.bitsShort != 0)
             << packetBits(values) << " bits, " << packet.size() << " bytes";
     }
 }

@@ -170,8 +170,7 @@ TEST(GranuleEvidence, OnlyMusicWhoseMostPagesSayNothingIsTimedByItsSamples) {
         {"one page more than half at 0", noise, firstOnes(0, 7), timedBySamples},
         {"every page at 0", noise, firstOnes(0, 12), timedBySamples},
         {"every page at 0 but the first", noise,
-         [](std::size_t i, std::size_t, std::int64_t g) { return i >= 3 ? 0 : g; },
-         timedBySamples},
+         [](std::size_t i, std::size_t, std::int64_t g) { return i >= 3 ? 0 : g; }, timedBySamples},
         {"every page at 0 but the last", noise, firstOnes(0, 11), timedBySamples},
     };
     for (const auto& row : table) {

@@ -243,9 +243,8 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
     // line made its own: the same frames of another render.
     std::string msaaOptions = renderOptions;
     msaaOptions.replace(msaaOptions.find("-m 0"), 4, "-m 4");
-    std::ofstream(dir_->file("m.mp4.4parts.plan"))
-        << std::regex_replace(textOf(dir_->file("p.mp4.4parts.plan")), std::regex(" msaa 0 "),
-                              " msaa 4 ");
+    std::ofstream(dir_->file("m.mp4.4parts.plan")) << std::regex_replace(
+        textOf(dir_->file("p.mp4.4parts.plan")), std::regex(" msaa 0 "), " msaa 4 ");
     EXPECT_EQ(runLogged("ffmpeg -v error -i " + quoted(dir_->file("p.mp4.2of4.mkv")) +
                             " -t 0.2 -i " + quoted(dir_->file("p.mp4.2of4.mkv")) +
                             " -map 0:v -map 1:a -c copy -map_metadata 0 " +
