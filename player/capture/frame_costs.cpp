@@ -16,6 +16,12 @@ std::uint64_t measuredFrameCount(std::uint64_t frameCount) {
     return std::min<std::uint64_t>(frameCount, std::clamp<std::uint64_t>(frameCount / 25, 16, 400));
 }
 
+std::uint64_t partRunInFirst(std::uint64_t f, std::uint64_t fromMs, FrameRate rate,
+                             const std::function<std::uint64_t(std::uint64_t)>& historyStartMs) {
+    const std::uint64_t start = historyStartMs(fromMs + captureFrameTimeMs(f, rate));
+    return std::min(f, start > fromMs ? captureFrameCount(start - fromMs, rate) : 0);
+}
+
 MeasuredSplit measureSplit(Project& project, const CaptureSize& size, FrameRate rate,
                            std::uint64_t fromMs, std::uint64_t toMs, std::uint64_t frameCount,
                            std::uint32_t count) {
@@ -56,12 +62,10 @@ MeasuredSplit measureSplit(Project& project, const CaptureSize& size, FrameRate 
             ++j;
         frameCost[f] = seconds.empty() ? 1.0 : seconds[j];
     }
-    // A part's run-in: the frames of the capture from where the history of its first frame
-    // begins (before the capture's start, the capture's own run-in, the same for every part).
     const auto runInFirst = [&](std::uint64_t f) {
-        const std::uint64_t start = player.runInStart(fromMs + captureFrameTimeMs(f, rate), toMs,
-                                                      captureFrameSpacingMs(rate));
-        return std::min(f, start > fromMs ? captureFrameCount(start - fromMs, rate) : 0);
+        return partRunInFirst(f, fromMs, rate, [&](std::uint64_t timeMs) {
+            return player.runInStart(timeMs, toMs, captureFrameSpacingMs(rate));
+        });
     };
     MeasuredSplit split;
     split.boundaries = splitBoundaries(frameCost, count, runInFirst);

@@ -11,6 +11,7 @@
 #include "player/capture/frame_rate.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Kyed {
@@ -20,6 +21,13 @@ class Project;
 // The frames drawn to measure a capture of frameCount frames: one in every 25, at least 16 (or
 // every frame when there are fewer) and at most 400.
 std::uint64_t measuredFrameCount(std::uint64_t frameCount);
+
+// For a part of a capture from fromMs at rate starting at frame f, the first frame it draws: where
+// the history of what its first frame shows begins (historyStartMs of that frame's time), as a frame
+// of the capture; 0 when it begins before the capture's start (the capture's own run-in, the same
+// for every part); f when the frame follows from no earlier one.
+std::uint64_t partRunInFirst(std::uint64_t f, std::uint64_t fromMs, FrameRate rate,
+                             const std::function<std::uint64_t(std::uint64_t)>& historyStartMs);
 
 // A split measured: where its parts begin (splitBoundaries) and what each costs, in seconds of
 // drawing.

@@ -374,9 +374,12 @@ std::size_t MusicSampleSource::State::read(std::int16_t* out, std::size_t frames
                 continue;
             }
             // The end of the music: its time is where the decoder ended, within the music's length
-            // (a damaged page's count may lie beyond it).
+            // (a damaged page's count may lie beyond it), and no earlier than play had come (the
+            // decoder counts the last page's samples on from the page before, whose granule
+            // position may lie behind).
             anchorAt(passedToTheEnd ? decoder.lengthMs()
-                                    : std::min(decoder.positionMs(), decoder.lengthMs()),
+                                    : std::min(std::max(decoder.positionMs(), positionMs()),
+                                               decoder.lengthMs()),
                      decoder.samplePosition(), anchorRate);
             break;
         }

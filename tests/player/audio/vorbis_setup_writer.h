@@ -136,6 +136,7 @@ struct FloorFields {
     std::uint32_t subclassBits = 0;
     std::uint32_t classBook = 0;
     std::vector<std::uint32_t> subbooks{0}; // book number + 1, or 0 for none
+    std::uint32_t multiplier = 1;           // 1 to 4
     std::uint32_t rangeBits = 2;
     std::vector<std::uint32_t> points; // partitions x classDimensions of them
 };
@@ -239,7 +240,7 @@ inline void writeFloor(BitWriter& out, const FloorFields& floor) {
             out.put(book, 8);
         }
     }
-    out.put(0, 2); // multiplier
+    out.put(floor.multiplier - 1, 2);
     out.put(floor.rangeBits, 4);
     for (std::uint32_t point : floor.points) {
         out.put(point, floor.rangeBits);

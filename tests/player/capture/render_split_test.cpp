@@ -1,3 +1,5 @@
+#include "player/capture/capture_timing.h"
+#include "player/capture/frame_costs.h"
 #include "player/capture/render_part.h"
 #include "player/capture/render_split.h"
 #include "tests/support/scratch_directory.h"
@@ -88,6 +90,116 @@ TEST(SplitBoundaries, ACostlyStretchGetsShorterParts) {
     const std::vector<std::uint64_t> s = Kyed::splitBoundaries(spike, 4, noRunIn);
     EXPECT_EQ(s.size(), 5u);
     EXPECT_EQ(s.back(), 100u);
+}
+
+// The best boundaries, where they are the only ones that make the costliest part as cheap as it
+// can be: by what the frames cost, and by each part's run-in, of a capture from the production's
+// start and of one from later on (--from), where the history of a part's first frame may begin
+// before the capture's start.
+TEST(SplitBoundaries, AreTheBalancedOnes) {
+    const std::vector<double> even(10, 1.0);
+    // A capture from 104 s at 2 frames a second, each frame following from the two before it (a
+    // history that begins a second before its time).
+    const auto lastTwoFrames = [](std::uint64_t f) {
+        return Kyed::partRunInFirst(f, 104000, {2, 1}, [](std::uint64_t ms) { return ms - 1000; });
+    };
+    const struct {
+        const char* name;
+        std::vector<double> cost;
+        std::uint32_t count;
+        std::function<std::uint64_t(std::uint64_t)> runIn;
+        std::vector<std::uint64_t> best;
+    } table[] = {
+        {"costly ends", {4, 1, 1, 1, 1, 4}, 2, noRunIn, {0, 3, 6}},
+        {"a costly start", {3, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 3, noRunIn, {0, 2, 6, 12}},
+        {"a frame that costs the most alone", {1, 1, 1, 9, 1, 1, 1}, 3, noRunIn, {0, 3, 4, 7}},
+        {"as many parts as frames", {5, 1, 2}, 3, noRunIn, {0, 1, 2, 3}},
+        {"a history over the first six frames: the second part starts after it",
+         even,
+         2,
+         [](std::uint64_t f) { return f < 6 ? 0 : f; },
+         {0, 6, 10}},
+        {"--from, each frame following from the two before it", even, 2, lastTwoFrames, {0, 6, 10}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Kyed::splitBoundaries(row.cost, row.count, row.runIn), row.best);
+    }
+}
+
+// A part's run-in, in frames of a capture from --from: from where the history of its first frame
+// begins, from the capture's first frame when it begins before the capture's start, and none
+// when the frame follows from no earlier one.
+TEST(SplitBoundaries, APartsRunInIsInFramesOfTheCapture) {
+    const Kyed::FrameRate ntsc{30000, 1001};
+    const struct {
+        const char* name;
+        std::uint64_t fromMs;
+        Kyed::FrameRate rate;
+        std::uint64_t frame;
+        std::uint64_t historyStartMs; // of the frame's time
+        std::uint64_t first;
+    } table[] = {
+        {"from 104 s, a history from 102 s", 104000, {2, 1}, 5, 102000, 0},
+        {"from 104 s, a history from the capture's start", 104000, {2, 1}, 5, 104000, 0},
+        {"from 104 s, a history from 108 s", 104000, {2, 1}, 11, 108000, 8},
+        {"from 104 s, no history", 104000, {2, 1}, 11, 109500, 11},
+        {"from the start, a history from 1 s", 0, {2, 1}, 5, 1000, 2},
+        {"from 1 s at 29.97 Hz, a history from 2 s", 1000, ntsc, 40, 2000, 30},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t asked = 0;
+        EXPECT_EQ(Kyed::partRunInFirst(row.frame, row.fromMs, row.rate,
+                                       [&](std::uint64_t ms) {
+                                           asked = ms;
+                                           return row.historyStartMs;
+                                       }),
+                  row.first);
+        // The history asked of the frame's time in the production.
+        EXPECT_EQ(asked, row.fromMs + Kyed::captureFrameTimeMs(row.frame, row.rate));
+    }
+}
+
+// The render's line differs with everything that changes the pictures or the sound: parts of
+// renders that differ in any of it are of another render.
+TEST(RenderIdentity, AnythingThatChangesTheRenderChangesItsLine) {
+    Kyed::RenderIdentity base;
+    base.production = "00112233aabbccdd";
+    base.width = 64;
+    base.height = 36;
+    base.rate = {2, 1};
+    base.quality = 0;
+    base.samples = 0;
+    base.fromMs = 102000;
+    base.toMs = 114000;
+    base.pictures = "mp4";
+    const struct {
+        const char* name;
+        std::function<void(Kyed::RenderIdentity&)> change;
+    } table[] = {
+        {"production", [](Kyed::RenderIdentity& r) { r.production = "00112233aabbccde"; }},
+        {"width", [](Kyed::RenderIdentity& r) { r.width = 640; }},
+        {"height", [](Kyed::RenderIdentity& r) { r.height = 360; }},
+        {"rate",
+         [](Kyed::RenderIdentity& r) {
+             r.rate = {30000, 1001};
+         }},
+        {"quality", [](Kyed::RenderIdentity& r) { r.quality = 18; }},
+        {"no quality", [](Kyed::RenderIdentity& r) { r.quality.reset(); }},
+        {"multisampling", [](Kyed::RenderIdentity& r) { r.samples = 4; }},
+        {"the output stage's shader", [](Kyed::RenderIdentity& r) { r.shaderOutput = true; }},
+        {"from", [](Kyed::RenderIdentity& r) { r.fromMs = 0; }},
+        {"to", [](Kyed::RenderIdentity& r) { r.toMs = 120000; }},
+        {"the pictures' container", [](Kyed::RenderIdentity& r) { r.pictures = "webm"; }},
+    };
+    Kyed::RenderIdentity same = base;
+    EXPECT_EQ(same.text(), base.text());
+    for (const auto& row : table) {
+        Kyed::RenderIdentity changed = base;
+        row.change(changed);
+        EXPECT_NE(changed.text(), base.text()) << row.name;
+    }
 }
 
 TEST(SplitPlan, ItsTextReadsBackAndDamageIsRefused) {

@@ -1,6 +1,7 @@
 // Music that is no Ogg Vorbis is refused with what it is, read whole and streamed: other formats
-// that ffmpeg and sox write are named, a file too short for music says its size, and a first page
-// whose checksum fails is named as damage. Data of no known kind keeps the decoder's text.
+// that ffmpeg and sox write are named (Matroska and WebM with the audio codec they carry, when it
+// is one known; MPEG audio by its layer, behind an ID3 tag with or without a footer), a file too
+// short for music says its size, and a first page whose checksum fails is named as damage. Data of no known kind keeps the decoder's text.
 
 #include "player/audio/decoding/vorbis_decoder.h"
 #include "player/audio/pages/music_kind.h"
@@ -36,15 +37,16 @@ std::string longestFirstPage(bool damaged) {
     return page;
 }
 
-// An ID3 (version 2.4) tag of the given size in all, its bytes after the header zero.
-std::string id3Tag(std::size_t bytes) {
-    const std::size_t size = bytes - 10;
-    std::string tag = "ID3\x04";
-    tag += std::string(2, '\0');
+// An ID3 (version 2.4) tag of the given size in all, its bytes after the header zero; with a
+// footer (flagged in the header, the header's copy beginning "3DI"), which the size leaves out.
+std::string id3Tag(std::size_t bytes, bool footer = false) {
+    const std::size_t size = bytes - (footer ? 20 : 10);
+    std::string header("\x04\0", 2);  // version 4, revision 0
+    header += footer ? '\x10' : '\0'; // the flags
     for (int shift = 21; shift >= 0; shift -= 7) {
-        tag += static_cast<char>((size >> shift) & 0x7f);
+        header += static_cast<char>((size >> shift) & 0x7f);
     }
-    return tag + std::string(size, '\0');
+    return "ID3" + header + std::string(size, '\0') + (footer ? "3DI" + header : "");
 }
 
 TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
@@ -69,6 +71,11 @@ TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
     // An MPEG layer II stream behind an ID3 tag.
     ffmpeg("mp2.mp2", "-c:a mp2 -f mp2");
     dir.write("tagged-mp2.mp3", id3Tag(100) + MusicTest::fileContents(dir.file("mp2.mp2")));
+    dir.write("footed-mp2.mp3", id3Tag(100, true) + MusicTest::fileContents(dir.file("mp2.mp2")));
+    // Matroska and WebM of no audio codec known: PCM sound, and pictures alone.
+    MusicTest::run("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=size=16x16:rate=5:d=0.4 "
+                   "-c:v libvpx -f webm '" +
+                   dir.file("pictures.webm") + "'");
     dir.write("id-page-damaged.ogg",
               MusicTest::withPagesDamaged(MusicTest::fileContents(ogg), {0}));
     const std::string holds = "vorbis: the file holds ";
@@ -91,6 +98,10 @@ TEST(MusicKind, ARefusalNamesWhatTheFileHolds) {
          holds + "Opus in WebM; the player plays Vorbis in Ogg"},
         {"mp2.mp2", holds + "MPEG layer II audio" + notVorbis},
         {"tagged-mp2.mp3", holds + "MPEG layer II audio" + notVorbis},
+        {"footed-mp2.mp3", holds + "MPEG layer II audio" + notVorbis},
+        {ffmpeg("pcm.mka", "-c:a pcm_s16le -f matroska"),
+         holds + "Matroska; the player plays Vorbis in Ogg"},
+        {"pictures.webm", holds + "WebM; the player plays Vorbis in Ogg"},
         {"57-bytes.ogg", "vorbis: the file holds 57 bytes; too short for Ogg Vorbis"},
         {"58-bytes.ogg", "vorbis: Invalid Ogg data: a Vorbis stream ends before its setup header"},
         {"longest-page-damaged.ogg", "vorbis: Invalid Ogg data: the page of a Vorbis stream's "

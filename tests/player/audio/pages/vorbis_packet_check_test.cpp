@@ -143,6 +143,102 @@ TEST(VorbisPacketCheck, ReadsAsTheDecoderReadsToTheLimits) {
     }
 }
 
+// A floor's first two values take the bits of its range's largest value, by its multiplier (1 to
+// 4: ranges 256, 128, 86 and 64); coupled channels are both decoded when either sounds, and neither
+// when both are silent. Each row's setup (written field by field: one floor of one point, a residue
+// of type 1 of one partition of 1-bit codes, two channels, one mode) and packet (the first channel
+// sounding, the second not, unless the row says otherwise): a packet read to its last bit fits, one
+// that lacks the row's last bits does not. The residue's values are chosen so that the packet ends
+// where its bytes end: a floor read with a bit more or less, or a residue of one vector more or
+// less, shows.
+TEST(VorbisPacketCheck, FloorsOfEveryMultiplierAndCoupledChannelsAreReadAsTheDecoderReadsThem) {
+    const struct {
+        const char* name;
+        std::uint32_t multiplier;
+        bool coupled;
+        bool sounds[2];
+        unsigned bitsShort; // how many of the packet's last bits it lacks
+    } table[] = {
+        {"multiplier 1, whole", 1, false, {true, false}, 0},
+        {"multiplier 1, a bit short", 1, false, {true, false}, 1},
+        {"multiplier 2, whole", 2, false, {true, false}, 0},
+        {"multiplier 2, a bit short", 2, false, {true, false}, 1},
+        {"multiplier 3, whole", 3, false, {true, false}, 0},
+        {"multiplier 3, a bit short", 3, false, {true, false}, 1},
+        {"multiplier 4, whole", 4, false, {true, false}, 0},
+        {"multiplier 4, a bit short", 4, false, {true, false}, 1},
+        // Coupled: the residue holds both vectors (a value more is two bits more).
+        {"coupled, the magnitude sounding, whole", 2, true, {true, false}, 0},
+        {"coupled, the magnitude sounding, two bits short", 2, true, {true, false}, 2},
+        {"coupled, the angle sounding, whole", 2, true, {false, true}, 0},
+        {"coupled, the angle sounding, two bits short", 2, true, {false, true}, 2},
+        {"coupled, both silent: no residue", 2, true, {false, false}, 0},
+    };
+    const std::uint32_t rangeBits[] = {8, 7, 7, 6}; // of 255, 127, 85 and 63
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const unsigned valueBits = rangeBits[row.multiplier - 1];
+        // The vectors the residue holds, and the packet's bits for a partition of values values.
+        const bool either = row.sounds[0] || row.sounds[1];
+        const unsigned vectors =
+            row.coupled ? (either ? 2 : 0) : unsigned(row.sounds[0]) + unsigned(row.sounds[1]);
+        const auto packetBits = [&](unsigned values) {
+            unsigned bits = 1; // audio
+            for (const bool sounds : row.sounds) {
+                bits += 1 + (sounds ? 2 * valueBits + 1 : 0);
+            }
+            return bits + vectors * (1 + values);
+        };
+        // (Where the packet's length does not hang on it, the first tried.)
+        unsigned values = 8;
+        while ((packetBits(values) - row.bitsShort) % 8 != 0 && values < 16) {
+            ++values;
+        }
+        MusicTest::SetupFields fields;
+        fields.floors[0].partitions = 1;
+        fields.floors[0].subbooks = {1};
+        fields.floors[0].points = {1};
+        fields.floors[0].multiplier = row.multiplier;
+        fields.residues[0].type = 1;
+        fields.residues[0].end = values;
+        fields.residues[0].partitionSize = values;
+        fields.residues[0].cascades = {1};
+        fields.residues[0].books = {0};
+        if (row.coupled) {
+            fields.mappings[0].coupling = {{0, 1}};
+        }
+        const std::string setup = MusicTest::writeSetup(fields);
+        Kyed::VorbisIdentification identification;
+        identification.channels = 2;
+        identification.shortBlock = 256;
+        identification.longBlock = 2048;
+        Kyed::VorbisPacketCheck check(
+            Kyed::readVorbisSetup(reinterpret_cast<const unsigned char*>(setup.data()),
+                                  setup.size(), identification)
+                .packets);
+
+        // Audio (mode 0 takes no bits); each channel's floor: whether it sounds, then its two
+        // values and its point's 1-bit code; each vector's classification (a 1-bit code) and its
+        // values (1-bit codes).
+        MusicTest::BitWriter out;
+        out.put(0, 1);
+        for (const bool sounds : row.sounds) {
+            out.put(sounds ? 1 : 0, 1);
+            if (sounds) {
+                out.put(0, 2 * valueBits + 1);
+            }
+        }
+        out.put(0, vectors);
+        out.put(0, vectors * values);
+        const std::string packet =
+            out.bytes().substr(0, (packetBits(values) - row.bitsShort + 7) / 8);
+        EXPECT_EQ(
+            check.doesNotFit(reinterpret_cast<const unsigned char*>(packet.data()), packet.size()),
+            row.bitsShort != 0)
+            << packetBits(values) << " bits, " << packet.size() << " bytes";
+    }
+}
+
 TEST(VorbisPacketCheck, PacketsFitTheSetupTheyWereMadeWith) {
     ScratchDirectory dir;
     const std::string wav = dir.file("noise.wav");

@@ -130,6 +130,75 @@ TEST(GranuleEvidence, ContradictingGranulesPlayWhereTheyStandAndAreNamed) {
     }
 }
 
+// Music is timed by its samples only when most of its pages that end packets carry no sample
+// number (0 or -1, past the headers): with one page of audio, or exactly half its pages without,
+// its granule positions are believed (those of 0 among them contradict the pages before) and the
+// last one trims its last packet, so that it plays exactly the samples encoded and ends at its
+// length (also when the page before the last contradicts the pages before it). Past half, it is
+// named as timed by its samples, and never as contradicting, whichever page keeps its own number.
+TEST(GranuleEvidence, OnlyMusicWhoseMostPagesSayNothingIsTimedByItsSamples) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const char* timedBySamples = "damaged music: no sample numbers: timed by its samples";
+    using Edit = std::function<std::int64_t(std::size_t page, std::size_t pages, std::int64_t g)>;
+    // The pages of audio are those after the two header pages. Half of them at the value given:
+    // every other one from the second on, and the one before the last (the first page's granule
+    // position, were it 0, would drop its samples as the start's; the last one's trims the end).
+    const auto half = [](std::int64_t value) -> Edit {
+        return [=](std::size_t i, std::size_t pages, std::int64_t g) {
+            return (i >= 3 && i % 2 == 1 && i + 2 < pages) || i + 2 == pages ? value : g;
+        };
+    };
+    // Or from the first page of audio on, count of them.
+    const auto firstOnes = [](std::int64_t value, std::size_t count) -> Edit {
+        return [=](std::size_t i, std::size_t, std::int64_t g) {
+            return i >= 2 && i - 2 < count ? value : g;
+        };
+    };
+    const MusicTest::Music& noise = MusicTest::stereoNoise; // 12 pages of audio
+    const struct {
+        const char* name;
+        const MusicTest::Music& music;
+        Edit edit;
+        const char* named;
+    } table[] = {
+        {"one page of audio", MusicTest::blip, nullptr, ""},
+        {"exactly half the pages at -1", noise, half(-1), ""},
+        {"exactly half the pages at 0", noise, half(0),
+         "damaged music: sample numbers that contradict the pages around them"},
+        {"one page more than half at -1", noise, firstOnes(-1, 7), timedBySamples},
+        {"one page more than half at 0", noise, firstOnes(0, 7), timedBySamples},
+        {"every page at 0", noise, firstOnes(0, 12), timedBySamples},
+        {"every page at 0 but the first", noise,
+         [](std::size_t i, std::size_t, std::int64_t g) { return i >= 3 ? 0 : g; }, timedBySamples},
+        {"every page at 0 but the last", noise, firstOnes(0, 11), timedBySamples},
+    };
+    for (const auto& row : table) {
+        const std::string bytes = MusicTest::fileContents(MusicTest::makeOgg(dir, row.music));
+        const std::size_t pages = MusicTest::pagesOf(bytes).size();
+        dir.write("edited.ogg", row.edit == nullptr
+                                    ? bytes
+                                    : withGranules(bytes, [&](std::size_t i, std::int64_t g) {
+                                          return row.edit(i, pages, g);
+                                      }));
+        const std::size_t encoded = std::size_t(row.music.rate) * row.music.lengthMs / 1000 *
+                                    std::size_t(row.music.channels);
+        for (const bool inMemory : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (inMemory ? ", in memory" : ", streamed"));
+            ASSERT_EQ(pages, row.edit == nullptr ? 3u : 14u);
+            Kyed::MusicSampleSource source(
+                Kyed::VorbisDecoder::open(dir.file("edited.ogg").c_str(), inMemory, files));
+            EXPECT_EQ(source.damage(), row.named);
+            const Pcm played = MusicTest::readSource(source);
+            if (std::string(row.named) != timedBySamples) {
+                EXPECT_EQ(played.size(), encoded);
+                EXPECT_EQ(source.lengthMs(), row.music.lengthMs);
+                EXPECT_EQ(source.positionMs(), row.music.lengthMs);
+            }
+        }
+    }
+}
+
 // Pages lost at the start of a link: the link's first sample cannot be told from the first page
 // found, so the link starts at 0 and the lost samples are a gap of silence before that page. The
 // first link and the second of a chain of two: the music keeps its length, and what follows the gap

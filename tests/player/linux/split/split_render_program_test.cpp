@@ -24,6 +24,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -238,10 +239,17 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
                                  std::filesystem::file_size(dir_->file("cut.mkv")) / 2);
     // A part whose sound ffmpeg cut to its first 0.2 s beside all of its pictures and tags (each
     // part holds a frame or more at 2 a second): the container's own duration says nothing of it.
+    // Meanwhile, part 2 rendered at another multisampling (-m 4) on the same plan, its render's
+    // line made its own: the same frames of another render.
+    std::string msaaOptions = renderOptions;
+    msaaOptions.replace(msaaOptions.find("-m 0"), 4, "-m 4");
+    std::ofstream(dir_->file("m.mp4.4parts.plan")) << std::regex_replace(
+        textOf(dir_->file("p.mp4.4parts.plan")), std::regex(" msaa 0 "), " msaa 4 ");
     EXPECT_EQ(runLogged("ffmpeg -v error -i " + quoted(dir_->file("p.mp4.2of4.mkv")) +
                             " -t 0.2 -i " + quoted(dir_->file("p.mp4.2of4.mkv")) +
                             " -map 0:v -map 1:a -c copy -map_metadata 0 " +
-                            quoted(dir_->file("cutsound.mkv")),
+                            quoted(dir_->file("cutsound.mkv")) + " & " + playerCommand() +
+                            " --capture m.mp4 --part 2/4 " + msaaOptions + " && wait $!",
                         dir_->file("cut.log")),
               0)
         << textOf(dir_->file("cut.log"));
@@ -258,6 +266,8 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
         {first + "cut.mkv p.mp4.4of4.mkv", "join refused: cut.mkv: a damaged part"},
         {" p.mp4.1of4.mkv cutsound.mkv p.mp4.3of4.mkv p.mp4.4of4.mkv",
          "join refused: cutsound.mkv: a damaged part (it holds "},
+        {" p.mp4.1of4.mkv m.mp4.2of4.mkv p.mp4.3of4.mkv p.mp4.4of4.mkv",
+         "join refused: m.mp4.2of4.mkv: a part of another render than p.mp4.1of4.mkv's ("},
         {first + "p.mp4.2of4.mkv p.mp4.3of4.mkv p.mp4.4of4.mkv",
          "join refused: p.mp4.2of4.mkv: part 2 of 4 once more (p.mp4.2of4.mkv is too)\n"},
     };
@@ -284,6 +294,41 @@ TEST_F(SplitRender, GnuParallelRendersThePartsAndTheJoinIsTheWholeInEveryContain
               "join refused: p.mkv: the file exists (--overwrite replaces it)\n");
     EXPECT_TRUE(textOf(dir_->file("p.mkv")) == before);
     EXPECT_FALSE(std::filesystem::exists(dir_->file("p.mkv.part")));
+
+    // A file of the join's name made while it runs (by an ffmpeg that makes it before it starts):
+    // the join is left under its staging name, and its exit status says so, as a Slurm job's
+    // dependency must see.
+    std::filesystem::create_directory(dir_->file("bin"));
+    std::ofstream(dir_->file("bin/ffmpeg"))
+        << "#!/bin/sh\n: >" << quoted(dir_->file("r.mkv")) << "\nexec "
+        << quoted(commandText("command -v ffmpeg | tr -d '\\n'")) << " \"$@\"\n";
+    std::filesystem::permissions(dir_->file("bin/ffmpeg"), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(runLogged("PATH=" + quoted(dir_->file("bin")) + ":$PATH; " + playerCommand() +
+                            " --join r.mkv" + partNames("p.mp4"),
+                        dir_->file("join.log")),
+              1);
+    EXPECT_EQ(textOf(dir_->file("join.log")),
+              "join: 4 parts, " + std::to_string(frames) +
+                  " frames written to r.mkv.part; r.mkv appeared during the capture and is left "
+                  "as it is\n");
+    EXPECT_EQ(textOf(dir_->file("r.mkv")), "");
+    EXPECT_TRUE(std::filesystem::exists(dir_->file("r.mkv.part")));
+}
+
+// As many parts as frames: a frame each. A capture of 2 s at 2 frames a second in 4 parts, its
+// last part alone: the part that finds no plan makes it, of a frame a part.
+TEST_F(SplitRender, AsManyPartsAsFramesHoldAFrameEach) {
+    ASSERT_EQ(runLogged(playerCommand() +
+                            " --capture n.mkv --part 4/4 -w 64x36 -m 0 --fps 2 --crf 0 --from 102 "
+                            "--to 104",
+                        dir_->file("n.log")),
+              0)
+        << textOf(dir_->file("n.log"));
+    const std::string said = textOf(dir_->file("n.log"));
+    EXPECT_EQ(linesStartingWith(said, "capture: split in 4 parts at frames 0 1 2 3 4 ").size(), 1u)
+        << said;
+    EXPECT_NE(said.find("1 frames written to n.mkv.4of4.mkv\n"), std::string::npos) << said;
 }
 
 // A free TCP port on the loopback interface, as the system hands one out.
