@@ -486,7 +486,7 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     const std::atomic<bool> cancelled{false};
     ASSERT_TRUE(pictures->decode(watchedPicture, *files, cancelled));
 
-    KyWatch::PictureUploads uploads(pictures, nullptr);
+    KyWatch::PictureUploads uploads(pictures);
     int steps = 1;
     while (!uploads.step(16))
         ++steps;
