@@ -1,8 +1,7 @@
 // The longest single step of a large picture's texture made in steps, as the maker's reload makes
 // it between frames: a 4096 x 4096 and a 16000 x 16000 B-G-R-A picture (64 MB and 1 GB) with the
-// default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame, the driver primed
-// for the format as the maker's loop primes it (Ky::primeSteppedTextures). Each step ends with
-// glFinish, so its time is that of the driver's work. The first step, the storage's
+// default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame. Each step ends
+// with glFinish, so its time is that of the driver's work. The first step, the storage's
 // allocation, is apart (allocation_ms: a GPU's driver allocates at once, where a software renderer
 // such as Mesa's llvmpipe fills the whole storage with zeros, seconds for a gigabyte). The ratio:
 // the longest of the other steps against a frame at 60 Hz (frames_held, largest_step_ms / 16.7);
@@ -14,7 +13,6 @@
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/stepped_texture.h"
 #include "gfx/objects/texture.h"
-#include "gfx/objects/texture_calls.h"
 #include "gfx/pictures/image.h"
 
 #include <benchmark/benchmark.h>
@@ -45,11 +43,6 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
     // A gradient, so that every row differs; the work does not depend on the values.
     for (std::uint32_t y = 0; y < side; ++y)
         std::memset(pixels + std::size_t(y) * side * 4, int(y & 0xff), std::size_t(side) * 4);
-    // Primed as the maker's loop primes the driver when watching starts, for a production whose
-    // pictures take this format.
-    Ky::primeSteppedTextures(TextureCalls::workingInternalFormat(Ky::defaultInternalFormat(image),
-                                                                 Ky::TextureParams::defaults),
-                             Ky::TextureParams::defaults);
     glFinish();
     using Clock = std::chrono::steady_clock;
     const auto msSince = [](Clock::time_point start) {

@@ -184,35 +184,6 @@ void SteppedTexture2d::finish() {
     phase_ = Phase::Done;
 }
 
-bool primeSteppedTextures(std::uint32_t internalFormat, const TextureParams& params) {
-    if (!TextureCalls::isMipmapFilter(params.minFilter) || params.compress)
-        return false;
-    // The channels of a picture that takes the format: an uncompressed 8-bit one only.
-    const std::uint32_t base = unsizedFormat(linearFormat(internalFormat));
-    unsigned channels = 1;
-    while (channels <= 4 && formatForChannels(channels) != base)
-        ++channels;
-    if (channels > 4)
-        return false; // compressed, floating-point or unknown
-    // Sides of 8 and 7: a power of two and not, each with levels above it larger than a pixel
-    // (sides of 4 and 3 left a 16000 x 16000 picture's first band its 50 ms).
-    for (const std::uint32_t width : {8u, 7u}) {
-        for (const std::uint32_t height : {8u, 7u}) {
-            Image image;
-            std::uint8_t* pixels = image.allocate(channels, width, height);
-            if (pixels == nullptr)
-                return false;
-            std::fill(pixels, pixels + image.byteSize(), std::uint8_t(0x80));
-            image.setBgr(channels >= 3);
-            SteppedTexture2d texture(image, params, internalFormat);
-            // A budget of a byte: every level is made in bands, as a large one is.
-            while (!texture.done())
-                texture.step(1);
-        }
-    }
-    return true;
-}
-
 TextureDesc SteppedTexture2d::take() {
     if (!done())
         return {};

@@ -60,12 +60,4 @@ private:
     std::optional<MipmapBands> bands_;
 };
 
-// Makes, at once, a small texture of internalFormat and params in steps for each kind of size a
-// picture may have (each side a power of two or not), so that the driver has made its code for
-// such textures before a large one is made between frames: llvmpipe compiles the sampling code of
-// a mipmap level's generation for each kind on its first use (some 50 ms, which would otherwise
-// fall within a step). A texture that uses no mipmaps, or of a compressed or unknown format, needs
-// none: false, and nothing is made.
-bool primeSteppedTextures(std::uint32_t internalFormat, const TextureParams& params);
-
 } // namespace Ky

@@ -76,9 +76,7 @@ MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
           return files.wasAskedFor(name) || projectText_.names(name);
       }),
       playing_(playing), music_(music), setUp_(std::move(setUp)),
-      programName_(std::move(programName)), out_(out) {
-    PictureUploads::primeDriver();
-}
+      programName_(std::move(programName)), out_(out) {}
 
 MakerLoop::~MakerLoop() {
     Ky::ImageQueue::instance().awaitTexturesMadeOf({}, false);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <set>
 #include <utility>
 
 namespace KyWatch {
@@ -36,16 +35,6 @@ PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictur
                 uploads_.push_back({key, std::move(texture)});
             }
         });
-}
-
-void PictureUploads::primeDriver() {
-    std::set<std::uint32_t> primed; // the formats
-    for (const TextureCacheKey& key : TextureCache::instance().keys(GL_TEXTURE_2D)) {
-        const std::shared_ptr<Ky::Texture> texture = TextureCache::instance().find(key);
-        if (texture && primed.count(texture->internalFormat()) == 0 &&
-            Ky::primeSteppedTextures(texture->internalFormat(), key.params))
-            primed.insert(texture->internalFormat());
-    }
 }
 
 bool PictureUploads::step(std::size_t byteBudget) {

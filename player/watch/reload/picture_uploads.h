@@ -30,10 +30,6 @@ public:
     // The uploads of the pictures of pictures that the texture cache holds textures of; pictures
     // stays alive (their pixels are read) until this goes.
     explicit PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures);
-    // Has the driver make its code for the textures that reloads make again (see
-    // Ky::primeSteppedTextures): one of each format that the texture cache's 2D textures take,
-    // with the parameters of one of them. Made while the loading screen shows.
-    static void primeDriver();
 
     PictureUploads(const PictureUploads&) = delete;
     PictureUploads& operator=(const PictureUploads&) = delete;

@@ -170,43 +170,6 @@ TEST_P(SteppedTexture, ABandOfALevelWritesItsRowsAndNoOther) {
     }
 }
 
-// Priming makes and deletes textures of every kind of size (each side a power of two or not) for
-// the formats that use it, leaving no texture, error or state behind; a format or parameters that
-// need none make nothing.
-TEST_P(SteppedTexture, PrimingLeavesNothingBehind) {
-    const KyTest::DirectStateAccess dsa(GetParam());
-    struct Priming {
-        std::uint32_t format;
-        Ky::TextureParams params;
-        bool primes;
-    };
-    const Priming primings[] = {
-        {GL_SRGB8_ALPHA8, srgbMipmaps(), true},
-        {GL_RGBA8, linearParams(GL_LINEAR_MIPMAP_LINEAR), true},
-        {GL_RGB8, linearParams(GL_LINEAR_MIPMAP_LINEAR), true},
-        {GL_SLUMINANCE8, srgbMipmaps(), true},
-        {GL_LUMINANCE8_ALPHA8, linearParams(GL_LINEAR_MIPMAP_LINEAR), true},
-        {GL_RGBA8, linearParams(GL_LINEAR), false},
-        {GL_RGBA16F, linearParams(GL_LINEAR_MIPMAP_LINEAR), false},
-        {GL_COMPRESSED_RGBA, compressedMipmaps(), false},
-    };
-    for (const Priming& p : primings) {
-        SCOPED_TRACE(p.format);
-        GLuint before = 0;
-        glGenTextures(1, &before);
-        EXPECT_EQ(Ky::primeSteppedTextures(p.format, p.params), p.primes);
-        GLuint after = 0;
-        glGenTextures(1, &after);
-        // Names are given in order: those between the two were the primed textures'.
-        EXPECT_EQ(after > before + 1, p.primes) << before << " " << after;
-        for (GLuint name = before + 1; name < after; ++name)
-            EXPECT_FALSE(glIsTexture(name)) << name;
-        glDeleteTextures(1, &before);
-        glDeleteTextures(1, &after);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Paths, SteppedTexture, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Dsa" : "Bound");
