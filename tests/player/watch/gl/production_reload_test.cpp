@@ -290,6 +290,27 @@ TEST_F(ProductionReload, APictureThatFailedToDecodeFailsTheVersionWhereverThePla
     }
 }
 
+// A saved picture decoded beside the play is what the reload shows: its loads take the decoded
+// pixels and read the file no more. The file then holds another picture under the same modified
+// time, which a load that decoded it again would show.
+TEST_F(ProductionReload, APictureDecodedAheadIsNotDecodedAgainByTheReload) {
+    dir_.write(watchedPicture, pictures_[1]);
+    auto pictures = std::make_shared<Ky::DecodedPictures>();
+    const std::atomic<bool> cancelled{false};
+    ASSERT_TRUE(pictures->decode(watchedPicture, *Kyen::globalFileSystem(), cancelled));
+    const auto decodedAt = std::filesystem::last_write_time(dir_.file(watchedPicture));
+    writePicture(dir_.file(watchedPicture), "#ff00ff");
+    std::filesystem::last_write_time(dir_.file(watchedPicture), decodedAt);
+    KyWatch::ReloadOutcome outcome;
+    {
+        const Ky::OfferedPictures offer(pictures);
+        outcome = reload();
+    }
+    ASSERT_TRUE(outcome.taken) << ::testing::PrintToString(outcome.reasons);
+    EXPECT_EQ(centre(), (KyTest::Rgba8{0, 255, 255, 255}));
+    EXPECT_FALSE(pictures->holdsPicture(watchedPicture)) << "the decoded picture was not taken";
+}
+
 // Music that plays nothing and remembers where it was placed.
 class PlacedMusic : public MusicOutput {
 public:
