@@ -5,13 +5,19 @@
 #include "gfx/binding/gl_context.h"
 #include "gfx/binding/gl_entry_points.h"
 #include "gfx/binding/gl_features.h"
+#include "gfx/objects/stepped_texture.h"
+#include "gfx/objects/texture.h"
+#include "gfx/pictures/image.h"
 #include "gfx/startup/graphics.h"
 #include "gfx/state/gl_state_cache.h"
 #include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +72,62 @@ TEST_F(OpenGl13, GraphicsStartWithoutShadersOrBufferObjects) {
     EXPECT_EQ(Ky::glLimits().lightCount, 8u);
     EXPECT_EQ(glStateCache.program, 0u);
     EXPECT_EQ(glStateCache.bufferBindings[0], 0u);
+    shutdownGraphics();
+}
+
+// A saved picture's texture made in steps between frames (as a watched production's reload makes
+// it) on a driver with no call that generates mipmap levels: drawn far smaller than it is, so that
+// its smallest levels are sampled, it shows in its colour, not black.
+TEST_F(OpenGl13, APictureMadeInStepsShowsThroughItsMipmapLevels) {
+    expectVersionText("1.3 ");
+    ASSERT_NO_THROW(initGraphics());
+    constexpr std::uint32_t side = 256;
+    const std::uint8_t bgra[4] = {0xe0, 0x80, 0x20, 0xff}; // B, G, R, A as pictures are decoded
+    Ky::Image image;
+    std::uint8_t* pixels = image.allocate(4, side, side);
+    ASSERT_NE(pixels, nullptr);
+    image.setBgr(true);
+    for (std::size_t i = 0; i < image.byteSize(); ++i)
+        pixels[i] = bgra[i % 4];
+    Ky::SteppedTexture2d stepped(image, Ky::TextureParams::defaults, 0);
+    int steps = 0;
+    while (!stepped.done()) {
+        stepped.step(side * 4 * 16); // 16 rows a step
+        ASSERT_LT(++steps, 1000);
+    }
+    EXPECT_GT(steps, 4);
+    std::shared_ptr<Ky::Texture> texture = Ky::Texture::fromDesc(stepped.take());
+    ASSERT_TRUE(texture);
+
+    // A 4 x 4 quad of the 256 x 256 texture, its colour replacing the fragment's.
+    glStateCache.bindFramebuffer(0);
+    glStateCache.setViewport({0, 0, window.width(), window.height()});
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glStateCache.bindTexture(GL_TEXTURE_2D, texture->id());
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const float right = -1.0f + 8.0f / float(window.width());
+    const float top = -1.0f + 8.0f / float(window.height());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(right, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(right, top);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, top);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    const KyTest::Rgba8 shown = KyTest::readBackBufferPixel(1, 1);
+    EXPECT_EQ(shown, (KyTest::Rgba8{0x20, 0x80, 0xe0, 0xff}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    texture.reset();
     shutdownGraphics();
 }
 
