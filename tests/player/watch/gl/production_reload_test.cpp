@@ -553,9 +553,23 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
     key.name = watchedPicture;
     key.modifiedTime = files->modifiedTime(watchedPicture);
     key.target = GL_TEXTURE_2D;
+    // Each made with its load's format and parameters, as the load would make it.
+    const auto minFilter = [](const Ky::Texture& texture) {
+        glStateCache.bindTexture(GL_TEXTURE_2D, texture.id());
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        return filter;
+    };
     for (const Ky::TextureParams& params : {gone, asked}) {
+        SCOPED_TRACE(params.srgb ? "sRGB" : "linear");
         key.params = params;
-        EXPECT_NE(TextureCache::instance().find(key), nullptr) << params.minFilter;
+        const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+        ASSERT_NE(made, nullptr);
+        const std::shared_ptr<Ky::Texture> loaded =
+            Ky::Texture::load2d(watchedPicture, params, 0, false, *files);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(made->internalFormat(), loaded->internalFormat());
+        EXPECT_EQ(minFilter(*made), minFilter(*loaded));
     }
     Ky::ImageQueue::instance().takeTexture(ticket);
 }
