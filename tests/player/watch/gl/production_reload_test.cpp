@@ -290,6 +290,22 @@ TEST_F(ProductionReload, APictureThatFailedToDecodeFailsTheVersionWhereverThePla
     }
 }
 
+// Watching, a saved picture that fails to decode beside the play fails the reload while the play
+// is where the picture is not drawn: the decoding's failure reaches the reload, which names it.
+TEST_F(ProductionReload, APictureThatFailsBesideThePlayIsRefusedWhereItIsNotDrawn) {
+    writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true, "", true);
+    ASSERT_TRUE(reload().taken);
+    playing_.player->seek(1000); // the black block
+    std::ostringstream lines;
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
+    dir_.write(watchedPicture, "not a picture");
+    playUntilReloaded(*maker, lines);
+    EXPECT_NE(lines.str().find("not reloaded"), std::string::npos) << lines.str();
+    EXPECT_NE(lines.str().find(std::string(watchedPicture) + ": Not a JPEG file"),
+              std::string::npos)
+        << lines.str();
+}
+
 // A saved picture decoded beside the play is what the reload shows: its loads take the decoded
 // pixels and read the file no more. The file then holds another picture under the same modified
 // time, which a load that decoded it again would show.
