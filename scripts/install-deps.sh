@@ -11,11 +11,6 @@ packages=(
   libboost-dev libboost-iostreams-dev libboost-thread-dev libboost-filesystem-dev libboost-system-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbisidec-dev libsamplerate0-dev libtheora-dev
   libsdl2-dev libx11-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  # the storage of the textures that a watched production's reloads make between frames, imported
-  # from memory that Vulkan allocates: the headers to build, and Mesa's Vulkan driver (lavapipe,
-  # the device of llvmpipe's context) to run and test it; the player opens Vulkan at run time and
-  # plays on without it
-  libvulkan-dev mesa-vulkan-drivers
   # the Windows front end's music output, built and tested natively too
   portaudio19-dev
   # tests and benchmarks

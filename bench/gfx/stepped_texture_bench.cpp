@@ -1,13 +1,11 @@
 // The longest single step of a large picture's texture made in steps, as the maker's reload makes
 // it between frames: a 4096 x 4096 and a 16000 x 16000 B-G-R-A picture (64 MB and 1 GB) with the
-// default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame, its storage
-// imported from Vulkan's memory where the reload's is (imported: 1, else 0), the driver primed for
-// the format as the maker's loop primes it (Ky::primeSteppedTextures). Each step ends with
-// glFinish, so its time is that of the driver's work. The first step, the storage's allocation,
-// is apart (allocation_ms), and so is the warming of the storage's pages that the uploads wait for
-// (warming_ms, on a thread of its own: the steps meanwhile write nothing and cost nothing). The
-// ratio: the longest of the other steps against a frame at 60 Hz (frames_held, largest_step_ms /
-// 16.7); the goal: at most 2, however large the picture.
+// default parameters (sRGB, mipmaps), stepped with the reload's 16 MB per frame. Each step ends
+// with glFinish, so its time is that of the driver's work. The first step, the storage's
+// allocation, is apart (allocation_ms: a GPU's driver allocates at once, where a software renderer
+// such as Mesa's llvmpipe fills the whole storage with zeros, seconds for a gigabyte). The ratio:
+// the longest of the other steps against a frame at 60 Hz (frames_held, largest_step_ms / 16.7);
+// the goal: at most 2, however large the picture.
 //
 // Run them alone: "ky_benchmarks --benchmark_filter=SteppedTexture".
 
@@ -15,8 +13,6 @@
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/stepped_texture.h"
 #include "gfx/objects/texture.h"
-#include "gfx/objects/texture_calls.h"
-#include "gfx/objects/vulkan_storage.h"
 #include "gfx/pictures/image.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace stepped_texture_bench {
 
@@ -48,56 +43,37 @@ void BM_SteppedTextureLargestStep(benchmark::State& state) {
     // A gradient, so that every row differs; the work does not depend on the values.
     for (std::uint32_t y = 0; y < side; ++y)
         std::memset(pixels + std::size_t(y) * side * 4, int(y & 0xff), std::size_t(side) * 4);
-    const std::unique_ptr<Ky::VulkanStorage> storage = Ky::VulkanStorage::open();
-    const Ky::ImportedStorage* imported = storage.get();
-    // Primed as the maker's loop primes the driver when watching starts, for a production whose
-    // pictures take this format.
-    Ky::primeSteppedTextures(TextureCalls::workingInternalFormat(Ky::defaultInternalFormat(image),
-                                                                 Ky::TextureParams::defaults),
-                             Ky::TextureParams::defaults, imported);
     glFinish();
     using Clock = std::chrono::steady_clock;
     const auto msSince = [](Clock::time_point start) {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     double allocation = 0;
-    double warming = 0;
     double largest = 0;
     double total = 0;
     int steps = 0;
     for (auto _ : state) {
-        Ky::SteppedTexture2d stepped(image, Ky::TextureParams::defaults, 0, imported);
+        Ky::SteppedTexture2d stepped(image, Ky::TextureParams::defaults, 0);
         largest = 0;
         total = 0;
         steps = 0;
-        Clock::time_point allocated;
-        bool writing = false;
         while (!stepped.done()) {
             const Clock::time_point start = Clock::now();
-            const std::size_t written = stepped.step(bytesPerFrame);
+            stepped.step(bytesPerFrame);
             glFinish();
             const double ms = msSince(start);
-            if (steps == 0) {
+            if (steps == 0)
                 allocation = ms;
-                allocated = Clock::now();
-            } else if (written == 0 && !writing) {
-                continue; // waiting for the warming
-            } else {
-                if (!writing)
-                    warming = std::chrono::duration<double, std::milli>(start - allocated).count();
-                writing = true;
+            else
                 largest = std::max(largest, ms);
-            }
             total += ms;
             ++steps;
         }
         Ky::Texture::fromDesc(stepped.take());
     }
     state.counters["allocation_ms"] = allocation;
-    state.counters["warming_ms"] = warming;
     state.counters["largest_step_ms"] = largest;
     state.counters["frames_held"] = largest / (1000.0 / 60);
-    state.counters["imported"] = imported != nullptr ? 1 : 0;
     state.counters["total_ms"] = total;
     state.counters["steps"] = steps;
 }

@@ -1,7 +1,6 @@
 #include "gfx/objects/stepped_texture.h"
 
 #include "gfx/binding/gl_api.h"
-#include "gfx/objects/storage_count.h"
 #include "gfx/objects/texture_calls.h"
 #include "gfx/objects/texture_formats.h"
 #include "gfx/objects/texture_upload.h"
@@ -10,7 +9,6 @@
 #include "gfx/state/gl_state_savers.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace Ky {
 
@@ -31,15 +29,11 @@ std::int32_t bandRows(std::size_t byteBudget, std::size_t rowBytes, std::int32_t
 } // namespace
 
 SteppedTexture2d::SteppedTexture2d(const Image& image, const TextureParams& params,
-                                   std::uint32_t internalFormat,
-                                   const ImportedStorage* importedStorage)
-    : image_(image), params_(params), requestedFormat_(internalFormat),
-      importedStorage_(importedStorage) {}
+                                   std::uint32_t internalFormat)
+    : image_(image), params_(params), requestedFormat_(internalFormat) {}
 
 SteppedTexture2d::~SteppedTexture2d() {
     bands_.reset();
-    // The warmer reads the storage's pages, which the texture's deletion unmaps.
-    warmer_.reset();
     deleteTexture(desc_);
 }
 
@@ -82,15 +76,7 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
             TextureCalls::isMipmapFilter(params_.minFilter) && TextureCalls::hasMipmapGeneration();
         levels_ = mipmaps_ ? TextureCalls::mipLevelCount(std::max(desc_.width, desc_.height)) : 1;
         compressed_ = isCompressedFormat(internalFormat);
-        if (importedStorage_ != nullptr) {
-            ImportedStorage::Storage storage =
-                importedStorage_->storage2d(id, levels_, internalFormat, desc_.width, desc_.height);
-            desc_.memoryObject = storage.memoryObject;
-            warmer_ = std::move(storage.warmer);
-        }
-        if (desc_.memoryObject != 0) {
-            countStorageAllocation();
-        } else {
+        {
             TextureCalls::Calls calls(GL_TEXTURE_2D, id);
             // Told the levels first, Mesa allocates them all with level 0, instead of again
             // (copying level 0) when level 1 comes: a third of this step on a large picture.
@@ -107,11 +93,6 @@ std::size_t SteppedTexture2d::step(std::size_t byteBudget) {
         return 0;
     }
     case Phase::Rows: {
-        if (warmer_ != nullptr) {
-            if (!warmer_->done())
-                return 0;
-            warmer_.reset();
-        }
         const std::size_t rowBytes = std::size_t(desc_.width) * image_.channels();
         std::int32_t rows = bandRows(byteBudget, rowBytes, desc_.height - nextRow_);
         // A compressed texture takes sub-images in whole blocks of 4 rows, but for the last.
@@ -201,36 +182,6 @@ void SteppedTexture2d::finish() {
     calls.setSampling(minFilter, params_.magFilter, params_.wrapS, params_.wrapT, params_.wrapR,
                       params_.priority, params_.maxAnisotropy, true);
     phase_ = Phase::Done;
-}
-
-bool primeSteppedTextures(std::uint32_t internalFormat, const TextureParams& params,
-                          const ImportedStorage* importedStorage) {
-    if (!TextureCalls::isMipmapFilter(params.minFilter) || params.compress)
-        return false;
-    // The channels of a picture that takes the format: an uncompressed 8-bit one only.
-    const std::uint32_t base = unsizedFormat(linearFormat(internalFormat));
-    unsigned channels = 1;
-    while (channels <= 4 && formatForChannels(channels) != base)
-        ++channels;
-    if (channels > 4)
-        return false; // compressed, floating-point or unknown
-    // Sides of 8 and 7: a power of two and not, each with levels above it larger than a pixel
-    // (sides of 4 and 3 left a 16000 x 16000 picture's first band its 50 ms).
-    for (const std::uint32_t width : {8u, 7u}) {
-        for (const std::uint32_t height : {8u, 7u}) {
-            Image image;
-            std::uint8_t* pixels = image.allocate(channels, width, height);
-            if (pixels == nullptr)
-                return false;
-            std::fill(pixels, pixels + image.byteSize(), std::uint8_t(0x80));
-            image.setBgr(channels >= 3);
-            SteppedTexture2d texture(image, params, internalFormat, importedStorage);
-            // A budget of a byte: every level is made in bands, as a large one is.
-            while (!texture.done())
-                texture.step(1);
-        }
-    }
-    return true;
 }
 
 TextureDesc SteppedTexture2d::take() {

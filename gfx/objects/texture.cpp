@@ -2,7 +2,6 @@
 
 #include "base/file_system.h"
 #include "gfx/binding/gl_api.h"
-#include "gfx/binding/gl_memory_objects.h"
 #include "gfx/objects/texture_cache.h"
 #include "gfx/objects/texture_upload.h"
 #include "gfx/pictures/image.h"
@@ -19,14 +18,6 @@ void deleteTexture(const TextureDesc& desc) {
     const GLuint id = desc.id;
     glDeleteTextures(1, &id);
     glStateCache.forgetTexture(id);
-    if (desc.memoryObject != 0) {
-        // The memory goes with its object at once (Mesa's llvmpipe unmaps it), even while work
-        // already queued still reads or writes the texture (a mipmap band's blit, a draw): that
-        // work is waited for first.
-        glFinish();
-        const GLuint memoryObject = desc.memoryObject;
-        glDeleteMemoryObjectsEXT(1, &memoryObject);
-    }
 }
 
 struct Texture::Deleter {

@@ -57,10 +57,6 @@ struct TextureDesc {
     std::int32_t width = 0;
     std::int32_t height = 0; // 1 for 1D
     std::int32_t depth = 0;  // 1 for 1D, 2D and cube maps
-    // The GL memory object that holds the storage, when it was imported (gfx/objects/
-    // imported_storage.h): deleted after the texture, whose storage it unmaps. 0 when GL
-    // allocated the storage itself.
-    std::uint32_t memoryObject = 0;
 
     // From pixel data in format/type. The data pointer goes to GL unchanged: with a pixel-unpack
     // buffer bound it is an offset into that buffer. internalFormat may be a channel count 1-4.
@@ -114,8 +110,8 @@ struct TextureDesc {
                                      std::uint32_t internalFormat, Kyen::FileSystem& fileSystem);
 };
 
-// Deletes the texture of desc, which the GL state cache forgets, then the memory object that held
-// its storage. Nothing for a desc without a GL name.
+// Deletes the texture of desc, which the GL state cache forgets. Nothing for a desc without a GL
+// name.
 void deleteTexture(const TextureDesc& desc);
 
 class Texture : public std::enable_shared_from_this<Texture>, public Kyen::PooledObject {

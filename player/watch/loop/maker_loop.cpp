@@ -76,9 +76,7 @@ MakerLoop::MakerLoop(const std::string& folder, const FolderFileSystem& files,
           return files.wasAskedFor(name) || projectText_.names(name);
       }),
       playing_(playing), music_(music), setUp_(std::move(setUp)),
-      programName_(std::move(programName)), out_(out), importedStorage_(Ky::VulkanStorage::open()) {
-    PictureUploads::primeDriver(importedStorage_.get());
-}
+      programName_(std::move(programName)), out_(out) {}
 
 MakerLoop::~MakerLoop() {
     Ky::ImageQueue::instance().awaitTexturesMadeOf({}, false);
@@ -114,8 +112,8 @@ bool MakerLoop::beforeFrame() {
     // in the frame that starts it.
     if (decoding_) {
         if (std::shared_ptr<Ky::DecodedPictures> pictures = prefetch_.takeDone()) {
-            uploading_.reset(new Uploading{std::move(*decoding_), pictures,
-                                           PictureUploads(pictures, importedStorage_.get())});
+            uploading_.reset(
+                new Uploading{std::move(*decoding_), pictures, PictureUploads(pictures)});
             decoding_.reset();
         }
     }

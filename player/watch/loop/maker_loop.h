@@ -26,7 +26,6 @@
 // pictures are decoded or uploaded join that reload, whose decoding starts again when they saved
 // or removed a picture (else its work goes on). Other reloads read at once.
 
-#include "gfx/objects/vulkan_storage.h"
 #include "player/watch/files/folder_watch.h"
 #include "player/watch/files/project_text.h"
 #include "player/watch/loop/save_batch.h"
@@ -68,9 +67,7 @@ public:
     // Watches folder (throws std::runtime_error when it cannot) for playing, whose projects read
     // the folder's files through files (which tells the files they read) and their music through
     // music; setUp prepares each new player (its render size); the lines go
-    // to out after programName. Makes the overlay's GL objects, and the source of the storage of
-    // the reloaded pictures' textures (Vulkan's memory, when it is the context's own: see
-    // gfx/objects/vulkan_storage.h), so that a texture's allocation fills nothing.
+    // to out after programName. Makes the overlay's GL objects.
     MakerLoop(const std::string& folder, const FolderFileSystem& files, PlayingProduction& playing,
               KeptMusic& music, std::function<void(Player&)> setUp, std::string programName,
               std::ostream& out);
@@ -132,8 +129,6 @@ private:
     std::optional<BlockLoop> loop_;
     bool reloadAsked_ = false;
     PicturePrefetch prefetch_;
-    // Null where the textures' storage comes from GL. It outlives the uploads below.
-    std::unique_ptr<Ky::VulkanStorage> importedStorage_;
     std::optional<ReloadCause> decoding_; // the reload whose pictures are decoded beside the play
     // The textures made for reloads of pictures, held until their files are saved again: a load
     // that a later version makes (of a node preloaded as its scene nears) takes them from the

@@ -6,48 +6,35 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <set>
 #include <utility>
 
 namespace KyWatch {
 
-PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures,
-                               const Ky::ImportedStorage* importedStorage)
+PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures)
     : pictures_(std::move(pictures)) {
     if (pictures_ == nullptr)
         return;
-    pictures_->forEachPicture([this, importedStorage](const std::string& name,
-                                                      std::int64_t modifiedTime,
-                                                      const Ky::Image& image) {
-        // The loads made of the file while watching, and those asked of the image queue and
-        // not taken yet, are those the new version will make again (now or when a scene
-        // nears), unless the save changed them too.
-        std::vector<TextureCacheKey> keys =
-            TextureCache::instance().loadsOf(name.c_str(), GL_TEXTURE_2D);
-        for (TextureCacheKey& asked :
-             Ky::ImageQueue::instance().textureRequestsOf(name.c_str(), GL_TEXTURE_2D))
-            keys.push_back(std::move(asked));
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            TextureCacheKey& key = keys[i];
-            key.modifiedTime = modifiedTime;
-            if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), key) !=
-                keys.begin() + std::ptrdiff_t(i))
-                continue; // made once for all its loads
-            auto texture = std::make_unique<Ky::SteppedTexture2d>(
-                image, key.params, key.internalFormat, importedStorage);
-            uploads_.push_back({key, std::move(texture)});
-        }
-    });
-}
-
-void PictureUploads::primeDriver(const Ky::ImportedStorage* importedStorage) {
-    std::set<std::uint32_t> primed; // the formats
-    for (const TextureCacheKey& key : TextureCache::instance().keys(GL_TEXTURE_2D)) {
-        const std::shared_ptr<Ky::Texture> texture = TextureCache::instance().find(key);
-        if (texture && primed.count(texture->internalFormat()) == 0 &&
-            Ky::primeSteppedTextures(texture->internalFormat(), key.params, importedStorage))
-            primed.insert(texture->internalFormat());
-    }
+    pictures_->forEachPicture(
+        [this](const std::string& name, std::int64_t modifiedTime, const Ky::Image& image) {
+            // The loads made of the file while watching, and those asked of the image queue and
+            // not taken yet, are those the new version will make again (now or when a scene
+            // nears), unless the save changed them too.
+            std::vector<TextureCacheKey> keys =
+                TextureCache::instance().loadsOf(name.c_str(), GL_TEXTURE_2D);
+            for (TextureCacheKey& asked :
+                 Ky::ImageQueue::instance().textureRequestsOf(name.c_str(), GL_TEXTURE_2D))
+                keys.push_back(std::move(asked));
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                TextureCacheKey& key = keys[i];
+                key.modifiedTime = modifiedTime;
+                if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), key) !=
+                    keys.begin() + std::ptrdiff_t(i))
+                    continue; // made once for all its loads
+                auto texture =
+                    std::make_unique<Ky::SteppedTexture2d>(image, key.params, key.internalFormat);
+                uploads_.push_back({key, std::move(texture)});
+            }
+        });
 }
 
 bool PictureUploads::step(std::size_t byteBudget) {

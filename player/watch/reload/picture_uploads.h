@@ -28,14 +28,8 @@ namespace KyWatch {
 class PictureUploads {
 public:
     // The uploads of the pictures of pictures that the texture cache holds textures of; pictures
-    // stays alive (their pixels are read) until this goes. The textures' storage comes from
-    // importedStorage when not null (it outlives this), else from GL.
-    PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures,
-                   const Ky::ImportedStorage* importedStorage);
-    // Has the driver make its code for the textures that reloads make again (see
-    // Ky::primeSteppedTextures): one of each format that the texture cache's 2D textures take,
-    // with the parameters of one of them. Made while the loading screen shows.
-    static void primeDriver(const Ky::ImportedStorage* importedStorage);
+    // stays alive (their pixels are read) until this goes.
+    explicit PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictures);
 
     PictureUploads(const PictureUploads&) = delete;
     PictureUploads& operator=(const PictureUploads&) = delete;

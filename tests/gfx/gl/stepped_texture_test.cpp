@@ -1,15 +1,13 @@
 // A texture made in steps: each step keeps to its budget, and the texture made equals the one made
 // from the same image in one call, every mipmap level and the parameters included, with and
-// without direct state access, its storage from GL or imported from Vulkan's memory. Levels larger
-// than the budget are generated in bands of rows (in linear and sRGB colour, sides even and odd);
-// those of a format no frame buffer takes, whole.
+// without direct state access. Levels larger than the budget are generated in bands of rows (in
+// linear and sRGB colour, sides even and odd); those of a format no frame buffer takes, whole.
 
 #include "gfx/binding/gl_api.h"
 #include "gfx/objects/mipmap_bands.h"
 #include "gfx/objects/stepped_texture.h"
 #include "gfx/objects/texture.h"
 #include "gfx/objects/texture_calls.h"
-#include "gfx/objects/vulkan_storage.h"
 #include "gfx/pictures/image.h"
 #include "gfx/state/gl_state_cache.h"
 #include "tests/gfx/gl/texture_test_support.h"
@@ -39,8 +37,7 @@ struct Case {
     std::uint32_t height;
     Ky::TextureParams params;
     std::size_t budget;
-    bool bands;   // levels larger than the budget generated in bands, not whole
-    bool imports; // whether the format's storage is imported when a source is given
+    bool bands; // levels larger than the budget generated in bands, not whole
 };
 
 Ky::TextureParams srgbMipmaps() {
@@ -53,52 +50,34 @@ Ky::TextureParams compressedMipmaps() {
     return params;
 }
 
-struct Path {
-    bool directStateAccess;
-    bool importedStorage;
-};
-
-class SteppedTexture : public KyTest::GlStateTest, public ::testing::WithParamInterface<Path> {
+// Whether the path is that of direct state access.
+class SteppedTexture : public KyTest::GlStateTest, public ::testing::WithParamInterface<bool> {
 protected:
     void TearDown() override {
-        storage_.reset();
         EXPECT_THAT(KyTest::differencesFromGl(glStateCache), ::testing::IsEmpty());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         KyTest::GlStateTest::TearDown();
     }
-
-    // The storage of the path: imported from Vulkan's memory into storage_, or from GL (none).
-    void openStorage() {
-        if (GetParam().importedStorage) {
-            storage_ = Ky::VulkanStorage::open();
-            ASSERT_TRUE(storage_) << "no Vulkan device of the context's (mesa-vulkan-drivers)";
-        }
-    }
-
-    std::unique_ptr<Ky::VulkanStorage> storage_;
 };
 
 TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce) {
-    const KyTest::DirectStateAccess dsa(GetParam().directStateAccess);
-    ASSERT_NO_FATAL_FAILURE(openStorage());
+    const KyTest::DirectStateAccess dsa(GetParam());
     const Ky::TextureParams linearMipmaps = linearParams(GL_LINEAR_MIPMAP_LINEAR);
-    // Every format a picture is loaded in is imported (RGBA8, sRGB8 alpha 8, sRGB8, luminance 8,
-    // sRGB luminance 8 and sRGB luminance 8 alpha 8); a compressed format is not.
     const Case cases[] = {
         // Odd sides: rows of odd widths, levels halved with a remainder.
-        {"sRGB colour, odd sides", 4, 301, 77, srgbMipmaps(), 301 * 4 * 10, true, true},
-        {"linear colour, odd sides", 4, 301, 77, linearMipmaps, 301 * 4 * 10, true, true},
+        {"sRGB colour, odd sides", 4, 301, 77, srgbMipmaps(), 301 * 4 * 10, true},
+        {"linear colour, odd sides", 4, 301, 77, linearMipmaps, 301 * 4 * 10, true},
         // Several levels larger than the budget, in bands of a few rows.
-        {"sRGB colour, even sides", 4, 256, 160, srgbMipmaps(), 256 * 4 * 3, true, true},
-        {"linear colour, odd width", 4, 257, 96, linearMipmaps, 257 * 4 * 2, true, true},
-        {"grey without mipmaps", 1, 37, 50, linearParams(GL_LINEAR), 37 * 7, true, true},
-        {"budget below a row", 4, 64, 9, linearMipmaps, 10, true, true},
+        {"sRGB colour, even sides", 4, 256, 160, srgbMipmaps(), 256 * 4 * 3, true},
+        {"linear colour, odd width", 4, 257, 96, linearMipmaps, 257 * 4 * 2, true},
+        {"grey without mipmaps", 1, 37, 50, linearParams(GL_LINEAR), 37 * 7, true},
+        {"budget below a row", 4, 64, 9, linearMipmaps, 10, true},
         // An sRGB luminance texture is no frame buffer's colour: its levels are generated whole.
-        {"sRGB grey", 1, 90, 70, srgbMipmaps(), 90 * 4, false, true},
-        {"sRGB colour without alpha", 3, 45, 31, srgbMipmaps(), 45 * 3 * 4, false, true},
-        {"sRGB grey with alpha", 2, 33, 20, srgbMipmaps(), 33 * 2 * 5, false, true},
+        {"sRGB grey", 1, 90, 70, srgbMipmaps(), 90 * 4, false},
+        {"sRGB colour without alpha", 3, 45, 31, srgbMipmaps(), 45 * 3 * 4, false},
+        {"sRGB grey with alpha", 2, 33, 20, srgbMipmaps(), 33 * 2 * 5, false},
         // A compressed texture is uploaded in blocks of 4 rows, its levels generated in one call.
-        {"compressed", 4, 64, 62, compressedMipmaps(), 64 * 4 * 3, false, false},
+        {"compressed", 4, 64, 62, compressedMipmaps(), 64 * 4 * 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +91,7 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
             Ky::Texture::fromDesc(Ky::TextureDesc::fromImage2d(image, c.params, 0));
         ASSERT_TRUE(direct);
 
-        Ky::SteppedTexture2d stepped(image, c.params, 0, storage_.get());
+        Ky::SteppedTexture2d stepped(image, c.params, 0);
         // A step writes at most its budget, or one row of level 0 (the widest; four compressed)
         // when that alone is more, or where levels are not made in bands the mipmap levels (a
         // third of level 0 at the most).
@@ -135,7 +114,6 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         const std::shared_ptr<Ky::Texture> made = Ky::Texture::fromDesc(stepped.take());
         ASSERT_TRUE(made);
         EXPECT_EQ(made->internalFormat(), direct->internalFormat());
-        EXPECT_EQ(made->desc().memoryObject != 0, storage_ && c.imports);
 
         const int levels =
             levelParameter(*direct, GL_TEXTURE_WIDTH, 1) != 0
@@ -150,19 +128,14 @@ TEST_P(SteppedTexture, EachStepKeepsToItsBudgetAndTheTextureEqualsOneMadeAtOnce)
         for (const GLenum name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
                                   GL_GENERATE_MIPMAP, GL_TEXTURE_BASE_LEVEL})
             EXPECT_EQ(parameter(*made, name), parameter(*direct, name)) << name;
-        // Imported storage is immutable, where GL clamps a maximum level set to the levels it
-        // has (or keeps the default where none is set): the levels in use are the same.
-        const auto inUse = [&](const Ky::Texture& texture) {
-            return std::min<long long>(parameter(texture, GL_TEXTURE_MAX_LEVEL), levels - 1);
-        };
-        EXPECT_EQ(inUse(*made), inUse(*direct));
+        EXPECT_EQ(parameter(*made, GL_TEXTURE_MAX_LEVEL), parameter(*direct, GL_TEXTURE_MAX_LEVEL));
     }
 }
 
 // A band of a level holds the rows of the level made whole, and the level's other rows are left
 // as they were.
 TEST_P(SteppedTexture, ABandOfALevelWritesItsRowsAndNoOther) {
-    const KyTest::DirectStateAccess dsa(GetParam().directStateAccess);
+    const KyTest::DirectStateAccess dsa(GetParam());
     Ky::Image image;
     std::uint8_t* pixels = image.allocate(4, 37, 23);
     ASSERT_NE(pixels, nullptr);
@@ -197,51 +170,9 @@ TEST_P(SteppedTexture, ABandOfALevelWritesItsRowsAndNoOther) {
     }
 }
 
-// Priming makes and deletes textures of every kind of size (each side a power of two or not) for
-// the formats that use it, leaving no texture, error or state behind; a format or parameters that
-// need none make nothing. Each texture is deleted right after its last band is blitted: imported
-// storage must outlive the blit still queued.
-TEST_P(SteppedTexture, PrimingLeavesNothingBehind) {
-    const KyTest::DirectStateAccess dsa(GetParam().directStateAccess);
-    ASSERT_NO_FATAL_FAILURE(openStorage());
-    struct Priming {
-        std::uint32_t format;
-        Ky::TextureParams params;
-        bool primes;
-    };
-    const Priming primings[] = {
-        {GL_SRGB8_ALPHA8, srgbMipmaps(), true},
-        {GL_RGBA8, linearParams(GL_LINEAR_MIPMAP_LINEAR), true},
-        {GL_RGB8, linearParams(GL_LINEAR_MIPMAP_LINEAR), true},
-        {GL_SLUMINANCE8, srgbMipmaps(), true},
-        {GL_LUMINANCE8_ALPHA8, linearParams(GL_LINEAR_MIPMAP_LINEAR), true},
-        {GL_RGBA8, linearParams(GL_LINEAR), false},
-        {GL_RGBA16F, linearParams(GL_LINEAR_MIPMAP_LINEAR), false},
-        {GL_COMPRESSED_RGBA, compressedMipmaps(), false},
-    };
-    for (const Priming& p : primings) {
-        SCOPED_TRACE(p.format);
-        GLuint before = 0;
-        glGenTextures(1, &before);
-        EXPECT_EQ(Ky::primeSteppedTextures(p.format, p.params, storage_.get()), p.primes);
-        GLuint after = 0;
-        glGenTextures(1, &after);
-        // Names are given in order: those between the two were the primed textures'.
-        EXPECT_EQ(after > before + 1, p.primes) << before << " " << after;
-        for (GLuint name = before + 1; name < after; ++name)
-            EXPECT_FALSE(glIsTexture(name)) << name;
-        glDeleteTextures(1, &before);
-        glDeleteTextures(1, &after);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, SteppedTexture,
-                         ::testing::Values(Path{false, false}, Path{true, false}, Path{false, true},
-                                           Path{true, true}),
-                         [](const ::testing::TestParamInfo<Path>& info) {
-                             return std::string(info.param.directStateAccess ? "Dsa" : "Bound") +
-                                    (info.param.importedStorage ? "Imported" : "GlStorage");
+INSTANTIATE_TEST_SUITE_P(Paths, SteppedTexture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Dsa" : "Bound");
                          });
 
 } // namespace

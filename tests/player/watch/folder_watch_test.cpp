@@ -1,10 +1,11 @@
 // The watched folder: which saves the watch names (written and closed, renamed into place, in
 // folders made later), which it leaves out (editors' own files, folders, names outside, files not
-// closed yet), the folder followed under its name, and the folder as a file system that serves
-// only names inside it and remembers those asked for.
+// closed yet, files gone again), the folder followed under its name, and the folder as a file
+// system that serves only names inside it and remembers those asked for.
 
 #include "player/watch/files/folder_file_system.h"
 #include "player/watch/files/folder_watch.h"
+#include "player/watch/loop/save_batch.h"
 #include "tests/support/read_all.h"
 #include "tests/support/scratch_directory.h"
 
@@ -72,22 +73,56 @@ TEST(FolderWatch, NamesFilesWrittenOrRenamedIntoPlaceInEveryFolderBelow) {
     EXPECT_FALSE(changes.folderGone);
 }
 
-// A file is saved once it is closed: made and held open it is being written, not saved; editors'
-// swap files of any name are no saves.
+// A file is saved once it is closed: made, or rewritten in place (truncated, where no file is
+// made), and held open, it is being written, not saved; editors' swap files of any name are no
+// saves.
 TEST(FolderWatch, TakesAFileOnceItIsClosed) {
+    const struct {
+        const char* what;
+        bool there;       // the file is there before, and is truncated
+        const char* half; // what is written before the file is looked at
+    } cases[] = {
+        {"made", false, "half"},
+        {"truncated", true, ""},
+        {"truncated and half written", true, "half"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        if (c.there)
+            dir.write("demo.demo", "the version before");
+        FolderWatch watch(dir.path().string());
+        std::FILE* held = std::fopen(dir.file("demo.demo").c_str(), "w");
+        ASSERT_NE(held, nullptr);
+        std::fputs(c.half, held);
+        std::fflush(held);
+        dir.write("notes.swp", "n");
+        KyWatch::FolderChanges changes = watch.takeChanges();
+        EXPECT_EQ(changes.saved, Names{});
+        EXPECT_EQ(watch.beingWritten(), Names{"demo.demo"});
+        std::fclose(held);
+        changes = watch.takeChanges();
+        EXPECT_EQ(changes.saved, Names{"demo.demo"});
+        EXPECT_EQ(watch.beingWritten(), Names{});
+    }
+}
+
+// A file written, or being written, and removed before the changes are looked at is a removal
+// only: it is neither saved (a reload would read a file that is not there) nor waited for.
+TEST(FolderWatch, AFileGoneWithinOneLookIsNotSaved) {
     ScratchDirectory dir;
+    dir.write("picture.png", "there before");
     FolderWatch watch(dir.path().string());
-    std::FILE* held = std::fopen(dir.file("demo.demo").c_str(), "w");
+    dir.write("picture.png", "saved");
+    dir.write("new.png", "saved");
+    std::FILE* held = std::fopen(dir.file("half.png").c_str(), "w");
     ASSERT_NE(held, nullptr);
-    std::fputs("half", held);
-    std::fflush(held);
-    dir.write("notes.swp", "n");
-    KyWatch::FolderChanges changes = watch.takeChanges();
-    EXPECT_EQ(changes.saved, Names{});
-    EXPECT_EQ(watch.beingWritten(), Names{"demo.demo"});
+    for (const char* name : {"picture.png", "new.png", "half.png"})
+        std::filesystem::remove(dir.file(name));
+    const KyWatch::FolderChanges changes = watch.takeChanges();
     std::fclose(held);
-    changes = watch.takeChanges();
-    EXPECT_EQ(changes.saved, Names{"demo.demo"});
+    EXPECT_EQ(changes.saved, Names{});
+    EXPECT_EQ(changes.removed, (Names{"half.png", "new.png", "picture.png"}));
     EXPECT_EQ(watch.beingWritten(), Names{});
 }
 
@@ -149,13 +184,22 @@ TEST(FolderWatch, FollowsTheFolderUnderItsName) {
         EXPECT_EQ(watch.takeChanges().saved, Names{"shaders/a.glsl"}) << "the new folder watched";
     }
 
-    // Replaced at once (a new folder renamed over its name): watched anew, nothing gone.
+    // Replaced at once (a new folder renamed over its name) within one look: watched anew,
+    // nothing gone, and the reload it causes is of the folder, not of the files removed with the
+    // old one.
     std::filesystem::create_directories(dir.file("new/shaders"));
     std::filesystem::remove_all(folder);
     std::filesystem::rename(dir.file("new"), folder);
     const KyWatch::FolderChanges changes = watch.takeChanges();
     EXPECT_FALSE(changes.folderGone);
     EXPECT_EQ(changes.saved.count("."), 1u);
+    KyWatch::SaveBatch batch([](const std::string&) { return true; });
+    const KyWatch::SaveBatch::Time now{};
+    batch.add(changes, now);
+    const auto cause = batch.take(now + KyWatch::SaveBatch::settleTime, {});
+    ASSERT_TRUE(cause.has_value());
+    EXPECT_EQ(KyWatch::namesOf(cause->saved, cause->removed), "the folder")
+        << ::testing::PrintToString(changes.removed);
     std::ofstream(folder + "/shaders/b.glsl") << "b";
     EXPECT_EQ(watch.takeChanges().saved, Names{"shaders/b.glsl"});
 }

@@ -290,6 +290,43 @@ TEST_F(ProductionReload, APictureThatFailedToDecodeFailsTheVersionWhereverThePla
     }
 }
 
+// Watching, a saved picture that fails to decode beside the play fails the reload while the play
+// is where the picture is not drawn: the decoding's failure reaches the reload, which names it.
+TEST_F(ProductionReload, APictureThatFailsBesideThePlayIsRefusedWhereItIsNotDrawn) {
+    writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true, "", true);
+    ASSERT_TRUE(reload().taken);
+    playing_.player->seek(1000); // the black block
+    std::ostringstream lines;
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
+    dir_.write(watchedPicture, "not a picture");
+    playUntilReloaded(*maker, lines);
+    EXPECT_NE(lines.str().find("not reloaded"), std::string::npos) << lines.str();
+    EXPECT_NE(lines.str().find(std::string(watchedPicture) + ": Not a JPEG file"),
+              std::string::npos)
+        << lines.str();
+}
+
+// A saved picture decoded beside the play is what the reload shows: its loads take the decoded
+// pixels and read the file no more. The file then holds another picture under the same modified
+// time, which a load that decoded it again would show.
+TEST_F(ProductionReload, APictureDecodedAheadIsNotDecodedAgainByTheReload) {
+    dir_.write(watchedPicture, pictures_[1]);
+    auto pictures = std::make_shared<Ky::DecodedPictures>();
+    const std::atomic<bool> cancelled{false};
+    ASSERT_TRUE(pictures->decode(watchedPicture, *Kyen::globalFileSystem(), cancelled));
+    const auto decodedAt = std::filesystem::last_write_time(dir_.file(watchedPicture));
+    writePicture(dir_.file(watchedPicture), "#ff00ff");
+    std::filesystem::last_write_time(dir_.file(watchedPicture), decodedAt);
+    KyWatch::ReloadOutcome outcome;
+    {
+        const Ky::OfferedPictures offer(pictures);
+        outcome = reload();
+    }
+    ASSERT_TRUE(outcome.taken) << ::testing::PrintToString(outcome.reasons);
+    EXPECT_EQ(centre(), (KyTest::Rgba8{0, 255, 255, 255}));
+    EXPECT_FALSE(pictures->holdsPicture(watchedPicture)) << "the decoded picture was not taken";
+}
+
 // Music that plays nothing and remembers where it was placed.
 class PlacedMusic : public MusicOutput {
 public:
@@ -486,7 +523,7 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     const std::atomic<bool> cancelled{false};
     ASSERT_TRUE(pictures->decode(watchedPicture, *files, cancelled));
 
-    KyWatch::PictureUploads uploads(pictures, nullptr);
+    KyWatch::PictureUploads uploads(pictures);
     int steps = 1;
     while (!uploads.step(16))
         ++steps;
@@ -532,9 +569,23 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
     key.name = watchedPicture;
     key.modifiedTime = files->modifiedTime(watchedPicture);
     key.target = GL_TEXTURE_2D;
+    // Each made with its load's format and parameters, as the load would make it.
+    const auto minFilter = [](const Ky::Texture& texture) {
+        glStateCache.bindTexture(GL_TEXTURE_2D, texture.id());
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        return filter;
+    };
     for (const Ky::TextureParams& params : {gone, asked}) {
+        SCOPED_TRACE(params.srgb ? "sRGB" : "linear");
         key.params = params;
-        EXPECT_NE(TextureCache::instance().find(key), nullptr) << params.minFilter;
+        const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+        ASSERT_NE(made, nullptr);
+        const std::shared_ptr<Ky::Texture> loaded =
+            Ky::Texture::load2d(watchedPicture, params, 0, false, *files);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(made->internalFormat(), loaded->internalFormat());
+        EXPECT_EQ(minFilter(*made), minFilter(*loaded));
     }
     Ky::ImageQueue::instance().takeTexture(ticket);
 }
