@@ -186,8 +186,11 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
 
 int runPlayer(int argc, char** argv, std::string& errorText) {
     const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
-    for (const std::string& error : commandLine.errors)
-        reportError(error);
+    // Each box waits for its click; a signal that ends the program ends it there (status 1).
+    for (const std::string& error : commandLine.errors) {
+        if (!reportError(error))
+            return 1;
+    }
     for (const std::string& warning : commandLine.warnings)
         std::cerr << warning << '\n' << std::flush;
     const PlayerOptions& options = commandLine.options;

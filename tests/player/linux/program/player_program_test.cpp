@@ -396,6 +396,63 @@ TEST_F(PlayerProgram, WithoutADisplayStartUpFailsUnlessOffScreenDrawingWasAsked)
     }
 }
 
+// On a display with fonts, where an error box shows and waits for its click.
+class ErrorBoxProgram : public PlayerProgramFixture {
+protected:
+    ErrorBoxProgram() : PlayerProgramFixture(ServerFonts::Installed) {}
+
+    // How many times the text is on standard error.
+    std::size_t saidTimes(const std::string& text) {
+        const std::string said = player_->standardError();
+        std::size_t times = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos;
+             at = said.find(text, at + text.size()))
+            ++times;
+        return times;
+    }
+
+    // Whether a window titled "Error" (SDL's box) is on the display.
+    bool boxShown() {
+        return commandText(display_.command("xwininfo -root -tree 2>/dev/null"))
+                   .find("\"Error\": (") != std::string::npos;
+    }
+};
+
+// An error box waits for its click with its text on standard error already, so that a script sees
+// why; a signal that ends the program ends it there too, at once and with status 1, and takes the
+// box away. So it is for the error that ends the program (--from past the end) and for an option
+// error, whose box comes before anything starts.
+TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
+    makeData(4000, {{0, 4000, 1, 0, 0}});
+    const struct {
+        int number;
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* text;
+    } cases[] = {
+        {SIGTERM, "SIGTERM", {"-w", "640x360", "-m", "0", "--from", "200"},
+         "--from 200 is not before the production's end at 3.999\n"},
+        {SIGINT, "SIGINT", {"-w", "640x360", "-m", "0", "--from", "200"},
+         "--from 200 is not before the production's end at 3.999\n"},
+        {SIGHUP, "SIGHUP", {"-w", "640x360", "-m", "0", "--from", "200"},
+         "--from 200 is not before the production's end at 3.999\n"},
+        {SIGTERM, "SIGTERM", {"-w", "640x360", "-m", "0", "--no-such-option"},
+         "Unrecognized option: --no-such-option\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << c.text);
+        start(c.arguments);
+        ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
+            << programState();
+        ASSERT_TRUE(player_->running()) << "the box waits; " << programState();
+        EXPECT_EQ(saidTimes(c.text), 1u) << player_->standardError();
+        player_->signal(c.number);
+        EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
+        EXPECT_TRUE(eventually([&] { return !boxShown(); }, stepTimeout)) << "the box stays";
+        EXPECT_EQ(saidTimes(c.text), 1u) << "said once: " << player_->standardError();
+    }
+}
+
 } // namespace
 
 } // namespace player_program_test
