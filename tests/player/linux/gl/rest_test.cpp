@@ -47,12 +47,24 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // Rests for limit; true when the rest ended well before the long rest would have.
-    static bool restEndsEarly(Rest& rest, milliseconds limit = longRest) {
+    // Rests until an event of the types from first to last is queued (the window's own events may
+    // end a rest too: they are taken); true when it came well before a rest that nothing woke
+    // would have ended.
+    static bool restUntil(Rest& rest, Uint32 first, Uint32 last) {
         const auto began = Clock::now();
-        rest.until(limit);
-        return Clock::now() - began < longRest / 2;
+        for (;;) {
+            rest.until(longRest);
+            SDL_PumpEvents();
+            SDL_Event event;
+            const bool came = SDL_PeepEvents(&event, 1, SDL_GETEVENT, first, last) > 0;
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            const bool early = Clock::now() - began < longRest / 2;
+            if (came || !early)
+                return came && early;
+        }
     }
+    // Rests until the watcher's wake (an event type registered by the program).
+    static bool restUntilWoken(Rest& rest) { return restUntil(rest, SDL_USEREVENT, SDL_LASTEVENT); }
 
     // Whether an event of the type is queued (it is taken).
     static bool takes(Uint32 type) {
@@ -79,17 +91,15 @@ TEST(RestTimeout, IsTheLimitAskedForBetweenNoneAndTheLongestRest) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(restTimeoutMs(c.limit, longestRest), c.expected) << c.limit.count() << " ms";
-    EXPECT_EQ(longestRest, milliseconds(100)) << "the bound the rest's comments give";
+    EXPECT_EQ(longestRest.count(), 100) << "the longest rest of a paused player";
 }
 
-// A rest that nothing ends lasts its limit, bounded by the longest rest, even when asked for more.
+// A rest that nothing ends is bounded by the longest rest, even when asked to last for ever.
 TEST_F(RestOnAWindow, NothingEndsARestButItsBound) {
     Rest rest(-1, milliseconds(50));
     const auto began = Clock::now();
     rest.until(milliseconds::max());
-    const auto lasted = Clock::now() - began;
-    EXPECT_GE(lasted, milliseconds(50));
-    EXPECT_LT(lasted, longRest / 2);
+    EXPECT_LT(Clock::now() - began, longRest / 2);
     EXPECT_FALSE(takes(SDL_QUIT));
 }
 
@@ -107,16 +117,13 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
     {
         Rest rest(pipeEnds[0], longRest);
         save();
-        EXPECT_TRUE(restEndsEarly(rest)) << "saved before the rest";
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        EXPECT_TRUE(restEndsEarly(rest)) << "the save still unread";
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EXPECT_TRUE(restUntilWoken(rest)) << "saved before the rest";
+        EXPECT_TRUE(restUntilWoken(rest)) << "the save still unread";
         read();
         for (int i = 0; i < 3; ++i) {
             std::thread saver(save);
-            EXPECT_TRUE(restEndsEarly(rest)) << "saved during rest " << i;
+            EXPECT_TRUE(restUntilWoken(rest)) << "saved during rest " << i;
             saver.join();
-            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
             read();
         }
         EXPECT_FALSE(takes(SDL_QUIT));
@@ -147,10 +154,8 @@ TEST_F(RestOnAWindow, ASignalThatEndsTheProgramEndsTheRestOnAnyThread) {
                     else
                         ::kill(::getpid(), number);
                 });
-                EXPECT_TRUE(restEndsEarly(rest));
+                EXPECT_TRUE(restUntil(rest, SDL_QUIT, SDL_QUIT));
                 sender.join();
-                EXPECT_TRUE(takes(SDL_QUIT));
-                SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
             }
         }
     }

@@ -424,20 +424,19 @@ protected:
 // error, whose box comes before anything starts.
 TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
     makeData(4000, {{0, 4000, 1, 0, 0}});
+    const std::vector<std::string> pastTheEnd = {"-w", "640x360", "-m", "0", "--from", "200"};
+    const char* const pastTheEndText = "--from 200 is not before the production's end at 3.999\n";
+    const std::vector<std::string> unknownOption = {"-w", "640x360", "-m", "0", "--no-such-option"};
     const struct {
         int number;
         const char* name;
         std::vector<std::string> arguments;
         const char* text;
     } cases[] = {
-        {SIGTERM, "SIGTERM", {"-w", "640x360", "-m", "0", "--from", "200"},
-         "--from 200 is not before the production's end at 3.999\n"},
-        {SIGINT, "SIGINT", {"-w", "640x360", "-m", "0", "--from", "200"},
-         "--from 200 is not before the production's end at 3.999\n"},
-        {SIGHUP, "SIGHUP", {"-w", "640x360", "-m", "0", "--from", "200"},
-         "--from 200 is not before the production's end at 3.999\n"},
-        {SIGTERM, "SIGTERM", {"-w", "640x360", "-m", "0", "--no-such-option"},
-         "Unrecognized option: --no-such-option\n"},
+        {SIGTERM, "SIGTERM", pastTheEnd, pastTheEndText},
+        {SIGINT, "SIGINT", pastTheEnd, pastTheEndText},
+        {SIGHUP, "SIGHUP", pastTheEnd, pastTheEndText},
+        {SIGTERM, "SIGTERM", unknownOption, "Unrecognized option: --no-such-option\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.name << ", " << c.text);
@@ -450,6 +449,18 @@ TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
         EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
         EXPECT_TRUE(eventually([&] { return !boxShown(); }, stepTimeout)) << "the box stays";
         EXPECT_EQ(saidTimes(c.text), 1u) << "said once: " << player_->standardError();
+    }
+    {
+        SCOPED_TRACE("closed by its user");
+        start(pastTheEnd);
+        ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
+            << programState();
+        const std::string box = commandText(display_.command(
+            "xwininfo -name Error | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'"));
+        ASSERT_TRUE(pressKeysIn(display_, *player_, box.substr(0, box.find('\n')), "Return"));
+        EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
+        EXPECT_TRUE(eventually([&] { return !boxShown(); }, stepTimeout));
+        EXPECT_EQ(saidTimes(pastTheEndText), 1u) << player_->standardError();
     }
 }
 

@@ -116,9 +116,9 @@ public:
         // No reset when the last client leaves: a client connecting meanwhile (the player while a
         // screen read ends) would be refused.
         std::vector<std::string> command = {
-            "Xvfb",     "-displayfd", std::to_string(fds[1]),
-            "-screen",  "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-            "-nolisten", "tcp",       "-noreset"};
+            "Xvfb",      "-displayfd", std::to_string(fds[1]),
+            "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+            "-nolisten", "tcp",        "-noreset"};
         if (fonts == ServerFonts::BuiltIns)
             command.insert(command.end(), {"-fp", "built-ins"});
         pid_ = startQuietProgram(command);
