@@ -133,29 +133,44 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
 }
 
 // SIGINT, SIGTERM and SIGHUP, sent to the process or to one thread, the main one resting or
-// another: the rest ends at once with SDL's quit event, watched folder or not. Afterwards the
-// signals are handled as before the rest.
-TEST_F(RestOnAWindow, ASignalThatEndsTheProgramEndsTheRestOnAnyThread) {
+// drawing (not resting) or another: SDL's quit event comes at once, watched folder or not.
+// Afterwards the signals are handled as before the rest.
+TEST_F(RestOnAWindow, ASignalThatEndsTheProgramBecomesSdlsQuitAtOnceOnAnyThread) {
     struct sigaction before[QuitSignals::count];
     for (int i = 0; i < QuitSignals::count; ++i)
         ::sigaction(QuitSignals::numbers[i], nullptr, &before[i]);
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
+    // Looks at the events as a drawing player does between its frames, until SDL's quit event
+    // comes; true when it came well before a rest that nothing woke would have ended.
+    const auto drawUntilQuit = [] {
+        const auto began = Clock::now();
+        while (Clock::now() - began < longRest / 2) {
+            if (takes(SDL_QUIT))
+                return true;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return false;
+    };
     for (const int number : QuitSignals::numbers) {
         for (const bool watching : {false, true}) {
-            for (const bool otherThread : {false, true}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "signal " << number << (watching ? ", watching" : "")
-                             << (otherThread ? ", on another thread" : ", to the process"));
-                Rest rest(watching ? pipeEnds[0] : -1, longRest);
-                std::thread sender([&] {
-                    if (otherThread)
-                        ::pthread_kill(::pthread_self(), number);
-                    else
-                        ::kill(::getpid(), number);
-                });
-                EXPECT_TRUE(restUntil(rest, SDL_QUIT, SDL_QUIT));
-                sender.join();
+            for (const bool resting : {false, true}) {
+                for (const bool otherThread : {false, true}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "signal " << number << (watching ? ", watching" : "")
+                                 << (resting ? ", resting" : ", drawing")
+                                 << (otherThread ? ", on another thread" : ", to the process"));
+                    Rest rest(watching ? pipeEnds[0] : -1, longRest);
+                    std::thread sender([&] {
+                        if (otherThread)
+                            ::pthread_kill(::pthread_self(), number);
+                        else
+                            ::kill(::getpid(), number);
+                    });
+                    EXPECT_TRUE(resting ? restUntil(rest, SDL_QUIT, SDL_QUIT) : drawUntilQuit());
+                    sender.join();
+                    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                }
             }
         }
     }
