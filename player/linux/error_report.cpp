@@ -60,6 +60,8 @@ bool awaitBoxOrSignal(pid_t box, int boxAlive, const QuitSignals& quit) {
 // program end it while the box waits too: SDL's box waits for the user's click and, on X11, for a
 // process of its own that no signal of this process reaches. Nothing of this process's SDL is used
 // meanwhile. True when a signal came.
+// Where the wait cannot be made so (no descriptor or pipe could be made), no box is shown: the text
+// on standard error is the report.
 bool showBoxUntilSignal(const std::string& text) {
     QuitSignals quit;
     if (quit.descriptor() < 0)

@@ -426,29 +426,33 @@ TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
     makeData(4000, {{0, 4000, 1, 0, 0}});
     const std::vector<std::string> pastTheEnd = {"-w", "640x360", "-m", "0", "--from", "200"};
     const char* const pastTheEndText = "--from 200 is not before the production's end at 3.999\n";
-    const std::vector<std::string> unknownOption = {"-w", "640x360", "-m", "0", "--no-such-option"};
+    const std::vector<std::string> unknownOptions = {"-w", "640x360", "--no-such-option", "-y"};
+    // What standard error holds while the first box waits, and after the signal: an option error
+    // after the one the box shows is said there alone.
     const struct {
         int number;
         const char* name;
         std::vector<std::string> arguments;
-        const char* text;
+        const char* waiting;
+        const char* ended;
     } cases[] = {
-        {SIGTERM, "SIGTERM", pastTheEnd, pastTheEndText},
-        {SIGINT, "SIGINT", pastTheEnd, pastTheEndText},
-        {SIGHUP, "SIGHUP", pastTheEnd, pastTheEndText},
-        {SIGTERM, "SIGTERM", unknownOption, "Unrecognized option: --no-such-option\n"},
+        {SIGTERM, "SIGTERM", pastTheEnd, pastTheEndText, pastTheEndText},
+        {SIGINT, "SIGINT", pastTheEnd, pastTheEndText, pastTheEndText},
+        {SIGHUP, "SIGHUP", pastTheEnd, pastTheEndText, pastTheEndText},
+        {SIGTERM, "SIGTERM", unknownOptions, "Unrecognized option: --no-such-option\n",
+         "Unrecognized option: --no-such-option\nUnrecognized option: -y\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.name << ", " << c.text);
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << c.ended);
         start(c.arguments);
         ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
             << programState();
         ASSERT_TRUE(player_->running()) << "the box waits; " << programState();
-        EXPECT_EQ(saidTimes(c.text), 1u) << player_->standardError();
+        EXPECT_EQ(saidTimes(c.waiting), 1u) << player_->standardError();
         player_->signal(c.number);
         EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
         EXPECT_TRUE(eventually([&] { return !boxShown(); }, stepTimeout)) << "the box stays";
-        EXPECT_EQ(saidTimes(c.text), 1u) << "said once: " << player_->standardError();
+        EXPECT_EQ(saidTimes(c.ended), 1u) << "said once: " << player_->standardError();
     }
     {
         SCOPED_TRACE("closed by its user");
