@@ -20,6 +20,8 @@ packages=(
   # the player program's tests press keys in its window, and some run it under a window manager
   # whose view of the window they read (xwininfo, xprop) and which they ask to change it (wmctrl)
   xdotool openbox wmctrl x11-utils
+  # fonts on the virtual display's default font path, for the player's error box to show and wait
+  fonts-urw-base35
   # a capture split into parts runs on these engines, started for real by its tests: a single-node
   # Slurm (its daemons and their authentication) and GNU parallel
   slurm-wlm munge parallel

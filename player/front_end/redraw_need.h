@@ -25,16 +25,26 @@ class RedrawNeed {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // What a frame shows: the player's time, whether it plays, and whether a node in use draws
+    // from the frames before (showsFrameHistory; looked for only where it counts, in drawn).
+    struct Frame {
+        std::uint64_t timeMs = 0;
+        bool playing = false;
+        bool history = false;
+    };
+
     // The frame on screen no longer shows what the player would draw (the window changed, another
     // version of the demo plays).
     void forget() { shown_ = false; }
-    // Whether the player's next frame must be drawn at now.
+    // Whether the player's next frame (or next) must be drawn at now.
     bool due(const Player& player, Clock::time_point now) const;
-    // The player's frame was drawn at now.
+    bool due(const Frame& next, Clock::time_point now) const;
+    // The player's frame (or frame) was drawn at now.
     void drawn(const Player& player, Clock::time_point now);
+    void drawn(const Frame& frame, Clock::time_point now);
 
 private:
-    bool changedSinceShown(const Player& player) const;
+    bool changedSinceShown(const Frame& next) const;
 
     bool shown_ = false;
     std::uint64_t shownMs_ = 0;

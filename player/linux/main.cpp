@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     Kyed::setLogSink(&diagnostics);
     std::string errorText;
     const int result = runPlayer(argc, argv, errorText);
+    // A signal that ends the program while the box waits ends it with the same status.
     if (result != 0 && !errorText.empty())
         reportError(errorText);
     return result;

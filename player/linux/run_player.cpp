@@ -186,8 +186,17 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
 
 int runPlayer(int argc, char** argv, std::string& errorText) {
     const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
-    for (const std::string& error : commandLine.errors)
-        reportError(error);
+    // Each box waits for its click; a signal that ends the program ends it there (status 1), the
+    // errors after it said on standard error alone.
+    bool signalled = false;
+    for (const std::string& error : commandLine.errors) {
+        if (signalled)
+            std::cerr << error << '\n' << std::flush;
+        else
+            signalled = !reportError(error);
+    }
+    if (signalled)
+        return 1;
     for (const std::string& warning : commandLine.warnings)
         std::cerr << warning << '\n' << std::flush;
     const PlayerOptions& options = commandLine.options;

@@ -28,6 +28,9 @@ const Colour magenta{255, 0, 255};
 
 class PlayerProgramFixture : public ::testing::Test {
 protected:
+    explicit PlayerProgramFixture(ServerFonts fonts = ServerFonts::BuiltIns)
+        : display_{screenWidth, screenHeight, fonts} {}
+
     static constexpr int screenWidth = 640;
     static constexpr int screenHeight = 360;
     static constexpr const char* title = "ky e2e";
@@ -167,7 +170,7 @@ protected:
     }
 
     ScratchDirectory dir_;
-    VirtualDisplay display_{screenWidth, screenHeight};
+    VirtualDisplay display_;
     ScreenReader screen_{display_};
     std::optional<PlayerProcess> player_;
     // The X id of the player's window that keys go to; empty: the window with the title.

@@ -396,6 +396,78 @@ TEST_F(PlayerProgram, WithoutADisplayStartUpFailsUnlessOffScreenDrawingWasAsked)
     }
 }
 
+// On a display with fonts, where an error box shows and waits for its click.
+class ErrorBoxProgram : public PlayerProgramFixture {
+protected:
+    ErrorBoxProgram() : PlayerProgramFixture(ServerFonts::Installed) {}
+
+    // How many times the text is on standard error.
+    std::size_t saidTimes(const std::string& text) {
+        const std::string said = player_->standardError();
+        std::size_t times = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos;
+             at = said.find(text, at + text.size()))
+            ++times;
+        return times;
+    }
+
+    // Whether a window titled "Error" (SDL's box) is on the display.
+    bool boxShown() {
+        return commandText(display_.command("xwininfo -root -tree 2>/dev/null"))
+                   .find("\"Error\": (") != std::string::npos;
+    }
+};
+
+// An error box waits for its click with its text on standard error already, so that a script sees
+// why; a signal that ends the program ends it there too, at once and with status 1, and takes the
+// box away. So it is for the error that ends the program (--from past the end) and for an option
+// error, whose box comes before anything starts.
+TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
+    makeData(4000, {{0, 4000, 1, 0, 0}});
+    const std::vector<std::string> pastTheEnd = {"-w", "640x360", "-m", "0", "--from", "200"};
+    const char* const pastTheEndText = "--from 200 is not before the production's end at 3.999\n";
+    const std::vector<std::string> unknownOptions = {"-w", "640x360", "--no-such-option", "-y"};
+    // What standard error holds while the first box waits, and after the signal: an option error
+    // after the one the box shows is said there alone.
+    const struct {
+        int number;
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* waiting;
+        const char* ended;
+    } cases[] = {
+        {SIGTERM, "SIGTERM", pastTheEnd, pastTheEndText, pastTheEndText},
+        {SIGINT, "SIGINT", pastTheEnd, pastTheEndText, pastTheEndText},
+        {SIGHUP, "SIGHUP", pastTheEnd, pastTheEndText, pastTheEndText},
+        {SIGTERM, "SIGTERM", unknownOptions, "Unrecognized option: --no-such-option\n",
+         "Unrecognized option: --no-such-option\nUnrecognized option: -y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << c.ended);
+        start(c.arguments);
+        ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
+            << programState();
+        ASSERT_TRUE(player_->running()) << "the box waits; " << programState();
+        EXPECT_EQ(saidTimes(c.waiting), 1u) << player_->standardError();
+        player_->signal(c.number);
+        EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
+        EXPECT_TRUE(eventually([&] { return !boxShown(); }, stepTimeout)) << "the box stays";
+        EXPECT_EQ(saidTimes(c.ended), 1u) << "said once: " << player_->standardError();
+    }
+    {
+        SCOPED_TRACE("closed by its user");
+        start(pastTheEnd);
+        ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
+            << programState();
+        const std::string box = commandText(display_.command(
+            "xwininfo -name Error | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p'"));
+        ASSERT_TRUE(pressKeysIn(display_, *player_, box.substr(0, box.find('\n')), "Return"));
+        EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
+        EXPECT_TRUE(eventually([&] { return !boxShown(); }, stepTimeout));
+        EXPECT_EQ(saidTimes(pastTheEndText), 1u) << player_->standardError();
+    }
+}
+
 } // namespace
 
 } // namespace player_program_test

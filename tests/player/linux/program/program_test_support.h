@@ -94,21 +94,34 @@ inline pid_t startQuietProgram(std::vector<std::string> arguments) {
     return pid;
 }
 
+// The fonts an X server offers its clients.
+enum class ServerFonts {
+    // Its built-in ones alone: SDL's error box finds no font to draw with and fails at once, so a
+    // failing player reports on standard error only and never waits for a click, whatever fonts
+    // the machine has.
+    BuiltIns,
+    // Those installed on the machine too (its default font path): an error box shows and waits.
+    Installed,
+};
+
 // An Xvfb server of its own, on the first free display number (chosen by the server).
 class VirtualDisplay {
 public:
-    VirtualDisplay(int width, int height) : width_(width), height_(height) {
+    VirtualDisplay(int width, int height, ServerFonts fonts = ServerFonts::BuiltIns)
+        : width_(width), height_(height) {
         int fds[2];
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        // Only the server's built-in fonts: SDL's error box finds no font to draw with and fails
-        // at once, so a failing player reports on standard error and never waits for a click,
-        // whatever fonts the machine has. No reset when the last client leaves: a client
-        // connecting meanwhile (the player while a screen read ends) would be refused.
-        pid_ = startQuietProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                  "-nolisten", "tcp", "-fp", "built-ins", "-noreset"});
+        // No reset when the last client leaves: a client connecting meanwhile (the player while a
+        // screen read ends) would be refused.
+        std::vector<std::string> command = {
+            "Xvfb",      "-displayfd", std::to_string(fds[1]),
+            "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+            "-nolisten", "tcp",        "-noreset"};
+        if (fonts == ServerFonts::BuiltIns)
+            command.insert(command.end(), {"-fp", "built-ins"});
+        pid_ = startQuietProgram(command);
         ::close(fds[1]);
         std::string number;
         const auto deadline = Clock::now() + std::chrono::seconds(20);

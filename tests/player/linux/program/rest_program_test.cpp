@@ -1,5 +1,6 @@
 // A paused player rests: with nothing changing it draws nothing and takes next to no processor
-// time, yet a key, a save in the watched folder and SIGTERM still reach it at once.
+// time, yet a key, a save in the watched folder and SIGTERM still reach it at once, and a window
+// uncovered or resized is drawn again.
 
 #include "tests/player/linux/program/player_program_fixture.h"
 
@@ -8,6 +9,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +101,34 @@ TEST_F(RestProgram, APausedPlayerRestsAndStillAnswersKeysSavesAndSignals) {
         EXPECT_EQ(player_->standardError().find("Sanitizer"), std::string::npos)
             << player_->standardError();
     }
+}
+
+// A paused player's window that was covered (unmapped and mapped again: its picture is gone, the
+// server keeps none) or resized shows the paused frame again, drawn anew for it.
+TEST_F(RestProgram, AWindowExposedOrResizedWhilePausedIsDrawnAgain) {
+    makeData(60000, {{0, 60000, 1, 0, 0}});
+    start();
+    expectColour(red, startTimeout);
+    press("space");
+    expectRest();
+    const std::string window = followedWindow();
+    const auto shows = [&](const std::string& what, int x, int y) {
+        EXPECT_TRUE(eventually([&] { return near(screen_.pixel(x, y), red); }, stepTimeout))
+            << what << ": " << screen_.pixel(x, y) << " at (" << x << ", " << y << "); "
+            << programState();
+    };
+    const auto xdotool = [&](const std::string& arguments) {
+        ASSERT_EQ(std::system(display_.command("xdotool " + arguments).c_str()), 0) << arguments;
+    };
+    xdotool("windowunmap --sync " + window + " windowmap --sync " + window);
+    shows("mapped again", screenWidth / 2, screenHeight / 2);
+    xdotool("windowsize --sync " + window + " 320 180");
+    shows("made smaller", 160, 90);
+    xdotool("windowsize --sync " + window + " 640 360");
+    shows("made larger", 480, 270);
+    expectRest();
+    player_->signal(SIGTERM);
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
 }
 
 } // namespace
