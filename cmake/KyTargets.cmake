@@ -102,7 +102,8 @@ endfunction()
 # The labels say what a test needs and which of the test command's builds runs it, once:
 #   gl         an OpenGL context (a virtual X display)
 #   program    runs the built player program (tests/player/linux/program)
-#   threads    the ThreadSanitizer build runs it (given by the file name, as above)
+#   threads    the ThreadSanitizer build runs it (given by the file name, as above, or to suites of
+#              the player program that drive its threads: ky_suite_labels)
 #   fuzz       a libFuzzer target (ky_fuzz_target), run in the sanitized build
 #   optimised  the optimised (GCC Release) build runs it, and the sanitized build does not: a test
 #              of the optimised program's timing or output, or one that plays the whole sample
@@ -160,6 +161,9 @@ function(ky_suite_labels program)
   endforeach()
   if("optimised" IN_LIST ARG_LABELS)
     add_dependencies(optimised_tests ${program})
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    add_dependencies(threads_tests ${program})
   endif()
 endfunction()
 

@@ -102,7 +102,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # caught signal 11") after every test of the program has passed. The blocks are still scanned as
 # the heap blocks they are, reached from the thread's own TLS.
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# The player program's runs meet races of Mesa's own threads, which tests/tsan.supp names.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$PWD/tests/tsan.supp
 # A GL test that cannot make a context fails here instead of skipping (it skips in runs by hand),
 # and SDL opens the virtual X display or nothing: it would otherwise fall back to another video
 # driver whose GL stack the leak suppressions do not cover.
