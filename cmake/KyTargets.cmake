@@ -117,6 +117,9 @@ endfunction()
 #              the clock, which the load of the tests beside it would bend where a machine that
 #              plays the production has its cores to itself (SDL's disk driver, which records the
 #              music, falls behind real time on a loaded machine where a sound card plays on).
+#   load       players run several at once beside a busy loop on every core, a load the test makes
+#              itself (and so runs alone): the program's threads made late as a slow machine makes
+#              them (tests/player/linux/program/load_program_test.cpp)
 function(ky_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;THREADS_DEPS;SUBFOLDERS;LABELS" ${ARGN})
   if(NOT ARG_THREADS_DEPS)
