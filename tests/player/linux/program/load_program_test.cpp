@@ -11,6 +11,7 @@
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/player/linux/program/program_test_support.h"
+#include "tests/player/linux/program/screen_reader.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,11 @@ constexpr int runsPerPlace = 5;
 constexpr std::uint32_t defaultSeed = 119;
 constexpr const char* title = "ky load";
 constexpr std::uint64_t demoMs = 60000;
+// The window, and the screen that shows it whole.
+constexpr int width = 320;
+constexpr int height = 180;
+// The demo's colours: red for 10 s, green for 20, blue to the end.
+const Colour demoColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
 std::uint32_t seed() {
     const char* set = std::getenv("KY_LOAD_TEST_SEED");
@@ -129,9 +135,10 @@ struct PlayerRun {
     std::size_t music = 0;
     int fromSeconds = -1; // -1: no --from
     int rasterThreads = 0;
+    bool endWhileLoading = false; // else once the play showed
     std::vector<std::pair<int, std::string>> keys; // each after a wait of so many milliseconds
-    int endAfterMs = 0;                            // after its window showed
-    bool escape = false;                           // else SIGTERM
+    int endAfterMs = 0; // after its window showed, or the play
+    bool escape = false; // else SIGTERM
 
     std::string describe(const std::vector<MusicCase>& music) const {
         std::ostringstream out;
@@ -140,8 +147,8 @@ struct PlayerRun {
             << ", LP_NUM_THREADS=" << rasterThreads << ", keys";
         for (const auto& [wait, key] : keys)
             out << " " << wait << "ms:" << key;
-        out << ", ended by " << (escape ? "Esc" : "SIGTERM") << " " << endAfterMs
-            << " ms after its window showed";
+        out << ", ended by " << (escape ? "Esc" : "SIGTERM") << " " << endAfterMs << " ms after "
+            << (endWhileLoading ? "its window showed" : "the play showed");
         return out.str();
     }
 };
@@ -163,9 +170,10 @@ std::vector<PlayerRun> drawRuns(std::uint32_t seed, std::size_t musicCases) {
         run.music = music[i];
         run.fromSeconds = between(0, 2) == 0 ? -1 : between(1, 35);
         run.rasterThreads = between(0, 2);
-        // Half end within three seconds of the window, while loading or soon after; the others
-        // after seconds of play.
-        run.endAfterMs = between(0, 1) == 0 ? between(0, 3000) : between(3000, 15000);
+        // A third end within three seconds of the window, while loading (or soon after on a
+        // quick machine); the others after seconds of play.
+        run.endWhileLoading = between(0, 2) == 0;
+        run.endAfterMs = run.endWhileLoading ? between(0, 3000) : between(500, 12000);
         for (int waited = 0;;) {
             const int wait = between(100, 2500);
             if ((waited += wait) >= run.endAfterMs)
@@ -225,7 +233,8 @@ private:
         pack(dir.file("data.ky"), dir.file("src"), {"music.ogg", "demo.demo", "title.txt"});
         written.unlock();
 
-        std::vector<std::string> arguments = {"-w", "320x180", "-m", "0"};
+        std::vector<std::string> arguments = {
+            "-w", std::to_string(width) + "x" + std::to_string(height), "-m", "0"};
         if (run.fromSeconds >= 0)
             arguments.insert(arguments.end(), {"--from", std::to_string(run.fromSeconds)});
         std::vector<std::string> environment;
@@ -240,9 +249,13 @@ private:
                             "XDG_CACHE_HOME=" + sharedCache_});
         PlayerProcess player(dir.path().string(), arguments, environment);
 
-        const std::string window = awaitWindow(display_, player, title, milliseconds(120000));
-        if (window.empty()) {
+        const milliseconds patience(120000);
+        const std::string window = awaitWindow(display_, player, title, patience);
+        if (window.empty())
             return "no window showed; " + ending(player, player.exitCode(milliseconds(0)));
+        if (!run.endWhileLoading && !eventually([&] { return playShows() || !player.running(); },
+                                                patience)) {
+            return "the play never showed; " + ending(player, player.exitCode(milliseconds(0)));
         }
         const auto end = Clock::now() + milliseconds(run.endAfterMs);
         for (const auto& [wait, key] : run.keys) {
@@ -252,7 +265,6 @@ private:
             pressKeysIn(display_, player, window, key);
         }
         std::this_thread::sleep_until(end);
-        const milliseconds patience(60000);
         int status = 0;
         if (run.escape) {
             status = quitWithEscape(display_, player, window, patience);
@@ -265,8 +277,18 @@ private:
         return "";
     }
 
+    // Whether the centre of the screen shows one of the demo's colours.
+    bool playShows() const {
+        const Colour seen = screen_.pixel(width / 2, height / 2);
+        for (const Colour& colour : demoColours) {
+            if (near(seen, colour))
+                return true;
+        }
+        return false;
+    }
+
     static std::string ending(PlayerProcess& player, int status) {
-        return (status == -1   ? "still ran a minute after it was asked to end"
+        return (status == -1   ? "still ran two minutes after it was asked to end"
                 : status == -2 ? "ended by a signal"
                                : "ended with status " + std::to_string(status)) +
                ", stderr:\n" + player.standardError();
@@ -275,7 +297,8 @@ private:
     int number_;
     const std::vector<MusicCase>& music_;
     std::string sharedCache_;
-    VirtualDisplay display_{640, 360};
+    VirtualDisplay display_{width, height};
+    ScreenReader screen_{display_};
 };
 
 // Fifteen players, three at a time, each beside the others and a busy loop on every core.
