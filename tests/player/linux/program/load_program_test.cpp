@@ -99,11 +99,11 @@ std::vector<MusicCase> makeMusic(const ScratchDirectory& dir) {
     } links[] = {{44100, 2}, {22050, 1}, {48000, 2}, {8000, 1}, {96000, 6}};
     int serial = 200;
     for (const auto& link : links) {
-        chain += MusicTest::fileContents(MusicTest::makeOgg(
-            dir,
-            {"link" + std::to_string(serial) + ".ogg", link.rate, link.channels, 8000,
-             "sine 300-3000 vol 0.5"},
-            serial));
+        chain += MusicTest::fileContents(
+            MusicTest::makeOgg(dir,
+                               {"link" + std::to_string(serial) + ".ogg", link.rate, link.channels,
+                                8000, "sine 300-3000 vol 0.5"},
+                               serial));
         ++serial;
     }
     const std::size_t middle = MusicTest::pagesOf(chirp).size() / 2;
@@ -135,10 +135,10 @@ struct PlayerRun {
     std::size_t music = 0;
     int fromSeconds = -1; // -1: no --from
     int rasterThreads = 0;
-    bool endWhileLoading = false; // else once the play showed
+    bool endWhileLoading = false;                  // else once the play showed
     std::vector<std::pair<int, std::string>> keys; // each after a wait of so many milliseconds
-    int endAfterMs = 0; // after its window showed, or the play
-    bool escape = false; // else SIGTERM
+    int endAfterMs = 0;                            // after its window showed, or the play
+    bool escape = false;                           // else SIGTERM
 
     std::string describe(const std::vector<MusicCase>& music) const {
         std::ostringstream out;
@@ -188,8 +188,8 @@ std::vector<PlayerRun> drawRuns(std::uint32_t seed, std::size_t musicCases) {
 // What, on a player's standard error, only a fault writes: a sanitizer's report, UBSan's runtime
 // error, or the C library's heap checks (and its abort).
 std::string faultIn(const std::string& errors) {
-    for (const char* mark : {"Sanitizer", "runtime error", "free(): ", "malloc(): ",
-                             "corrupted", "double free", "Aborted"}) {
+    for (const char* mark : {"Sanitizer", "runtime error", "free(): ", "malloc(): ", "corrupted",
+                             "double free", "Aborted"}) {
         if (errors.find(mark) != std::string::npos)
             return mark;
     }
@@ -207,8 +207,7 @@ public:
         for (std::size_t i = first; i < first + runsPerPlace; ++i) {
             const std::string failure = playOne(runs[i]);
             const std::string run = "player " + std::to_string(i) + " (place " +
-                                    std::to_string(number_) + "; " + runs[i].describe(music_) +
-                                    ")";
+                                    std::to_string(number_) + "; " + runs[i].describe(music_) + ")";
             // One line a run, whole, whatever the other places write meanwhile.
             std::cout << (run + (failure.empty() ? ": ended cleanly\n" : ": failed\n"))
                       << std::flush;
@@ -253,8 +252,8 @@ private:
         const std::string window = awaitWindow(display_, player, title, patience);
         if (window.empty())
             return "no window showed; " + ending(player, player.exitCode(milliseconds(0)));
-        if (!run.endWhileLoading && !eventually([&] { return playShows() || !player.running(); },
-                                                patience)) {
+        if (!run.endWhileLoading &&
+            !eventually([&] { return playShows() || !player.running(); }, patience)) {
             return "the play never showed; " + ending(player, player.exitCode(milliseconds(0)));
         }
         const auto end = Clock::now() + milliseconds(run.endAfterMs);
