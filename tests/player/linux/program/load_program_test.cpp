@@ -186,10 +186,10 @@ std::vector<PlayerRun> drawRuns(std::uint32_t seed, std::size_t musicCases) {
 }
 
 // What, on a player's standard error, only a fault writes: a sanitizer's report, UBSan's runtime
-// error, or the C library's heap checks (and its abort).
+// error, or the C library's heap checks before their abort.
 std::string faultIn(const std::string& errors) {
-    for (const char* mark : {"Sanitizer", "runtime error", "free(): ", "malloc(): ", "corrupted",
-                             "double free", "Aborted"}) {
+    for (const char* mark : {"Sanitizer", "runtime error", "free(): ", "malloc(): ", "realloc(): ",
+                             "munmap_chunk(): ", "corrupted", "double free"}) {
         if (errors.find(mark) != std::string::npos)
             return mark;
     }
@@ -271,8 +271,10 @@ private:
             player.signal(SIGTERM);
             status = player.exitCode(patience);
         }
-        if (status != 0 || !faultIn(player.standardError()).empty())
-            return ending(player, status);
+        const std::string fault = faultIn(player.standardError());
+        if (status != 0 || !fault.empty())
+            return (fault.empty() ? "" : "\"" + fault + "\" on standard error; ") +
+                   ending(player, status);
         return "";
     }
 
