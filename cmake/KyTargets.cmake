@@ -102,7 +102,8 @@ endfunction()
 # The labels say what a test needs and which of the test command's builds runs it, once:
 #   gl         an OpenGL context (a virtual X display)
 #   program    runs the built player program (tests/player/linux/program)
-#   threads    the ThreadSanitizer build runs it (given by the file name, as above)
+#   threads    the ThreadSanitizer build runs it (given by the file name, as above, or to suites of
+#              the player program that drive its threads: ky_suite_labels)
 #   fuzz       a libFuzzer target (ky_fuzz_target), run in the sanitized build
 #   optimised  the optimised (GCC Release) build runs it, and the sanitized build does not: a test
 #              of the optimised program's timing or output, or one that plays the whole sample
@@ -116,6 +117,9 @@ endfunction()
 #              the clock, which the load of the tests beside it would bend where a machine that
 #              plays the production has its cores to itself (SDL's disk driver, which records the
 #              music, falls behind real time on a loaded machine where a sound card plays on).
+#   load       players run several at once beside a busy loop on every core, a load the test makes
+#              itself (and so runs alone): the program's threads made late as a slow machine makes
+#              them (tests/player/linux/program/load_program_test.cpp)
 function(ky_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;THREADS_DEPS;SUBFOLDERS;LABELS" ${ARGN})
   if(NOT ARG_THREADS_DEPS)
@@ -160,6 +164,9 @@ function(ky_suite_labels program)
   endforeach()
   if("optimised" IN_LIST ARG_LABELS)
     add_dependencies(optimised_tests ${program})
+  endif()
+  if("threads" IN_LIST ARG_LABELS)
+    add_dependencies(threads_tests ${program})
   endif()
 endfunction()
 

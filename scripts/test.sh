@@ -2,13 +2,14 @@
 # The test command, in four stages, each test run once, in the build that catches what it exists
 # for: every test built with AddressSanitizer and UndefinedBehaviorSanitizer (clang, so that the
 # fuzz targets get libFuzzer) and run under a virtual X server with SDL's dummy audio driver, but
-# those labelled "optimised"; the threaded tests built again with ThreadSanitizer and run; the
-# player built optimised with GCC (the build scripts/play.sh makes) with the test programs that
-# hold the tests labelled "optimised" (the optimised program's timing and output, the whole sample
-# production frame by frame), which run there alone; last, the Windows form of the libraries built
-# for i686 and x86-64 and its tests run under Wine (scripts/build-windows.sh). Each stage's heading
-# says when it began; at the end (pass or fail) a table gives each stage's time and the ten slowest
-# tests.
+# those labelled "optimised" (first, alone, players several at once beside busy loops); the
+# threaded tests, with the player program and its suites that play, seek, watch and capture,
+# built again with ThreadSanitizer and run; the player built optimised with GCC (the build
+# scripts/play.sh makes) with the test programs that hold the tests labelled "optimised" (the
+# optimised program's timing and output, the whole sample production frame by frame), which run
+# there alone; last, the Windows form of the libraries built for i686 and x86-64 and its tests run
+# under Wine (scripts/build-windows.sh). Each stage's heading says when it began; at the end (pass
+# or fail) a table gives each stage's time and the ten slowest tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -80,7 +81,7 @@ trap print_cost EXIT
 stage "AddressSanitizer and UndefinedBehaviorSanitizer: build"
 configure_sanitized "$build" address,undefined
 cmake --build "$build"
-stage "ThreadSanitizer: build of the threaded tests"
+stage "ThreadSanitizer: build of the threaded tests and of the player they run"
 configure_sanitized "$tsan_build" thread
 cmake --build "$tsan_build" --target threads_tests
 # The player's own configuration (scripts/play.sh), so that ccache shares its objects, with the
@@ -102,7 +103,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # caught signal 11") after every test of the program has passed. The blocks are still scanned as
 # the heap blocks they are, reached from the thread's own TLS.
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# The player program's runs meet races of Mesa's own threads, which tests/tsan.supp names.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}:suppressions=$PWD/tests/tsan.supp
 # A GL test that cannot make a context fails here instead of skipping (it skips in runs by hand),
 # and SDL opens the virtual X display or nothing: it would otherwise fall back to another video
 # driver whose GL stack the leak suppressions do not cover.

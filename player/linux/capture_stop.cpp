@@ -11,8 +11,10 @@
 namespace {
 
 // What the signal handlers share with the capture: the only state a handler can reach. Lock-free
-// atomics, which a handler may use.
-volatile sig_atomic_t interrupted = 0;
+// atomics, which a handler may use, and which the main thread reads in step with a handler that
+// ran on another thread (a process's signal goes to any of its threads that does not block it: a
+// volatile flag would be a data race there).
+std::atomic<bool> interrupted{false};
 std::atomic<bool> continued{false};      // SIGCONT came: the terminal may have changed hands
 std::atomic<bool> suspendPending{false}; // Ctrl+Z came while the terminal was being changed
 
@@ -74,7 +76,7 @@ void onSignal(int number) {
     else if (number == SIGCONT)
         continued.store(true);
     else
-        interrupted = 1;
+        interrupted.store(true);
     errno = savedErrno;
 }
 
@@ -112,7 +114,7 @@ void afterContinue() {
 const int CaptureStop::signals_[signalCount] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
 
 CaptureStop::CaptureStop() {
-    interrupted = 0;
+    interrupted.store(false);
     continued.store(false);
     suspendPending.store(false);
     struct sigaction action {};
@@ -151,7 +153,7 @@ bool CaptureStop::requested() {
         else if (keyState.load() == Taken)
             readKeys();
     }
-    return interrupted != 0 || escape_.typed(EscapeKey::Clock::now());
+    return interrupted.load() || escape_.typed(EscapeKey::Clock::now());
 }
 
 void CaptureStop::readKeys() {

@@ -104,7 +104,7 @@ protected:
                 "WAYLAND_DISPLAY",
                 "SDL_VIDEODRIVER",
                 "SDL_AUDIODRIVER=dummy",
-                "LP_NUM_THREADS=2",
+                llvmpipeThreads(),
                 "PATH=" + path,
                 "TMPDIR=" + dir_.file("tmp"),
                 "ASAN_OPTIONS=" + std::string(asanOptions != nullptr ? asanOptions : "") +

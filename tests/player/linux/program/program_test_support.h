@@ -210,6 +210,26 @@ inline std::string findWindow(const VirtualDisplay& display, const std::string& 
     return found;
 }
 
+// The rasterising threads llvmpipe gives the player: two, but none under ThreadSanitizer. There
+// llvmpipe's threads race on Mesa's own fences (a fence's mutex and condition signalled by a
+// rasterising thread while the thread that waited for it already destroys it), in Debian's Mesa,
+// which has no symbols that a suppression could name; rasterising on the calling thread, the
+// player's own threads are still all checked.
+#if defined(__SANITIZE_THREAD__)
+#define KY_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KY_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+inline std::string llvmpipeThreads() {
+#ifdef KY_TEST_THREAD_SANITIZER
+    return "LP_NUM_THREADS=0";
+#else
+    return "LP_NUM_THREADS=2";
+#endif
+}
+
 // The environment of every run of the player on display (entries for PlayerProcess).
 inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display) {
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
@@ -218,7 +238,7 @@ inline std::vector<std::string> playerEnvironment(const VirtualDisplay& display)
         // Without it SDL falls back to drawing off-screen when the display cannot be opened, and
         // the program runs on unseen.
         "SDL_VIDEODRIVER=x11",
-        "LP_NUM_THREADS=2",
+        llvmpipeThreads(),
         // SDL loads D-Bus by itself and unloads it when it quits; D-Bus's own leftovers are then
         // reported with frames of an unloaded library, which no suppression can name. The front
         // end's code is leak-checked by the tests that run it in-process. The quarantine of freed
