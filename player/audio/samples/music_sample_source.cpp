@@ -434,6 +434,9 @@ void MusicSampleSource::State::skipTo(std::uint64_t ms, std::int64_t sample) {
         if (due == since) {
             break;
         }
+        if (decoder.stopAsked()) {
+            return; // the owner is closing: the seek ends where it stands
+        }
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(due - since, static_cast<std::int64_t>(most)));
         if (read(skipped.data(), wanted) == 0) {
@@ -491,6 +494,10 @@ std::size_t MusicSampleSource::read(std::int16_t* frames, std::size_t frameCount
 
 void MusicSampleSource::seekMs(std::uint64_t ms) {
     state_->seekMs(ms);
+}
+
+void MusicSampleSource::stopWhen(const std::atomic<bool>* stop) {
+    state_->decoder.stopWhen(stop);
 }
 
 std::uint64_t MusicSampleSource::positionMs() {

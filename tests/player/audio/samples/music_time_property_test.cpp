@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -274,6 +275,82 @@ TEST(MusicTimeProperty, EveryLinkOfALoopOfCutsDropsItsPreRoll) {
             EXPECT_EQ(off, 0) << (inMemory ? "in memory" : "streamed") << ", from " << ms
                               << " ms: " << offs.str();
         }
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test
+
+namespace music_time_property_test {
+
+namespace {
+
+// Reads count frames of mono from the source (fewer at its end).
+Pcm readFrames(Kyed::MusicSampleSource& source, std::size_t count) {
+    Pcm pcm(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const std::size_t read = source.read(pcm.data() + got, count - got);
+        if (read == 0) {
+            break;
+        }
+        got += read;
+    }
+    pcm.resize(got);
+    return pcm;
+}
+
+// Long music at a low rate whose audio pages carry no sample numbers (granule position -1 on every
+// one but the last, as a stream whose numbers were lost): its samples are counted from its
+// packets' block sizes, not decoded, so a start or a seek far into it decodes from a place within
+// a second of its time (a page and a quarter of a second), and plays there the very samples the same music with its numbers plays.
+// Once its owner stops it, a seek that decodes up to its time ends where it stands.
+TEST(MusicTimeProperty, AStartFarIntoMusicWithNoSampleNumbersBeginsNearItsTime) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    constexpr int lowRate = 8000;
+    const std::string whole = MusicTest::makeNoise(dir, "whole.ogg", 900, 0);
+    const std::size_t pages = MusicTest::pagesOf(whole).size();
+    dir.write("untimed.ogg", MusicTest::withGranules(whole, [&](std::size_t i, std::int64_t g) {
+                  return g > 0 && i + 1 < pages ? -1 : g;
+              }));
+    for (const bool inMemory : {true, false}) {
+        const std::string mode = inMemory ? "in memory" : "streamed";
+        Kyed::VorbisDecoder decoder =
+            Kyed::VorbisDecoder::open(dir.file("untimed.ogg").c_str(), inMemory, files);
+        ASSERT_NE(decoder.damage().find("no sample numbers"), std::string::npos) << mode;
+        Kyed::MusicSampleSource untimed(
+            Kyed::VorbisDecoder::open(dir.file("untimed.ogg").c_str(), inMemory, files));
+        Kyed::MusicSampleSource timed(
+            Kyed::VorbisDecoder::open(dir.file("whole.ogg").c_str(), inMemory, files));
+        for (const std::uint64_t ms : {880'000u, 31'000u, 600'500u, 600'700u, 2'000u}) {
+            const std::string what = mode + ", to " + std::to_string(ms) + " ms";
+            const std::int64_t sample = decoder.startBeforeMs(ms);
+            EXPECT_EQ(sample, std::int64_t(ms) * lowRate / 1000) << what;
+            EXPECT_LE(decoder.samplePosition(), sample) << what;
+            EXPECT_GE(decoder.samplePosition(), sample - lowRate) << what;
+            untimed.seekMs(ms);
+            timed.seekMs(ms);
+            EXPECT_EQ(untimed.positionMs(), ms) << what;
+            const Pcm heard = readFrames(untimed, 2 * lowRate);
+            const Pcm due = readFrames(timed, 2 * lowRate);
+            ASSERT_EQ(heard.size(), due.size()) << what;
+            EXPECT_EQ(MusicTest::maxDifference(heard, due), 0) << what;
+        }
+        // Stopped, a seek ends where it begins decoding; let go, it reaches its time again.
+        std::atomic<bool> stop{true};
+        untimed.stopWhen(&stop);
+        untimed.seekMs(700'300);
+        EXPECT_LT(untimed.positionMs(), 700'300u) << mode;
+        decoder.stopWhen(&stop);
+        decoder.seekMs(700'300);
+        EXPECT_LT(decoder.samplePosition(), std::int64_t{700'300} * lowRate / 1000) << mode;
+        stop = false;
+        untimed.seekMs(700'300);
+        EXPECT_EQ(untimed.positionMs(), 700'300u) << mode;
+        decoder.seekMs(700'300);
+        EXPECT_EQ(decoder.samplePosition(), std::int64_t{700'300} * lowRate / 1000) << mode;
     }
 }
 
