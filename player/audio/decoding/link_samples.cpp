@@ -92,7 +92,7 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
                 const long block = vorbis_packet_blocksize(info, &packet);
                 if (pending && skip > 0) {
                     --skip;
-                } else if (pending && block > 0) {
+                } else if (pending && block > 0 && starts != nullptr) {
                     pending->sample = lastBlock > 0 ? samples + (lastBlock + block) / 4 : samples;
                     starts->push_back(*pending);
                     lastStart = pending->sample;
