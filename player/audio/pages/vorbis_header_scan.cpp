@@ -359,18 +359,19 @@ private:
         const std::int64_t granule = ogg_page_granulepos(&page);
         if (accepted_ && samples && !untold_.empty()) {
             std::int64_t before = saturatingDifference(granule, *samples);
-            for (auto page = untold_.rbegin(); page != untold_.rend() && page->samples; ++page) {
-                if (before < 0) {
-                    break;
-                }
+            for (auto page = untold_.rbegin(); page != untold_.rend() && before >= 0; ++page) {
                 if (page->endsPackets) {
                     countedBack_.push_back({page->offset, before, page->checksum, page->bytes});
+                }
+                if (!page->samples) {
+                    break; // the pages before it cannot be counted back over it
                 }
                 before = saturatingDifference(before, *page->samples);
             }
             std::reverse(countedBack_.begin(), countedBack_.end());
         }
-        if (holeBehind_ && granule == -1 && untold_.size() < maxUntoldPages) {
+        // (A page whose granule position is read as none is one of them.)
+        if (holeBehind_ && (granule == -1 || forgetGranule_) && untold_.size() < maxUntoldPages) {
             const auto* header = page.header;
             untold_.push_back({offset, samples,
                                ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
@@ -556,10 +557,18 @@ private:
         if (granule == -1) {
             return;
         }
-        const std::int64_t most =
-            lostPages_ * GranuleEvidence::pagePackets * GranuleEvidence::packetFrames;
-        lostAgree_ = lostAgree_ && granule >= lostGranule_ && granule <= most;
-        lostGranule_ = std::max(lostGranule_, granule);
+        // A granule position is taken where it agrees with the one taken before it (no lower, no
+        // further on than the pages since could hold); one the pages around it contradict (ahead
+        // by hours, or backwards) is passed over, and the next that agrees is taken.
+        const std::int64_t room = saturatingScaled(
+            lostPages_ - lostPagesTaken_, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames,
+            1);
+        if (granule >= lostGranule_ && saturatingDifference(granule, lostGranule_) <= room) {
+            lostGranule_ = granule;
+            lostPagesTaken_ = lostPages_;
+        } else {
+            lostAgree_ = lostAgree_ && granule >= lostGranule_; // ahead: passed over alone
+        }
     }
     void foldLostStream() {
         if (lostSerial_ >= 0) {
@@ -569,6 +578,7 @@ private:
         lostSerial_ = -1;
         lostGranule_ = 0;
         lostPages_ = 0;
+        lostPagesTaken_ = 0;
         lostAgree_ = true;
     }
 
@@ -622,35 +632,53 @@ private:
     // Patches the granule positions of pages counted back (-1 in the data), their checksums changed
     // by as much; nothing when a page among them is patched already.
     void placeCountedBack(const std::vector<CountedBack>& pages) {
-        if (pages.empty()) {
-            return;
-        }
-        const auto from = std::lower_bound(
-            patches_.begin(), patches_.end(), pages.front().offset,
-            [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
-        if (from != patches_.end() && from->offset < pages.back().offset + pages.back().bytes) {
-            return;
-        }
-        std::vector<OggBytePatch> placed;
         for (const CountedBack& page : pages) {
-            requireRoomForAPatch();
-            OggBytePatch patch{page.offset + 6, 8, {}};
+            const std::uint64_t fieldsAt = page.offset + OggBytePatch::headerFieldsOffset;
+            const auto at = std::lower_bound(
+                patches_.begin(), patches_.end(), fieldsAt,
+                [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
+            // A page whose granule position is read as none has its fields patched whole already.
+            const bool patched = at != patches_.end() && at->offset == fieldsAt &&
+                                 at->size == OggBytePatch::headerFieldsBytes;
+            if (!patched && ((at != patches_.end() && at->offset < page.offset + page.bytes) ||
+                             (at != patches_.begin() &&
+                              std::prev(at)->offset + std::prev(at)->size > page.offset))) {
+                continue; // bytes of the page are read otherwise already
+            }
+            OggBytePatch fields{fieldsAt, OggBytePatch::headerFieldsBytes, {}};
+            std::uint32_t checksum = page.checksum;
+            if (patched) {
+                fields = *at;
+                checksum = 0;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    checksum |= std::uint32_t(static_cast<unsigned char>(fields.bytes[16 + i]))
+                                << (8 * i);
+                }
+            }
             unsigned char change[8];
             for (std::size_t i = 0; i < 8; ++i) {
                 const auto byte = static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
-                patch.bytes[i] = static_cast<char>(byte);
+                fields.bytes[i] = static_cast<char>(byte);
                 change[i] = static_cast<unsigned char>(byte ^ 0xff);
             }
-            const std::uint32_t checksum =
-                page.checksum ^ oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
+            checksum ^= oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
+            if (patched) {
+                for (std::size_t i = 0; i < 4; ++i) {
+                    at->bytes[16 + i] = static_cast<char>(checksum >> (8 * i));
+                }
+                std::memcpy(at->bytes.data(), fields.bytes.data(), 8);
+                continue;
+            }
+            requireRoomForAPatch();
+            OggBytePatch granule{fieldsAt, 8, {}};
+            std::memcpy(granule.bytes.data(), fields.bytes.data(), 8);
             OggBytePatch sum{page.offset + 22, 4, {}};
             for (std::size_t i = 0; i < 4; ++i) {
                 sum.bytes[i] = static_cast<char>(checksum >> (8 * i));
             }
-            placed.push_back(patch);
-            placed.push_back(sum);
+            const auto placed = patches_.insert(at, granule);
+            patches_.insert(std::next(placed), sum);
         }
-        patches_.insert(from, placed.begin(), placed.end());
     }
 
     void requireRoomForAPatch() const {
@@ -693,6 +721,7 @@ private:
     std::int64_t lostSerial_ = -1;
     std::int64_t lostGranule_ = 0;
     std::int64_t lostPages_ = 0;
+    std::int64_t lostPagesTaken_ = 0; // when lostGranule_ was taken
     bool lostAgree_ = true;
     bool linkCutShort_ = false;
     std::uint64_t packetsBeyondSetup_ = 0; // of the links ended
