@@ -76,7 +76,7 @@ ChirpPages pagesOf(const std::string& chirp) {
 
 // The chirp as a chain of three links that oggenc made of its parts, each at a rate of its own: its
 // first 6 s at 44.1 kHz in stereo, the next 6 s at 8 kHz in mono, the next 12 s at 22.05 kHz in mono
-// (the chirp's left channel, resampled by sox). The middle audio page of the link given is lost;
+// (the chirp's left channel, resampled by sox, in pages of half a second). The middle audio page of the link given is lost;
 // hole tells the time it held.
 std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<double, double>& hole) {
     const struct {
@@ -92,10 +92,16 @@ std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<do
         dir.write("rate" + std::to_string(link) + ".raw",
                   raw.substr(std::size_t(part.from * MusicChirp::rate) * frameBytes,
                              std::size_t(part.seconds * MusicChirp::rate) * frameBytes));
+        // The links of one channel hold the chirp alone, which the encoder packs into few pages:
+        // ffmpeg's encoder makes them half a second long.
         MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + name + ".raw' -r " +
-                       std::to_string(part.rate) + " -c " + part.channels + " '" + name +
-                       ".wav'" + (link > 0 ? " remix 1" : "") + " && oggenc -Q -q 3 -s " + std::to_string(700 + link) + " -o '" + name +
-                       ".ogg' '" + name + ".wav'");
+                       std::to_string(part.rate) + " -c " + part.channels + " '" + name + ".wav'" +
+                       (link > 0 ? " remix 1" : "") + " && " +
+                       (link == 0 ? "oggenc -Q -q 3 -s 700 -o '" + name + ".ogg' '" + name + ".wav'"
+                                  : "ffmpeg -nostdin -loglevel error -y -i '" + name +
+                                        ".wav' -c:a libvorbis -q:a 3 -page_duration 500000 "
+                                        "-serial_offset " + std::to_string(700 + link) +
+                                        " -fflags +bitexact '" + name + ".ogg'"));
         const std::string bytes = MusicTest::fileContents(name + ".ogg");
         const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
         std::vector<std::size_t> audio;
@@ -285,17 +291,21 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         const std::size_t first = keysDone == 0 ? 0 : keysDone + MusicChirp::rate;
         std::vector<std::pair<double, double>> heard; // due, heard
         int silentAfter = 0;
+        double firstSilent = 0;
         for (std::size_t at = first + window; at + 2 * window <= frames; at += window) {
             const double due =
                 c.from + (double(at) + window / 2.0) / MusicChirp::rate + (first ? c.step : 0);
             if (!MusicChirp::loud(recorded, at - window, 3 * window)) {
-                silentAfter += c.soundsFrom > 0 && due >= c.soundsFrom ? 1 : 0;
+                // (The production's end, where the device stops, is not heard either.)
+                if (c.soundsFrom > 0 && due >= c.soundsFrom && due < c.to - 0.5 && silentAfter++ == 0)
+                    firstSilent = due;
                 continue;
             }
             const std::optional<double> time = MusicChirp::time(recorded, at, window);
             heard.emplace_back(due, time ? *time : -1000);
         }
-        EXPECT_EQ(silentAfter, 0) << "windows silent after " << c.soundsFrom << " s";
+        EXPECT_EQ(silentAfter, 0) << "silent at " << firstSilent << " s, due to sound from "
+                                  << c.soundsFrom << " s";
         ASSERT_GT(heard.size(), 10u);
         std::vector<double> differences;
         for (const auto& [due, time] : heard)
@@ -323,6 +333,45 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
             EXPECT_GT(lastHeard, c.soundsTo - steady - 0.02) << "steadily " << steady << " s off";
         }
     }
+}
+
+} // namespace
+
+} // namespace music_time_program_test
+
+namespace music_time_program_test {
+
+namespace {
+
+// Long music at a low rate whose audio pages carry no sample numbers (20 minutes of a tone at
+// 8 kHz in mono, every audio page's granule position -1 but the last): a start far into it is
+// heard, and Escape ends the player, without the music before it decoded first.
+TEST_F(MusicTimeProgram, AStartFarIntoLongMusicWithNoSampleNumbersIsHeardAndEndsAtOnce) {
+    std::filesystem::create_directories(dir_.file("src"));
+    MusicTest::run("sox -R -n -r 8000 -c 1 -b 16 '" + dir_.file("long.wav") +
+                   "' synth 1200 sine 440 vol 0.5 && oggenc -Q -q -1 -s 77 -o '" +
+                   dir_.file("long.ogg") + "' '" + dir_.file("long.wav") + "'");
+    const std::string whole = MusicTest::fileContents(dir_.file("long.ogg"));
+    const std::size_t pages = MusicTest::pagesOf(whole).size();
+    dir_.write("src/music.ogg",
+               MusicTest::withGranules(whole, [&](std::size_t i, std::int64_t granule) {
+                   return granule > 0 && i + 1 < pages ? -1 : granule;
+               }));
+    makeData(1'300'000, {{0, 1'300'000, 0, 1, 0}}, "music.ogg");
+    start({"-w", "320x180", "-m", "0", "--from", "1150"});
+    // Heard: the recording holds the tone.
+    const auto sounds = [&] {
+        const MusicTest::Pcm recorded =
+            MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+        return std::any_of(recorded.begin(), recorded.end(),
+                           [](std::int16_t sample) { return sample > 8000; });
+    };
+    const auto deadline = Clock::now() + startTimeout;
+    while (!sounds() && player_->running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(sounds()) << programState();
+    EXPECT_EQ(quit(), 0) << programState();
+    EXPECT_NE(player_->standardError().find("no sample numbers"), std::string::npos);
 }
 
 } // namespace
