@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace Kyed {
 
@@ -30,9 +31,11 @@ struct OggReader {
 
 // The samples of the link's packets from the page at from (its first page of audio when from is
 // negative), up to the end of the first page that carries a granule position when firstPage is
-// given (which then receives it); the samples of the last packet counted go to lastPacket.
+// given (which then receives it); the samples of the last packet counted go to lastPacket. Places to
+// start decoding go to starts when given, spacing samples apart at least.
 std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std::int64_t* firstPage,
-                          std::int64_t& lastPacket) {
+                          std::int64_t& lastPacket, std::vector<CountedStart>* starts = nullptr,
+                          std::int64_t spacing = 0) {
     lastPacket = 0;
     if (link < 0 || link >= file.links || file.dataoffsets == nullptr || file.offsets == nullptr ||
         file.callbacks.seek_func == nullptr || file.callbacks.read_func == nullptr) {
@@ -49,6 +52,12 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
     vorbis_info* info = &file.vi[link];
     std::int64_t samples = 0;
     long lastBlock = -1;
+    // The page a start is being found for: moved to it, the decoder drops the packet that ends on
+    // it when it began before it (skip), and the first packet it decodes gives no frame.
+    std::optional<CountedStart> pending;
+    int skip = 0;
+    std::int64_t lastStart = 0;
+    ogg_int64_t pageAt = begin;
     for (ogg_int64_t at = begin; at < end;) {
         char* buffer = ogg_sync_buffer(&reader.sync, readBytes);
         if (buffer == nullptr) {
@@ -62,17 +71,33 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
         ogg_sync_wrote(&reader.sync, static_cast<long>(got));
         at += static_cast<ogg_int64_t>(got);
         ogg_page page;
-        for (int found; (found = ogg_sync_pageout(&reader.sync, &page)) != 0;) {
+        for (long found; (found = ogg_sync_pageseek(&reader.sync, &page)) != 0;) {
+            const ogg_int64_t offset = pageAt;
+            pageAt += found < 0 ? -found : found;
             if (found < 0 || ogg_page_serialno(&page) != reader.stream.serialno) {
                 continue;
             }
             ogg_stream_pagein(&reader.stream, &page);
+            if (starts != nullptr && !pending && lastBlock > 0 &&
+                samples - lastStart >= spacing) {
+                pending = CountedStart{static_cast<std::uint64_t>(offset), 0};
+                skip = ogg_page_continued(&page) != 0 ? 1 : 0;
+            }
             ogg_packet packet;
             for (int out; (out = ogg_stream_packetout(&reader.stream, &packet)) != 0;) {
                 if (out < 0) {
-                    continue; // a hole: the packets after it go on being counted
+                    pending.reset(); // a hole: where the page's packets lie is not known
+                    continue;        // the packets after it go on being counted
                 }
                 const long block = vorbis_packet_blocksize(info, &packet);
+                if (pending && skip > 0) {
+                    --skip;
+                } else if (pending && block > 0 && starts != nullptr) {
+                    pending->sample = lastBlock > 0 ? samples + (lastBlock + block) / 4 : samples;
+                    starts->push_back(*pending);
+                    lastStart = pending->sample;
+                    pending.reset();
+                }
                 if (block <= 0) {
                     continue; // not an audio packet: the decoder drops it
                 }
@@ -89,6 +114,7 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
             }
             if (reader.stream.body_fill > maxPacketBytes) {
                 ogg_stream_reset(&reader.stream); // a packet no decoder would take: dropped
+                pending.reset();
             }
         }
     }
@@ -100,6 +126,13 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
     std::int64_t lastPacket = 0;
     return countSamples(file, link, -1, nullptr, lastPacket);
+}
+
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
+                                    std::int64_t spacing) {
+    std::int64_t lastPacket = 0;
+    starts.clear();
+    return countSamples(file, link, -1, nullptr, lastPacket, &starts, spacing);
 }
 
 std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule) {

@@ -3,8 +3,18 @@
 #include <tremor/ivorbisfile.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Kyed {
+
+// A place to start decoding a link whose pages carry no sample numbers: the page at offset, and
+// the samples into the link (counted as below) at which the decoder, moved to that page, gives its
+// first frame. (The first packet that begins on the page gives none: its overlap needs the packet
+// before it.)
+struct CountedStart {
+    std::uint64_t offset = 0;
+    std::int64_t sample = 0;
+};
 
 // The samples the audio packets of a link of an open decoder hold, counted from the packets' block
 // sizes as the decoder counts them (each packet after the first gives a quarter of its block and
@@ -14,6 +24,11 @@ namespace Kyed {
 // that outgrows maxPacketBytes is dropped, so memory stays bounded whatever the data. -1 when the
 // data cannot be read.
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
+// The same, recording in starts a place to start decoding at least every spacing samples (none
+// where a hole or a dropped packet lies between the page and its first packet counted), so that a
+// start far into such a link decodes no more than spacing samples and a packet before it.
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
+                                    std::int64_t spacing);
 
 // The samples the packets of the link's first page of audio hold (counted as above), and that
 // page's granule position in granule (-1 when the data cannot be read, no page carries one or the

@@ -13,6 +13,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ios>
 #include <istream>
@@ -157,6 +158,12 @@ struct VorbisDecoder::State {
     // The decoder stands at the first page found of a link whose first pages were lost: the next
     // read's frames come after a hole (ReadLink::skippedData), which the pages after it measure.
     bool startsAfterLoss = false;
+    // Places to start decoding the links whose pages say nothing of their samples, by link, found
+    // by counting their packets (empty for the other links): a start far into such a link decodes
+    // no more than a moment of it.
+    std::vector<std::vector<CountedStart>> countedStarts;
+    // Ends long decodes early (a seek decoding up to its sample) when set: see stopWhen.
+    const std::atomic<bool>* stop = nullptr;
 
     State() = default;
     State(const State&) = delete;
@@ -301,9 +308,14 @@ void VorbisDecoder::believeTheEvidence(State& state) {
         ogg_int64_t& length = file.pcmlengths[2 * link + 1];
         if (granules.sayNothing) {
             // Timed by its samples from its first: as long as its packets, no samples dropped at
-            // its start, seeked by decoding from its first page.
+            // its start, seeked by decoding from the place its packets' count gives before the
+            // sample (a quarter of a second apart).
             start = 0;
-            const std::int64_t samples = linkSamplesFromPackets(file, link);
+            const vorbis_info* info = ov_info(&file, link);
+            state.countedStarts.resize(std::size_t(file.links));
+            const std::int64_t samples =
+                linkSamplesFromPackets(file, link, state.countedStarts[std::size_t(link)],
+                                       std::max<std::int64_t>(1024, info ? info->rate / 4 : 0));
             length = samples >= 0 ? samples : 0;
             state.pagesWhole = false;
             moved = true;
@@ -412,7 +424,9 @@ VorbisDecoder VorbisDecoder::clone() const {
     if (!state_->buffer) {
         throw std::runtime_error("Streamed Decoders are not copyable");
     }
-    return VorbisDecoder(reopened());
+    VorbisDecoder copy(reopened());
+    copy.state_->stop = nullptr;
+    return copy;
 }
 
 std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
@@ -421,6 +435,7 @@ std::unique_ptr<VorbisDecoder::State> VorbisDecoder::reopened() const {
     state->pagesWhole = state_->pagesWhole;
     state->links = state_->links;
     state->findings = state_->findings;
+    state->stop = state_->stop;
     if (state->buffer) {
         openMemorySource(*state);
     } else {
@@ -571,7 +586,8 @@ void VorbisDecoder::dropTo(std::int64_t sample) {
     for (;;) {
         const std::int64_t position = samplePosition();
         const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
-        if (position < 0 || position >= sample || info == nullptr || info->channels <= 0) {
+        if (position < 0 || position >= sample || info == nullptr || info->channels <= 0 ||
+            stopAsked()) {
             return;
         }
         const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
@@ -610,6 +626,10 @@ void VorbisDecoder::startBefore(std::int64_t sample, bool countKnown) {
     // A link whose pages say nothing of their samples is decoded from its first page.
     static const std::vector<VorbisSeekPoint> none;
     const VorbisLink& scanned = (*state_->links)[static_cast<std::size_t>(link)];
+    if (scanned.granules.sayNothing &&
+        startCounted(link, linksSamples, sample, countKnown ? position : -1)) {
+        return;
+    }
     const std::vector<VorbisSeekPoint>& points =
         scanned.granules.sayNothing ? none : scanned.seekPoints;
     // The first link's first seek point is its first page of audio when its headers carry a granule
@@ -669,6 +689,47 @@ void VorbisDecoder::startBefore(std::int64_t sample, bool countKnown) {
     } else {
         state_ = reopened();
     }
+}
+
+// A start in a link whose pages say nothing of their samples: at the last place before the sample
+// that the count of its packets gives, unless the decoder stands between it and the sample
+// (position, -1 when its count is not known), where going on costs less. The decoder's count is
+// set from the place: its pages give it none. False when there is no such place or the decoder
+// cannot move there.
+bool VorbisDecoder::startCounted(int link, std::int64_t linksSamples, std::int64_t sample,
+                                 std::int64_t position) {
+    if (link < 0 || std::size_t(link) >= state_->countedStarts.size()) {
+        return false;
+    }
+    const std::vector<CountedStart>& starts = state_->countedStarts[std::size_t(link)];
+    const auto next = std::upper_bound(
+        starts.begin(), starts.end(), saturatingDifference(sample, linksSamples),
+        [](std::int64_t value, const CountedStart& start) { return value < start.sample; });
+    if (next == starts.begin()) {
+        return false;
+    }
+    const CountedStart& start = *std::prev(next);
+    const std::int64_t count = saturatingSum(linksSamples, start.sample);
+    if (position >= count && position <= sample) {
+        return true;
+    }
+    OggVorbis_File& file = state_->vorbisFile;
+    if (ov_raw_seek(&file, static_cast<ogg_int64_t>(start.offset)) != 0 ||
+        file.current_link != link) {
+        return false;
+    }
+    state_->firstLinkCount.restart();
+    state_->startsAfterLoss = false;
+    file.pcm_offset = count;
+    return true;
+}
+
+void VorbisDecoder::stopWhen(const std::atomic<bool>* stop) {
+    state_->stop = stop;
+}
+
+bool VorbisDecoder::stopAsked() const {
+    return state_->stop != nullptr && state_->stop->load(std::memory_order_relaxed);
 }
 
 int VorbisDecoder::read(char* buffer, int bytes) {

@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "player/audio/decoding/vorbis_data_sources.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,6 +126,12 @@ public:
     // at or beyond the end.
     std::int64_t sampleOfTimeMs(std::uint64_t ms);
 
+    // Long decodes (a seek in damaged data decoding up to its sample) end early, wherever they
+    // stand, once stop is set: a decoder whose owner is closing holds it no longer than one read.
+    // The flag must outlive the decoder (or be replaced first); null: never.
+    void stopWhen(const std::atomic<bool>* stop);
+    bool stopAsked() const;
+
     // Whether the last read gave the end because the decoder stopped short of the music's end: a
     // link it reports it cannot decode, or data that kept failing.
     bool stoppedShort();
@@ -169,6 +176,8 @@ private:
     bool saysNothing(int link) const;
     void decodeTo(std::int64_t sample);
     void startBefore(std::int64_t sample, bool countKnown = true);
+    bool startCounted(int link, std::int64_t linksSamples, std::int64_t sample,
+                      std::int64_t position);
     void dropTo(std::int64_t sample);
 
     std::unique_ptr<State> state_;

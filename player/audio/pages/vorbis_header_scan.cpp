@@ -2,12 +2,14 @@
 
 #include "player/audio/pages/ogg_page_scan.h"
 #include "player/audio/pages/saturating_arithmetic.h"
+#include "player/audio/pages/vorbis_bit_reader.h"
 #include "player/audio/pages/vorbis_packet_check.h"
 #include "player/audio/pages/vorbis_setup_check.h"
 
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -30,6 +32,42 @@ constexpr std::uint64_t judgedEvery = 8;
 // The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
 // some 42,000 pages): more count as damage rather than growing without bound.
 constexpr std::size_t maxPatches = 1 << 20;
+// The most pages without a granule position after a hole that the next one places (some 4 MB of
+// music at ordinary page sizes).
+constexpr std::size_t maxUntoldPages = 1024;
+
+// A page to be read with the granule position given, and the checksum and length it has.
+struct CountedBack {
+    std::uint64_t offset = 0;
+    std::int64_t granule = 0;
+    std::uint32_t checksum = 0;
+    std::uint32_t bytes = 0;
+};
+
+// The Ogg checksum of data followed by zeros bytes of 0 (its polynomial, no reflection, no final
+// exclusive or: linear, so a page's checksum changes by the checksum of the change alone).
+std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint64_t zeros) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> values{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int bit = 0; bit < 8; ++bit) {
+                r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
+            }
+            values[i] = r;
+        }
+        return values;
+    }();
+    std::uint32_t crc = 0;
+    const auto step = [&](unsigned char byte) { crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff]; };
+    for (std::size_t i = 0; i < size; ++i) {
+        step(data[i]);
+    }
+    for (std::uint64_t i = 0; i < zeros; ++i) {
+        step(0);
+    }
+    return crc;
+}
 
 [[noreturn]] void refuse(const std::string& what) {
     throw std::runtime_error(std::string("vorbis: Invalid Ogg data: ") + what);
@@ -77,6 +115,10 @@ public:
     }
 
     bool complete() const { return packets_ == 3; }
+    // The samples the audio packets that ended on the last page added give, counted from their
+    // block sizes as the decoder counts them (each gives a quarter of its block and of the one
+    // before it); nothing when the page follows a hole or begins packets not read.
+    std::optional<std::int64_t> lastPageSamples() const { return pageSamples_; }
     // Audio packets so far whose floors do not fit the setup (VorbisFloorCheck), of the pages
     // given after the headers.
     std::uint64_t packetsBeyondSetup() const { return packetsBeyondSetup_; }
@@ -101,6 +143,9 @@ private:
             default:
                 VorbisSetupLayout setup = readVorbisSetup(bytes, size, identification_);
                 memory_.add(setup);
+                for (const VorbisPacketLayout::Mode& mode : setup.packets.modes) {
+                    modeLong_.push_back(mode.longBlock);
+                }
                 packetLayout_ = std::move(setup.packets);
             }
         }
@@ -114,7 +159,9 @@ private:
             packetCheck_.emplace(packetLayout_);
             packetLayout_ = {};
         }
+        pageSamples_ = 0;
         for (int result; (result = ogg_stream_packetout(&stream_, &packet)) != 0;) {
+            countSamples(result, packet);
             if (result > 0 && audioPackets_++ % judgedEvery == 0 &&
                 packetCheck_->doesNotFit(packet.packet, static_cast<std::size_t>(packet.bytes))) {
                 ++packetsBeyondSetup_;
@@ -122,6 +169,35 @@ private:
         }
     }
 
+    // Adds the packet's samples to the page's (a hole, or a packet that is no audio packet of the
+    // setup, leaves them untold).
+    void countSamples(int result, const ogg_packet& packet) {
+        const std::size_t modes = modeLong_.size();
+        if (result < 0 || packet.bytes <= 0 || (packet.packet[0] & 1) != 0 || modes == 0) {
+            pageSamples_.reset();
+            lastBlock_ = 0;
+            return;
+        }
+        const unsigned bits = vorbisBitCount(static_cast<std::uint32_t>(modes - 1));
+        const std::size_t mode = bits >= 8 ? modes : (packet.packet[0] >> 1) & ((1u << bits) - 1);
+        if (mode >= modes) {
+            pageSamples_.reset();
+            lastBlock_ = 0;
+            return;
+        }
+        const std::int64_t block =
+            modeLong_[mode] ? identification_.longBlock : identification_.shortBlock;
+        if (lastBlock_ == 0) {
+            pageSamples_.reset(); // the packet before it is not known: its samples are not either
+        } else if (pageSamples_) {
+            *pageSamples_ += (lastBlock_ + block) / 4;
+        }
+        lastBlock_ = block;
+    }
+
+    std::vector<bool> modeLong_;
+    std::optional<std::int64_t> pageSamples_;
+    std::int64_t lastBlock_ = 0;
     ogg_stream_state stream_{};
     VorbisIdentification identification_;
     VorbisPacketLayout packetLayout_; // until the check of the audio packets is made from it
@@ -159,6 +235,13 @@ public:
     }
     const std::vector<int>& serials() const { return serials_; }
     VorbisLink& link() { return link_; }
+    // The pages since a hole whose granule position is -1 although they end packets, placed by
+    // the last page added (the first after them whose granule position agrees): their granule
+    // positions counted back from its own over the samples of the packets between.
+    const std::vector<CountedBack>& countedBack() const { return countedBack_; }
+    // Whether the decoder is to read the last page added without its granule position (-1): a
+    // page after a hole whose granule position the pages before the hole contradict.
+    bool forgetsGranule() const { return forgetGranule_; }
 
     // Whether the decoder's open still reads the link's headers: it reads pages until its first
     // Vorbis stream's setup is whole (or until one begins no stream, without a Vorbis stream).
@@ -199,6 +282,9 @@ public:
             if (vorbisSerial == serial && (!headers->complete() || played)) {
                 headers->add(page, played);
             }
+        }
+        if (!vorbis_.empty() && serial == vorbis_.front().first) {
+            countBack(page, offset, *vorbis_.front().second);
         }
     }
 
@@ -246,11 +332,54 @@ private:
                            lost, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames, 1),
                        std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
         const std::int64_t granule = ogg_page_granulepos(&page);
+        holeBehind_ = holeBehind_ || (lost > 0 && granuleBefore_);
+        forgetGranule_ = false;
+        accepted_ = false;
         if (granule != -1 &&
             (!granuleBefore_ || (granule >= *granuleBefore_ &&
                                  saturatingDifference(granule, *granuleBefore_) <= room_))) {
             granuleBefore_ = granule;
             room_ = 0;
+            accepted_ = holeBehind_;
+            holeBehind_ = false;
+        } else if (granule != -1 && holeBehind_ && ogg_page_eos(&page) == 0) {
+            // Beside a hole the decoder believes the first granule position it finds after it as
+            // the measure of the samples lost: one that the pages before the hole contradict
+            // (backwards, or beyond what the pages lost and the packets since could hold) is read
+            // as none, and the next one that agrees measures the hole.
+            forgetGranule_ = true;
+        }
+    }
+
+    // Keeps the page when it lies after a hole without a granule position; gives the granule
+    // positions of the pages kept when it is the first after them whose granule position agrees.
+    void countBack(const ogg_page& page, std::uint64_t offset, const VorbisHeaders& played) {
+        countedBack_.clear();
+        const std::optional<std::int64_t> samples = played.lastPageSamples();
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (accepted_ && samples && !untold_.empty()) {
+            std::int64_t before = saturatingDifference(granule, *samples);
+            for (auto page = untold_.rbegin(); page != untold_.rend() && before >= 0; ++page) {
+                if (page->endsPackets) {
+                    countedBack_.push_back({page->offset, before, page->checksum, page->bytes});
+                }
+                if (!page->samples) {
+                    break; // the pages before it cannot be counted back over it
+                }
+                before = saturatingDifference(before, *page->samples);
+            }
+            std::reverse(countedBack_.begin(), countedBack_.end());
+        }
+        // (A page whose granule position is read as none is one of them.)
+        if (holeBehind_ && (granule == -1 || forgetGranule_) && untold_.size() < maxUntoldPages) {
+            const auto* header = page.header;
+            untold_.push_back({offset, samples,
+                               ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
+                               std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
+                                   std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24,
+                               static_cast<std::uint32_t>(page.header_len + page.body_len)});
+        } else {
+            untold_.clear();
         }
     }
 
@@ -259,6 +388,22 @@ private:
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     std::optional<long> lastPage_;              // the number of the stream's last page
     std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
+    // Pages were lost since granuleBefore_; the last page's granule position lies beside them and
+    // contradicts it (see forgetsGranule).
+    bool holeBehind_ = false;
+    bool forgetGranule_ = false;
+    // The last page's granule position agrees, and pages were lost before it since the one before.
+    bool accepted_ = false;
+    // The pages since a hole that carry no granule position (-1), and what their packets give.
+    struct Untold {
+        std::uint64_t offset = 0;
+        std::optional<std::int64_t> samples;
+        bool endsPackets = false;
+        std::uint32_t checksum = 0;
+        std::uint32_t bytes = 0;
+    };
+    std::vector<Untold> untold_;
+    std::vector<CountedBack> countedBack_;
     VorbisLink link_;
     std::vector<int> serials_;
     std::vector<int> ended_;
@@ -310,6 +455,10 @@ public:
             patches_.push_back(fields);
         }
         link_->add(page, offset);
+        if (link_->forgetsGranule()) {
+            forgetGranule(page, offset);
+        }
+        placeCountedBack(link_->countedBack());
         return true;
     }
 
@@ -408,10 +557,18 @@ private:
         if (granule == -1) {
             return;
         }
-        const std::int64_t most =
-            lostPages_ * GranuleEvidence::pagePackets * GranuleEvidence::packetFrames;
-        lostAgree_ = lostAgree_ && granule >= lostGranule_ && granule <= most;
-        lostGranule_ = std::max(lostGranule_, granule);
+        // A granule position is taken where it agrees with the one taken before it (no lower, no
+        // further on than the pages since could hold); one the pages around it contradict (ahead
+        // by hours, or backwards) is passed over, and the next that agrees is taken.
+        const std::int64_t room = saturatingScaled(
+            lostPages_ - lostPagesTaken_, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames,
+            1);
+        if (granule >= lostGranule_ && saturatingDifference(granule, lostGranule_) <= room) {
+            lostGranule_ = granule;
+            lostPagesTaken_ = lostPages_;
+        } else {
+            lostAgree_ = lostAgree_ && granule >= lostGranule_; // ahead: passed over alone
+        }
     }
     void foldLostStream() {
         if (lostSerial_ >= 0) {
@@ -421,6 +578,7 @@ private:
         lostSerial_ = -1;
         lostGranule_ = 0;
         lostPages_ = 0;
+        lostPagesTaken_ = 0;
         lostAgree_ = true;
     }
 
@@ -447,6 +605,80 @@ private:
         }
         link_.emplace(first ? 0 : offset, first, headerMemory_);
         link_->link().lostBefore = lostBefore;
+    }
+
+    // The page's header fields as the decoder reads them, its granule position -1 and its checksum
+    // made again (joined with the patch the page has already, which is the last one).
+    void forgetGranule(const ogg_page& page, std::uint64_t offset) {
+        std::vector<unsigned char> header(page.header, page.header + page.header_len);
+        const std::uint64_t fieldsAt = offset + OggBytePatch::headerFieldsOffset;
+        const bool patched = !patches_.empty() && patches_.back().offset == fieldsAt;
+        if (patched) {
+            std::memcpy(header.data() + OggBytePatch::headerFieldsOffset,
+                        patches_.back().bytes.data(), OggBytePatch::headerFieldsBytes);
+        }
+        std::fill(header.begin() + 6, header.begin() + 14, 0xff);
+        ogg_page copy = page;
+        copy.header = header.data();
+        ogg_page_checksum_set(&copy);
+        if (!patched) {
+            requireRoomForAPatch();
+            patches_.push_back({fieldsAt, OggBytePatch::headerFieldsBytes, {}});
+        }
+        std::memcpy(patches_.back().bytes.data(), header.data() + OggBytePatch::headerFieldsOffset,
+                    OggBytePatch::headerFieldsBytes);
+    }
+
+    // Patches the granule positions of pages counted back (-1 in the data), their checksums changed
+    // by as much; nothing when a page among them is patched already.
+    void placeCountedBack(const std::vector<CountedBack>& pages) {
+        for (const CountedBack& page : pages) {
+            const std::uint64_t fieldsAt = page.offset + OggBytePatch::headerFieldsOffset;
+            const auto at = std::lower_bound(
+                patches_.begin(), patches_.end(), fieldsAt,
+                [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
+            // A page whose granule position is read as none has its fields patched whole already.
+            const bool patched = at != patches_.end() && at->offset == fieldsAt &&
+                                 at->size == OggBytePatch::headerFieldsBytes;
+            if (!patched && ((at != patches_.end() && at->offset < page.offset + page.bytes) ||
+                             (at != patches_.begin() &&
+                              std::prev(at)->offset + std::prev(at)->size > page.offset))) {
+                continue; // bytes of the page are read otherwise already
+            }
+            OggBytePatch fields{fieldsAt, OggBytePatch::headerFieldsBytes, {}};
+            std::uint32_t checksum = page.checksum;
+            if (patched) {
+                fields = *at;
+                checksum = 0;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    checksum |= std::uint32_t(static_cast<unsigned char>(fields.bytes[16 + i]))
+                                << (8 * i);
+                }
+            }
+            unsigned char change[8];
+            for (std::size_t i = 0; i < 8; ++i) {
+                const auto byte = static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
+                fields.bytes[i] = static_cast<char>(byte);
+                change[i] = static_cast<unsigned char>(byte ^ 0xff);
+            }
+            checksum ^= oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
+            if (patched) {
+                for (std::size_t i = 0; i < 4; ++i) {
+                    at->bytes[16 + i] = static_cast<char>(checksum >> (8 * i));
+                }
+                std::memcpy(at->bytes.data(), fields.bytes.data(), 8);
+                continue;
+            }
+            requireRoomForAPatch();
+            OggBytePatch granule{fieldsAt, 8, {}};
+            std::memcpy(granule.bytes.data(), fields.bytes.data(), 8);
+            OggBytePatch sum{page.offset + 22, 4, {}};
+            for (std::size_t i = 0; i < 4; ++i) {
+                sum.bytes[i] = static_cast<char>(checksum >> (8 * i));
+            }
+            const auto placed = patches_.insert(at, granule);
+            patches_.insert(std::next(placed), sum);
+        }
     }
 
     void requireRoomForAPatch() const {
@@ -489,6 +721,7 @@ private:
     std::int64_t lostSerial_ = -1;
     std::int64_t lostGranule_ = 0;
     std::int64_t lostPages_ = 0;
+    std::int64_t lostPagesTaken_ = 0; // when lostGranule_ was taken
     bool lostAgree_ = true;
     bool linkCutShort_ = false;
     std::uint64_t packetsBeyondSetup_ = 0; // of the links ended

@@ -59,6 +59,9 @@ bool MusicReadAhead::decodeBlock() {
 }
 
 void MusicReadAhead::run() {
+    // A seek far into music that must be decoded up to its time ends when the read-ahead stops:
+    // nothing the music does holds the player's exit.
+    music_.stopWhen(&stop_);
     std::uint64_t served = 0;
     bool ended = false;
     // Where the music stands after the seeks served: the first block and the time of the last

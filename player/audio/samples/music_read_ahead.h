@@ -39,7 +39,8 @@ public:
     // Starts the thread decoding from where the music stands. deviceFrames: the frames the
     // reader asks for at a time (one device buffer).
     MusicReadAhead(MusicSampleSource music, std::size_t deviceFrames);
-    // Stops the thread (after the decode it is in) and waits for it.
+    // Stops the thread (a seek decoding up to its time ends where it stands; a block being
+    // decoded is finished) and waits for it.
     ~MusicReadAhead();
     MusicReadAhead(const MusicReadAhead&) = delete;
     MusicReadAhead& operator=(const MusicReadAhead&) = delete;

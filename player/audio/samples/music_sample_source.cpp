@@ -57,6 +57,7 @@ private:
     std::size_t readDirect(std::int16_t* out, std::size_t frames);
     std::size_t readConverted(std::int16_t* out, std::size_t frames);
     void skipTo(std::uint64_t ms, std::int64_t sample);
+    void dropBeforeConverting(std::int64_t sample);
     static long feed(void* self, float** data);
 
 public:
@@ -425,6 +426,7 @@ void MusicSampleSource::State::seekMs(std::uint64_t ms) {
 // after it (the decoder could not start before it), silence fills the time up to it. The next
 // frame is the time ms then.
 void MusicSampleSource::State::skipTo(std::uint64_t ms, std::int64_t sample) {
+    dropBeforeConverting(sample);
     const std::size_t most = skipped.size() / channels;
     for (;;) {
         const std::int64_t due =
@@ -437,6 +439,9 @@ void MusicSampleSource::State::skipTo(std::uint64_t ms, std::int64_t sample) {
         if (due == since) {
             break;
         }
+        if (decoder.stopAsked()) {
+            return; // the owner is closing: the seek ends where it stands
+        }
         const auto wanted = static_cast<std::size_t>(
             std::min<std::int64_t>(due - since, static_cast<std::int64_t>(most)));
         if (read(skipped.data(), wanted) == 0) {
@@ -444,6 +449,36 @@ void MusicSampleSource::State::skipTo(std::uint64_t ms, std::int64_t sample) {
         }
     }
     anchorAt(ms, sample, anchorRate);
+}
+
+// Drops the frames of the link a seek opens up to a moment before the sample as they are placed,
+// before the rate converter would take them: a start far from the place decoding began (the link's
+// first page, a page before a hole) costs the decoding alone, at any rate the link has. The
+// converter, not yet fed, starts from the frames kept, its first frame at their time; the moment
+// left (more than the converter's filter spans) goes through it and is dropped as before.
+void MusicSampleSource::State::dropBeforeConverting(std::int64_t sample) {
+    if (outputSilence > 0 || (!linkOpen && !openLink()) || framesSinceAnchor != 0) {
+        return;
+    }
+    const std::int64_t margin = std::max<std::int64_t>(linkRate / 20, 64);
+    std::int64_t drop = saturatingDifference(saturatingDifference(sample, margin), anchorSample);
+    std::int64_t dropped = 0;
+    while (drop > 0 && !decoder.stopAsked() && inputReady()) {
+        std::int64_t count = 0;
+        if (inputSilence > 0) {
+            count = std::min(inputSilence, drop);
+            inputSilence -= count;
+        } else {
+            count = std::min(static_cast<std::int64_t>(inputEnd - inputBegin), drop);
+            inputBegin += static_cast<std::size_t>(count);
+        }
+        drop -= count;
+        dropped += count;
+    }
+    if (dropped > 0) {
+        const std::int64_t next = saturatingSum(anchorSample, dropped);
+        anchorAt(decoder.timeOfSampleMs(next), next, linkRate);
+    }
 }
 
 std::unique_ptr<MusicSampleSource::State>
@@ -494,6 +529,10 @@ std::size_t MusicSampleSource::read(std::int16_t* frames, std::size_t frameCount
 
 void MusicSampleSource::seekMs(std::uint64_t ms) {
     state_->seekMs(ms);
+}
+
+void MusicSampleSource::stopWhen(const std::atomic<bool>* stop) {
+    state_->decoder.stopWhen(stop);
 }
 
 std::uint64_t MusicSampleSource::positionMs() {

@@ -2,6 +2,7 @@
 
 #include "player/audio/decoding/vorbis_decoder.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,9 @@ public:
     // in play, and dropped up to ms (silence where a hole or a link's silence holds it). On
     // failure the source stays where it was and the decoder's std::runtime_error passes on.
     void seekMs(std::uint64_t ms);
+    // A seek decoding up to its time ends early, where it stands, once stop is set (see
+    // VorbisDecoder::stopWhen): an owner that is closing waits no longer than one decode.
+    void stopWhen(const std::atomic<bool>* stop);
     // The music's own time of the next frame read, in ms: the time of the link's first frame read
     // (or of the seek's target) and the output frames read since, at the output rate.
     std::uint64_t positionMs();

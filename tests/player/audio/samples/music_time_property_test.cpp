@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +61,23 @@ void expectInStep(const Pcm& played, std::uint64_t ms, const std::string& what, 
     EXPECT_EQ(off, 0) << what << ": first " << first.str();
 }
 
+// Every window of what was read after a seek to ms sounds from a window after the damage's end
+// (to) on: the silence standing for a hole comes once, in one piece, where the hole was.
+void expectHeardAfter(const Pcm& played, std::uint64_t ms, double to, const std::string& what) {
+    int silent = 0;
+    std::ostringstream first;
+    for (std::size_t at = 0; at + window <= played.size() / 2; at += window) {
+        const double start = double(ms) / 1000 + double(at) / rate;
+        if (start < to + double(window) / rate || MusicChirp::loud(played, at, window)) {
+            continue;
+        }
+        if (silent++ < 4) {
+            first << "silent at " << start << " s; ";
+        }
+    }
+    EXPECT_EQ(silent, 0) << what << ": " << first.str();
+}
+
 // The damage a case does to the chirp's pages (headers and the last page kept), named.
 struct Damage {
     std::string name;
@@ -68,6 +86,10 @@ struct Damage {
     // whole page after the damage on.
     double from = 0;
     double to = 0;
+    // The music sounds again once the damage is past (a hole's silence stands for the hole alone,
+    // in one piece), and where a seek lands first: 0, anywhere.
+    bool heardAfter = false;
+    double seekTo = 0;
 };
 
 Damage damaged(const std::string& chirp, const std::string& chain, std::mt19937& random) {
@@ -101,7 +123,7 @@ Damage damaged(const std::string& chirp, const std::string& chain, std::mt19937&
     const auto granules = [&](const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
         return MusicTest::withGranules(joined(), edit);
     };
-    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 13)(random)) {
     case 0: {
         const std::size_t lost = 1 + std::uniform_int_distribution<std::size_t>(0, 4)(random);
         const std::size_t at = pick(lost);
@@ -154,6 +176,72 @@ Damage damaged(const std::string& chirp, const std::string& chain, std::mt19937&
             [&](std::size_t i, std::int64_t g) { return i >= at && i < at + told ? -1 : g; });
         return damage;
     }
+    case 10:
+    case 11: {
+        // A hole, and beside it a page whose granule position lies under a right checksum (ahead
+        // by an hour or far behind): the pages after it measure the hole. A seek lands first just
+        // after the lying page, where the decoder's count must come from the pages after it.
+        const std::size_t at = pick(3);
+        const bool ahead = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+        damage = spanning(at, 2, "", "");
+        const std::string lie = granules([&](std::size_t i, std::int64_t g) {
+            return i != at + 1 ? g : ahead ? g + std::int64_t{3600} * rate : 1000;
+        });
+        std::vector<std::string> lied;
+        for (const MusicTest::Page& page : MusicTest::pagesOf(lie)) {
+            lied.push_back(lie.substr(page.offset, page.bytes));
+        }
+        lied.erase(lied.begin() + long(at));
+        damage.bytes.clear();
+        for (const std::string& page : lied) {
+            damage.bytes += page;
+        }
+        damage.name = "page " + std::to_string(at) + " lost, the next one's granule " +
+                      (ahead ? "an hour ahead" : "1000");
+        damage.heardAfter = true;
+        damage.seekTo = ends[at + 1] + 0.05;
+        return damage;
+    }
+    case 12: {
+        // A hole, then a few pages whose granule position is -1 although they end packets: they
+        // are placed by the next page that has one, counted back over their packets.
+        const std::size_t told = 2 + std::uniform_int_distribution<std::size_t>(0, 3)(random);
+        const std::size_t at = pick(told + 2);
+        damage = spanning(at, 1, "", "");
+        pages.erase(pages.begin() + long(at));
+        damage.name = "page " + std::to_string(at) + " lost, " + std::to_string(told) +
+                      " after it at granule -1";
+        damage.bytes = granules(
+            [&](std::size_t i, std::int64_t g) { return i >= at && i < at + told ? -1 : g; });
+        damage.heardAfter = true;
+        return damage;
+    }
+    case 13: {
+        // The chain's middle link lost its header pages and one of its pages claims an hour more:
+        // the silence standing for it is as long as its agreeing pages say, and the third link
+        // plays at its time.
+        damage.name = "a chain's middle link lost, a page of it an hour ahead";
+        const std::vector<MusicTest::Page> chained = MusicTest::pagesOf(chain);
+        // Its second page of audio (the serial oggenc was given for the middle link).
+        std::size_t lying = 0;
+        int found = 0;
+        for (std::size_t i = 0; i < chained.size() && found < 2; ++i) {
+            std::uint32_t serial = 0;
+            for (std::size_t b = 0; b < 4; ++b) {
+                serial |= std::uint32_t(static_cast<unsigned char>(chain[chained[i].offset + 14 + b]))
+                          << (8 * b);
+            }
+            if (serial == 501 && chained[i].granule > 0 && ++found == 2) {
+                lying = i;
+            }
+        }
+        EXPECT_NE(lying, 0u);
+        damage.bytes = MusicTest::withGranules(chain, [&](std::size_t i, std::int64_t g) {
+            return i == lying ? g + std::int64_t{3600} * rate : g;
+        });
+        damage.from = damage.to = seconds / 3;
+        return damage;
+    }
     case 9:
         damage.name = "a chain's middle link lost its header pages";
         damage.bytes = chain;
@@ -190,8 +278,11 @@ TEST(MusicTimeProperty, EverySoundingWindowPlaysAtItsOwnTimeWhateverTheDamageAnd
             Kyed::VorbisDecoder::open(dir.file("damaged.ogg").c_str(), inMemory, files));
         // A start, then a seek after a second and a half of it, each heard for three seconds.
         for (int seek = 0; seek < 2; ++seek) {
-            const auto ms = std::uniform_int_distribution<std::uint64_t>(
-                0, std::uint64_t(seconds * 1000) - 4000)(random);
+            const auto ms =
+                seek == 0 && damage.seekTo > 0
+                    ? std::uint64_t(damage.seekTo * 1000)
+                    : std::uniform_int_distribution<std::uint64_t>(
+                          0, std::uint64_t(seconds * 1000) - 4000)(random);
             const std::string what = damage.name + (inMemory ? ", in memory" : ", streamed") +
                                      ", seek " + std::to_string(seek) + " to " +
                                      std::to_string(ms) + " ms";
@@ -209,6 +300,9 @@ TEST(MusicTimeProperty, EverySoundingWindowPlaysAtItsOwnTimeWhateverTheDamageAnd
             }
             played.resize(2 * got);
             expectInStep(played, ms, what, damage.from, damage.to);
+            if (damage.heardAfter) {
+                expectHeardAfter(played, ms, damage.to, what);
+            }
             Pcm rest(std::size_t(rate) * 3);
             source.read(rest.data(), rest.size() / 2);
         }
@@ -274,6 +368,82 @@ TEST(MusicTimeProperty, EveryLinkOfALoopOfCutsDropsItsPreRoll) {
             EXPECT_EQ(off, 0) << (inMemory ? "in memory" : "streamed") << ", from " << ms
                               << " ms: " << offs.str();
         }
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test
+
+namespace music_time_property_test {
+
+namespace {
+
+// Reads count frames of mono from the source (fewer at its end).
+Pcm readFrames(Kyed::MusicSampleSource& source, std::size_t count) {
+    Pcm pcm(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const std::size_t read = source.read(pcm.data() + got, count - got);
+        if (read == 0) {
+            break;
+        }
+        got += read;
+    }
+    pcm.resize(got);
+    return pcm;
+}
+
+// Long music at a low rate whose audio pages carry no sample numbers (granule position -1 on every
+// one but the last, as a stream whose numbers were lost): its samples are counted from its
+// packets' block sizes, not decoded, so a start or a seek far into it decodes from a place within
+// a second of its time (a page and a quarter of a second), and plays there the very samples the same music with its numbers plays.
+// Once its owner stops it, a seek that decodes up to its time ends where it stands.
+TEST(MusicTimeProperty, AStartFarIntoMusicWithNoSampleNumbersBeginsNearItsTime) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    constexpr int lowRate = 8000;
+    const std::string whole = MusicTest::makeNoise(dir, "whole.ogg", 900, 0);
+    const std::size_t pages = MusicTest::pagesOf(whole).size();
+    dir.write("untimed.ogg", MusicTest::withGranules(whole, [&](std::size_t i, std::int64_t g) {
+                  return g > 0 && i + 1 < pages ? -1 : g;
+              }));
+    for (const bool inMemory : {true, false}) {
+        const std::string mode = inMemory ? "in memory" : "streamed";
+        Kyed::VorbisDecoder decoder =
+            Kyed::VorbisDecoder::open(dir.file("untimed.ogg").c_str(), inMemory, files);
+        ASSERT_NE(decoder.damage().find("no sample numbers"), std::string::npos) << mode;
+        Kyed::MusicSampleSource untimed(
+            Kyed::VorbisDecoder::open(dir.file("untimed.ogg").c_str(), inMemory, files));
+        Kyed::MusicSampleSource timed(
+            Kyed::VorbisDecoder::open(dir.file("whole.ogg").c_str(), inMemory, files));
+        for (const std::uint64_t ms : {880'000u, 31'000u, 600'500u, 600'700u, 2'000u}) {
+            const std::string what = mode + ", to " + std::to_string(ms) + " ms";
+            const std::int64_t sample = decoder.startBeforeMs(ms);
+            EXPECT_EQ(sample, std::int64_t(ms) * lowRate / 1000) << what;
+            EXPECT_LE(decoder.samplePosition(), sample) << what;
+            EXPECT_GE(decoder.samplePosition(), sample - lowRate) << what;
+            untimed.seekMs(ms);
+            timed.seekMs(ms);
+            EXPECT_EQ(untimed.positionMs(), ms) << what;
+            const Pcm heard = readFrames(untimed, 2 * lowRate);
+            const Pcm due = readFrames(timed, 2 * lowRate);
+            ASSERT_EQ(heard.size(), due.size()) << what;
+            EXPECT_EQ(MusicTest::maxDifference(heard, due), 0) << what;
+        }
+        // Stopped, a seek ends where it begins decoding; let go, it reaches its time again.
+        std::atomic<bool> stop{true};
+        untimed.stopWhen(&stop);
+        untimed.seekMs(700'300);
+        EXPECT_LT(untimed.positionMs(), 700'300u) << mode;
+        decoder.stopWhen(&stop);
+        decoder.seekMs(700'300);
+        EXPECT_LT(decoder.samplePosition(), std::int64_t{700'300} * lowRate / 1000) << mode;
+        stop = false;
+        untimed.seekMs(700'300);
+        EXPECT_EQ(untimed.positionMs(), 700'300u) << mode;
+        decoder.seekMs(700'300);
+        EXPECT_EQ(decoder.samplePosition(), std::int64_t{700'300} * lowRate / 1000) << mode;
     }
 }
 

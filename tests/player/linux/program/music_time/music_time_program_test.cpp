@@ -74,6 +74,54 @@ ChirpPages pagesOf(const std::string& chirp) {
     return pages;
 }
 
+// The chirp as a chain of three links that oggenc made of its parts, each at a rate of its own: its
+// first 6 s at 44.1 kHz in stereo, the next 6 s at 8 kHz in mono, the next 12 s at 22.05 kHz in mono
+// (the chirp's left channel, resampled by sox, in pages of half a second). The middle audio page of the link given is lost;
+// hole tells the time it held.
+std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<double, double>& hole) {
+    const struct {
+        double from, seconds;
+        int rate;
+        const char* channels;
+    } links[] = {{0, 6, 44100, "2"}, {6, 6, 8000, "1"}, {12, 12, 22050, "1"}};
+    const std::string raw = MusicTest::fileContents(dir.file("whole.ogg.raw"));
+    std::string chain;
+    for (int link = 0; link < 3; ++link) {
+        const auto& part = links[link];
+        const std::string name = dir.file("rate" + std::to_string(link));
+        dir.write("rate" + std::to_string(link) + ".raw",
+                  raw.substr(std::size_t(part.from * MusicChirp::rate) * frameBytes,
+                             std::size_t(part.seconds * MusicChirp::rate) * frameBytes));
+        // The links of one channel hold the chirp alone, which the encoder packs into few pages:
+        // ffmpeg's encoder makes them half a second long.
+        MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + name + ".raw' -r " +
+                       std::to_string(part.rate) + " -c " + part.channels + " '" + name + ".wav'" +
+                       (link > 0 ? " remix 1" : "") + " && " +
+                       (link == 0 ? "oggenc -Q -q 3 -s 700 -o '" + name + ".ogg' '" + name + ".wav'"
+                                  : "ffmpeg -nostdin -loglevel error -y -i '" + name +
+                                        ".wav' -c:a libvorbis -q:a 3 -page_duration 500000 "
+                                        "-serial_offset " + std::to_string(700 + link) +
+                                        " -fflags +bitexact '" + name + ".ogg'"));
+        const std::string bytes = MusicTest::fileContents(name + ".ogg");
+        const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+        std::vector<std::size_t> audio;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].granule > 0)
+                audio.push_back(i);
+        }
+        const std::size_t lost = link == lostLink ? audio[audio.size() / 2] : pages.size();
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i == lost) {
+                hole = {part.from + double(pages[i - 1].granule) / part.rate,
+                        part.from + double(pages[i].granule) / part.rate};
+                continue;
+            }
+            chain += bytes.substr(pages[i].offset, pages[i].bytes);
+        }
+    }
+    return chain;
+}
+
 TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekLands) {
     const std::string chirp =
         MusicTest::fileContents(MusicChirp::make(dir_, chirpSeconds, "whole.ogg"));
@@ -100,6 +148,39 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
     // A chain of the chirp's thirds whose middle link lost its header pages: silent in its time.
     const std::string chain = MusicChirp::chainWithALinkLost(dir_, dir_.file("whole.ogg"));
     const double thirdLinkAt = chirpSeconds * 2 / 3;
+    // A page lost, and the page after it claiming an hour more or granule position 1000 under a
+    // right checksum: the pages after it measure the hole.
+    const std::size_t beside = pages.endingAfter(25);
+    const auto besideAHole = [&](std::int64_t lie, bool ahead) {
+        const std::string lied =
+            MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+                return i != beside + 1 ? granule : ahead ? granule + lie : lie;
+            });
+        const std::vector<MusicTest::Page> liedPages = MusicTest::pagesOf(lied);
+        std::string bytes;
+        for (std::size_t i = 0; i < liedPages.size(); ++i)
+            bytes += i == beside ? "" : lied.substr(liedPages[i].offset, liedPages[i].bytes);
+        return bytes;
+    };
+    const double besideFrom = pages.ends[beside - 1];
+    const double besideTo = pages.ends[beside + 1];
+    // A page lost, and the four pages after it at granule position -1 although they end packets:
+    // placed by the page after them, counted back over their packets.
+    std::string untoldAfterAHole;
+    {
+        const std::string untold =
+            MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+                return i > beside && i <= beside + 4 ? -1 : granule;
+            });
+        const std::vector<MusicTest::Page> untoldPages = MusicTest::pagesOf(untold);
+        for (std::size_t i = 0; i < untoldPages.size(); ++i)
+            untoldAfterAHole += i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
+    }
+    // A page lost in the chain's link at 8 kHz, and one in its link at 22.05 kHz: a start after the
+    // hole is heard as soon as any start.
+    std::pair<double, double> lowHole, midHole;
+    const std::string lowLost = lowRateChain(dir_, 1, lowHole);
+    const std::string midLost = lowRateChain(dir_, 2, midHole);
     const struct {
         const char* what;
         std::string music;
@@ -111,7 +192,42 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         double silentTo;
         // The music's end, heard up to its last frames (the production runs on past it); 0: none.
         double soundsTo;
+        // Every window due from this time on sounds (0: no such check).
+        double soundsFrom = 0;
     } cases[] = {
+        {"--from before a hole beside a page an hour ahead",
+         besideAHole(std::int64_t{3600} * MusicChirp::rate, true),
+         besideFrom - 2,
+         besideFrom + 6,
+         {},
+         0,
+         0,
+         0,
+         besideTo + 0.2},
+        {"--from before a hole beside a page at granule position 1000",
+         besideAHole(1000, false),
+         besideFrom - 2,
+         besideFrom + 6,
+         {},
+         0,
+         0,
+         0,
+         besideTo + 0.2},
+        {"--from before a hole followed by pages at granule position -1",
+         untoldAfterAHole,
+         besideFrom - 2,
+         besideFrom + 6,
+         {},
+         0,
+         0,
+         0,
+         pages.ends[beside] + 0.2},
+        {"--from after a hole in a link at 8 kHz", lowLost, lowHole.second + 0.5,
+         lowHole.second + 4.5, {}, 0, 0, 0, lowHole.second + 1.5},
+        {"--from after a hole in a link at 22.05 kHz", midLost, midHole.second + 0.5,
+         midHole.second + 4.5, {}, 0, 0, 0, midHole.second + 1.5},
+        {"after a seek key to after a hole in a link at 22.05 kHz", midLost, midHole.second - 2.5,
+         midHole.second + 6, {"Right"}, 2, 0, 0, midHole.second + 1.5},
         {"--from inside a hole", holed, holeFrom + 0.5, holeFrom + 5, {}, 0, holeTo, 0},
         {"--from just before a hole", holed, holeFrom - 0.3, holeFrom + 3.5, {}, 0, 0, 0},
         {"--to past the music's end",
@@ -174,14 +290,22 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         // The windows after the keys, a second after they were pressed, once they all took.
         const std::size_t first = keysDone == 0 ? 0 : keysDone + MusicChirp::rate;
         std::vector<std::pair<double, double>> heard; // due, heard
+        int silentAfter = 0;
+        double firstSilent = 0;
         for (std::size_t at = first + window; at + 2 * window <= frames; at += window) {
             const double due =
                 c.from + (double(at) + window / 2.0) / MusicChirp::rate + (first ? c.step : 0);
-            if (!MusicChirp::loud(recorded, at - window, 3 * window))
+            if (!MusicChirp::loud(recorded, at - window, 3 * window)) {
+                // (The production's end, where the device stops, is not heard either.)
+                if (c.soundsFrom > 0 && due >= c.soundsFrom && due < c.to - 0.5 && silentAfter++ == 0)
+                    firstSilent = due;
                 continue;
+            }
             const std::optional<double> time = MusicChirp::time(recorded, at, window);
             heard.emplace_back(due, time ? *time : -1000);
         }
+        EXPECT_EQ(silentAfter, 0) << "silent at " << firstSilent << " s, due to sound from "
+                                  << c.soundsFrom << " s";
         ASSERT_GT(heard.size(), 10u);
         std::vector<double> differences;
         for (const auto& [due, time] : heard)
@@ -209,6 +333,45 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
             EXPECT_GT(lastHeard, c.soundsTo - steady - 0.02) << "steadily " << steady << " s off";
         }
     }
+}
+
+} // namespace
+
+} // namespace music_time_program_test
+
+namespace music_time_program_test {
+
+namespace {
+
+// Long music at a low rate whose audio pages carry no sample numbers (20 minutes of a tone at
+// 8 kHz in mono, every audio page's granule position -1 but the last): a start far into it is
+// heard, and Escape ends the player, without the music before it decoded first.
+TEST_F(MusicTimeProgram, AStartFarIntoLongMusicWithNoSampleNumbersIsHeardAndEndsAtOnce) {
+    std::filesystem::create_directories(dir_.file("src"));
+    MusicTest::run("sox -R -n -r 8000 -c 1 -b 16 '" + dir_.file("long.wav") +
+                   "' synth 1200 sine 440 vol 0.5 && oggenc -Q -q -1 -s 77 -o '" +
+                   dir_.file("long.ogg") + "' '" + dir_.file("long.wav") + "'");
+    const std::string whole = MusicTest::fileContents(dir_.file("long.ogg"));
+    const std::size_t pages = MusicTest::pagesOf(whole).size();
+    dir_.write("src/music.ogg",
+               MusicTest::withGranules(whole, [&](std::size_t i, std::int64_t granule) {
+                   return granule > 0 && i + 1 < pages ? -1 : granule;
+               }));
+    makeData(1'300'000, {{0, 1'300'000, 0, 1, 0}}, "music.ogg");
+    start({"-w", "320x180", "-m", "0", "--from", "1150"});
+    // Heard: the recording holds the tone.
+    const auto sounds = [&] {
+        const MusicTest::Pcm recorded =
+            MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+        return std::any_of(recorded.begin(), recorded.end(),
+                           [](std::int16_t sample) { return sample > 8000; });
+    };
+    const auto deadline = Clock::now() + startTimeout;
+    while (!sounds() && player_->running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(sounds()) << programState();
+    EXPECT_EQ(quit(), 0) << programState();
+    EXPECT_NE(player_->standardError().find("no sample numbers"), std::string::npos);
 }
 
 } // namespace
