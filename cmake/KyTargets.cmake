@@ -108,10 +108,10 @@ endfunction()
 #              of the optimised program's timing or output, or one that plays the whole sample
 #              production frame by frame; or one of what that build alone does (the block pools'
 #              reuse of their blocks: AddressSanitizer's builds hand them to the heap). Every other
-#              test runs in the sanitized build, where
-#              memory errors show. A whole program takes it here, some of its suites with
-#              ky_suite_labels. The programs holding such tests are built by the target
-#              optimised_tests, all that the test command's optimised build makes besides the player.
+#              test runs in the sanitized build, where memory errors show. A whole program takes
+#              it here, some of its suites with ky_suite_labels. The programs holding such tests
+#              are built by the target optimised_tests, all that the test command's optimised
+#              build makes besides the player.
 #   apart      a suite that runs in a process of its own (ky_suite_labels): one that must be the
 #              first of its process (what the graphics layer answers before any context exists)
 #   alone      CTest runs it with no other test beside it: a test of the program's timing against
