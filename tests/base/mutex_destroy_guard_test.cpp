@@ -13,7 +13,15 @@
 #include <thread>
 
 // ThreadSanitizer's builds keep its own function (base/mutex_guard/).
-#if !defined(__SANITIZE_THREAD__) && !(defined(__has_feature) && __has_feature(thread_sanitizer))
+#if defined(__SANITIZE_THREAD__)
+#define KY_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KY_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if !defined(KY_TEST_THREAD_SANITIZER)
 
 namespace mutex_destroy_guard_test {
 
