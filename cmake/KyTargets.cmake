@@ -204,8 +204,8 @@ function(ky_test_program name sources deps labels binary_dir)
   set_property(GLOBAL APPEND PROPERTY KY_BATCH_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
   ky_test_code(${name})
-  target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_mutex_guard ky_test_main GTest::gtest
-                        GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_mutex_guard ky_test_main
+                        GTest::gtest GTest::gmock)
   # Its CTest tests, found when CTest runs (cmake/KyTestSuites.cmake): a program runs whole, in one
   # process, unless its suites run apart: threaded suites (the ThreadSanitizer stage runs them side
   # by side), the player program's and the optimised build's (long runs, side by side).
