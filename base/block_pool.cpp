@@ -1,9 +1,69 @@
 #include "base/block_pool.h"
 
+#include "base/address_sanitizer.h"
+
 #include <cstdint>
 #include <mutex>
 
+// AddressSanitizer sees no fault inside a chunk the pools took from the heap: neither a write past
+// a block into its neighbour nor a use of a block after its release. Its builds hand every block
+// to the heap instead, at the size asked for, so that each such fault is reported with the stack
+// that took or released the block; and a release with another size than the block was taken
+// with, which where the pools pool would file the block under a wrong size, is reported too. The
+// blocks are taken from the C library's allocation, under the replaced global allocation
+// functions: what those count (base/allocation.h) stays what a build with the pools counts.
+#if defined(KY_ADDRESS_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdlib.h>
+#endif
+
 namespace Kyen::BlockPool {
+
+#if defined(KY_ADDRESS_SANITIZER)
+
+namespace {
+
+constexpr std::size_t blockAlignment = 16;
+
+// The sanitizer's allocator takes a request of 0 bytes as one of 1: so is it asked here.
+std::size_t heapSize(std::size_t bytes) {
+    return std::max<std::size_t>(bytes, 1);
+}
+
+} // namespace
+
+void* allocate(std::size_t bytes) {
+    void* block = nullptr;
+    if (posix_memalign(&block, blockAlignment, heapSize(bytes)) != 0)
+        throw std::bad_alloc();
+    return block;
+}
+
+void release(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr)
+        return;
+    // A block the heap does not hold (released twice, or never taken) goes to the sanitizer's
+    // free, which reports it with the stacks it knows.
+    if (__sanitizer_get_ownership(block)) {
+        const std::size_t taken = __sanitizer_get_allocated_size(block);
+        if (taken != heapSize(bytes)) {
+            std::fprintf(stderr, "ERROR: BlockPool: a block of %zu bytes released as one of %zu\n",
+                         taken, bytes);
+            __sanitizer_print_stack_trace();
+            __asan_describe_address(block);
+            std::abort();
+        }
+    }
+    std::free(block);
+}
+
+#else
 
 namespace {
 
@@ -79,5 +139,7 @@ void release(void* block, std::size_t bytes) noexcept {
     freed->next = freeLists[k];
     freeLists[k] = freed;
 }
+
+#endif // KY_ADDRESS_SANITIZER
 
 } // namespace Kyen::BlockPool

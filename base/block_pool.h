@@ -8,6 +8,8 @@
 // own free list; a pool that runs dry grows by 32 blocks at a time (by one block for blocks above
 // 4 KiB), and grown memory stays with the pools for the life of the process. Requests above
 // 32 MiB go to the general heap. The pools are shared by all threads and guarded by one mutex.
+// AddressSanitizer's builds hand every block to the heap at the size asked for, so that a write
+// past a block or after its release is reported, and report a release with another size.
 
 #include <cstddef>
 #include <limits>

@@ -107,10 +107,12 @@ endfunction()
 #   fuzz       a libFuzzer target (ky_fuzz_target), run in the sanitized build
 #   optimised  the optimised (GCC Release) build runs it, and the sanitized build does not: a test
 #              of the optimised program's timing or output, or one that plays the whole sample
-#              production frame by frame. Every other test runs in the sanitized build, where
-#              memory errors show. A whole program takes it here, some of its suites with
-#              ky_suite_labels. The programs holding such tests are built by the target
-#              optimised_tests, all that the test command's optimised build makes besides the player.
+#              production frame by frame; or one of what that build alone does (the block pools'
+#              reuse of their blocks: AddressSanitizer's builds hand them to the heap). Every other
+#              test runs in the sanitized build, where memory errors show. A whole program takes
+#              it here, some of its suites with ky_suite_labels. The programs holding such tests
+#              are built by the target optimised_tests, all that the test command's optimised
+#              build makes besides the player.
 #   apart      a suite that runs in a process of its own (ky_suite_labels): one that must be the
 #              first of its process (what the graphics layer answers before any context exists)
 #   alone      CTest runs it with no other test beside it: a test of the program's timing against
@@ -209,7 +211,8 @@ function(ky_test_program name sources deps labels binary_dir)
   set_property(GLOBAL APPEND PROPERTY KY_BATCH_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir})
   ky_test_code(${name})
-  target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_test_main GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${deps} ky_allocation ky_mutex_guard ky_test_main
+                        GTest::gtest GTest::gmock)
   # Its CTest tests, found when CTest runs (cmake/KyTestSuites.cmake): a program runs whole, in one
   # process, unless its suites run apart: threaded suites (the ThreadSanitizer stage runs them side
   # by side), the player program's and the optimised build's (long runs, side by side).

@@ -15,6 +15,9 @@ packages=(
   portaudio19-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth mesa-utils
+  # llvm-symbolizer, which names the functions of the sanitizers' stacks (the tests of the block
+  # pools under AddressSanitizer read them)
+  llvm
   # test fixtures are made at test time by these tools
   vorbis-tools sox imagemagick ffmpeg
   # the player program's tests press keys in its window, and some run it under a window manager

@@ -1,5 +1,10 @@
-// The block pools: blocks are aligned and reused by size, and pooled objects come back to them.
+// The block pools: pooled objects and their shared owners come back to them; under
+// AddressSanitizer, a write past a block and a read after its release are reported with the
+// stacks that took and released it, as is a release with a size the block was not taken with.
+// (That the pools reuse their blocks by size is tested in the builds where they pool:
+// block_pool_reuse/.)
 
+#include "base/address_sanitizer.h"
 #include "base/allocation.h"
 #include "base/block_pool.h"
 
@@ -11,20 +16,6 @@
 namespace block_pool_test {
 
 namespace {
-
-TEST(BlockPool, BlocksAreAlignedAndReusedBySize) {
-    void* small = Kyen::BlockPool::allocate(16);
-    void* larger = Kyen::BlockPool::allocate(24);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(larger) % 16, 0u);
-    EXPECT_NE(small, larger);
-    Kyen::BlockPool::release(small, 16);
-    Kyen::BlockPool::release(larger, 24);
-    EXPECT_EQ(Kyen::BlockPool::allocate(16), small);
-    EXPECT_EQ(Kyen::BlockPool::allocate(32), larger);
-    Kyen::BlockPool::release(small, 16);
-    Kyen::BlockPool::release(larger, 32);
-}
 
 struct Pooled : Kyen::PooledObject {
     explicit Pooled(int v) : value(v) {}
@@ -43,6 +34,76 @@ TEST(BlockPool, ObjectsAndTheirSharedOwnersAreTakenAgainWithoutTheHeap) {
         EXPECT_EQ(make(i)->value, i);
     EXPECT_EQ(totalAllocationCount(), before);
 }
+
+#if defined(KY_ADDRESS_SANITIZER)
+
+// Out of line, so that the sanitizer's report names them.
+[[gnu::noinline]] void writeOnePast(void* block, std::size_t bytes) {
+    static_cast<volatile char*>(block)[bytes] = 1;
+}
+
+[[gnu::noinline]] char readAfterRelease(void* block, std::size_t bytes) {
+    Kyen::BlockPool::release(block, bytes);
+    return static_cast<volatile char*>(block)[0];
+}
+
+struct SmallBase : Kyen::PooledObject {
+    int value = 0;
+};
+struct LargerDerived : SmallBase {
+    char more[100] = {};
+};
+
+// Each case runs in a child process of its own, which the sanitizer's report ends.
+class BlockPoolUnderAddressSanitizer : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(BlockPoolUnderAddressSanitizer, AWriteOnePastATakenBlockIsReportedWithItsAllocation) {
+    // 24 bytes: where the pools pool, a block of 32 whose last 8 bytes no one asked for.
+    EXPECT_DEATH(writeOnePast(Kyen::BlockPool::allocate(24), 24),
+                 "heap-buffer-overflow.*WRITE of size 1 .*writeOnePast.*"
+                 "0 bytes .* of 24-byte region.*"
+                 "allocated by thread T0 here:.*Kyen::BlockPool::allocate");
+    // A block of a whole class: where the pools pool, the byte past it is the next block's first.
+    EXPECT_DEATH(writeOnePast(Kyen::BlockPool::allocate(64), 64),
+                 "heap-buffer-overflow.*WRITE of size 1 .*writeOnePast.*"
+                 "0 bytes .* of 64-byte region.*"
+                 "allocated by thread T0 here:.*Kyen::BlockPool::allocate");
+}
+
+TEST_F(BlockPoolUnderAddressSanitizer, AReadAfterReleaseIsReportedWithTheRelease) {
+    EXPECT_DEATH(readAfterRelease(Kyen::BlockPool::allocate(40), 40),
+                 "heap-use-after-free.*READ of size 1 .*readAfterRelease.*"
+                 "freed by thread T0 here:.*Kyen::BlockPool::release.*"
+                 "previously allocated by thread T0 here:.*Kyen::BlockPool::allocate");
+    // Through a pooled object's own deletion.
+    EXPECT_DEATH(
+        {
+            auto* pooled = new Pooled(7);
+            delete pooled;
+            static_cast<volatile Pooled*>(pooled)->value = 8;
+        },
+        "heap-use-after-free.*WRITE of size 4 .*"
+        "freed by thread T0 here:.*Kyen::BlockPool::release");
+}
+
+TEST_F(BlockPoolUnderAddressSanitizer, AReleaseWithAnotherSizeIsReportedWithTheAllocation) {
+    EXPECT_DEATH(Kyen::BlockPool::release(Kyen::BlockPool::allocate(24), 40),
+                 "BlockPool: a block of 24 bytes released as one of 40.*"
+                 "allocated by thread T0 here:.*Kyen::BlockPool::allocate");
+    // A pooled class deleted through a base without a virtual destructor: its operator delete is
+    // handed the base's size.
+    EXPECT_DEATH(
+        {
+            SmallBase* object = new LargerDerived;
+            delete object;
+        },
+        "BlockPool: a block of 104 bytes released as one of 4\n");
+}
+
+#endif // KY_ADDRESS_SANITIZER
 
 } // namespace
 
