@@ -2,9 +2,10 @@
 // replaced allocation functions): a mutex destroyed while another thread still holds it is
 // destroyed once that thread has let it go, instead of at once.
 //
-// The C library refuses to destroy a mutex in use (EBUSY), but a caller that ignores the refusal
-// frees the mutex's memory while the holder is still to unlock it, and the holder's unlock then
-// writes into freed memory. Mesa's llvmpipe does so with the fences of its scenes: its rasterizer
+// The C library refuses to destroy a mutex in use (EBUSY; only while its count of users is above
+// zero, which the holder's unlock lowers before it lets the lock word go), but a caller that
+// ignores the refusal frees the mutex's memory while the holder is still to unlock it, and the
+// holder's unlock then writes into freed memory. Mesa's llvmpipe does so with the fences of its scenes: its rasterizer
 // thread signals a fence under the fence's mutex, while the thread that draws reads the signal
 // without that mutex, takes the fence for done and may free it before the rasterizer has unlocked
 // it (on a loaded machine, where the rasterizer is preempted between the two, the freed heap
@@ -41,8 +42,8 @@ DestroyFunction systemDestroy() {
     return destroy;
 }
 
-// How often a destroy refused waits for the mutex to be let go, each wait at most a second.
-constexpr int mostWaits = 4;
+// How long a destroy waits for another thread to let the mutex go.
+constexpr int longestWaitSeconds = 4;
 
 } // namespace
 
@@ -50,20 +51,19 @@ extern "C" int pthread_mutex_destroy(pthread_mutex_t* mutex) noexcept {
     const DestroyFunction destroy = systemDestroy();
     if (destroy == nullptr)
         return EINVAL;
-    int result = destroy(mutex);
-    for (int wait = 0; result == EBUSY && wait < mostWaits; ++wait) {
-        // A holder that is this thread would never let it go.
-        if (mutex->__data.__owner == gettid())
-            break;
+    // The wait is for the lock word, not for the C library's count of users: a holder's unlock
+    // lowers that count first and lets the lock word go last, so a destroy that only found the
+    // count at zero could still free the mutex under that last write. Taking the mutex (at once
+    // when it is free) and letting it go leaves this thread its last user. A mutex this thread
+    // holds itself would never be let go: the C library refuses it as before.
+    if (mutex->__data.__owner != gettid()) {
         timespec deadline{};
         clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_sec += 1;
-        if (pthread_mutex_timedlock(mutex, &deadline) != 0)
-            break;
-        pthread_mutex_unlock(mutex);
-        result = destroy(mutex);
+        deadline.tv_sec += longestWaitSeconds;
+        if (pthread_mutex_timedlock(mutex, &deadline) == 0)
+            pthread_mutex_unlock(mutex);
     }
-    return result;
+    return destroy(mutex);
 }
 
 #endif // !KY_SYSTEM_MUTEX_DESTROY
