@@ -2,6 +2,8 @@
 // has let it go (the holder's unlock never reaches freed memory); one the calling thread holds is
 // refused as before.
 
+#include "tests/support/thread_sanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -13,14 +15,6 @@
 #include <thread>
 
 // ThreadSanitizer's builds keep its own function (base/mutex_guard/).
-#if defined(__SANITIZE_THREAD__)
-#define KY_TEST_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KY_TEST_THREAD_SANITIZER 1
-#endif
-#endif
-
 #if !defined(KY_TEST_THREAD_SANITIZER)
 
 namespace mutex_destroy_guard_test {

@@ -5,6 +5,7 @@
 
 #include "tests/player/linux/front_end_test_support.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/thread_sanitizer.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -215,13 +216,6 @@ inline std::string findWindow(const VirtualDisplay& display, const std::string& 
 // rasterising thread while the thread that waited for it already destroys it), in Debian's Mesa,
 // which has no symbols that a suppression could name; rasterising on the calling thread, the
 // player's own threads are still all checked.
-#if defined(__SANITIZE_THREAD__)
-#define KY_TEST_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KY_TEST_THREAD_SANITIZER 1
-#endif
-#endif
 inline std::string llvmpipeThreads() {
 #ifdef KY_TEST_THREAD_SANITIZER
     return "LP_NUM_THREADS=0";
