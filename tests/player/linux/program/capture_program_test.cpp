@@ -178,6 +178,10 @@ protected:
     std::optional<PlayerProcess> player_;
 };
 
+// Signals that end a capture while its writer thread and the music's read-ahead run (a signal may
+// land on any thread): run in the ThreadSanitizer build too.
+class CaptureThreads : public Capture {};
+
 // What a capture holds (frames, sound, containers, rates, parts): the program's output, run in the
 // optimised build. The capture's glue (signals, keys and the terminal, files and names, failures)
 // is tested in the sanitized build by the cases of Capture, with the sample's frames.
@@ -754,7 +758,7 @@ TEST_F(Capture, OnlyALoneEscStopsItAndCtrlZThenBgGoesOn) {
 // closed and playable with the frames captured, status 1, and nothing else left (the sound track
 // never had a name). While a capture runs, a second one to the same file is refused before it
 // draws (tried beside the first capture only: the refusal does not hang on the signal to come).
-TEST_F(Capture, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
+TEST_F(CaptureThreads, SignalsEndItCleanlyAndASecondCaptureOfTheFileIsRefused) {
     // Two minutes with music: far more frames than are drawn before the signal arrives, and a
     // sound track to stage.
     constexpr std::uint64_t lengthMs = 120000;

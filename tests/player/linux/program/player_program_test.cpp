@@ -24,6 +24,10 @@ namespace {
 using namespace FrontEndTest;
 
 class PlayerProgram : public PlayerProgramFixture {};
+// The play that drives every thread of the program (the image queue's workers, the music's
+// read-ahead and its seeks, the metaballs pool, the preparation helper): run in the ThreadSanitizer
+// build too.
+class PlayerProgramThreads : public PlayerProgram {};
 // The music as the program plays it: what it says of damaged music and whether what is heard is
 // in step. Run in the optimised build (its timing; the music's memory errors show in the decoder's
 // own tests and fuzz target).
@@ -250,7 +254,7 @@ TEST_F(PlayerProgramMusic, MusicMultiplexedWithAPicturePlaysWhole) {
     EXPECT_GE(heard.share, 0.9);
 }
 
-TEST_F(PlayerProgram, KeysPauseSeekAndQuit) {
+TEST_F(PlayerProgramThreads, KeysPauseSeekAndQuit) {
     makeData(50000, {{0, 1000, 1, 0, 0},
                      {1000, 19000, 0, 1, 0},
                      {20000, 15000, 0, 0, 1},

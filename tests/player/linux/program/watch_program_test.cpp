@@ -107,11 +107,15 @@ protected:
     }
 };
 
+// Saves taken while the production plays (the folder's watcher, the reload's decoding and its
+// stepped uploads beside the frames): run in the ThreadSanitizer build too.
+class WatchProgramThreads : public WatchProgram {};
+
 // A shader's colour changes, a broken save is refused with the compiler's lines (said and shown in
 // the picture's corner) while the last good picture stays, the mended save takes over (the corner
 // plain again), the picture it samples is saved anew, and a new
 // demo.demo replaces the production at the same time (after 1 s: its first block never shows).
-TEST_F(WatchProgram, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGoodVersion) {
+TEST_F(WatchProgramThreads, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheLastGoodVersion) {
     startWatching();
     expectColour(red, startTimeout);
 
