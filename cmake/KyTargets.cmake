@@ -147,9 +147,12 @@ function(ky_test name)
     add_dependencies(threads_tests ${name}_threads)
   endif()
   if(sources AND "optimised" IN_LIST ARG_LABELS)
-    # Its tests run in the optimised build alone: a build makes the program when asked (the target
-    # optimised_tests, or its own), not by default, where it would never run.
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    # Its tests run in an optimised build: a sanitized build, whose runs leave them out, makes the
+    # program only when asked (the target optimised_tests, or its own); any other build makes it by
+    # default, so that the plain build's ctest finds the program of every test it runs.
+    if(KY_SANITIZE)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    endif()
     add_dependencies(optimised_tests ${name})
   endif()
 endfunction()

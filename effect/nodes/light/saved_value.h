@@ -21,7 +21,9 @@ private:
 
 template <class T, std::size_t N> class SavedValue<T[N]> {
 public:
-    SavedValue(T (&value)[N], const T (&changed)[N]) : value_(value) {
+    // saved_ starts value-initialised: GCC cannot follow std::copy filling it and would warn that
+    // the destructor may read it uninitialised.
+    SavedValue(T (&value)[N], const T (&changed)[N]) : value_(value), saved_{} {
         std::copy(value, value + N, saved_);
         std::copy(changed, changed + N, value);
     }

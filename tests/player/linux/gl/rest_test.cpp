@@ -4,7 +4,7 @@
 // The rests here may last far longer than the player's: one that is not woken is seen waiting
 // its whole length, however loaded the machine.
 
-#include "player/linux/rest.h"
+#include "player/linux/window/rest.h"
 #include "tests/support/gl_fixture.h"
 
 #include <SDL.h>

@@ -639,8 +639,9 @@ TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePl
         ASSERT_NE(made, nullptr);
         const std::shared_ptr<Ky::Texture> taken = queue.takeTexture(preloaded);
         ASSERT_NE(taken, nullptr);
-        if (isLarge)
+        if (isLarge) {
             EXPECT_EQ(taken, made);
+        }
     }
 }
 

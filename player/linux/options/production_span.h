@@ -1,0 +1,25 @@
+#pragma once
+// The part of the production a run plays or captures, as "--from" and "--to" ask.
+
+#include "player/linux/options/options.h"
+
+#include <cstdint>
+
+struct ProductionSpan {
+    std::uint64_t fromMs = 0;
+    std::uint64_t toMs = 0; // after fromMs
+
+    // Whether a play at ms has reached the part's end: a frame at toMs or later is not the
+    // part's (the next part starts there).
+    bool endReachedAt(std::uint64_t ms) const { return ms >= toMs; }
+};
+
+// The options' part of a production whose times end before endMs: from "--from", to "--to" or
+// endMs, whichever comes first. Throws StartupFailure with the message for the user when a
+// "--from" was given that is not before endMs.
+ProductionSpan productionSpan(const PlayerOptions& options, std::uint64_t endMs);
+
+// The part of the production a capture takes, as productionSpan gives it; throws StartupFailure
+// when the capture's rate gives less than one frame in it (a frame would last longer than the
+// part, and its sound track as long).
+ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t endMs);

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "player/linux/options.h"
-
-class Player;
-
-// Frames are drawn off-screen at the options' size only in desktop-sized full screen.
-void applyRenderSize(Player& player, const PlayerOptions& options);

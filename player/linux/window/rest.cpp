@@ -1,0 +1,111 @@
+#include "player/linux/window/rest.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+void signal(int eventDescriptor) {
+    const std::uint64_t one = 1;
+    while (::write(eventDescriptor, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+// What the watcher waits for, most urgent first.
+enum class Woken { stop, quit, first };
+
+// Waits until first (when not negative), the quit or the stop has something to read.
+Woken await(int first, int quit, int stop) {
+    pollfd watched[3] = {{stop, POLLIN, 0}, {quit, POLLIN, 0}, {first, POLLIN, 0}};
+    for (;;) {
+        while (::poll(watched, 3, -1) < 0 && errno == EINTR) {
+        }
+        if (watched[0].revents != 0)
+            return Woken::stop;
+        if (watched[1].revents != 0)
+            return Woken::quit;
+        if (watched[2].revents != 0)
+            return Woken::first;
+    }
+}
+
+void push(Uint32 type) {
+    if (type == static_cast<Uint32>(-1))
+        return;
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+} // namespace
+
+int restTimeoutMs(std::chrono::milliseconds limit, std::chrono::milliseconds longest) {
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, longest.count()));
+}
+
+Rest::Rest(int descriptor, std::chrono::milliseconds longest)
+    : descriptor_(descriptor), longest_(longest) {
+    armed_ = ::eventfd(0, EFD_CLOEXEC);
+    stop_ = ::eventfd(0, EFD_CLOEXEC);
+    if (armed_ < 0 || stop_ < 0)
+        return; // the descriptor is then looked at when each rest ends, and SDL notes the signals
+    quit_.emplace();
+    if (quit_->descriptor() < 0) {
+        quit_.reset();
+        if (descriptor_ < 0)
+            return;
+    }
+    watcher_ = std::thread([this] { watch(); });
+}
+
+Rest::~Rest() {
+    if (watcher_.joinable()) {
+        signal(stop_);
+        watcher_.join();
+    }
+    quit_.reset();
+    for (const int own : {armed_, stop_}) {
+        if (own >= 0)
+            ::close(own);
+    }
+}
+
+void Rest::watch() {
+    const Uint32 wakeType = SDL_RegisterEvents(1);
+    const int quit = quit_ ? quit_->descriptor() : -1;
+    for (;;) {
+        // A rest begins (rests begun meanwhile count as one)...
+        Woken woken = await(descriptor_ >= 0 ? armed_ : -1, quit, stop_);
+        if (woken == Woken::first) {
+            std::uint64_t rests = 0;
+            while (::read(armed_, &rests, sizeof rests) < 0 && errno == EINTR) {
+            }
+            // ...and ends when the descriptor has something to read. The event comes once for
+            // each rest: until the next one begins, a descriptor still unread is not looked at
+            // again.
+            woken = await(descriptor_, quit, stop_);
+            if (woken == Woken::first)
+                push(wakeType);
+        }
+        if (woken == Woken::stop)
+            return;
+        if (woken == Woken::quit) {
+            // Taken by the play's events as a closed window is: the program ends.
+            push(SDL_QUIT);
+            return;
+        }
+    }
+}
+
+void Rest::until(std::chrono::milliseconds limit) {
+    if (watcher_.joinable() && descriptor_ >= 0)
+        signal(armed_);
+    SDL_WaitEventTimeout(nullptr, restTimeoutMs(limit, longest_));
+}
