@@ -96,8 +96,7 @@ TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
         int channels;
         std::uint32_t latency;
     };
-    for (const Case& c :
-         {Case{MusicTest::monoSweep, 44100, 1, 371}, Case{twelve, 48000, 2, 341}}) {
+    for (const Case& c : {Case{MusicTest::monoSweep, 44100, 1, 371}, Case{twelve, 48000, 2, 341}}) {
         SCOPED_TRACE(c.music.name);
         auto output = create(c.music);
         EXPECT_EQ(output->latencyMs(), c.latency);
@@ -438,7 +437,7 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
             EXPECT_EQ(output->deviceChannels(), deviceChannels);
             output->play();
             playToTheEnd(*output, 1); // the tones are heard here, not the silence after them
-        } // closing the device completes the file
+        }                             // closing the device completes the file
         const Pcm sound = captured(AudioOutput::samplesPerBuffer * std::size_t(deviceChannels));
         for (int channel = 0; channel < deviceChannels; ++channel) {
             SCOPED_TRACE(channel);
@@ -457,14 +456,16 @@ TEST_F(CaptureTest, EachChannelReachesItsOwnSpeaker) {
 
 // Music with lost pages (bytes changed, checksums left wrong): their time plays as silence, and the
 // sound after each gap lies at its place in the undamaged music's. The music: 1.6 s of noise (every
-// instant different), in pages of 0.2 s, ten in all.
+// instant different), in pages of 0.2 s, ten in all. The capture is held against the music sample
+// for sample wherever it sounds: the device takes the music at real time's pace, and where a
+// decoder on a loaded machine falls behind it plays silence and the music goes on at its time,
+// so that which buffers sound is the machine's, but where their sound lies is the player's.
 TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     const MusicTest::Music noise{"shortnoise.ogg", 44100, 1, 1600, ""};
-    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer;
     const std::string bytes = MusicTest::makeNoise(dir, noise.name, 1.6, 200000, 1, noise.rate);
     const Pcm undamaged = decodeAll(noise);
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
-    // The second audio page alone (the first sounds, so the capture starts at the music's start),
+    // The second audio page alone (the first sounds, so that the sound before the gaps is heard),
     // and two in a row with two pages after them.
     ASSERT_GE(pages.size(), 9u);
     const std::size_t lost = pages.size() - 4;
@@ -477,11 +478,57 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
         playToTheEnd(*output);
         EXPECT_EQ(output->position(), noise.lengthMs);
     }
-    const Pcm sound = captured(bufferSamples);
-    // From two long blocks into the page after the last gap to the end.
-    const std::size_t after = std::size_t(pages[lost + 1].granule + 4096);
-    const Pcm end(undamaged.begin() + long(after), undamaged.end());
-    EXPECT_EQ(MusicTest::maxDifference(end, sound, after), 0);
+    const Pcm sound = MusicTest::toPcm(MusicTest::fileContents(capturePath));
+    // Each gap: the lost pages' time, then two long blocks that the decoder, starting again after
+    // it, makes its own.
+    struct Gap {
+        std::size_t from, to;
+    };
+    const auto granule = [&](std::size_t page) { return std::size_t(pages[page].granule); };
+    const Gap gaps[] = {{granule(2), granule(3)}, {granule(lost - 1), granule(lost + 1)}};
+    constexpr std::size_t restart = 4096;
+    const auto inGap = [&](std::size_t at) {
+        return std::any_of(std::begin(gaps), std::end(gaps),
+                           [&](const Gap& gap) { return at >= gap.from && at < gap.to + restart; });
+    };
+    // Where the music lies in the capture: a stretch of sound found in it.
+    constexpr std::size_t stretch = 2048;
+    std::optional<std::size_t> lead;
+    for (std::size_t at = 0; !lead && at + stretch <= sound.size(); at += stretch) {
+        const auto found = std::search(undamaged.begin(), undamaged.end(), sound.begin() + long(at),
+                                       sound.begin() + long(at + stretch));
+        if (found != undamaged.end() && std::size_t(found - undamaged.begin()) <= at)
+            lead = at - std::size_t(found - undamaged.begin());
+    }
+    ASSERT_TRUE(lead) << "no stretch of the music captured at its place or after";
+    // Every sample sounds the music at its place, or is silence (the lost time always); the sound
+    // is heard before the gaps and after the last (of which the test is the place).
+    std::size_t misplaced = 0, lostSounding = 0, heardBefore = 0, heardAfter = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        const std::int64_t place = std::int64_t(i) - std::int64_t(*lead);
+        if (place >= 0 && inGap(std::size_t(place))) {
+            const bool lostTime =
+                std::any_of(std::begin(gaps), std::end(gaps), [&](const Gap& gap) {
+                    return std::size_t(place) >= gap.from && std::size_t(place) < gap.to;
+                });
+            lostSounding += lostTime && sound[i] != 0 ? 1 : 0;
+            continue;
+        }
+        const std::int16_t due =
+            place >= 0 && std::size_t(place) < undamaged.size() ? undamaged[std::size_t(place)] : 0;
+        if (sound[i] == 0)
+            continue;
+        if (sound[i] != due) {
+            ++misplaced;
+            continue;
+        }
+        heardBefore += std::size_t(place) < gaps[0].from ? 1 : 0;
+        heardAfter += std::size_t(place) >= gaps[1].to + restart ? 1 : 0;
+    }
+    EXPECT_EQ(misplaced, 0u) << "samples off the music's place";
+    EXPECT_EQ(lostSounding, 0u) << "samples heard in the lost pages' time";
+    EXPECT_GT(heardBefore, stretch) << "the music before the gaps not heard";
+    EXPECT_GT(heardAfter, stretch) << "the music after the gaps not heard";
 }
 
 // Seeks while stopped move the music; a seek the decoder refuses leaves it where it was (or is

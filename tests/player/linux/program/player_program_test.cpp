@@ -3,6 +3,7 @@
 // sound and the exit status.
 
 #include "base/direct_file_system.h"
+#include "player/audio/output/audio_output.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/player/linux/program/player_program_fixture.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,34 @@ HeardInPlace heardInPlace(const MusicTest::Pcm& music, const MusicTest::Pcm& sou
     }
     heard.share = audible == 0 ? 1.0 : double(inPlace) / double(audible);
     return heard;
+}
+
+// How far ahead of the recording (in samples) the music heard lies: the first stretch of sound
+// found in the music, sample for sample (every stretch of a sweep lies in one place); negative when
+// the music lies behind it. Nothing when no stretch of the recording is the music's.
+std::optional<std::int64_t> musicAheadOf(const MusicTest::Pcm& sound, const MusicTest::Pcm& music) {
+    constexpr std::size_t stretch = 2 * 4096;
+    for (std::size_t at = 0; at + stretch <= sound.size(); at += stretch) {
+        const auto found = std::search(music.begin(), music.end(), sound.begin() + long(at),
+                                       sound.begin() + long(at + stretch));
+        if (found != music.end())
+            return std::int64_t(found - music.begin()) - std::int64_t(at);
+    }
+    return std::nullopt;
+}
+
+// The recorded samples that are neither the music's own at its place ahead of the recording nor
+// silence (a buffer the device got nothing for in time, or the time before and after the play).
+std::size_t misplacedSamples(const MusicTest::Pcm& sound, const MusicTest::Pcm& music,
+                             std::int64_t ahead) {
+    std::size_t misplaced = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        const std::int64_t at = std::int64_t(i) + ahead;
+        const std::int16_t due =
+            at >= 0 && at < std::int64_t(music.size()) ? music[std::size_t(at)] : 0;
+        misplaced += sound[i] != 0 && sound[i] != due ? 1 : 0;
+    }
+    return misplaced;
 }
 
 TEST_F(PlayerProgram, PlaysTheLoadingOutroThenTheDemoWithItsMusicToTheEnd) {
@@ -312,17 +342,34 @@ TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
     }
     EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
 
-    // The music's first 0.1 s recorded: the sweep's frequency there tells the music's time.
+    // The music heard, held sample for sample against the music: how far ahead of the recording
+    // it lies, and where it is first heard. What load changes is only how much of it is heard (a
+    // sanitized player's read-ahead on a loaded machine may leave the device's first buffers, or
+    // later ones, empty), never where it lies.
     const MusicTest::Pcm sound = MusicTest::toPcm(PlayerProcess::fileText(dir_.file("audio.raw")));
+    Kyen::DirectFileSystem files;
+    Kyed::VorbisDecoder decoder =
+        Kyed::VorbisDecoder::open(dir_.file("src/music.ogg").c_str(), true, files);
+    const MusicTest::Pcm music = MusicTest::decodeRest(decoder);
+    const std::optional<std::int64_t> ahead = musicAheadOf(sound, music);
+    ASSERT_TRUE(ahead) << "no stretch of the music recorded";
+    EXPECT_EQ(misplacedSamples(sound, music, *ahead), 0u);
     std::size_t first = 0;
     while (first < sound.size() && sound[first] == 0)
         ++first;
-    const std::size_t frame = first / 2;
-    ASSERT_LT((frame + 4410) * 2, sound.size()) << "no music recorded";
-    const double hertz = 10.0 * MusicTest::upwardCrossings(sound, 2, frame, frame + 4410);
-    const double musicSeconds = std::log10(hertz / 300) * (lengthMs / 1000.0);
-    EXPECT_GT(musicSeconds, 2.4) << hertz << " Hz";
-    EXPECT_LT(musicSeconds, 3.3) << hertz << " Hz";
+    const double rate = 44100;
+    const double recordingStart = double(*ahead / 2) / rate;
+    const double firstHeard = recordingStart + double(first / 2) / rate;
+    // The music starts as the picture does at 2.5 s, at the output's delay (two device buffers)
+    // ahead of it, from a buffer before that (the time to the first callback after the start is
+    // dropped): nothing before 2.5 s and a buffer plays, however late the music's first sound.
+    const double buffer = AudioOutput::samplesPerBuffer / rate;
+    EXPECT_GE(firstHeard, 2.5 + buffer - 0.005);
+    // The recording begins as the play starts (the device opens then): its first frame lies at
+    // 2.5 s of the music, earlier by the time the play's start took after the device's first
+    // callbacks. The disk driver's callbacks late on a loaded machine (where a sound card would
+    // play on) put it up to a buffer later; music moved further lies off the picture's time.
+    EXPECT_LT(recordingStart, 2.5 + buffer);
 }
 
 TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
