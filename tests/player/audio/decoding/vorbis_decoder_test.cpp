@@ -488,6 +488,71 @@ TEST_P(DecoderModes, DamagedChainedMusicSeeksAsTheWholeChain) {
     }
 }
 
+// The music with granule position -1 on every page of audio but the last (as a stream whose sample
+// numbers were lost): it is timed by the samples it decodes to.
+std::string withoutSampleNumbers(const std::string& bytes) {
+    const std::size_t pages = MusicTest::pagesOf(bytes).size();
+    return MusicTest::withGranules(
+        bytes, [&](std::size_t i, std::int64_t g) { return g > 0 && i + 1 < pages ? -1 : g; });
+}
+
+// Music without sample numbers is seeked from places its packets' count gives, and lands on the
+// very samples playing it through gives there: where its packets go on across pages (the decoder
+// started at such a page drops the packet it goes on with), where pages of it were lost (a page
+// just after a hole is no place to start: what was lost before its packets is not known), and in
+// such a link after a link that has sample numbers (counted on from the links before it).
+TEST_P(DecoderModes, MusicWithoutSampleNumbersSeeksToTheSamplesPlayingItThroughGives) {
+    // Stereo noise at a high bitrate in pages of 255 segments: its packets span pages.
+    makeWithTools(dir, "sox -R -n -r 44100 -c 2 -b 16 spanning.wav synth 20 whitenoise vol 0.5"
+                       " && ffmpeg -v error -nostdin -y -i spanning.wav -c:a libvorbis -q:a 10"
+                       " -page_duration 10000000 -serial_offset 7 -fflags +bitexact spanning.ogg");
+    const std::string spanning = MusicTest::fileContents(dir.file("spanning.ogg"));
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(spanning);
+    std::size_t goOn = 0;
+    std::string holed;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        goOn += (spanning[pages[i].offset + 5] & 1) != 0 ? 1 : 0;
+        // Every other page of audio lost (the two header pages and the last one kept).
+        if (i < 3 || i % 2 == 0 || i + 1 == pages.size()) {
+            holed += spanning.substr(pages[i].offset, pages[i].bytes);
+        }
+    }
+    ASSERT_GE(pages.size(), 12u);
+    ASSERT_GE(goOn, pages.size() / 2) << "pages that go on with a packet";
+    const std::string timed = MusicTest::fileContents(
+        MusicTest::makeOgg(dir, {"timed.ogg", 44100, 2, 3000, "pinknoise vol 0.5"}, 11));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } table[] = {
+        {"packets that span pages", withoutSampleNumbers(spanning)},
+        {"every other page lost", withoutSampleNumbers(holed)},
+        {"after a link with sample numbers", timed + withoutSampleNumbers(spanning)},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        dir.write("untimed.ogg", row.bytes);
+        Kyed::VorbisDecoder through = open(dir.file("untimed.ogg"));
+        const Pcm whole = MusicTest::decodeRest(through);
+        Kyed::VorbisDecoder decoder = open(dir.file("untimed.ogg"));
+        EXPECT_NE(decoder.damage().find("no sample numbers"), std::string::npos);
+        const std::uint64_t lengthMs = decoder.lengthMs();
+        ASSERT_GT(lengthMs, 5000u);
+        ASSERT_EQ(whole.size() / 2, std::size_t(decoder.totalSamples()));
+        // Forwards, backwards, and into the timed link's follower just after its start.
+        for (const std::uint64_t ms : {lengthMs * 4 / 5, lengthMs / 3, lengthMs - 700,
+                                       lengthMs * 3 / 5, lengthMs / 9 + 3100, lengthMs / 2}) {
+            SCOPED_TRACE(ms);
+            const std::int64_t sample = decoder.sampleOfTimeMs(ms);
+            decoder.seekMs(ms);
+            EXPECT_EQ(decoder.samplePosition(), sample);
+            const Pcm next = MusicTest::decodeSome(decoder, 8192);
+            ASSERT_EQ(next.size(), 8192u);
+            EXPECT_EQ(MusicTest::maxDifference(next, whole, std::size_t(sample) * 2), 0);
+        }
+    }
+}
+
 // Damaged music whose holes come one after the other more often than the decoder bears ends there.
 // A seek forwards then lands where it lands in the whole file; a seek beyond the end fails and
 // leaves the music where it ended, as a failed seek in the whole file leaves it where it is.
