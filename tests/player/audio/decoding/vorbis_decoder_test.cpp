@@ -488,14 +488,6 @@ TEST_P(DecoderModes, DamagedChainedMusicSeeksAsTheWholeChain) {
     }
 }
 
-// The music with granule position -1 on every page of audio but the last (as a stream whose sample
-// numbers were lost): it is timed by the samples it decodes to.
-std::string withoutSampleNumbers(const std::string& bytes) {
-    const std::size_t pages = MusicTest::pagesOf(bytes).size();
-    return MusicTest::withGranules(
-        bytes, [&](std::size_t i, std::int64_t g) { return g > 0 && i + 1 < pages ? -1 : g; });
-}
-
 // Music without sample numbers is seeked from places its packets' count gives, and lands on the
 // very samples playing it through gives there: where its packets go on across pages (the decoder
 // started at such a page drops the packet it goes on with), where pages of it were lost (a page
@@ -509,13 +501,8 @@ TEST_P(DecoderModes, MusicWithoutSampleNumbersSeeksToTheSamplesPlayingItThroughG
     const std::string spanning = MusicTest::fileContents(dir.file("spanning.ogg"));
     const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(spanning);
     std::size_t goOn = 0;
-    std::string holed;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        goOn += (spanning[pages[i].offset + 5] & 1) != 0 ? 1 : 0;
-        // Every other page of audio lost (the two header pages and the last one kept).
-        if (i < 3 || i % 2 == 0 || i + 1 == pages.size()) {
-            holed += spanning.substr(pages[i].offset, pages[i].bytes);
-        }
+    for (const MusicTest::Page& page : pages) {
+        goOn += (spanning[page.offset + 5] & 1) != 0 ? 1 : 0;
     }
     ASSERT_GE(pages.size(), 12u);
     ASSERT_GE(goOn, pages.size() / 2) << "pages that go on with a packet";
@@ -525,9 +512,10 @@ TEST_P(DecoderModes, MusicWithoutSampleNumbersSeeksToTheSamplesPlayingItThroughG
         const char* name;
         std::string bytes;
     } table[] = {
-        {"packets that span pages", withoutSampleNumbers(spanning)},
-        {"every other page lost", withoutSampleNumbers(holed)},
-        {"after a link with sample numbers", timed + withoutSampleNumbers(spanning)},
+        {"packets that span pages", MusicTest::withoutSampleNumbers(spanning)},
+        {"every other page lost",
+         MusicTest::withoutSampleNumbers(MusicTest::withEveryOtherPageLost(spanning))},
+        {"after a link with sample numbers", timed + MusicTest::withoutSampleNumbers(spanning)},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

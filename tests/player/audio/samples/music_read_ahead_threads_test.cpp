@@ -294,17 +294,8 @@ private:
 // while the seek waits there: once let go, the seek ends where it stands, and hardly any of the
 // many bytes up to the time sought are read (counted).
 TEST_F(MusicReadAheadTest, AQuitDuringALongSeekEndsTheSeekWhereItStands) {
-    const std::string whole = MusicTest::makeNoise(dir, "long.ogg", 900, 0);
-    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(whole);
-    std::string holed;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i < 3 || i % 2 == 0 || i + 1 == pages.size()) {
-            holed += whole.substr(pages[i].offset, pages[i].bytes);
-        }
-    }
-    const std::size_t kept = MusicTest::pagesOf(holed).size();
-    const std::string untimed = MusicTest::withGranules(
-        holed, [&](std::size_t i, std::int64_t g) { return g > 0 && i + 1 < kept ? -1 : g; });
+    const std::string untimed = MusicTest::withoutSampleNumbers(
+        MusicTest::withEveryOtherPageLost(MusicTest::makeNoise(dir, "long.ogg", 900, 0)));
     Gate gate;
     GatedFileSystem gated(untimed, gate);
     std::uint64_t givenBefore = 0;

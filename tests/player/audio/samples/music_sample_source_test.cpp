@@ -219,11 +219,7 @@ TEST(MusicSampleSource, ASeekIntoAConvertedLinkPlaysAsPlayedThroughAndConvertsAM
     } table[] = {
         {"bytes between two pages",
          paged.substr(0, pages[3].offset) + "no page here" + paged.substr(pages[3].offset)},
-        {"no sample numbers", MusicTest::withGranules(paged,
-                                                      [&](std::size_t i, std::int64_t g) {
-                                                          return g > 0 && i + 1 < pages.size() ? -1
-                                                                                               : g;
-                                                      })},
+        {"no sample numbers", MusicTest::withoutSampleNumbers(paged)},
     };
     // The middles of pages of audio: some 4 s after the first sample of the page.
     std::vector<std::uint64_t> times;
