@@ -6,24 +6,16 @@
 #include "player/audio/samples/music_read_ahead.h"
 
 #include "base/direct_file_system.h"
+#include "tests/player/audio/gated_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <istream>
-#include <limits>
-#include <memory>
-#include <mutex>
-#include <streambuf>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace music_read_ahead_threads_test {
 
@@ -169,125 +161,6 @@ TEST_F(MusicReadAheadTest, EndsItsThreadWhateverItDoes) {
     }
 }
 
-// Where the bytes of a file may be read up to: any thread reading from a byte closed waits until
-// it is opened. Counts the bytes given.
-class Gate {
-public:
-    void closeAt(std::uint64_t offset) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        closedAt_ = offset;
-        reached_ = false;
-    }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closedAt_ = std::numeric_limits<std::uint64_t>::max();
-        }
-        changed_.notify_all();
-    }
-    // Waits until a read reaches the closed byte; false when the time ran out.
-    bool waitUntilReached(std::chrono::seconds limit) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, limit, [this] { return reached_; });
-    }
-    // A read of the bytes up to end (exclusive): waits while they reach a byte closed.
-    void pass(std::uint64_t end) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (end > closedAt_) {
-            reached_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return end <= closedAt_; });
-        }
-    }
-    std::atomic<std::uint64_t> given{0};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::uint64_t closedAt_ = std::numeric_limits<std::uint64_t>::max();
-    bool reached_ = false;
-};
-
-// A stream of the bytes through the gate.
-class GatedStream : public std::istream {
-public:
-    GatedStream(const std::string& bytes, Gate& gate)
-        : std::istream(nullptr), buffer_(bytes, gate) {
-        rdbuf(&buffer_);
-    }
-
-private:
-    class Buffer : public std::streambuf {
-    public:
-        Buffer(const std::string& bytes, Gate& gate) : bytes_(bytes), gate_(gate) {}
-
-    protected:
-        std::streamsize xsgetn(char* out, std::streamsize count) override {
-            const auto n = std::min<std::uint64_t>(std::uint64_t(count), bytes_.size() - at_);
-            if (n > 0) {
-                gate_.pass(at_ + n);
-                std::memcpy(out, bytes_.data() + at_, n);
-                at_ += n;
-                gate_.given += n;
-            }
-            return std::streamsize(n);
-        }
-        int_type underflow() override {
-            if (at_ >= bytes_.size()) {
-                return traits_type::eof();
-            }
-            gate_.pass(at_ + 1);
-            return traits_type::to_int_type(bytes_[at_]);
-        }
-        int_type uflow() override {
-            const int_type next = underflow();
-            if (next != traits_type::eof()) {
-                ++at_;
-                ++gate_.given;
-            }
-            return next;
-        }
-        pos_type seekoff(off_type offset, std::ios_base::seekdir from,
-                         std::ios_base::openmode) override {
-            const off_type base = from == std::ios_base::beg   ? 0
-                                  : from == std::ios_base::cur ? off_type(at_)
-                                                               : off_type(bytes_.size());
-            if (base + offset < 0 || std::uint64_t(base + offset) > bytes_.size()) {
-                return pos_type(off_type(-1));
-            }
-            at_ = std::uint64_t(base + offset);
-            return pos_type(off_type(at_));
-        }
-        pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-            return seekoff(off_type(position), std::ios_base::beg, which);
-        }
-
-    private:
-        const std::string& bytes_;
-        Gate& gate_;
-        std::uint64_t at_ = 0;
-    };
-    Buffer buffer_;
-};
-
-// One file, its bytes read through the gate.
-class GatedFileSystem : public Kyen::FileSystem {
-public:
-    GatedFileSystem(std::string bytes, Gate& gate) : bytes_(std::move(bytes)), gate_(gate) {}
-    std::unique_ptr<std::istream> openRead(const char*, std::size_t* size) override {
-        if (size != nullptr) {
-            *size = bytes_.size();
-        }
-        return std::make_unique<GatedStream>(bytes_, gate_);
-    }
-    std::unique_ptr<std::ostream> openWrite(const char*) override { return nullptr; }
-    std::int64_t modifiedTime(const char*) override { return 1; }
-
-private:
-    const std::string bytes_;
-    Gate& gate_;
-};
-
 // A quit during a long seek does not wait for its decode: music that is decoded from its first
 // page up to the time sought (no sample numbers, and every other page lost: no place after its
 // first page to start from), read through a stream that holds the decode partway, is dropped
@@ -296,8 +169,8 @@ private:
 TEST_F(MusicReadAheadTest, AQuitDuringALongSeekEndsTheSeekWhereItStands) {
     const std::string untimed = MusicTest::withoutSampleNumbers(
         MusicTest::withEveryOtherPageLost(MusicTest::makeNoise(dir, "long.ogg", 900, 0)));
-    Gate gate;
-    GatedFileSystem gated(untimed, gate);
+    MusicTest::Gate gate;
+    MusicTest::GatedFileSystem gated(untimed, gate);
     std::uint64_t givenBefore = 0;
     {
         Kyed::MusicReadAhead music(
@@ -305,16 +178,16 @@ TEST_F(MusicReadAheadTest, AQuitDuringALongSeekEndsTheSeekWhereItStands) {
             deviceFrames);
         ASSERT_TRUE(music.waitUntilReady(ready));
         ASSERT_NE(music.damage().find("no sample numbers"), std::string::npos);
-        gate.closeAt(untimed.size() / 4);
+        gate.close(untimed.size() / 4);
         music.seekMs(music.lengthMs() * 9 / 10);
-        ASSERT_TRUE(gate.waitUntilReached(ready));
-        givenBefore = gate.given.load();
+        ASSERT_TRUE(MusicTest::waitUntil([&] { return gate.holding(); }, ready));
+        givenBefore = gate.given();
         gate.open();
     }
     // Of the some 1.4 MB from the closed byte up to the time sought, the seek reads a page or two
-    // once let go (4 kB here): less than a quarter of them.
+    // once let go: less than a quarter of them.
     const std::uint64_t toTheTime = untimed.size() * 9 / 10 - untimed.size() / 4;
-    EXPECT_LT(gate.given.load() - givenBefore, toTheTime / 4);
+    EXPECT_LT(gate.given() - givenBefore, toTheTime / 4);
 }
 
 } // namespace
