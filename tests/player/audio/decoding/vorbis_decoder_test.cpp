@@ -527,7 +527,8 @@ TEST_P(DecoderModes, MusicWithoutSampleNumbersSeeksToTheSamplesPlayingItThroughG
         const std::uint64_t lengthMs = decoder.lengthMs();
         ASSERT_GT(lengthMs, 5000u);
         ASSERT_EQ(whole.size() / 2, std::size_t(decoder.totalSamples()));
-        // Forwards, backwards, and into the timed link's follower just after its start.
+        // Forwards, backwards, and into the last page (the decoder moved to the stream's last
+        // page drops its packets: a seek there starts from a page before it).
         for (const std::uint64_t ms : {lengthMs * 4 / 5, lengthMs / 3, lengthMs - 700,
                                        lengthMs * 3 / 5, lengthMs / 9 + 3100, lengthMs / 2}) {
             SCOPED_TRACE(ms);
