@@ -8,7 +8,6 @@
 // and pages edited one by one (flags, numbers, more packets), each with its checksum made right.
 
 #include "player/audio/pages/vorbis_setup_check.h"
-#include "tests/player/audio/music_fixtures.h"
 #include "tests/player/audio/vorbis_setup_writer.h"
 
 #include <ogg/ogg.h>
@@ -448,22 +447,10 @@ withGranules(const std::string& bytes,
 // The Ogg data with granule position -1 on every page of audio but the last, as a stream whose
 // sample numbers were lost: the music is timed by the samples it decodes to.
 inline std::string withoutSampleNumbers(const std::string& bytes) {
-    const std::size_t pages = pagesOf(bytes).size();
+    std::size_t pages = 0;
+    withPagesEdited(bytes, [&](EditedPage&) { ++pages; });
     return withGranules(
         bytes, [&](std::size_t i, std::int64_t g) { return g > 0 && i + 1 < pages ? -1 : g; });
-}
-
-// The Ogg data of one stream with every other page of audio lost: the pages after the first page
-// of audio (the third page) at odd places, but the last one.
-inline std::string withEveryOtherPageLost(const std::string& bytes) {
-    const std::vector<Page> pages = pagesOf(bytes);
-    std::string kept;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i < 3 || i % 2 == 0 || i + 1 == pages.size()) {
-            kept += bytes.substr(pages[i].offset, pages[i].bytes);
-        }
-    }
-    return kept;
 }
 
 // A page of one packet with the granule position and flags given, its checksum computed.
