@@ -78,8 +78,9 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
                 continue;
             }
             ogg_stream_pagein(&reader.stream, &page);
-            if (starts != nullptr && !pending && lastBlock > 0 &&
-                samples - lastStart >= spacing) {
+            // (Moved to the stream's last page, the decoder drops its packets: no place to start.)
+            if (starts != nullptr && !pending && lastBlock > 0 && samples - lastStart >= spacing &&
+                ogg_page_eos(&page) == 0) {
                 pending = CountedStart{static_cast<std::uint64_t>(offset), 0};
                 skip = ogg_page_continued(&page) != 0 ? 1 : 0;
             }

@@ -126,6 +126,8 @@ private:
 
 public:
     bool unplayableLink = false;
+    // The frames handed to the converter so far.
+    std::uint64_t framesConverted = 0;
 };
 
 // Decodes the next frames into the pending chunk; false at the end of the music.
@@ -341,6 +343,7 @@ long MusicSampleSource::State::feed(void* self, float** data) {
         state.inputBegin += count;
     }
     *data = state.feedFloats.data();
+    state.framesConverted += count;
     return static_cast<long>(count);
 }
 
@@ -537,6 +540,10 @@ void MusicSampleSource::stopWhen(const std::atomic<bool>* stop) {
 
 std::uint64_t MusicSampleSource::positionMs() {
     return state_->positionMs();
+}
+
+std::uint64_t MusicSampleSource::framesConverted() const {
+    return state_->framesConverted;
 }
 
 } // namespace Kyed

@@ -85,6 +85,9 @@ public:
     // The music's own time of the next frame read, in ms: the time of the link's first frame read
     // (or of the seek's target) and the output frames read since, at the output rate.
     std::uint64_t positionMs();
+    // The frames of links at another rate handed to the rate converter since the source was made:
+    // what converting has cost.
+    std::uint64_t framesConverted() const;
 
 private:
     struct State;

@@ -202,6 +202,19 @@ inline std::vector<Page> pagesOf(const std::string& bytes) {
     return pages;
 }
 
+// The Ogg data of one stream with every other page of audio lost: the pages after the first page
+// of audio (the third page) at odd places, but the last one.
+inline std::string withEveryOtherPageLost(const std::string& bytes) {
+    const std::vector<Page> pages = pagesOf(bytes);
+    std::string kept;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i < 3 || i % 2 == 0 || i + 1 == pages.size()) {
+            kept += bytes.substr(pages[i].offset, pages[i].bytes);
+        }
+    }
+    return kept;
+}
+
 // The Ogg data with a byte changed near the end of each of the pages (counted as pagesOf counts
 // them), their checksums left wrong: the decoder loses those pages.
 inline std::string withPagesDamaged(std::string bytes, const std::vector<std::size_t>& damaged) {

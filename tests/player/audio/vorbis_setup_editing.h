@@ -444,6 +444,15 @@ withGranules(const std::string& bytes,
     });
 }
 
+// The Ogg data with granule position -1 on every page of audio but the last, as a stream whose
+// sample numbers were lost: the music is timed by the samples it decodes to.
+inline std::string withoutSampleNumbers(const std::string& bytes) {
+    std::size_t pages = 0;
+    withPagesEdited(bytes, [&](EditedPage&) { ++pages; });
+    return withGranules(
+        bytes, [&](std::size_t i, std::int64_t g) { return g > 0 && i + 1 < pages ? -1 : g; });
+}
+
 // A page of one packet with the granule position and flags given, its checksum computed.
 inline std::string pageOf(int serial, std::uint32_t sequence, std::int64_t granule, bool last,
                           const std::string& packet) {

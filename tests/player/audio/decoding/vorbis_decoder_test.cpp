@@ -488,6 +488,60 @@ TEST_P(DecoderModes, DamagedChainedMusicSeeksAsTheWholeChain) {
     }
 }
 
+// Music without sample numbers is seeked from places its packets' count gives, and lands on the
+// very samples playing it through gives there: where its packets go on across pages (the decoder
+// started at such a page drops the packet it goes on with), where pages of it were lost (a page
+// just after a hole is no place to start: what was lost before its packets is not known), and in
+// such a link after a link that has sample numbers (counted on from the links before it).
+TEST_P(DecoderModes, MusicWithoutSampleNumbersSeeksToTheSamplesPlayingItThroughGives) {
+    // Stereo noise at a high bitrate in pages of 255 segments: its packets span pages.
+    makeWithTools(dir, "sox -R -n -r 44100 -c 2 -b 16 spanning.wav synth 20 whitenoise vol 0.5"
+                       " && ffmpeg -v error -nostdin -y -i spanning.wav -c:a libvorbis -q:a 10"
+                       " -page_duration 10000000 -serial_offset 7 -fflags +bitexact spanning.ogg");
+    const std::string spanning = MusicTest::fileContents(dir.file("spanning.ogg"));
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(spanning);
+    std::size_t goOn = 0;
+    for (const MusicTest::Page& page : pages) {
+        goOn += (spanning[page.offset + 5] & 1) != 0 ? 1 : 0;
+    }
+    ASSERT_GE(pages.size(), 12u);
+    ASSERT_GE(goOn, pages.size() / 2) << "pages that go on with a packet";
+    const std::string timed = MusicTest::fileContents(
+        MusicTest::makeOgg(dir, {"timed.ogg", 44100, 2, 3000, "pinknoise vol 0.5"}, 11));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } table[] = {
+        {"packets that span pages", MusicTest::withoutSampleNumbers(spanning)},
+        {"every other page lost",
+         MusicTest::withoutSampleNumbers(MusicTest::withEveryOtherPageLost(spanning))},
+        {"after a link with sample numbers", timed + MusicTest::withoutSampleNumbers(spanning)},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        dir.write("untimed.ogg", row.bytes);
+        Kyed::VorbisDecoder through = open(dir.file("untimed.ogg"));
+        const Pcm whole = MusicTest::decodeRest(through);
+        Kyed::VorbisDecoder decoder = open(dir.file("untimed.ogg"));
+        EXPECT_NE(decoder.damage().find("no sample numbers"), std::string::npos);
+        const std::uint64_t lengthMs = decoder.lengthMs();
+        ASSERT_GT(lengthMs, 5000u);
+        ASSERT_EQ(whole.size() / 2, std::size_t(decoder.totalSamples()));
+        // Forwards, backwards, and into the last page (the decoder moved to the stream's last
+        // page drops its packets: a seek there starts from a page before it).
+        for (const std::uint64_t ms : {lengthMs * 4 / 5, lengthMs / 3, lengthMs - 700,
+                                       lengthMs * 3 / 5, lengthMs / 9 + 3100, lengthMs / 2}) {
+            SCOPED_TRACE(ms);
+            const std::int64_t sample = decoder.sampleOfTimeMs(ms);
+            decoder.seekMs(ms);
+            EXPECT_EQ(decoder.samplePosition(), sample);
+            const Pcm next = MusicTest::decodeSome(decoder, 8192);
+            ASSERT_EQ(next.size(), 8192u);
+            EXPECT_EQ(MusicTest::maxDifference(next, whole, std::size_t(sample) * 2), 0);
+        }
+    }
+}
+
 // Damaged music whose holes come one after the other more often than the decoder bears ends there.
 // A seek forwards then lands where it lands in the whole file; a seek beyond the end fails and
 // leaves the music where it ended, as a failed seek in the whole file leaves it where it is.

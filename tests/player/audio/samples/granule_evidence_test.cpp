@@ -269,6 +269,50 @@ TEST(GranuleEvidence, SilenceEndsWithTheMusic) {
     }
 }
 
+// A chain's middle link whose header pages were lost keeps its time as silence, as long as its
+// pages agree it lasts: a page of it that claims an hour more is passed over, whether it comes
+// near the link's start or far into it (the room for a granule position ahead is what the pages
+// since the one taken before it could hold, not all the link's pages before it).
+TEST(GranuleEvidence, ALinkThatLostItsHeadersLastsAsLongAsItsAgreeingPagesSay) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    // Links of 8 kHz noise in short pages: the middle one has some 190 pages (an hour at its rate
+    // is what 28 pages could hold).
+    constexpr int rate = 8000;
+    const std::string first = MusicTest::makeNoise(dir, "first.ogg", 2, 20000, 31);
+    const std::string middle = MusicTest::makeNoise(dir, "middle.ogg", 6, 20000, 32);
+    const std::string last = MusicTest::makeNoise(dir, "last.ogg", 2, 20000, 33);
+    std::vector<std::string> audio; // the middle link's pages of audio, its header pages lost
+    for (const MusicTest::Page& page : MusicTest::pagesOf(middle)) {
+        if (page.granule > 0) {
+            audio.push_back(middle.substr(page.offset, page.bytes));
+        }
+    }
+    ASSERT_GT(audio.size(), 150u);
+    const auto chain = [&](std::size_t lying) {
+        std::string bytes = first;
+        for (std::size_t i = 0; i < audio.size(); ++i) {
+            bytes += i != lying ? audio[i] : withGranules(audio[i], [](std::size_t, std::int64_t g) {
+                return g + std::int64_t{3600} * rate;
+            });
+        }
+        return bytes + last;
+    };
+    dir.write("chain.ogg", chain(audio.size()));
+    const std::uint64_t lengthMs =
+        Kyed::VorbisDecoder::open(dir.file("chain.ogg").c_str(), true, files).lengthMs();
+    EXPECT_NEAR(double(lengthMs), 10000.0, 100.0);
+    for (const std::size_t lying : {std::size_t{1}, audio.size() - 40}) {
+        dir.write("lying.ogg", chain(lying));
+        for (const bool inMemory : {true, false}) {
+            SCOPED_TRACE("page " + std::to_string(lying) + (inMemory ? ", in memory" : ", streamed"));
+            Kyed::MusicSampleSource source(
+                Kyed::VorbisDecoder::open(dir.file("lying.ogg").c_str(), inMemory, files));
+            EXPECT_EQ(source.lengthMs(), lengthMs);
+        }
+    }
+}
+
 // The silence for lost samples and the samples that came too much, from what the decoder's reads
 // show.
 TEST(LostSamples, SilenceOrDropsOnlyAfterAHoleAndNoLongerThanItsPagesAndTheMusic) {

@@ -6,12 +6,15 @@
 #include "player/audio/samples/music_read_ahead.h"
 
 #include "base/direct_file_system.h"
+#include "tests/player/audio/gated_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace music_read_ahead_threads_test {
@@ -156,6 +159,35 @@ TEST_F(MusicReadAheadTest, EndsItsThreadWhateverItDoes) {
         for (int seek = 0; seek < round % 4; ++seek)
             music.seekMs(std::uint64_t(seek) * 700);
     }
+}
+
+// A quit during a long seek does not wait for its decode: music that is decoded from its first
+// page up to the time sought (no sample numbers, and every other page lost: no place after its
+// first page to start from), read through a stream that holds the decode partway, is dropped
+// while the seek waits there: once let go, the seek ends where it stands, and hardly any of the
+// many bytes up to the time sought are read (counted).
+TEST_F(MusicReadAheadTest, AQuitDuringALongSeekEndsTheSeekWhereItStands) {
+    const std::string untimed = MusicTest::withoutSampleNumbers(
+        MusicTest::withEveryOtherPageLost(MusicTest::makeNoise(dir, "long.ogg", 900, 0)));
+    MusicTest::Gate gate;
+    MusicTest::GatedFileSystem gated(untimed, gate);
+    std::uint64_t givenBefore = 0;
+    {
+        Kyed::MusicReadAhead music(
+            Kyed::MusicSampleSource(Kyed::VorbisDecoder::open("untimed.ogg", false, gated)),
+            deviceFrames);
+        ASSERT_TRUE(music.waitUntilReady(ready));
+        ASSERT_NE(music.damage().find("no sample numbers"), std::string::npos);
+        gate.close(untimed.size() / 4);
+        music.seekMs(music.lengthMs() * 9 / 10);
+        ASSERT_TRUE(MusicTest::waitUntil([&] { return gate.holding(); }, ready));
+        givenBefore = gate.given();
+        gate.open();
+    }
+    // Of the some 1.4 MB from the closed byte up to the time sought, the seek reads a page or two
+    // once let go: less than a quarter of them.
+    const std::uint64_t toTheTime = untimed.size() * 9 / 10 - untimed.size() / 4;
+    EXPECT_LT(gate.given() - givenBefore, toTheTime / 4);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "base/direct_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
+#include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,55 @@ TEST(MusicSampleSource, FillsTheGapsOfLostPagesWithSilenceOfTheirLength) {
         loudest = std::max(loudest, std::abs(int(played[i])));
     }
     EXPECT_EQ(loudest, 0);
+}
+
+// A seek into a link the source converts to another rate, where decoding starts well before the
+// time sought (at the page of a damaged link, or of a link without sample numbers, that holds it),
+// plays what playing the music through plays from that time: a moment before it goes through the
+// converter first (a converter started cold at the time would begin with a transient), and no
+// more than that: the frames before the moment are dropped ahead of the converter, which takes in
+// less than a second of the link for the seek (counted), however far before it decoding began.
+TEST(MusicSampleSource, ASeekIntoAConvertedLinkPlaysAsPlayedThroughAndConvertsAMomentBeforeIt) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    // 8 kHz noise in pages of 255 packets (some 8 s each), played at 48 kHz.
+    constexpr int linkRate = 8000;
+    constexpr int outRate = 48000;
+    const std::string paged = MusicTest::makeNoise(dir, "paged.ogg", 40, 10'000'000, 5);
+    const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(paged);
+    ASSERT_GE(pages.size(), 6u);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } table[] = {
+        {"bytes between two pages",
+         paged.substr(0, pages[3].offset) + "no page here" + paged.substr(pages[3].offset)},
+        {"no sample numbers", MusicTest::withoutSampleNumbers(paged)},
+    };
+    // The middles of pages of audio: some 4 s after the first sample of the page.
+    std::vector<std::uint64_t> times;
+    for (const std::size_t page : {4, 2, 3}) {
+        times.push_back(std::uint64_t(pages[page - 1].granule + pages[page].granule) / 2 * 1000 /
+                        linkRate);
+    }
+    for (const auto& row : table) {
+        dir.write("converted.ogg", row.bytes);
+        Kyed::MusicSampleSource through(
+            Kyed::VorbisDecoder::open(dir.file("converted.ogg").c_str(), true, files), outRate, 1);
+        const Pcm all = readSource(through);
+        Kyed::MusicSampleSource source(
+            Kyed::VorbisDecoder::open(dir.file("converted.ogg").c_str(), true, files), outRate, 1);
+        for (const std::uint64_t ms : times) {
+            SCOPED_TRACE(std::string(row.name) + ", to " + std::to_string(ms) + " ms");
+            const std::uint64_t before = source.framesConverted();
+            source.seekMs(ms);
+            EXPECT_EQ(source.positionMs(), ms);
+            EXPECT_LT(source.framesConverted() - before, std::uint64_t(linkRate));
+            Pcm heard(outRate / 10);
+            ASSERT_EQ(source.read(heard.data(), heard.size()), heard.size());
+            EXPECT_LE(MusicTest::maxDifference(heard, all, ms * outRate / 1000), 2);
+        }
+    }
 }
 
 } // namespace
