@@ -252,8 +252,8 @@ TEST_F(CaptureParts, TheRunInBeginsWhereTheHistoryOfWhatThePartShowsBegins) {
 // first frame begins at that frame's time in the production, not in the capture: its unseen
 // frames are counted by the frames it draws, for a part in the hex field scene (its history since
 // the capture's start) and in the lights scene (its own field's since 108 s). The split measured
-// of that capture counts each part's run-in so: its costliest part costs less than the whole,
-// which a part whose run-in went back to the capture's start would cost.
+// of that capture counts each part's run-in so: its costliest part costs less than the whole (as a
+// part whose run-in went back to the capture's start would) and no less than a scene.
 TEST_F(CaptureParts, APartFromLaterOnRunsInFromItsHistoryInTheProduction) {
     constexpr std::uint64_t fromMs = 102000;
     constexpr std::uint64_t toMs = 114000;
@@ -283,13 +283,16 @@ TEST_F(CaptureParts, APartFromLaterOnRunsInFromItsHistoryInTheProduction) {
         EXPECT_EQ(drawn, c.runInFrames + partFrames);
     }
 
+    // The part that holds the hex field's last frame runs in from the capture's start, and the
+    // last part, which starts in the lights scene, from that scene's start: one of them draws a
+    // whole scene, half the capture's cost or more, and neither draws both.
     const std::uint64_t frames = Kyed::captureFrameCount(toMs - fromMs, rate);
     const Kyed::MeasuredSplit split =
         Kyed::measureSplit(sample.project(), {width, height, 0}, rate, fromMs, toMs, frames, 4);
     ASSERT_EQ(split.partSeconds.size(), 4u);
-    EXPECT_LT(*std::max_element(split.partSeconds.begin(), split.partSeconds.end()),
-              split.wholeSeconds)
-        << "a part's run-in went back to the capture's start";
+    const double slowest = *std::max_element(split.partSeconds.begin(), split.partSeconds.end());
+    EXPECT_LT(slowest, split.wholeSeconds) << "a part's run-in went back to the capture's start";
+    EXPECT_GE(slowest, split.wholeSeconds / 2 * (1 - 1e-9)) << "a part's run-in went uncounted";
 }
 
 } // namespace
