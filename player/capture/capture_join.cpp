@@ -326,9 +326,9 @@ std::vector<ProbedPart> checkedParts(std::vector<ProbedPart> parts) {
     const PartRecord& last = parts.back().record;
     const std::uint64_t end = last.firstFrame + last.frameCount;
     if (end != last.totalFrames)
-        throw refused(parts.back().path, std::string(end < last.totalFrames ? "ends before"
-                                                                            : "ends after") +
-                                             " the render's last frame");
+        throw refused(parts.back().path,
+                      std::string(end < last.totalFrames ? "ends before" : "ends after") +
+                          " the render's last frame");
     return parts;
 }
 

@@ -367,8 +367,8 @@ TEST_P(QueueOnDrivers, ARequestWaitingForTexturesMadeElsewhereIsKeptThroughASave
     std::filesystem::copy_file(path("rgba.png"), name,
                                std::filesystem::copy_options::overwrite_existing);
     const auto save = [&] {
-        std::filesystem::last_write_time(
-            name, std::filesystem::last_write_time(name) + std::chrono::seconds(1));
+        std::filesystem::last_write_time(name, std::filesystem::last_write_time(name) +
+                                                   std::chrono::seconds(1));
     };
     for (const bool savedSinceMade : {false, true}) {
         SCOPED_TRACE(savedSinceMade ? "saved again after the texture was made" : "");
@@ -386,7 +386,8 @@ TEST_P(QueueOnDrivers, ARequestWaitingForTexturesMadeElsewhereIsKeptThroughASave
         TextureCacheKey key = asked[0];
         key.modifiedTime = files_->modifiedTime(name.c_str());
         const std::shared_ptr<Ky::Texture> made = TextureCache::instance().insert(
-            key, Ky::TextureDesc::fromFile2d(name.c_str(), key.params, key.internalFormat, *files_));
+            key,
+            Ky::TextureDesc::fromFile2d(name.c_str(), key.params, key.internalFormat, *files_));
         ASSERT_TRUE(made);
         if (savedSinceMade)
             save();

@@ -137,11 +137,9 @@ TEST(CaptureJoin, PartsThatFollowOnJoinAndAnyOtherIsRefusedByName) {
         {"a part whose sound is 10 ms short",
          {whole(1, 2), second("ms-short.mkv", soundRate - 441)},
          damagedSound},
-        {"a last part that ends a frame before the render's last",
-         endingIn("short-render-", 3),
+        {"a last part that ends a frame before the render's last", endingIn("short-render-", 3),
          "ends before the render's last frame"},
-        {"a last part that ends a frame after the render's last",
-         endingIn("long-render-", 1),
+        {"a last part that ends a frame after the render's last", endingIn("long-render-", 1),
          "ends after the render's last frame"},
     };
     // Every part's file written at once, then the joins.
