@@ -121,9 +121,10 @@ public:
     // reload's, beside the play), in place of those named before; the texture cache is told too
     // (TextureCache::setAwaited). A 2D texture request made with the cache for one of them decodes
     // nothing while it is named: its slot waits for the texture cache instead (see
-    // textureRequestsOf), so that a picture is never decoded twice at once. Once its name is
-    // dropped, such a slot takes the texture that the cache then records under its key, or else
-    // has its file decoded as any request would (with decodeTheRest; without, it fails: at the end
+    // textureRequestsOf), so that a picture is never decoded twice at once; named again (the file
+    // saved again meanwhile), it goes on waiting. Once its name is dropped, such a slot takes the
+    // texture that the cache then records under its key at the file's modified time then (a save
+    // while it waited included), or else has its file decoded as any request would (with decodeTheRest; without, it fails: at the end
     // of the play, where its take comes next and would wait for the decoding). A take of a slot
     // still waiting gives no texture, at once: the version that asked is the one that the textures
     // made replace, and waiting would hold its frame for all that work.

@@ -119,6 +119,16 @@ void ImageQueue::awaitTexturesMadeOf(std::vector<std::string> names, bool decode
         Slot& slot = slots_[i];
         if (slot.status != Awaiting || cache.awaits(slot.params->name.c_str(), GL_TEXTURE_2D))
             continue;
+        // The file as it is now: saved again while the request waited, the textures made are of
+        // that save (the reload's decoding started again with it), as a decoding of it would be.
+        const std::int64_t modifiedTime =
+            slot.params->fileSystem->modifiedTime(slot.params->name.c_str());
+        if (modifiedTime != slot.params->modifiedTime) {
+            auto renewed =
+                std::allocate_shared<JobParams>(Kyen::PoolAllocator<JobParams>(), *slot.params);
+            renewed->modifiedTime = modifiedTime;
+            slot.params = std::move(renewed);
+        }
         std::shared_ptr<Texture> made = cache.find(cacheKeyOf(*slot.params));
         if (made && made->id() != 0) {
             slot.status = Done;

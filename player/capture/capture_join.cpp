@@ -324,8 +324,11 @@ std::vector<ProbedPart> checkedParts(std::vector<ProbedPart> parts) {
                                              " (a part of another plan of this render)");
     }
     const PartRecord& last = parts.back().record;
-    if (last.firstFrame + last.frameCount != last.totalFrames)
-        throw refused(parts.back().path, "ends before the render's last frame");
+    const std::uint64_t end = last.firstFrame + last.frameCount;
+    if (end != last.totalFrames)
+        throw refused(parts.back().path,
+                      std::string(end < last.totalFrames ? "ends before" : "ends after") +
+                          " the render's last frame");
     return parts;
 }
 

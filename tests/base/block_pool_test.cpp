@@ -1,6 +1,7 @@
 // The block pools: pooled objects and their shared owners come back to them; under
 // AddressSanitizer, a write past a block and a read after its release are reported with the
-// stacks that took and released it, as is a release with a size the block was not taken with.
+// stacks that took and released it, as are a release with a size the block was not taken with and
+// a release of a block released already or never taken.
 // (That the pools reuse their blocks by size is tested in the builds where they pool:
 // block_pool_reuse/.)
 
@@ -87,6 +88,26 @@ TEST_F(BlockPoolUnderAddressSanitizer, AReadAfterReleaseIsReportedWithTheRelease
         },
         "heap-use-after-free.*WRITE of size 4 .*"
         "freed by thread T0 here:.*Kyen::BlockPool::release");
+}
+
+// A block the heap does not hold goes to the sanitizer's free, which names the fault, not to the
+// size check (which would ask the sanitizer the size of memory it does not own).
+TEST_F(BlockPoolUnderAddressSanitizer, ABlockReleasedTwiceOrNeverTakenIsReportedAsSuch) {
+    EXPECT_DEATH(
+        {
+            void* block = Kyen::BlockPool::allocate(40);
+            Kyen::BlockPool::release(block, 40);
+            Kyen::BlockPool::release(block, 40);
+        },
+        "attempting double-free .*Kyen::BlockPool::release.*"
+        "freed by thread T0 here:.*Kyen::BlockPool::release.*"
+        "previously allocated by thread T0 here:.*Kyen::BlockPool::allocate");
+    EXPECT_DEATH(
+        {
+            alignas(16) char never[48];
+            Kyen::BlockPool::release(static_cast<char*>(never), sizeof never);
+        },
+        "attempting free on address which was not malloc\\(\\)-ed.*Kyen::BlockPool::release");
 }
 
 TEST_F(BlockPoolUnderAddressSanitizer, AReleaseWithAnotherSizeIsReportedWithTheAllocation) {

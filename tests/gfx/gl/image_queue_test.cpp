@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -353,6 +355,48 @@ TEST_P(QueueOnDrivers, RequestsOfTexturesMadeElsewhereWaitForTheCache) {
             queue.stop();
         queue.awaitTexturesMadeOf({}, stopped);
         EXPECT_FALSE(queue.takeTexture(ticket)) << stopped;
+    }
+}
+
+// The file saved again while its textures are made elsewhere (a reload's decoding started again
+// with the save): a request that waits for them is kept waiting, decoding nothing, and once the
+// wait ends takes the texture made of the file as it is now, whose picture was decoded once. A
+// save after that texture was made is decoded as always.
+TEST_P(QueueOnDrivers, ARequestWaitingForTexturesMadeElsewhereIsKeptThroughASaveOfItsFile) {
+    const std::string name = path("saved twice.png");
+    std::filesystem::copy_file(path("rgba.png"), name,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto save = [&] {
+        std::filesystem::last_write_time(name, std::filesystem::last_write_time(name) +
+                                                   std::chrono::seconds(1));
+    };
+    for (const bool savedSinceMade : {false, true}) {
+        SCOPED_TRACE(savedSinceMade ? "saved again after the texture was made" : "");
+        queue_.awaitTexturesMadeOf({name});
+        const int waiting = queue_.requestTexture2d(name.c_str(), linearParams(), 0, true);
+        ASSERT_GE(waiting, 0);
+        save();
+        const int opened = files_->opened;
+        queue_.awaitTexturesMadeOf({name});
+        EXPECT_EQ(files_->opened, opened) << "the waiting request decoded its picture at the save";
+        const std::vector<TextureCacheKey> asked =
+            queue_.textureRequestsOf(name.c_str(), GL_TEXTURE_2D);
+        ASSERT_EQ(asked.size(), 1u) << "the waiting request was dropped at the save";
+        // Made as a reload makes it: under the request's key, at the time of the picture decoded.
+        TextureCacheKey key = asked[0];
+        key.modifiedTime = files_->modifiedTime(name.c_str());
+        const std::shared_ptr<Ky::Texture> made = TextureCache::instance().insert(
+            key,
+            Ky::TextureDesc::fromFile2d(name.c_str(), key.params, key.internalFormat, *files_));
+        ASSERT_TRUE(made);
+        if (savedSinceMade)
+            save();
+        const int openedBeforeTheEnd = files_->opened;
+        queue_.awaitTexturesMadeOf({});
+        const std::shared_ptr<Ky::Texture> taken = queue_.takeTexture(waiting);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken == made, !savedSinceMade);
+        EXPECT_EQ(files_->opened > openedBeforeTheEnd, savedSinceMade);
     }
 }
 

@@ -1,9 +1,10 @@
 // The join's checks of the parts of a split render, on parts that ffmpeg writes here as a part's
 // file is: Matroska of pictures (one a frame) and FLAC sound, with the part's tags. Parts that follow
 // on one another, a frame each, join into the whole; a part of another render (its multisampling
-// another), one whose sound does not start where the part before it ended, and one whose sound is
-// short of what its tags say by more than Matroska's rounding of its times are refused, naming the
-// part, and nothing is written.
+// another), one whose sound does not start where the part before it ended, one whose sound is
+// short of what its tags say by more than Matroska's rounding of its times, and a last part that
+// ends before or after the render's last frame are refused, naming the part, and nothing is
+// written.
 
 #include "player/capture/capture_join.h"
 #include "player/capture/render_part.h"
@@ -104,6 +105,16 @@ TEST(CaptureJoin, PartsThatFollowOnJoinAndAnyOtherIsRefusedByName) {
     Part soundEarly = second("early.mkv", soundRate);
     --soundEarly.record.firstSound;
     const std::string damagedSound = "a damaged part (it holds ";
+    // Two parts of a frame each that follow on one another, of a render of totalFrames frames:
+    // the last ends before the render's last frame, on it, or after it.
+    const auto endingIn = [&](const std::string& prefix, std::uint64_t totalFrames) {
+        std::vector<Part> parts = {whole(1, 2), whole(2, 2)};
+        for (Part& part : parts) {
+            part.name = prefix + part.name;
+            part.record.totalFrames = totalFrames;
+        }
+        return parts;
+    };
     const struct {
         const char* name;
         std::vector<Part> parts;
@@ -126,6 +137,10 @@ TEST(CaptureJoin, PartsThatFollowOnJoinAndAnyOtherIsRefusedByName) {
         {"a part whose sound is 10 ms short",
          {whole(1, 2), second("ms-short.mkv", soundRate - 441)},
          damagedSound},
+        {"a last part that ends a frame before the render's last", endingIn("short-render-", 3),
+         "ends before the render's last frame"},
+        {"a last part that ends a frame after the render's last", endingIn("long-render-", 1),
+         "ends after the render's last frame"},
     };
     // Every part's file written at once, then the joins.
     std::string commands;

@@ -6,9 +6,12 @@
 // from the middle of every block of the scenes' channel, each of a sample loaded afresh, as the
 // player's process of a capture loads it. Small projects built here show the run-in's edges: a
 // node's blocks the look-ahead span apart or a little more, a publishing block inside a reading one.
+// A part of a capture from later on draws unseen only the run-in that its history in the production
+// needs, and a split's measure counts each part's run-in so.
 
 #include "player/capture/capture_timing.h"
 #include "player/capture/frame_capture.h"
+#include "player/capture/frame_costs.h"
 #include "player/project/main_channel.h"
 #include "player/project/project.h"
 #include "player/render/renderer.h"
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -242,6 +246,53 @@ TEST_F(CaptureParts, TheRunInBeginsWhereTheHistoryOfWhatThePartShowsBegins) {
     for (const Case& c : cases)
         EXPECT_EQ(c.runInStart, renderer.runInStart(c.from, end, Kyed::captureFrameSpacingMs(rate)))
             << c.from << " ms: " << c.why;
+}
+
+// A part of a capture from later on (--from 102 s, to 114 s) runs in from where the history of its
+// first frame begins at that frame's time in the production, not in the capture: its unseen
+// frames are counted by the frames it draws, for a part in the hex field scene (its history since
+// the capture's start) and in the lights scene (its own field's since 108 s). The split measured
+// of that capture counts each part's run-in so: its costliest part costs less than the whole (as a
+// part whose run-in went back to the capture's start would) and no less than a scene.
+TEST_F(CaptureParts, APartFromLaterOnRunsInFromItsHistoryInTheProduction) {
+    constexpr std::uint64_t fromMs = 102000;
+    constexpr std::uint64_t toMs = 114000;
+    KyTest::LoadedSample sample;
+    struct Case {
+        std::uint64_t firstFrame;
+        std::uint64_t runInFrames;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, 0, "the capture's first frame, the hex field's first"},
+        {15, 15, "105 s: the hex field since the capture's start"},
+        {30, 0, "108 s: the lights scene's first frame"},
+        {45, 15, "111 s: the lights scene's field since 108 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CaptureTest::FramesInMemory sink(std::size_t{width} * height * 4);
+        Kyed::FrameCapture capture(sample.project(), {width, height, 0}, rate, sink, fromMs, toMs,
+                                   c.firstFrame);
+        std::uint64_t drawn = 0;
+        while (capture.framesDrawn() < partFrames) {
+            capture.drawNextFrame();
+            ++drawn;
+        }
+        capture.finish();
+        EXPECT_EQ(drawn, c.runInFrames + partFrames);
+    }
+
+    // The part that holds the hex field's last frame runs in from the capture's start, and the
+    // last part, which starts in the lights scene, from that scene's start: one of them draws a
+    // whole scene, half the capture's cost or more, and neither draws both.
+    const std::uint64_t frames = Kyed::captureFrameCount(toMs - fromMs, rate);
+    const Kyed::MeasuredSplit split =
+        Kyed::measureSplit(sample.project(), {width, height, 0}, rate, fromMs, toMs, frames, 4);
+    ASSERT_EQ(split.partSeconds.size(), 4u);
+    const double slowest = *std::max_element(split.partSeconds.begin(), split.partSeconds.end());
+    EXPECT_LT(slowest, split.wholeSeconds) << "a part's run-in went back to the capture's start";
+    EXPECT_GE(slowest, split.wholeSeconds / 2 * (1 - 1e-9)) << "a part's run-in went uncounted";
 }
 
 } // namespace

@@ -510,8 +510,8 @@ TEST_F(ProductionReload, ASaveOfNoPictureJoinsThePicturesReloadWithoutStartingIt
 }
 
 // The textures of a decoded picture are made again, in steps, for each load of its file that the
-// playing version made; a load takes one only with the same file name, time, format and
-// parameters.
+// playing version made, once for a load and a request of the image queue that make the same
+// texture; a load takes one only with the same file name, time, format and parameters.
 TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAndParameters) {
     const std::vector<TextureCacheKey> loads =
         TextureCache::instance().loadsOf(watchedPicture, GL_TEXTURE_2D);
@@ -522,6 +522,11 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     auto pictures = std::make_shared<Ky::DecodedPictures>();
     const std::atomic<bool> cancelled{false};
     ASSERT_TRUE(pictures->decode(watchedPicture, *files, cancelled));
+    // The playing version asks for the saved file again as it loaded it (its scene nearing), in
+    // the background: the request and the load are one texture, made (and its memory taken) once.
+    const int asked = Ky::ImageQueue::instance().requestTexture2d(watchedPicture, load.params,
+                                                                  load.internalFormat, true);
+    ASSERT_GE(asked, 0);
 
     KyWatch::PictureUploads uploads(pictures);
     int steps = 1;
@@ -543,6 +548,7 @@ TEST_F(ProductionReload, ATextureMadeAheadIsTakenOnlyByALoadOfTheSameFileTimeAnd
     const auto time = std::filesystem::last_write_time(dir_.file(watchedPicture));
     std::filesystem::last_write_time(dir_.file(watchedPicture), time + std::chrono::seconds(1));
     EXPECT_NE(loaded(load.params, load.internalFormat), made[0]);
+    Ky::ImageQueue::instance().takeTexture(asked);
 }
 
 // A saved picture's textures are also made for a load of the file made before and gone (a scene
