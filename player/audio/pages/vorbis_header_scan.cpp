@@ -32,9 +32,9 @@ constexpr std::uint64_t judgedEvery = 8;
 // The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
 // some 42,000 pages): more count as damage rather than growing without bound.
 constexpr std::size_t maxPatches = 1 << 20;
-// The most pages without a granule position after a hole that the next one places (some 4 MB of
-// music at ordinary page sizes).
-constexpr std::size_t maxUntoldPages = 1024;
+// The most pages without a granule position after a hole that the next one places (hours of music
+// at ordinary page sizes, in some 3 MB).
+constexpr std::size_t maxUntoldPages = 1 << 16;
 
 // A page to be read with the granule position given, and the checksum and length it has.
 struct CountedBack {
@@ -369,6 +369,7 @@ private:
                 before = saturatingDifference(before, *page->samples);
             }
             std::reverse(countedBack_.begin(), countedBack_.end());
+            link_.granules.pagesCountedBack += countedBack_.size();
         }
         // (A page whose granule position is read as none is one of them.)
         if (holeBehind_ && (granule == -1 || forgetGranule_) && untold_.size() < maxUntoldPages) {
@@ -742,7 +743,7 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBy
         findings);
     std::vector<VorbisLink> found = headers.finish();
     for (VorbisLink& link : found) {
-        link.granules = granules.of(link.serial);
+        link.granules = granules.of(link.serial, link.granules.pagesCountedBack);
         if (findings != nullptr) {
             findings->granulesSayNothing |= link.granules.sayNothing;
             findings->granulesContradict |=

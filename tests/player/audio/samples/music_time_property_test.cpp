@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -444,6 +445,151 @@ TEST(MusicTimeProperty, AStartFarIntoMusicWithNoSampleNumbersBeginsNearItsTime) 
         EXPECT_EQ(untimed.positionMs(), 700'300u) << mode;
         decoder.seekMs(700'300);
         EXPECT_EQ(decoder.samplePosition(), std::int64_t{700'300} * lowRate / 1000) << mode;
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test
+
+namespace music_time_property_test {
+
+namespace {
+
+// The pages of Ogg data as their bytes, and the time each ends at (at the rate given).
+struct SplitPages {
+    std::vector<std::string> bytes;
+    std::vector<double> ends;
+    std::string joined(const std::function<bool(std::size_t)>& kept) const {
+        std::string all;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            all += kept(i) ? bytes[i] : "";
+        }
+        return all;
+    }
+};
+
+SplitPages split(const std::string& ogg, int pageRate) {
+    SplitPages pages;
+    for (const MusicTest::Page& page : MusicTest::pagesOf(ogg)) {
+        pages.bytes.push_back(ogg.substr(page.offset, page.bytes));
+        pages.ends.push_back(double(std::max<std::int64_t>(0, page.granule)) / pageRate);
+    }
+    return pages;
+}
+
+// The chirp's first seconds at 8 kHz in mono, in pages of seven seconds (as ffmpeg's encoder
+// writes them when asked), made from the chirp's raw samples beside it.
+std::string lowRateChirp(const ScratchDirectory& dir, double seconds) {
+    const std::string raw = MusicTest::fileContents(dir.file("chirp.ogg.raw"));
+    dir.write("low.raw", raw.substr(0, std::size_t(seconds * rate) * 4));
+    MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + dir.file("low.raw") +
+                   "' -r 8000 -c 1 '" + dir.file("low.wav") + "' remix 1 && ffmpeg -nostdin "
+                   "-loglevel error -y -i '" + dir.file("low.wav") + "' -c:a libvorbis -q:a 3 "
+                   "-page_duration 7000000 -fflags +bitexact '" + dir.file("low.ogg") + "'");
+    return MusicTest::fileContents(dir.file("low.ogg"));
+}
+
+// Pages partly without sample numbers, holes before such pages, granule positions that lie beside
+// a hole or alone, a hole before a link's last page: the music is heard wherever it exists, at the
+// place the count of its samples from the last place the evidence fixes gives it. Each case is
+// played from its starts for four seconds; every window that sounds outside the damage tells the
+// time it is played at, and from the damage's end on every window sounds.
+TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHolesAndLies) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string chirp = MusicTest::fileContents(MusicChirp::make(dir, seconds));
+    const SplitPages pages = split(chirp, rate);
+    const std::size_t last = pages.bytes.size() - 1;
+    // The first audio page ending after the time.
+    const auto pageAfter = [&](double time) {
+        std::size_t page = 3;
+        while (pages.ends[page] <= time) {
+            ++page;
+        }
+        return page;
+    };
+    const auto granules = [](const std::string& ogg,
+                             const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
+        return MusicTest::withGranules(ogg, edit);
+    };
+    const auto lost = [&](const std::string& ogg, std::size_t page) {
+        return split(ogg, rate).joined([&](std::size_t i) { return i != page; });
+    };
+    struct Case {
+        std::string what;
+        std::string music;
+        std::vector<double> starts;
+        // The damage's time: not judged; the music sounds from its end on.
+        double from = 0;
+        double to = 0;
+        int outRate = rate;
+    };
+    std::vector<Case> cases;
+    // Only some pages without sample numbers: the first five, or the first half.
+    const std::size_t half = 3 + (last - 3) / 2;
+    cases.push_back({"the first five audio pages at granule -1",
+                     granules(chirp, [](std::size_t i, std::int64_t g) { return i >= 3 && i < 8 ? -1 : g; }),
+                     {0.5, pages.ends[6] - 0.3, 0}});
+    cases.push_back({"the first half of the audio pages at granule -1",
+                     granules(chirp, [&](std::size_t i, std::int64_t g) { return i >= 3 && i < half ? -1 : g; }),
+                     {pages.ends[half] - 8, pages.ends[half] - 3, 1}});
+    // A hole, every later page at -1 but the last: the last page's number places them all.
+    const std::size_t hole = pageAfter(8);
+    cases.push_back({"a page lost, every later page at granule -1 but the last",
+                     lost(granules(chirp, [&](std::size_t i, std::int64_t g) {
+                              return i > hole && i < last ? -1 : g;
+                          }), hole),
+                     {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
+                     pages.ends[hole - 1], pages.ends[hole]});
+    // A lie beside a hole: the page after the lost one claims more or less than it holds, and
+    // every later page contradicts it.
+    for (const double lie : {10.0, 0.3, -0.3}) {
+        cases.push_back({"a page lost, the next one's granule off by " + std::to_string(lie) + " s",
+                         lost(granules(chirp, [&](std::size_t i, std::int64_t g) {
+                                  return i == hole + 1 ? g + std::int64_t(lie * rate) : g;
+                              }), hole),
+                         {pages.ends[hole - 1] - 2, pages.ends[hole + 1] + 0.05},
+                         pages.ends[hole - 1], pages.ends[hole + 1]});
+    }
+    // A lie alone: nothing lost, started inside the page after it.
+    cases.push_back({"a page's granule 0.3 s ahead, nothing lost",
+                     granules(chirp, [&](std::size_t i, std::int64_t g) {
+                         return i == hole ? g + std::int64_t(0.3 * rate) : g;
+                     }),
+                     {pages.ends[hole] + 0.05, pages.ends[hole - 1] - 2}});
+    // A hole before a link's last page: a link at 8 kHz in pages of seven seconds loses its
+    // middle page and keeps its last.
+    {
+        const std::string low = lowRateChirp(dir, 20);
+        const SplitPages lowPages = split(low, 8000);
+        const std::size_t middle = lowPages.bytes.size() - 2;
+        EXPECT_GT(lowPages.ends[middle - 1], 5.0);
+        cases.push_back({"a link at 8 kHz losing the page before its last",
+                         lowPages.joined([&](std::size_t i) { return i != middle; }),
+                         {lowPages.ends[middle - 1] - 2, lowPages.ends[middle] + 0.5},
+                         lowPages.ends[middle - 1], lowPages.ends[middle]});
+    }
+    for (const Case& c : cases) {
+        dir.write("case.ogg", c.music);
+        for (const bool inMemory : {true, false}) {
+            Kyed::MusicSampleSource source(
+                Kyed::VorbisDecoder::open(dir.file("case.ogg").c_str(), inMemory, files), rate, 2);
+            for (const double start : c.starts) {
+                const auto ms = std::uint64_t(std::lround(start * 1000));
+                const std::string what = c.what + (inMemory ? ", in memory" : ", streamed") +
+                                         ", from " + std::to_string(ms) + " ms";
+                source.seekMs(ms);
+                Pcm played(std::size_t(4 * rate) * 2);
+                std::size_t got = 0;
+                for (std::size_t read = 1; read > 0 && got < played.size() / 2; got += read) {
+                    read = source.read(played.data() + 2 * got, played.size() / 2 - got);
+                }
+                played.resize(2 * got);
+                expectInStep(played, ms, what, c.from, c.to);
+                expectHeardAfter(played, ms, std::max(c.to, double(ms) / 1000), what);
+            }
+        }
     }
 }
 
