@@ -36,12 +36,14 @@ constexpr std::size_t maxPatches = 1 << 20;
 // at ordinary page sizes, in some 3 MB).
 constexpr std::size_t maxUntoldPages = 1 << 16;
 
-// A page to be read with the granule position given, and the checksum and length it has.
+// A page to be read with the granule position given, and the checksum and length it has, and the
+// granule position it holds.
 struct CountedBack {
     std::uint64_t offset = 0;
     std::int64_t granule = 0;
     std::uint32_t checksum = 0;
     std::uint32_t bytes = 0;
+    std::int64_t was = -1;
 };
 
 // The Ogg checksum of data followed by zeros bytes of 0 (its polynomial, no reflection, no final
@@ -239,6 +241,11 @@ public:
     // the last page added (the first after them whose granule position agrees): their granule
     // positions counted back from its own over the samples of the packets between.
     const std::vector<CountedBack>& countedBack() const { return countedBack_; }
+    // The pages whose granule positions are read as none (judge), once the link has ended: none when
+    // packets of the stream do not fit its setup (its pages' samples are not counted as decoded).
+    std::vector<CountedBack> forgotten() const {
+        return packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
+    }
     // Whether the decoder is to read the last page added without its granule position (-1): a
     // page after a hole whose granule position the pages before the hole contradict.
     bool forgetsGranule() const { return forgetGranule_; }
@@ -285,6 +292,7 @@ public:
         }
         if (!vorbis_.empty() && serial == vorbis_.front().first) {
             countBack(page, offset, *vorbis_.front().second);
+            judge(page, offset, vorbis_.front().second->lastPageSamples());
         }
     }
 
@@ -384,8 +392,85 @@ private:
         }
     }
 
+    // A granule position moves the music's place only where the pages around agree with it: where
+    // the samples of the packets between it and the one believed before it (nothing lost between)
+    // or the next one count their difference, within a packet (streams joined by copying their
+    // packets differ by as much where they meet). One that neither agrees with (a lie, or a
+    // page beside a hole that the next contradicts) is read as none: the decoder counts on over it,
+    // and the seek points after it count from the page after it. The stream's last page (whose
+    // granule position may cut its last packet short) and granule positions that say nothing (0)
+    // are not judged so.
+    void judge(const ogg_page& page, std::uint64_t offset, std::optional<std::int64_t> samples) {
+        const long number = ogg_page_pageno(&page);
+        const bool whole = samples && lastJudged_ && number == *lastJudged_ + 1;
+        lastJudged_ = number;
+        const auto add = [&](std::optional<std::int64_t>& since) {
+            since = whole && since ? std::optional(saturatingSum(*since, *samples)) : std::nullopt;
+        };
+        add(sinceBelieved_);
+        add(sinceCandidate_);
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (granule <= 0 || ogg_page_eos(&page) != 0 || forgetGranule_) {
+            return;
+        }
+        const auto agrees = [&](const std::optional<std::int64_t>& before,
+                                const std::optional<std::int64_t>& since) {
+            if (!before || !since) {
+                return false;
+            }
+            const std::int64_t off = saturatingDifference(saturatingDifference(granule, *before), *since);
+            return off >= -GranuleEvidence::packetFrames && off <= GranuleEvidence::packetFrames;
+        };
+        if (agrees(candidate_ ? std::optional(candidate_->was) : std::nullopt, sinceCandidate_) ||
+            agrees(believed_, sinceBelieved_)) {
+            if (candidate_ && !agrees(candidate_->was, sinceCandidate_)) {
+                forget(granule, offset, samples);
+            }
+            candidate_.reset();
+            believed_ = granule;
+            sinceBelieved_ = 0;
+            return;
+        }
+        if (candidate_ && sinceCandidate_) {
+            forget(granule, offset, samples); // contradicted by this page, confirmed by none
+        }
+        const auto* header = page.header;
+        candidate_ = CountedBack{offset, -1,
+                                 std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
+                                     std::uint32_t(header[24]) << 16 |
+                                     std::uint32_t(header[25]) << 24,
+                                 static_cast<std::uint32_t>(page.header_len + page.body_len),
+                                 granule};
+        sinceCandidate_ = 0;
+    }
+
+    // The candidate's granule position is read as none; the seek point of the page after it, and
+    // the seek points to come, count from that page's granule position (at offset).
+    void forget(std::int64_t granule, std::uint64_t offset, std::optional<std::int64_t> samples) {
+        forgotten_.push_back(*candidate_);
+        std::vector<VorbisSeekPoint>& points = link_.seekPoints;
+        if (!points.empty() && points.back().offset == offset) {
+            if (samples) {
+                points.back().granuleBefore = saturatingDifference(granule, *samples);
+            } else {
+                points.pop_back();
+            }
+        }
+        granuleBefore_ = granule;
+        room_ = 0;
+    }
+
     VorbisHeaderMemoryTotal& memory_;
     bool first_;
+    // The last granule position believed and the samples counted since (none when pages were lost
+    // or packets not counted since); the last one not yet believed, as the page to read without
+    // it, and the samples since it; the number of the last page judged.
+    std::optional<std::int64_t> believed_;
+    std::optional<std::int64_t> sinceBelieved_;
+    std::optional<CountedBack> candidate_;
+    std::optional<std::int64_t> sinceCandidate_;
+    std::optional<long> lastJudged_;
+    std::vector<CountedBack> forgotten_;
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     std::optional<long> lastPage_;              // the number of the stream's last page
     std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
@@ -660,7 +745,7 @@ private:
             for (std::size_t i = 0; i < 8; ++i) {
                 const auto byte = static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
                 fields.bytes[i] = static_cast<char>(byte);
-                change[i] = static_cast<unsigned char>(byte ^ 0xff);
+                change[i] = static_cast<unsigned char>(byte ^ (std::uint64_t(page.was) >> (8 * i)));
             }
             checksum ^= oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
             if (patched) {
@@ -698,6 +783,9 @@ private:
 
     void endLink() {
         link_->end();
+        const std::vector<CountedBack> forgotten = link_->forgotten();
+        placeCountedBack(forgotten);
+        link_->link().granules.contradicting += forgotten.size();
         packetsBeyondSetup_ += link_->packetsBeyondSetup();
         links_.push_back(std::move(link_->link()));
         earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
@@ -743,7 +831,9 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBy
         findings);
     std::vector<VorbisLink> found = headers.finish();
     for (VorbisLink& link : found) {
-        link.granules = granules.of(link.serial, link.granules.pagesCountedBack);
+        const StreamGranules judged = link.granules;
+        link.granules = granules.of(link.serial, judged.pagesCountedBack);
+        link.granules.contradicting += judged.contradicting;
         if (findings != nullptr) {
             findings->granulesSayNothing |= link.granules.sayNothing;
             findings->granulesContradict |=
