@@ -523,7 +523,9 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
         // The damage's time: not judged; the music sounds from its end on.
         double from = 0;
         double to = 0;
-        int outRate = rate;
+        // Nothing after the damage says how long it was: the music after it plays on as counted
+        // from before it, early by the damage's length (and never by more).
+        bool countedOn = false;
     };
     std::vector<Case> cases;
     // Only some pages without sample numbers: the first five, or the first half.
@@ -542,6 +544,13 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                           }), hole),
                      {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
                      pages.ends[hole - 1], pages.ends[hole]});
+    // A hole, every later page at -1, the last too: the file cannot say how long the hole was.
+    cases.push_back({"a page lost, every later page at granule -1",
+                     lost(granules(chirp, [&](std::size_t i, std::int64_t g) {
+                              return i > hole ? -1 : g;
+                          }), hole),
+                     {pages.ends[hole - 1] - 2, pages.ends[hole] + 1},
+                     pages.ends[hole - 1], pages.ends[hole], true});
     // A lie beside a hole: the page after the lost one claims more or less than it holds, and
     // every later page contradicts it.
     for (const double lie : {10.0, 0.3, -0.3}) {
@@ -586,7 +595,14 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                     read = source.read(played.data() + 2 * got, played.size() / 2 - got);
                 }
                 played.resize(2 * got);
-                expectInStep(played, ms, what, c.from, c.to);
+                if (c.countedOn) {
+                    const double hole = c.to - c.from;
+                    expectInStep(played, ms, what, c.from, 1e9);
+                    expectInStep(played, std::uint64_t(std::lround(start * 1000 + hole * 1000)),
+                                 what + ", counted on", -1e9, c.to);
+                } else {
+                    expectInStep(played, ms, what, c.from, c.to);
+                }
                 expectHeardAfter(played, ms, std::max(c.to, double(ms) / 1000), what);
             }
         }
