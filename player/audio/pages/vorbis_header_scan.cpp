@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -69,6 +70,13 @@ std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint
         step(0);
     }
     return crc;
+}
+
+// The checksum in the page's header.
+std::uint32_t checksumOf(const ogg_page& page) {
+    const unsigned char* header = page.header;
+    return std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
+           std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24;
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -381,11 +389,9 @@ private:
         }
         // (A page whose granule position is read as none is one of them.)
         if (holeBehind_ && (granule == -1 || forgetGranule_) && untold_.size() < maxUntoldPages) {
-            const auto* header = page.header;
             untold_.push_back({offset, samples,
                                ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
-                               std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
-                                   std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24,
+                               checksumOf(page),
                                static_cast<std::uint32_t>(page.header_len + page.body_len)});
         } else {
             untold_.clear();
@@ -396,8 +402,8 @@ private:
     // the samples of the packets between it and the one believed before it (nothing lost between)
     // or the next one count their difference, within a packet (streams joined by copying their
     // packets differ by as much where they meet). One that neither agrees with (a lie, or a
-    // page beside a hole that the next contradicts) is read as none: the decoder counts on over it,
-    // and the seek points after it count from the page after it. The stream's last page (whose
+    // page beside a hole that the next contradicts) is read as none: the decoder counts on over it
+    // (a seek point after it is not started from: the decoder's count there tells it). The stream's last page (whose
     // granule position may cut its last packet short) and granule positions that say nothing (0)
     // are not judged so.
     void judge(const ogg_page& page, std::uint64_t offset, std::optional<std::int64_t> samples) {
@@ -413,51 +419,27 @@ private:
         if (granule <= 0 || ogg_page_eos(&page) != 0 || forgetGranule_) {
             return;
         }
-        const auto agrees = [&](const std::optional<std::int64_t>& before,
+        const auto agrees = [&](std::optional<std::int64_t> before,
                                 const std::optional<std::int64_t>& since) {
-            if (!before || !since) {
-                return false;
-            }
-            const std::int64_t off = saturatingDifference(saturatingDifference(granule, *before), *since);
-            return off >= -GranuleEvidence::packetFrames && off <= GranuleEvidence::packetFrames;
+            const std::int64_t off =
+                before && since ? saturatingDifference(granule, saturatingSum(*before, *since)) : -1;
+            return before && since && std::abs(off) <= GranuleEvidence::packetFrames;
         };
-        if (agrees(candidate_ ? std::optional(candidate_->was) : std::nullopt, sinceCandidate_) ||
-            agrees(believed_, sinceBelieved_)) {
-            if (candidate_ && !agrees(candidate_->was, sinceCandidate_)) {
-                forget(granule, offset, samples);
-            }
-            candidate_.reset();
+        const bool confirms = candidate_ && agrees(candidate_->was, sinceCandidate_);
+        const bool follows = agrees(believed_, sinceBelieved_);
+        if (candidate_ && !confirms && (follows || sinceCandidate_)) {
+            forgotten_.push_back(*candidate_); // contradicted by this page, confirmed by none
+        }
+        candidate_.reset();
+        if (confirms || follows) {
             believed_ = granule;
             sinceBelieved_ = 0;
             return;
         }
-        if (candidate_ && sinceCandidate_) {
-            forget(granule, offset, samples); // contradicted by this page, confirmed by none
-        }
-        const auto* header = page.header;
-        candidate_ = CountedBack{offset, -1,
-                                 std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
-                                     std::uint32_t(header[24]) << 16 |
-                                     std::uint32_t(header[25]) << 24,
+        candidate_ = CountedBack{offset, -1, checksumOf(page),
                                  static_cast<std::uint32_t>(page.header_len + page.body_len),
                                  granule};
         sinceCandidate_ = 0;
-    }
-
-    // The candidate's granule position is read as none; the seek point of the page after it, and
-    // the seek points to come, count from that page's granule position (at offset).
-    void forget(std::int64_t granule, std::uint64_t offset, std::optional<std::int64_t> samples) {
-        forgotten_.push_back(*candidate_);
-        std::vector<VorbisSeekPoint>& points = link_.seekPoints;
-        if (!points.empty() && points.back().offset == offset) {
-            if (samples) {
-                points.back().granuleBefore = saturatingDifference(granule, *samples);
-            } else {
-                points.pop_back();
-            }
-        }
-        granuleBefore_ = granule;
-        room_ = 0;
     }
 
     VorbisHeaderMemoryTotal& memory_;
