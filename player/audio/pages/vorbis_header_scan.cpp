@@ -254,9 +254,6 @@ public:
     std::vector<CountedBack> forgotten() const {
         return packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
     }
-    // Whether the decoder is to read the last page added without its granule position (-1): a
-    // page after a hole whose granule position the pages before the hole contradict.
-    bool forgetsGranule() const { return forgetGranule_; }
 
     // Whether the decoder's open still reads the link's headers: it reads pages until its first
     // Vorbis stream's setup is whole (or until one begins no stream, without a Vorbis stream).
@@ -349,7 +346,6 @@ private:
                        std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
         const std::int64_t granule = ogg_page_granulepos(&page);
         holeBehind_ = holeBehind_ || (lost > 0 && granuleBefore_);
-        forgetGranule_ = false;
         accepted_ = false;
         if (granule != -1 &&
             (!granuleBefore_ || (granule >= *granuleBefore_ &&
@@ -358,12 +354,6 @@ private:
             room_ = 0;
             accepted_ = holeBehind_;
             holeBehind_ = false;
-        } else if (granule != -1 && holeBehind_ && ogg_page_eos(&page) == 0) {
-            // Beside a hole the decoder believes the first granule position it finds after it as
-            // the measure of the samples lost: one that the pages before the hole contradict
-            // (backwards, or beyond what the pages lost and the packets since could hold) is read
-            // as none, and the next one that agrees measures the hole.
-            forgetGranule_ = true;
         }
     }
 
@@ -387,8 +377,7 @@ private:
             std::reverse(countedBack_.begin(), countedBack_.end());
             link_.granules.pagesCountedBack += countedBack_.size();
         }
-        // (A page whose granule position is read as none is one of them.)
-        if (holeBehind_ && (granule == -1 || forgetGranule_) && untold_.size() < maxUntoldPages) {
+        if (holeBehind_ && granule == -1 && untold_.size() < maxUntoldPages) {
             untold_.push_back({offset, samples,
                                ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
                                checksumOf(page),
@@ -416,7 +405,7 @@ private:
         add(sinceBelieved_);
         add(sinceCandidate_);
         const std::int64_t granule = ogg_page_granulepos(&page);
-        if (granule <= 0 || ogg_page_eos(&page) != 0 || forgetGranule_) {
+        if (granule <= 0 || ogg_page_eos(&page) != 0) {
             return;
         }
         const auto agrees = [&](std::optional<std::int64_t> before,
@@ -456,10 +445,8 @@ private:
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     std::optional<long> lastPage_;              // the number of the stream's last page
     std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
-    // Pages were lost since granuleBefore_; the last page's granule position lies beside them and
-    // contradicts it (see forgetsGranule).
+    // Pages were lost since granuleBefore_, and no granule position after them agreed yet.
     bool holeBehind_ = false;
-    bool forgetGranule_ = false;
     // The last page's granule position agrees, and pages were lost before it since the one before.
     bool accepted_ = false;
     // The pages since a hole that carry no granule position (-1), and what their packets give.
@@ -523,9 +510,6 @@ public:
             patches_.push_back(fields);
         }
         link_->add(page, offset);
-        if (link_->forgetsGranule()) {
-            forgetGranule(page, offset);
-        }
         placeCountedBack(link_->countedBack());
         return true;
     }
@@ -675,28 +659,6 @@ private:
         link_->link().lostBefore = lostBefore;
     }
 
-    // The page's header fields as the decoder reads them, its granule position -1 and its checksum
-    // made again (joined with the patch the page has already, which is the last one).
-    void forgetGranule(const ogg_page& page, std::uint64_t offset) {
-        std::vector<unsigned char> header(page.header, page.header + page.header_len);
-        const std::uint64_t fieldsAt = offset + OggBytePatch::headerFieldsOffset;
-        const bool patched = !patches_.empty() && patches_.back().offset == fieldsAt;
-        if (patched) {
-            std::memcpy(header.data() + OggBytePatch::headerFieldsOffset,
-                        patches_.back().bytes.data(), OggBytePatch::headerFieldsBytes);
-        }
-        std::fill(header.begin() + 6, header.begin() + 14, 0xff);
-        ogg_page copy = page;
-        copy.header = header.data();
-        ogg_page_checksum_set(&copy);
-        if (!patched) {
-            requireRoomForAPatch();
-            patches_.push_back({fieldsAt, OggBytePatch::headerFieldsBytes, {}});
-        }
-        std::memcpy(patches_.back().bytes.data(), header.data() + OggBytePatch::headerFieldsOffset,
-                    OggBytePatch::headerFieldsBytes);
-    }
-
     // Patches the granule positions of pages counted back (-1 in the data), their checksums changed
     // by as much; nothing when a page among them is patched already.
     void placeCountedBack(const std::vector<CountedBack>& pages) {
@@ -705,7 +667,8 @@ private:
             const auto at = std::lower_bound(
                 patches_.begin(), patches_.end(), fieldsAt,
                 [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
-            // A page whose granule position is read as none has its fields patched whole already.
+            // A page read otherwise (a serial number or a shifted granule position) has its fields
+            // patched whole already.
             const bool patched = at != patches_.end() && at->offset == fieldsAt &&
                                  at->size == OggBytePatch::headerFieldsBytes;
             if (!patched && ((at != patches_.end() && at->offset < page.offset + page.bytes) ||

@@ -176,6 +176,44 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         for (std::size_t i = 0; i < untoldPages.size(); ++i)
             untoldAfterAHole += i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
     }
+    // The first five audio pages at granule position -1, the rest numbered.
+    const std::string firstUntold =
+        MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+            return i >= 3 && i < 8 ? -1 : granule;
+        });
+    // A page lost, every later page at granule position -1 but the last.
+    std::string untoldToTheEnd;
+    {
+        const std::string untold =
+            MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+                return i > beside && i + 1 < pages.bytes.size() ? -1 : granule;
+            });
+        const std::vector<MusicTest::Page> untoldPages = MusicTest::pagesOf(untold);
+        for (std::size_t i = 0; i < untoldPages.size(); ++i)
+            untoldToTheEnd += i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
+    }
+    // One page's granule position 0.3 s ahead, nothing lost.
+    const std::string aheadAlone =
+        MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+            return i == beside ? granule + std::int64_t(0.3 * MusicChirp::rate) : granule;
+        });
+    // The chirp's first 20 s at 8 kHz in pages of seven seconds, the page before its last lost.
+    std::pair<double, double> lastHole;
+    std::string beforeTheLast;
+    {
+        const std::string raw = MusicTest::fileContents(dir_.file("whole.ogg.raw"));
+        dir_.write("low.raw", raw.substr(0, std::size_t(20 * MusicChirp::rate) * frameBytes));
+        MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + dir_.file("low.raw") +
+                       "' -r 8000 -c 1 '" + dir_.file("low.wav") + "' remix 1 && ffmpeg -nostdin "
+                       "-loglevel error -y -i '" + dir_.file("low.wav") + "' -c:a libvorbis -q:a 3 "
+                       "-page_duration 7000000 -fflags +bitexact '" + dir_.file("low.ogg") + "'");
+        const std::string low = MusicTest::fileContents(dir_.file("low.ogg"));
+        const std::vector<MusicTest::Page> lowPages = MusicTest::pagesOf(low);
+        const std::size_t lost = lowPages.size() - 2;
+        lastHole = {double(lowPages[lost - 1].granule) / 8000, double(lowPages[lost].granule) / 8000};
+        for (std::size_t i = 0; i < lowPages.size(); ++i)
+            beforeTheLast += i == lost ? "" : low.substr(lowPages[i].offset, lowPages[i].bytes);
+    }
     // A page lost in the chain's link at 8 kHz, and one in its link at 22.05 kHz: a start after the
     // hole is heard as soon as any start.
     std::pair<double, double> lowHole, midHole;
@@ -222,6 +260,22 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
          0,
          0,
          pages.ends[beside] + 0.2},
+        {"--from inside the first pages at granule position -1", firstUntold, 1, 5, {}, 0, 0, 0,
+         1.2},
+        {"--from before a hole followed by every page at granule position -1 but the last",
+         untoldToTheEnd, besideFrom - 2, besideFrom + 6, {}, 0, 0, 0, pages.ends[beside] + 0.2},
+        {"--from after a hole followed by every page at granule position -1 but the last",
+         untoldToTheEnd, pages.ends[beside] + 3, pages.ends[beside] + 7, {}, 0, 0, 0,
+         pages.ends[beside] + 3.2},
+        {"--from after a hole beside a page 10 s ahead",
+         besideAHole(std::int64_t{10} * MusicChirp::rate, true), besideTo + 0.05, besideTo + 4,
+         {}, 0, 0, 0, besideTo + 0.25},
+        {"--from inside the page after a page 0.3 s ahead", aheadAlone, pages.ends[beside] + 0.05,
+         pages.ends[beside] + 4, {}, 0, 0, 0, pages.ends[beside] + 0.25},
+        {"--from before a hole before the last page of a link at 8 kHz", beforeTheLast,
+         lastHole.first - 2, 20, {}, 0, 0, 0, lastHole.second + 0.2},
+        {"--from after a hole before the last page of a link at 8 kHz", beforeTheLast,
+         lastHole.second + 0.5, 20, {}, 0, 0, 0, lastHole.second + 0.7},
         {"--from after a hole in a link at 8 kHz", lowLost, lowHole.second + 0.5,
          lowHole.second + 4.5, {}, 0, 0, 0, lowHole.second + 1.5},
         {"--from after a hole in a link at 22.05 kHz", midLost, midHole.second + 0.5,
