@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -390,11 +389,11 @@ private:
     // A granule position moves the music's place only where the pages around agree with it: where
     // the samples of the packets between it and the one believed before it (nothing lost between)
     // or the next one count their difference, within a packet (streams joined by copying their
-    // packets differ by as much where they meet). One that neither agrees with (a lie, or a
-    // page beside a hole that the next contradicts) is read as none: the decoder counts on over it
-    // (a seek point after it is not started from: the decoder's count there tells it). The stream's last page (whose
-    // granule position may cut its last packet short) and granule positions that say nothing (0)
-    // are not judged so.
+    // packets differ by as much where they meet). One that neither agrees with (a lie, or a page
+    // beside a hole that the next contradicts) is read as none: the decoder counts on over it (a
+    // seek point after it is not started from: the decoder's count there tells it). The stream's
+    // last page (whose granule position may cut its last packet short) and granule positions that
+    // say nothing (0) are not judged so.
     void judge(const ogg_page& page, std::uint64_t offset, std::optional<std::int64_t> samples) {
         const long number = ogg_page_pageno(&page);
         const bool whole = samples && lastJudged_ && number == *lastJudged_ + 1;
@@ -410,9 +409,11 @@ private:
         }
         const auto agrees = [&](std::optional<std::int64_t> before,
                                 const std::optional<std::int64_t>& since) {
-            const std::int64_t off =
-                before && since ? saturatingDifference(granule, saturatingSum(*before, *since)) : -1;
-            return before && since && std::abs(off) <= GranuleEvidence::packetFrames;
+            if (!before || !since) {
+                return false;
+            }
+            const std::int64_t off = saturatingDifference(granule, saturatingSum(*before, *since));
+            return off >= -GranuleEvidence::packetFrames && off <= GranuleEvidence::packetFrames;
         };
         const bool confirms = candidate_ && agrees(candidate_->was, sinceCandidate_);
         const bool follows = agrees(believed_, sinceBelieved_);

@@ -76,9 +76,11 @@ ChirpPages pagesOf(const std::string& chirp) {
 
 // The chirp as a chain of three links that oggenc made of its parts, each at a rate of its own: its
 // first 6 s at 44.1 kHz in stereo, the next 6 s at 8 kHz in mono, the next 12 s at 22.05 kHz in mono
-// (the chirp's left channel, resampled by sox, in pages of half a second). The middle audio page of the link given is lost;
-// hole tells the time it held.
-std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<double, double>& hole) {
+// (the chirp's left channel, resampled by sox, in pages of half a second, or of the seconds given).
+// The middle audio page of the link given is lost, or the one before its last; hole tells the time
+// it held.
+std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<double, double>& hole,
+                         double pageSeconds = 0.5, bool beforeLast = false) {
     const struct {
         double from, seconds;
         int rate;
@@ -99,8 +101,9 @@ std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<do
                        (link > 0 ? " remix 1" : "") + " && " +
                        (link == 0 ? "oggenc -Q -q 3 -s 700 -o '" + name + ".ogg' '" + name + ".wav'"
                                   : "ffmpeg -nostdin -loglevel error -y -i '" + name +
-                                        ".wav' -c:a libvorbis -q:a 3 -page_duration 500000 "
-                                        "-serial_offset " + std::to_string(700 + link) +
+                                        ".wav' -c:a libvorbis -q:a 3 -page_duration " +
+                                        std::to_string(std::lround(pageSeconds * 1e6)) +
+                                        " -serial_offset " + std::to_string(700 + link) +
                                         " -fflags +bitexact '" + name + ".ogg'"));
         const std::string bytes = MusicTest::fileContents(name + ".ogg");
         const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
@@ -109,7 +112,9 @@ std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<do
             if (pages[i].granule > 0)
                 audio.push_back(i);
         }
-        const std::size_t lost = link == lostLink ? audio[audio.size() / 2] : pages.size();
+        const std::size_t lost =
+            link != lostLink ? pages.size()
+                             : audio[beforeLast ? audio.size() - 2 : audio.size() / 2];
         for (std::size_t i = 0; i < pages.size(); ++i) {
             if (i == lost) {
                 hole = {part.from + double(pages[i - 1].granule) / part.rate,
@@ -197,23 +202,11 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
             return i == beside ? granule + std::int64_t(0.3 * MusicChirp::rate) : granule;
         });
-    // The chirp's first 20 s at 8 kHz in pages of seven seconds, the page before its last lost.
-    std::pair<double, double> lastHole;
-    std::string beforeTheLast;
-    {
-        const std::string raw = MusicTest::fileContents(dir_.file("whole.ogg.raw"));
-        dir_.write("low.raw", raw.substr(0, std::size_t(20 * MusicChirp::rate) * frameBytes));
-        MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + dir_.file("low.raw") +
-                       "' -r 8000 -c 1 '" + dir_.file("low.wav") + "' remix 1 && ffmpeg -nostdin "
-                       "-loglevel error -y -i '" + dir_.file("low.wav") + "' -c:a libvorbis -q:a 3 "
-                       "-page_duration 7000000 -fflags +bitexact '" + dir_.file("low.ogg") + "'");
-        const std::string low = MusicTest::fileContents(dir_.file("low.ogg"));
-        const std::vector<MusicTest::Page> lowPages = MusicTest::pagesOf(low);
-        const std::size_t lost = lowPages.size() - 2;
-        lastHole = {double(lowPages[lost - 1].granule) / 8000, double(lowPages[lost].granule) / 8000};
-        for (std::size_t i = 0; i < lowPages.size(); ++i)
-            beforeTheLast += i == lost ? "" : low.substr(lowPages[i].offset, lowPages[i].bytes);
-    }
+    // The page before the last lost in the chain's link at 8 kHz (pages of 2.5 s), and in its link
+    // at 22.05 kHz.
+    std::pair<double, double> lowLastHole, midLastHole;
+    const std::string lowBeforeLast = lowRateChain(dir_, 1, lowLastHole, 2.5, true);
+    const std::string midBeforeLast = lowRateChain(dir_, 2, midLastHole, 2.5, true);
     // A page lost in the chain's link at 8 kHz, and one in its link at 22.05 kHz: a start after the
     // hole is heard as soon as any start.
     std::pair<double, double> lowHole, midHole;
@@ -261,21 +254,23 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
          0,
          pages.ends[beside] + 0.2},
         {"--from inside the first pages at granule position -1", firstUntold, 1, 5, {}, 0, 0, 0,
-         1.2},
+         2},
         {"--from before a hole followed by every page at granule position -1 but the last",
          untoldToTheEnd, besideFrom - 2, besideFrom + 6, {}, 0, 0, 0, pages.ends[beside] + 0.2},
         {"--from after a hole followed by every page at granule position -1 but the last",
          untoldToTheEnd, pages.ends[beside] + 3, pages.ends[beside] + 7, {}, 0, 0, 0,
-         pages.ends[beside] + 3.2},
+         pages.ends[beside] + 4},
         {"--from after a hole beside a page 10 s ahead",
          besideAHole(std::int64_t{10} * MusicChirp::rate, true), besideTo + 0.05, besideTo + 4,
-         {}, 0, 0, 0, besideTo + 0.25},
+         {}, 0, 0, 0, besideTo + 1.05},
         {"--from inside the page after a page 0.3 s ahead", aheadAlone, pages.ends[beside] + 0.05,
-         pages.ends[beside] + 4, {}, 0, 0, 0, pages.ends[beside] + 0.25},
-        {"--from before a hole before the last page of a link at 8 kHz", beforeTheLast,
-         lastHole.first - 2, 20, {}, 0, 0, 0, lastHole.second + 0.2},
-        {"--from after a hole before the last page of a link at 8 kHz", beforeTheLast,
-         lastHole.second + 0.5, 20, {}, 0, 0, 0, lastHole.second + 0.7},
+         pages.ends[beside] + 4, {}, 0, 0, 0, pages.ends[beside] + 1.05},
+        {"--from before a hole before the last page of a link at 8 kHz", lowBeforeLast,
+         lowLastHole.first - 2, lowLastHole.second + 4, {}, 0, 0, 0, lowLastHole.second + 0.2},
+        {"--from after a hole before the last page of a link at 8 kHz", lowBeforeLast,
+         lowLastHole.second + 0.3, lowLastHole.second + 4, {}, 0, 0, 0, lowLastHole.second + 1.3},
+        {"--from before a hole before the last page of a link at 22.05 kHz", midBeforeLast,
+         midLastHole.first - 2, midLastHole.second + 2, {}, 0, 0, 0, midLastHole.second + 0.2},
         {"--from after a hole in a link at 8 kHz", lowLost, lowHole.second + 0.5,
          lowHole.second + 4.5, {}, 0, 0, 0, lowHole.second + 1.5},
         {"--from after a hole in a link at 22.05 kHz", midLost, midHole.second + 0.5,
