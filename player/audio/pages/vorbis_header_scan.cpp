@@ -377,10 +377,10 @@ private:
             link_.granules.pagesCountedBack += countedBack_.size();
         }
         if (holeBehind_ && granule == -1 && untold_.size() < maxUntoldPages) {
-            untold_.push_back({offset, samples,
-                               ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
-                               checksumOf(page),
-                               static_cast<std::uint32_t>(page.header_len + page.body_len)});
+            untold_.push_back(
+                {offset, samples,
+                 ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
+                 checksumOf(page), static_cast<std::uint32_t>(page.header_len + page.body_len)});
         } else {
             untold_.clear();
         }
@@ -426,9 +426,9 @@ private:
             sinceBelieved_ = 0;
             return;
         }
-        candidate_ = CountedBack{offset, -1, checksumOf(page),
-                                 static_cast<std::uint32_t>(page.header_len + page.body_len),
-                                 granule};
+        candidate_ =
+            CountedBack{offset, -1, checksumOf(page),
+                        static_cast<std::uint32_t>(page.header_len + page.body_len), granule};
         sinceCandidate_ = 0;
     }
 

@@ -159,13 +159,17 @@ bool MusicSampleSource::State::inputReady() {
         if (have && !holding) {
             return true;
         }
-        if (!chunkPending && !decodeChunk()) {
+        if ((!chunkPending && !decodeChunk()) || chunkLink.rate != linkRate ||
+            chunkLink.channels != linkChannels) {
+            // The link ends (the music's end, or a link of another format begins). Frames held
+            // after a hole are its last: its end is the evidence of where they lie, and what its
+            // length leaves before them is the hole.
+            if (holding && placedEnd < linkEnd) {
+                inputSilence += linkEnd - placedEnd;
+                placedEnd = linkEnd;
+            }
             holding = false;
-            return have;
-        }
-        if (chunkLink.rate != linkRate || chunkLink.channels != linkChannels) {
-            holding = false; // the next link begins: what is held plays as it is
-            return have;
+            return inputSilence > 0 || inputBegin < inputEnd;
         }
         if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
             // Held as long as a page can reach, and no evidence yet of how long the hole was (the

@@ -478,18 +478,6 @@ SplitPages split(const std::string& ogg, int pageRate) {
     return pages;
 }
 
-// The chirp's first seconds at 8 kHz in mono, in pages of seven seconds (as ffmpeg's encoder
-// writes them when asked), made from the chirp's raw samples beside it.
-std::string lowRateChirp(const ScratchDirectory& dir, double seconds) {
-    const std::string raw = MusicTest::fileContents(dir.file("chirp.ogg.raw"));
-    dir.write("low.raw", raw.substr(0, std::size_t(seconds * rate) * 4));
-    MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + dir.file("low.raw") +
-                   "' -r 8000 -c 1 '" + dir.file("low.wav") + "' remix 1 && ffmpeg -nostdin "
-                   "-loglevel error -y -i '" + dir.file("low.wav") + "' -c:a libvorbis -q:a 3 "
-                   "-page_duration 7000000 -fflags +bitexact '" + dir.file("low.ogg") + "'");
-    return MusicTest::fileContents(dir.file("low.ogg"));
-}
-
 // Pages partly without sample numbers, holes before such pages, granule positions that lie beside
 // a hole or alone, a hole before a link's last page: the music is heard wherever it exists, at the
 // place the count of its samples from the last place the evidence fixes gives it. Each case is
@@ -530,54 +518,65 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
     std::vector<Case> cases;
     // Only some pages without sample numbers: the first five, or the first half.
     const std::size_t half = 3 + (last - 3) / 2;
-    cases.push_back({"the first five audio pages at granule -1",
-                     granules(chirp, [](std::size_t i, std::int64_t g) { return i >= 3 && i < 8 ? -1 : g; }),
-                     {0.5, pages.ends[6] - 0.3, 0}});
+    cases.push_back(
+        {"the first five audio pages at granule -1",
+         granules(chirp, [](std::size_t i, std::int64_t g) { return i >= 3 && i < 8 ? -1 : g; }),
+         {0.5, pages.ends[6] - 0.3, 0}});
     cases.push_back({"the first half of the audio pages at granule -1",
-                     granules(chirp, [&](std::size_t i, std::int64_t g) { return i >= 3 && i < half ? -1 : g; }),
+                     granules(chirp, [&](std::size_t i,
+                                         std::int64_t g) { return i >= 3 && i < half ? -1 : g; }),
                      {pages.ends[half] - 8, pages.ends[half] - 3, 1}});
     // A hole, every later page at -1 but the last: the last page's number places them all.
     const std::size_t hole = pageAfter(8);
-    cases.push_back({"a page lost, every later page at granule -1 but the last",
-                     lost(granules(chirp, [&](std::size_t i, std::int64_t g) {
-                              return i > hole && i < last ? -1 : g;
-                          }), hole),
-                     {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
-                     pages.ends[hole - 1], pages.ends[hole]});
+    cases.push_back(
+        {"a page lost, every later page at granule -1 but the last",
+         lost(granules(chirp, [&](std::size_t i,
+                                  std::int64_t g) { return i > hole && i < last ? -1 : g; }),
+              hole),
+         {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
+         pages.ends[hole - 1],
+         pages.ends[hole]});
     // A hole, every later page at -1, the last too: the file cannot say how long the hole was.
-    cases.push_back({"a page lost, every later page at granule -1",
-                     lost(granules(chirp, [&](std::size_t i, std::int64_t g) {
-                              return i > hole ? -1 : g;
-                          }), hole),
-                     {pages.ends[hole - 1] - 2, pages.ends[hole] + 1},
-                     pages.ends[hole - 1], pages.ends[hole], true});
+    cases.push_back(
+        {"a page lost, every later page at granule -1",
+         lost(granules(chirp, [&](std::size_t i, std::int64_t g) { return i > hole ? -1 : g; }),
+              hole),
+         {pages.ends[hole - 1] - 2, pages.ends[hole] + 1},
+         pages.ends[hole - 1],
+         pages.ends[hole],
+         true});
     // A lie beside a hole: the page after the lost one claims more or less than it holds, and
     // every later page contradicts it.
     for (const double lie : {10.0, 0.3, -0.3}) {
         cases.push_back({"a page lost, the next one's granule off by " + std::to_string(lie) + " s",
-                         lost(granules(chirp, [&](std::size_t i, std::int64_t g) {
-                                  return i == hole + 1 ? g + std::int64_t(lie * rate) : g;
-                              }), hole),
+                         lost(granules(chirp,
+                                       [&](std::size_t i, std::int64_t g) {
+                                           return i == hole + 1 ? g + std::int64_t(lie * rate) : g;
+                                       }),
+                              hole),
                          {pages.ends[hole - 1] - 2, pages.ends[hole + 1] + 0.05},
-                         pages.ends[hole - 1], pages.ends[hole + 1]});
+                         pages.ends[hole - 1],
+                         pages.ends[hole + 1]});
     }
     // A lie alone: nothing lost, started inside the page after it.
     cases.push_back({"a page's granule 0.3 s ahead, nothing lost",
-                     granules(chirp, [&](std::size_t i, std::int64_t g) {
-                         return i == hole ? g + std::int64_t(0.3 * rate) : g;
-                     }),
+                     granules(chirp,
+                              [&](std::size_t i, std::int64_t g) {
+                                  return i == hole ? g + std::int64_t(0.3 * rate) : g;
+                              }),
                      {pages.ends[hole] + 0.05, pages.ends[hole - 1] - 2}});
-    // A hole before a link's last page: a link at 8 kHz in pages of seven seconds loses its
-    // middle page and keeps its last.
-    {
-        const std::string low = lowRateChirp(dir, 20);
-        const SplitPages lowPages = split(low, 8000);
-        const std::size_t middle = lowPages.bytes.size() - 2;
-        EXPECT_GT(lowPages.ends[middle - 1], 5.0);
-        cases.push_back({"a link at 8 kHz losing the page before its last",
-                         lowPages.joined([&](std::size_t i) { return i != middle; }),
-                         {lowPages.ends[middle - 1] - 2, lowPages.ends[middle] + 0.5},
-                         lowPages.ends[middle - 1], lowPages.ends[middle]});
+    // A hole before a link's last page: the links at 8 and 22.05 kHz of a chain, in pages of
+    // two and a half seconds, lose the page before their last.
+    for (const int link : {1, 2}) {
+        std::pair<double, double> lostPage;
+        const std::string chain =
+            MusicChirp::lowRateChain(dir, dir.file("chirp.ogg"), link, lostPage, 2.5, true);
+        cases.push_back(
+            {"a chain's link " + std::to_string(link) + " losing the page before its last",
+             chain,
+             {lostPage.first - 1, lostPage.second + 0.3},
+             lostPage.first,
+             lostPage.second});
     }
     for (const Case& c : cases) {
         dir.write("case.ogg", c.music);
