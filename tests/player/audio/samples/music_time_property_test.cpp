@@ -514,6 +514,8 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
         // Nothing after the damage says how long it was: the music after it plays on as counted
         // from before it, early by the damage's length (and never by more).
         bool countedOn = false;
+        // What the damage is named as when the music is opened.
+        std::string named = "";
     };
     std::vector<Case> cases;
     // Only some pages without sample numbers: the first five, or the first half.
@@ -556,7 +558,9 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                               hole),
                          {pages.ends[hole - 1] - 2, pages.ends[hole + 1] + 0.05},
                          pages.ends[hole - 1],
-                         pages.ends[hole + 1]});
+                         pages.ends[hole + 1],
+                         false,
+                         "sample numbers that contradict"});
     }
     // A lie alone: nothing lost, started inside the page after it.
     cases.push_back({"a page's granule 0.3 s ahead, nothing lost",
@@ -564,7 +568,11 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                               [&](std::size_t i, std::int64_t g) {
                                   return i == hole ? g + std::int64_t(0.3 * rate) : g;
                               }),
-                     {pages.ends[hole] + 0.05, pages.ends[hole - 1] - 2}});
+                     {pages.ends[hole] + 0.05, pages.ends[hole - 1] - 2},
+                     0,
+                     0,
+                     false,
+                     "sample numbers that contradict"});
     // A hole before a link's last page: the links at 8 and 22.05 kHz of a chain, in pages of
     // two and a half seconds, lose the page before their last.
     for (const int link : {1, 2}) {
@@ -583,6 +591,7 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
         for (const bool inMemory : {true, false}) {
             Kyed::MusicSampleSource source(
                 Kyed::VorbisDecoder::open(dir.file("case.ogg").c_str(), inMemory, files), rate, 2);
+            EXPECT_NE(source.damage().find(c.named), std::string::npos) << c.what;
             for (const double start : c.starts) {
                 const auto ms = std::uint64_t(std::lround(start * 1000));
                 const std::string what = c.what + (inMemory ? ", in memory" : ", streamed") +
