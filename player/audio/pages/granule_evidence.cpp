@@ -96,13 +96,15 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     }
 }
 
-StreamGranules GranuleEvidence::of(std::uint32_t serial) const {
+StreamGranules GranuleEvidence::of(std::uint32_t serial, std::uint64_t countedBack) const {
     const auto found = streams_.find(serial);
     if (found == streams_.end()) {
         return StreamGranules{};
     }
     StreamGranules granules = found->second.found;
-    granules.sayNothing = 2 * found->second.pagesSilent > found->second.pagesEnding;
+    granules.pagesCountedBack = countedBack;
+    const std::uint64_t silent = found->second.pagesSilent;
+    granules.sayNothing = 2 * (silent - std::min(silent, countedBack)) > found->second.pagesEnding;
     return granules;
 }
 

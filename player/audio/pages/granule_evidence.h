@@ -34,6 +34,9 @@ struct StreamGranules {
     // Granule positions that contradict the pages before them: below the last one believed, or
     // beyond what the pages since could hold.
     std::uint64_t contradicting = 0;
+    // Pages without a granule position (-1) that the decoder reads with one counted back from the
+    // next page whose granule position agrees (the data's bytes patched): they tell their place.
+    std::uint64_t pagesCountedBack = 0;
     // Audio packets the decoder drops: one that begins as a header does (its first bit set).
     std::uint64_t undecodablePackets = 0;
     // The offsets of the pages that begin such packets, in order (GranuleEvidence::maxPagesTold at
@@ -56,8 +59,10 @@ public:
 
     // The page and the offset of its first byte in the data.
     void add(const ogg_page& page, std::uint64_t offset = 0);
-    // What the pages of the stream of the serial showed; nothing found for a stream not seen.
-    StreamGranules of(std::uint32_t serial) const;
+    // What the pages of the stream of the serial showed, countedBack of its pages read with a
+    // granule position counted back (StreamGranules::pagesCountedBack); nothing found for a stream
+    // not seen.
+    StreamGranules of(std::uint32_t serial, std::uint64_t countedBack = 0) const;
 
 private:
     struct Stream {

@@ -32,16 +32,18 @@ constexpr std::uint64_t judgedEvery = 8;
 // The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
 // some 42,000 pages): more count as damage rather than growing without bound.
 constexpr std::size_t maxPatches = 1 << 20;
-// The most pages without a granule position after a hole that the next one places (some 4 MB of
-// music at ordinary page sizes).
-constexpr std::size_t maxUntoldPages = 1024;
+// The most pages without a granule position after a hole that the next one places (hours of music
+// at ordinary page sizes, in some 3 MB).
+constexpr std::size_t maxUntoldPages = 1 << 16;
 
-// A page to be read with the granule position given, and the checksum and length it has.
+// A page to be read with the granule position given, and the checksum and length it has, and the
+// granule position it holds.
 struct CountedBack {
     std::uint64_t offset = 0;
     std::int64_t granule = 0;
     std::uint32_t checksum = 0;
     std::uint32_t bytes = 0;
+    std::int64_t was = -1;
 };
 
 // The Ogg checksum of data followed by zeros bytes of 0 (its polynomial, no reflection, no final
@@ -67,6 +69,13 @@ std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint
         step(0);
     }
     return crc;
+}
+
+// The checksum in the page's header.
+std::uint32_t checksumOf(const ogg_page& page) {
+    const unsigned char* header = page.header;
+    return std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
+           std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24;
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -239,9 +248,11 @@ public:
     // the last page added (the first after them whose granule position agrees): their granule
     // positions counted back from its own over the samples of the packets between.
     const std::vector<CountedBack>& countedBack() const { return countedBack_; }
-    // Whether the decoder is to read the last page added without its granule position (-1): a
-    // page after a hole whose granule position the pages before the hole contradict.
-    bool forgetsGranule() const { return forgetGranule_; }
+    // The pages whose granule positions are read as none (judge), once the link has ended: none when
+    // packets of the stream do not fit its setup (its pages' samples are not counted as decoded).
+    std::vector<CountedBack> forgotten() const {
+        return packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
+    }
 
     // Whether the decoder's open still reads the link's headers: it reads pages until its first
     // Vorbis stream's setup is whole (or until one begins no stream, without a Vorbis stream).
@@ -285,6 +296,7 @@ public:
         }
         if (!vorbis_.empty() && serial == vorbis_.front().first) {
             countBack(page, offset, *vorbis_.front().second);
+            judge(page, offset, vorbis_.front().second->lastPageSamples());
         }
     }
 
@@ -333,7 +345,6 @@ private:
                        std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
         const std::int64_t granule = ogg_page_granulepos(&page);
         holeBehind_ = holeBehind_ || (lost > 0 && granuleBefore_);
-        forgetGranule_ = false;
         accepted_ = false;
         if (granule != -1 &&
             (!granuleBefore_ || (granule >= *granuleBefore_ &&
@@ -342,12 +353,6 @@ private:
             room_ = 0;
             accepted_ = holeBehind_;
             holeBehind_ = false;
-        } else if (granule != -1 && holeBehind_ && ogg_page_eos(&page) == 0) {
-            // Beside a hole the decoder believes the first granule position it finds after it as
-            // the measure of the samples lost: one that the pages before the hole contradict
-            // (backwards, or beyond what the pages lost and the packets since could hold) is read
-            // as none, and the next one that agrees measures the hole.
-            forgetGranule_ = true;
         }
     }
 
@@ -369,29 +374,80 @@ private:
                 before = saturatingDifference(before, *page->samples);
             }
             std::reverse(countedBack_.begin(), countedBack_.end());
+            link_.granules.pagesCountedBack += countedBack_.size();
         }
-        // (A page whose granule position is read as none is one of them.)
-        if (holeBehind_ && (granule == -1 || forgetGranule_) && untold_.size() < maxUntoldPages) {
-            const auto* header = page.header;
-            untold_.push_back({offset, samples,
-                               ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
-                               std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
-                                   std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24,
-                               static_cast<std::uint32_t>(page.header_len + page.body_len)});
+        if (holeBehind_ && granule == -1 && untold_.size() < maxUntoldPages) {
+            untold_.push_back(
+                {offset, samples,
+                 ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
+                 checksumOf(page), static_cast<std::uint32_t>(page.header_len + page.body_len)});
         } else {
             untold_.clear();
         }
     }
 
+    // A granule position moves the music's place only where the pages around agree with it: where
+    // the samples of the packets between it and the one believed before it (nothing lost between)
+    // or the next one count their difference, within a packet (streams joined by copying their
+    // packets differ by as much where they meet). One that neither agrees with (a lie, or a page
+    // beside a hole that the next contradicts) is read as none: the decoder counts on over it (a
+    // seek point after it is not started from: the decoder's count there tells it). The stream's
+    // last page (whose granule position may cut its last packet short) and granule positions that
+    // say nothing (0) are not judged so.
+    void judge(const ogg_page& page, std::uint64_t offset, std::optional<std::int64_t> samples) {
+        const long number = ogg_page_pageno(&page);
+        const bool whole = samples && lastJudged_ && number == *lastJudged_ + 1;
+        lastJudged_ = number;
+        const auto add = [&](std::optional<std::int64_t>& since) {
+            since = whole && since ? std::optional(saturatingSum(*since, *samples)) : std::nullopt;
+        };
+        add(sinceBelieved_);
+        add(sinceCandidate_);
+        const std::int64_t granule = ogg_page_granulepos(&page);
+        if (granule <= 0 || ogg_page_eos(&page) != 0) {
+            return;
+        }
+        const auto agrees = [&](std::optional<std::int64_t> before,
+                                const std::optional<std::int64_t>& since) {
+            if (!before || !since) {
+                return false;
+            }
+            const std::int64_t off = saturatingDifference(granule, saturatingSum(*before, *since));
+            return off >= -GranuleEvidence::packetFrames && off <= GranuleEvidence::packetFrames;
+        };
+        const bool confirms = candidate_ && agrees(candidate_->was, sinceCandidate_);
+        const bool follows = agrees(believed_, sinceBelieved_);
+        if (candidate_ && !confirms && (follows || sinceCandidate_)) {
+            forgotten_.push_back(*candidate_); // contradicted by this page, confirmed by none
+        }
+        candidate_.reset();
+        if (confirms || follows) {
+            believed_ = granule;
+            sinceBelieved_ = 0;
+            return;
+        }
+        candidate_ =
+            CountedBack{offset, -1, checksumOf(page),
+                        static_cast<std::uint32_t>(page.header_len + page.body_len), granule};
+        sinceCandidate_ = 0;
+    }
+
     VorbisHeaderMemoryTotal& memory_;
     bool first_;
+    // The last granule position believed and the samples counted since (none when pages were lost
+    // or packets not counted since); the last one not yet believed, as the page to read without
+    // it, and the samples since it; the number of the last page judged.
+    std::optional<std::int64_t> believed_;
+    std::optional<std::int64_t> sinceBelieved_;
+    std::optional<CountedBack> candidate_;
+    std::optional<std::int64_t> sinceCandidate_;
+    std::optional<long> lastJudged_;
+    std::vector<CountedBack> forgotten_;
     std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
     std::optional<long> lastPage_;              // the number of the stream's last page
     std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
-    // Pages were lost since granuleBefore_; the last page's granule position lies beside them and
-    // contradicts it (see forgetsGranule).
+    // Pages were lost since granuleBefore_, and no granule position after them agreed yet.
     bool holeBehind_ = false;
-    bool forgetGranule_ = false;
     // The last page's granule position agrees, and pages were lost before it since the one before.
     bool accepted_ = false;
     // The pages since a hole that carry no granule position (-1), and what their packets give.
@@ -455,9 +511,6 @@ public:
             patches_.push_back(fields);
         }
         link_->add(page, offset);
-        if (link_->forgetsGranule()) {
-            forgetGranule(page, offset);
-        }
         placeCountedBack(link_->countedBack());
         return true;
     }
@@ -607,28 +660,6 @@ private:
         link_->link().lostBefore = lostBefore;
     }
 
-    // The page's header fields as the decoder reads them, its granule position -1 and its checksum
-    // made again (joined with the patch the page has already, which is the last one).
-    void forgetGranule(const ogg_page& page, std::uint64_t offset) {
-        std::vector<unsigned char> header(page.header, page.header + page.header_len);
-        const std::uint64_t fieldsAt = offset + OggBytePatch::headerFieldsOffset;
-        const bool patched = !patches_.empty() && patches_.back().offset == fieldsAt;
-        if (patched) {
-            std::memcpy(header.data() + OggBytePatch::headerFieldsOffset,
-                        patches_.back().bytes.data(), OggBytePatch::headerFieldsBytes);
-        }
-        std::fill(header.begin() + 6, header.begin() + 14, 0xff);
-        ogg_page copy = page;
-        copy.header = header.data();
-        ogg_page_checksum_set(&copy);
-        if (!patched) {
-            requireRoomForAPatch();
-            patches_.push_back({fieldsAt, OggBytePatch::headerFieldsBytes, {}});
-        }
-        std::memcpy(patches_.back().bytes.data(), header.data() + OggBytePatch::headerFieldsOffset,
-                    OggBytePatch::headerFieldsBytes);
-    }
-
     // Patches the granule positions of pages counted back (-1 in the data), their checksums changed
     // by as much; nothing when a page among them is patched already.
     void placeCountedBack(const std::vector<CountedBack>& pages) {
@@ -637,7 +668,8 @@ private:
             const auto at = std::lower_bound(
                 patches_.begin(), patches_.end(), fieldsAt,
                 [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
-            // A page whose granule position is read as none has its fields patched whole already.
+            // A page read otherwise (a serial number or a shifted granule position) has its fields
+            // patched whole already.
             const bool patched = at != patches_.end() && at->offset == fieldsAt &&
                                  at->size == OggBytePatch::headerFieldsBytes;
             if (!patched && ((at != patches_.end() && at->offset < page.offset + page.bytes) ||
@@ -659,7 +691,7 @@ private:
             for (std::size_t i = 0; i < 8; ++i) {
                 const auto byte = static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
                 fields.bytes[i] = static_cast<char>(byte);
-                change[i] = static_cast<unsigned char>(byte ^ 0xff);
+                change[i] = static_cast<unsigned char>(byte ^ (std::uint64_t(page.was) >> (8 * i)));
             }
             checksum ^= oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
             if (patched) {
@@ -697,6 +729,9 @@ private:
 
     void endLink() {
         link_->end();
+        const std::vector<CountedBack> forgotten = link_->forgotten();
+        placeCountedBack(forgotten);
+        link_->link().granules.contradicting += forgotten.size();
         packetsBeyondSetup_ += link_->packetsBeyondSetup();
         links_.push_back(std::move(link_->link()));
         earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
@@ -742,7 +777,9 @@ bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBy
         findings);
     std::vector<VorbisLink> found = headers.finish();
     for (VorbisLink& link : found) {
-        link.granules = granules.of(link.serial);
+        const StreamGranules judged = link.granules;
+        link.granules = granules.of(link.serial, judged.pagesCountedBack);
+        link.granules.contradicting += judged.contradicting;
         if (findings != nullptr) {
             findings->granulesSayNothing |= link.granules.sayNothing;
             findings->granulesContradict |=

@@ -86,8 +86,6 @@ private:
     std::size_t inputEnd = 0;
     std::int64_t inputSilence = 0;
     bool holding = false;
-    // The hold ran out before the evidence came: the frames decoded until it comes are silence.
-    bool unplaced = false;
     // The decoder's count of the sample after the last one placed in the input (silence or frames):
     // where the samples played stand in the music's own time. Frames of the link from its end on
     // (as its granule positions give it) came too much: they are dropped.
@@ -160,25 +158,27 @@ bool MusicSampleSource::State::decodeChunk() {
 bool MusicSampleSource::State::inputReady() {
     for (;;) {
         const bool have = inputSilence > 0 || inputBegin < inputEnd;
-        // Silence in place of frames without a place plays while the evidence is awaited.
-        if (have && (!holding || (unplaced && inputBegin == inputEnd))) {
+        if (have && !holding) {
             return true;
         }
-        if (!chunkPending && !decodeChunk()) {
+        if ((!chunkPending && !decodeChunk()) || chunkLink.rate != linkRate ||
+            chunkLink.channels != linkChannels) {
+            // The link ends (the music's end, or a link of another format begins). Frames held
+            // after a hole are its last: its end is the evidence of where they lie, and what its
+            // length leaves before them is the hole.
+            if (holding && placedEnd < linkEnd) {
+                inputSilence += linkEnd - placedEnd;
+                placedEnd = linkEnd;
+            }
             holding = false;
-            return have;
-        }
-        if (chunkLink.rate != linkRate || chunkLink.channels != linkChannels) {
-            holding = false; // the next link begins: what is held plays as it is
-            return have;
+            return inputSilence > 0 || inputBegin < inputEnd;
         }
         if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
-            // Held too long, no evidence yet of where the frames lie: they have no place, and
-            // play as silence of their length, as do the frames after them until the evidence
-            // comes (then the gap before them follows as more silence).
-            inputSilence += static_cast<std::int64_t>(inputEnd - inputBegin);
-            inputBegin = inputEnd = 0;
-            unplaced = true;
+            // Held as long as a page can reach, and no evidence yet of how long the hole was (the
+            // file cannot say it: no page after it agrees): the music plays on where the count of
+            // its samples from the place before the hole puts it, rather than falling silent. The
+            // next frames are held again; evidence that comes later places what follows it.
+            holding = false;
             return true;
         }
         if (!have) {
@@ -187,15 +187,10 @@ bool MusicSampleSource::State::inputReady() {
         const std::size_t dropped = placeAfterEvidence();
         const auto placed = static_cast<std::size_t>(std::clamp<std::int64_t>(
             linkEnd - placedEnd, 0, static_cast<std::int64_t>(chunkFrames - dropped)));
-        unplaced = unplaced && holding;
-        if (unplaced) {
-            inputSilence += static_cast<std::int64_t>(placed);
-        } else {
-            mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
-                          dropped * chunkLink.channels,
-                      input.data() + inputEnd * channels, placed);
-            inputEnd += placed;
-        }
+        mix.apply(reinterpret_cast<const std::int16_t*>(decoded.data()) +
+                      dropped * chunkLink.channels,
+                  input.data() + inputEnd * channels, placed);
+        inputEnd += placed;
         placedEnd += static_cast<std::int64_t>(placed);
         chunkPending = false;
     }
@@ -303,7 +298,6 @@ void MusicSampleSource::State::closeLink() {
     inputBegin = inputEnd = 0;
     inputSilence = 0;
     holding = false;
-    unplaced = false;
 }
 
 std::size_t MusicSampleSource::State::readDirect(std::int16_t* out, std::size_t frames) {

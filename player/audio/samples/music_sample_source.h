@@ -22,9 +22,10 @@ namespace Kyed {
 //
 // A gap is told by the sample numbers the pages carry: after a hole the decoder's sample count
 // jumps by the samples lost. The frames decoded after a hole are held (a page's worth) until
-// that jump is known, so the silence goes in before them, where the lost samples were; frames
-// still without evidence when the hold is full have no place and play as silence until it comes
-// (pages after a hole that carry no sample numbers), never as music out of step. Each link
+// that jump is known, so the silence goes in before them, where the lost samples were. Where the
+// file cannot say how long a hole was (no page after it agrees before the hold is full), the
+// music plays on where the count of its samples from the place before the hole puts it, rather
+// than falling silent; evidence that comes later places what follows it. Each link
 // starts where the granule positions of the links before it put it, whatever those gave: what
 // they gave too little is silence before it, and frames of a link beyond its end are dropped.
 //

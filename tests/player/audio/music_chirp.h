@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace MusicChirp {
 
@@ -63,6 +65,59 @@ inline std::string chainWithALinkLost(const ScratchDirectory& dir, const std::st
             if (link != 1 || page.granule > 0) {
                 chain += bytes.substr(page.offset, page.bytes);
             }
+        }
+    }
+    return chain;
+}
+
+// The chirp as a chain of three links made of its parts, each at a rate of its own: its first 6 s at
+// 44.1 kHz in stereo (oggenc), the next 6 s at 8 kHz in mono, the next 12 s at 22.05 kHz in mono
+// (the chirp's left channel, resampled by sox, encoded by ffmpeg in pages of half a second, or of
+// the seconds given). The middle audio page of the link given is lost, or the one before its last;
+// hole tells the time it held. The chirp's raw samples are beside it (MusicChirp::make).
+inline std::string lowRateChain(const ScratchDirectory& dir, const std::string& chirp, int lostLink,
+                                std::pair<double, double>& hole, double pageSeconds = 0.5,
+                                bool beforeLast = false) {
+    const struct {
+        double from, seconds;
+        int rate;
+        const char* channels;
+    } links[] = {{0, 6, 44100, "2"}, {6, 6, 8000, "1"}, {12, 12, 22050, "1"}};
+    const std::string raw = MusicTest::fileContents(chirp + ".raw");
+    std::string chain;
+    for (int link = 0; link < 3; ++link) {
+        const auto& part = links[link];
+        const std::string name = dir.file("rate" + std::to_string(link));
+        dir.write(
+            "rate" + std::to_string(link) + ".raw",
+            raw.substr(std::size_t(part.from * rate) * 4, std::size_t(part.seconds * rate) * 4));
+        MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + name + ".raw' -r " +
+                       std::to_string(part.rate) + " -c " + part.channels + " '" + name + ".wav'" +
+                       (link > 0 ? " remix 1" : "") + " && " +
+                       (link == 0 ? "oggenc -Q -q 3 -s 700 -o '" + name + ".ogg' '" + name + ".wav'"
+                                  : "ffmpeg -nostdin -loglevel error -y -i '" + name +
+                                        ".wav' -c:a libvorbis -q:a 3 -page_duration " +
+                                        std::to_string(std::lround(pageSeconds * 1e6)) +
+                                        " -serial_offset " + std::to_string(700 + link) +
+                                        " -fflags +bitexact '" + name + ".ogg'"));
+        const std::string bytes = MusicTest::fileContents(name + ".ogg");
+        const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
+        std::vector<std::size_t> audio;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].granule > 0) {
+                audio.push_back(i);
+            }
+        }
+        const std::size_t lost = link != lostLink
+                                     ? pages.size()
+                                     : audio[beforeLast ? audio.size() - 2 : audio.size() / 2];
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i == lost) {
+                hole = {part.from + double(pages[i - 1].granule) / part.rate,
+                        part.from + double(pages[i].granule) / part.rate};
+                continue;
+            }
+            chain += bytes.substr(pages[i].offset, pages[i].bytes);
         }
     }
     return chain;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -444,6 +445,175 @@ TEST(MusicTimeProperty, AStartFarIntoMusicWithNoSampleNumbersBeginsNearItsTime) 
         EXPECT_EQ(untimed.positionMs(), 700'300u) << mode;
         decoder.seekMs(700'300);
         EXPECT_EQ(decoder.samplePosition(), std::int64_t{700'300} * lowRate / 1000) << mode;
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test
+
+namespace music_time_property_test {
+
+namespace {
+
+// The pages of Ogg data as their bytes, and the time each ends at (at the rate given).
+struct SplitPages {
+    std::vector<std::string> bytes;
+    std::vector<double> ends;
+    std::string joined(const std::function<bool(std::size_t)>& kept) const {
+        std::string all;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            all += kept(i) ? bytes[i] : "";
+        }
+        return all;
+    }
+};
+
+SplitPages split(const std::string& ogg, int pageRate) {
+    SplitPages pages;
+    for (const MusicTest::Page& page : MusicTest::pagesOf(ogg)) {
+        pages.bytes.push_back(ogg.substr(page.offset, page.bytes));
+        pages.ends.push_back(double(std::max<std::int64_t>(0, page.granule)) / pageRate);
+    }
+    return pages;
+}
+
+// Pages partly without sample numbers, holes before such pages, granule positions that lie beside
+// a hole or alone, a hole before a link's last page: the music is heard wherever it exists, at the
+// place the count of its samples from the last place the evidence fixes gives it. Each case is
+// played from its starts for four seconds; every window that sounds outside the damage tells the
+// time it is played at, and from the damage's end on every window sounds.
+TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHolesAndLies) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string chirp = MusicTest::fileContents(MusicChirp::make(dir, seconds));
+    const SplitPages pages = split(chirp, rate);
+    const std::size_t last = pages.bytes.size() - 1;
+    // The first audio page ending after the time.
+    const auto pageAfter = [&](double time) {
+        std::size_t page = 3;
+        while (pages.ends[page] <= time) {
+            ++page;
+        }
+        return page;
+    };
+    const auto granules = [](const std::string& ogg,
+                             const std::function<std::int64_t(std::size_t, std::int64_t)>& edit) {
+        return MusicTest::withGranules(ogg, edit);
+    };
+    const auto lost = [&](const std::string& ogg, std::size_t page) {
+        return split(ogg, rate).joined([&](std::size_t i) { return i != page; });
+    };
+    struct Case {
+        std::string what;
+        std::string music;
+        std::vector<double> starts;
+        // The damage's time: not judged; the music sounds from its end on.
+        double from = 0;
+        double to = 0;
+        // Nothing after the damage says how long it was: the music after it plays on as counted
+        // from before it, early by the damage's length (and never by more).
+        bool countedOn = false;
+        // What the damage is named as when the music is opened.
+        std::string named = "";
+    };
+    std::vector<Case> cases;
+    // Only some pages without sample numbers: the first five, or the first half.
+    const std::size_t half = 3 + (last - 3) / 2;
+    cases.push_back(
+        {"the first five audio pages at granule -1",
+         granules(chirp, [](std::size_t i, std::int64_t g) { return i >= 3 && i < 8 ? -1 : g; }),
+         {0.5, pages.ends[6] - 0.3, 0}});
+    cases.push_back({"the first half of the audio pages at granule -1",
+                     granules(chirp, [&](std::size_t i,
+                                         std::int64_t g) { return i >= 3 && i < half ? -1 : g; }),
+                     {pages.ends[half] - 8, pages.ends[half] - 3, 1}});
+    // A hole, every later page at -1 but the last: the last page's number places them all.
+    const std::size_t hole = pageAfter(8);
+    cases.push_back(
+        {"a page lost, every later page at granule -1 but the last",
+         lost(granules(chirp, [&](std::size_t i,
+                                  std::int64_t g) { return i > hole && i < last ? -1 : g; }),
+              hole),
+         {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
+         pages.ends[hole - 1],
+         pages.ends[hole]});
+    // A hole, every later page at -1, the last too: the file cannot say how long the hole was.
+    cases.push_back(
+        {"a page lost, every later page at granule -1",
+         lost(granules(chirp, [&](std::size_t i, std::int64_t g) { return i > hole ? -1 : g; }),
+              hole),
+         {pages.ends[hole - 1] - 2, pages.ends[hole] + 1},
+         pages.ends[hole - 1],
+         pages.ends[hole],
+         true});
+    // A lie beside a hole: the page after the lost one claims more or less than it holds, and
+    // every later page contradicts it.
+    for (const double lie : {10.0, 0.3, -0.3}) {
+        cases.push_back({"a page lost, the next one's granule off by " + std::to_string(lie) + " s",
+                         lost(granules(chirp,
+                                       [&](std::size_t i, std::int64_t g) {
+                                           return i == hole + 1 ? g + std::int64_t(lie * rate) : g;
+                                       }),
+                              hole),
+                         {pages.ends[hole - 1] - 2, pages.ends[hole + 1] + 0.05},
+                         pages.ends[hole - 1],
+                         pages.ends[hole + 1],
+                         false,
+                         "sample numbers that contradict"});
+    }
+    // A lie alone: nothing lost, started inside the page after it.
+    cases.push_back({"a page's granule 0.3 s ahead, nothing lost",
+                     granules(chirp,
+                              [&](std::size_t i, std::int64_t g) {
+                                  return i == hole ? g + std::int64_t(0.3 * rate) : g;
+                              }),
+                     {pages.ends[hole] + 0.05, pages.ends[hole - 1] - 2},
+                     0,
+                     0,
+                     false,
+                     "sample numbers that contradict"});
+    // A hole before a link's last page: the links at 8 and 22.05 kHz of a chain, in pages of
+    // two and a half seconds, lose the page before their last.
+    for (const int link : {1, 2}) {
+        std::pair<double, double> lostPage;
+        const std::string chain =
+            MusicChirp::lowRateChain(dir, dir.file("chirp.ogg"), link, lostPage, 2.5, true);
+        cases.push_back(
+            {"a chain's link " + std::to_string(link) + " losing the page before its last",
+             chain,
+             {lostPage.first - 1, lostPage.second + 0.3},
+             lostPage.first,
+             lostPage.second});
+    }
+    for (const Case& c : cases) {
+        dir.write("case.ogg", c.music);
+        for (const bool inMemory : {true, false}) {
+            Kyed::MusicSampleSource source(
+                Kyed::VorbisDecoder::open(dir.file("case.ogg").c_str(), inMemory, files), rate, 2);
+            EXPECT_NE(source.damage().find(c.named), std::string::npos) << c.what;
+            for (const double start : c.starts) {
+                const auto ms = std::uint64_t(std::lround(start * 1000));
+                const std::string what = c.what + (inMemory ? ", in memory" : ", streamed") +
+                                         ", from " + std::to_string(ms) + " ms";
+                source.seekMs(ms);
+                Pcm played(std::size_t(4 * rate) * 2);
+                std::size_t got = 0;
+                for (std::size_t read = 1; read > 0 && got < played.size() / 2; got += read) {
+                    read = source.read(played.data() + 2 * got, played.size() / 2 - got);
+                }
+                played.resize(2 * got);
+                if (c.countedOn) {
+                    const double hole = c.to - c.from;
+                    expectInStep(played, ms, what, c.from, 1e9);
+                    expectInStep(played, std::uint64_t(std::lround(start * 1000 + hole * 1000)),
+                                 what + ", counted on", -1e9, c.to);
+                } else {
+                    expectInStep(played, ms, what, c.from, c.to);
+                }
+                expectHeardAfter(played, ms, std::max(c.to, double(ms) / 1000), what);
+            }
+        }
     }
 }
 

@@ -74,54 +74,6 @@ ChirpPages pagesOf(const std::string& chirp) {
     return pages;
 }
 
-// The chirp as a chain of three links that oggenc made of its parts, each at a rate of its own: its
-// first 6 s at 44.1 kHz in stereo, the next 6 s at 8 kHz in mono, the next 12 s at 22.05 kHz in mono
-// (the chirp's left channel, resampled by sox, in pages of half a second). The middle audio page of the link given is lost;
-// hole tells the time it held.
-std::string lowRateChain(const ScratchDirectory& dir, int lostLink, std::pair<double, double>& hole) {
-    const struct {
-        double from, seconds;
-        int rate;
-        const char* channels;
-    } links[] = {{0, 6, 44100, "2"}, {6, 6, 8000, "1"}, {12, 12, 22050, "1"}};
-    const std::string raw = MusicTest::fileContents(dir.file("whole.ogg.raw"));
-    std::string chain;
-    for (int link = 0; link < 3; ++link) {
-        const auto& part = links[link];
-        const std::string name = dir.file("rate" + std::to_string(link));
-        dir.write("rate" + std::to_string(link) + ".raw",
-                  raw.substr(std::size_t(part.from * MusicChirp::rate) * frameBytes,
-                             std::size_t(part.seconds * MusicChirp::rate) * frameBytes));
-        // The links of one channel hold the chirp alone, which the encoder packs into few pages:
-        // ffmpeg's encoder makes them half a second long.
-        MusicTest::run("sox -R -t raw -r 44100 -e signed -b 16 -c 2 '" + name + ".raw' -r " +
-                       std::to_string(part.rate) + " -c " + part.channels + " '" + name + ".wav'" +
-                       (link > 0 ? " remix 1" : "") + " && " +
-                       (link == 0 ? "oggenc -Q -q 3 -s 700 -o '" + name + ".ogg' '" + name + ".wav'"
-                                  : "ffmpeg -nostdin -loglevel error -y -i '" + name +
-                                        ".wav' -c:a libvorbis -q:a 3 -page_duration 500000 "
-                                        "-serial_offset " + std::to_string(700 + link) +
-                                        " -fflags +bitexact '" + name + ".ogg'"));
-        const std::string bytes = MusicTest::fileContents(name + ".ogg");
-        const std::vector<MusicTest::Page> pages = MusicTest::pagesOf(bytes);
-        std::vector<std::size_t> audio;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (pages[i].granule > 0)
-                audio.push_back(i);
-        }
-        const std::size_t lost = link == lostLink ? audio[audio.size() / 2] : pages.size();
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (i == lost) {
-                hole = {part.from + double(pages[i - 1].granule) / part.rate,
-                        part.from + double(pages[i].granule) / part.rate};
-                continue;
-            }
-            chain += bytes.substr(pages[i].offset, pages[i].bytes);
-        }
-    }
-    return chain;
-}
-
 TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekLands) {
     const std::string chirp =
         MusicTest::fileContents(MusicChirp::make(dir_, chirpSeconds, "whole.ogg"));
@@ -176,11 +128,38 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         for (std::size_t i = 0; i < untoldPages.size(); ++i)
             untoldAfterAHole += i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
     }
+    // The first five audio pages at granule position -1, the rest numbered.
+    const std::string firstUntold = MusicTest::withGranules(
+        chirp, [&](std::size_t i, std::int64_t granule) { return i >= 3 && i < 8 ? -1 : granule; });
+    // A page lost, every later page at granule position -1 but the last.
+    std::string untoldToTheEnd;
+    {
+        const std::string untold =
+            MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+                return i > beside && i + 1 < pages.bytes.size() ? -1 : granule;
+            });
+        const std::vector<MusicTest::Page> untoldPages = MusicTest::pagesOf(untold);
+        for (std::size_t i = 0; i < untoldPages.size(); ++i)
+            untoldToTheEnd +=
+                i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
+    }
+    // One page's granule position 0.3 s ahead, nothing lost.
+    const std::string aheadAlone =
+        MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
+            return i == beside ? granule + std::int64_t(0.3 * MusicChirp::rate) : granule;
+        });
+    // The page before the last lost in the chain's link at 8 kHz (pages of 2.5 s), and in its link
+    // at 22.05 kHz.
+    std::pair<double, double> lowLastHole, midLastHole;
+    const std::string lowBeforeLast =
+        MusicChirp::lowRateChain(dir_, dir_.file("whole.ogg"), 1, lowLastHole, 2.5, true);
+    const std::string midBeforeLast =
+        MusicChirp::lowRateChain(dir_, dir_.file("whole.ogg"), 2, midLastHole, 2.5, true);
     // A page lost in the chain's link at 8 kHz, and one in its link at 22.05 kHz: a start after the
     // hole is heard as soon as any start.
     std::pair<double, double> lowHole, midHole;
-    const std::string lowLost = lowRateChain(dir_, 1, lowHole);
-    const std::string midLost = lowRateChain(dir_, 2, midHole);
+    const std::string lowLost = MusicChirp::lowRateChain(dir_, dir_.file("whole.ogg"), 1, lowHole);
+    const std::string midLost = MusicChirp::lowRateChain(dir_, dir_.file("whole.ogg"), 2, midHole);
     const struct {
         const char* what;
         std::string music;
@@ -222,12 +201,97 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
          0,
          0,
          pages.ends[beside] + 0.2},
-        {"--from after a hole in a link at 8 kHz", lowLost, lowHole.second + 0.5,
-         lowHole.second + 4.5, {}, 0, 0, 0, lowHole.second + 1.5},
-        {"--from after a hole in a link at 22.05 kHz", midLost, midHole.second + 0.5,
-         midHole.second + 4.5, {}, 0, 0, 0, midHole.second + 1.5},
-        {"after a seek key to after a hole in a link at 22.05 kHz", midLost, midHole.second - 2.5,
-         midHole.second + 6, {"Right"}, 2, 0, 0, midHole.second + 1.5},
+        {"--from inside the first pages at granule position -1", firstUntold, 1, 5, {}, 0, 0, 0, 2},
+        {"--from before a hole followed by every page at granule position -1 but the last",
+         untoldToTheEnd,
+         besideFrom - 2,
+         besideFrom + 6,
+         {},
+         0,
+         0,
+         0,
+         pages.ends[beside] + 0.2},
+        {"--from after a hole followed by every page at granule position -1 but the last",
+         untoldToTheEnd,
+         pages.ends[beside] + 3,
+         pages.ends[beside] + 7,
+         {},
+         0,
+         0,
+         0,
+         pages.ends[beside] + 4},
+        {"--from after a hole beside a page 10 s ahead",
+         besideAHole(std::int64_t{10} * MusicChirp::rate, true),
+         besideTo + 0.05,
+         besideTo + 4,
+         {},
+         0,
+         0,
+         0,
+         besideTo + 1.05},
+        {"--from inside the page after a page 0.3 s ahead",
+         aheadAlone,
+         pages.ends[beside] + 0.05,
+         pages.ends[beside] + 4,
+         {},
+         0,
+         0,
+         0,
+         pages.ends[beside] + 1.05},
+        {"--from before a hole before the last page of a link at 8 kHz",
+         lowBeforeLast,
+         lowLastHole.first - 2,
+         lowLastHole.second + 4,
+         {},
+         0,
+         0,
+         0,
+         lowLastHole.second + 0.2},
+        {"--from after a hole before the last page of a link at 8 kHz",
+         lowBeforeLast,
+         lowLastHole.second + 0.3,
+         lowLastHole.second + 4,
+         {},
+         0,
+         0,
+         0,
+         lowLastHole.second + 1.3},
+        {"--from before a hole before the last page of a link at 22.05 kHz",
+         midBeforeLast,
+         midLastHole.first - 2,
+         midLastHole.second + 2,
+         {},
+         0,
+         0,
+         0,
+         midLastHole.second + 0.2},
+        {"--from after a hole in a link at 8 kHz",
+         lowLost,
+         lowHole.second + 0.5,
+         lowHole.second + 4.5,
+         {},
+         0,
+         0,
+         0,
+         lowHole.second + 1.5},
+        {"--from after a hole in a link at 22.05 kHz",
+         midLost,
+         midHole.second + 0.5,
+         midHole.second + 4.5,
+         {},
+         0,
+         0,
+         0,
+         midHole.second + 1.5},
+        {"after a seek key to after a hole in a link at 22.05 kHz",
+         midLost,
+         midHole.second - 2.5,
+         midHole.second + 6,
+         {"Right"},
+         2,
+         0,
+         0,
+         midHole.second + 1.5},
         {"--from inside a hole", holed, holeFrom + 0.5, holeFrom + 5, {}, 0, holeTo, 0},
         {"--from just before a hole", holed, holeFrom - 0.3, holeFrom + 3.5, {}, 0, 0, 0},
         {"--to past the music's end",
