@@ -160,6 +160,19 @@ protected:
         run("mv -f " + quoted(large) + " " + quoted(dir_.file(watchedPicture)));
     }
 
+    // The key of the playing version's load of the watched picture, alive (the loads recorded
+    // since the texture cache was made are those of every test before too).
+    static TextureCacheKey liveLoadOfWatchedPicture() {
+        std::vector<TextureCacheKey> loads = TextureCache::instance().keys(GL_TEXTURE_2D);
+        loads.erase(
+            std::remove_if(loads.begin(), loads.end(),
+                           [](const TextureCacheKey& key) { return key.name != watchedPicture; }),
+            loads.end());
+        if (loads.size() != 1u)
+            throw std::logic_error("the watched picture is not loaded once");
+        return loads[0];
+    }
+
     // The frame's centre as drawn now.
     KyTest::Rgba8 centre() {
         glStateCache.bindFramebuffer(0);
@@ -602,14 +615,7 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
 // the frame. A small picture, decoded and uploaded within a frame or two, is loaded as always.
 TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePlayingVersion) {
     const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
-    // The playing version's load of the picture, alive.
-    std::vector<TextureCacheKey> loads = TextureCache::instance().keys(GL_TEXTURE_2D);
-    loads.erase(
-        std::remove_if(loads.begin(), loads.end(),
-                       [](const TextureCacheKey& key) { return key.name != watchedPicture; }),
-        loads.end());
-    ASSERT_EQ(loads.size(), 1u);
-    const TextureCacheKey& load = loads[0];
+    const TextureCacheKey load = liveLoadOfWatchedPicture();
     // 7 MB of pixels, where a frame or two decode and upload 4.
     const std::string large = dir_.file("large.png");
     run("convert -size 1536x1536 xc:#00ffff " + quoted("PNG24:" + large));
@@ -648,6 +654,47 @@ TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePl
         if (isLarge) {
             EXPECT_EQ(taken, made);
         }
+    }
+}
+
+// A small saved picture that the playing version asks for while the reload decodes it is one
+// texture with the reload's, whether its take comes before the reload's textures are made (the
+// reload holds the one taken) or after (the take gets the reload's): no second texture is made of
+// it, and the cache keeps recording the one that the maker's loop holds once the taker lets it go.
+TEST_F(ProductionReload, ASmallSavedPictureAskedForByThePlayingVersionIsOneTextureWithTheReloads) {
+    const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
+    const TextureCacheKey load = liveLoadOfWatchedPicture();
+
+    std::ostringstream lines;
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
+    playing_.player->play();
+    Ky::ImageQueue& queue = Ky::ImageQueue::instance();
+    int save = 1;
+    for (const bool takenBeforeTheReload : {true, false}) {
+        SCOPED_TRACE(takenBeforeTheReload ? "taken before the reload" : "taken after the reload");
+        lines.str("");
+        dir_.write(watchedPicture, pictures_[std::size_t(save++ % 2)]);
+        while (!maker->decodingBeside()) {
+            maker->beforeFrame();
+            playing_.player->tick();
+        }
+        const int ticket =
+            queue.requestTexture2d(watchedPicture, load.params, load.internalFormat, true);
+        ASSERT_GE(ticket, 0);
+        std::shared_ptr<Ky::Texture> taken;
+        if (takenBeforeTheReload)
+            taken = queue.takeTexture(ticket);
+        playUntilReloaded(*maker, lines);
+        TextureCacheKey key = load;
+        key.modifiedTime = files->modifiedTime(watchedPicture);
+        const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+        ASSERT_NE(made, nullptr);
+        if (!takenBeforeTheReload)
+            taken = queue.takeTexture(ticket);
+        EXPECT_EQ(taken, made) << "two textures of the saved picture";
+        taken.reset();
+        EXPECT_EQ(TextureCache::instance().find(key), made)
+            << "the cache lost the texture that the maker's loop holds";
     }
 }
 
