@@ -143,13 +143,17 @@ protected:
                                                     KyWatch::watchedFolder(*stack), playing_,
                                                     music_, setUp_, "player", lines);
     }
-    // Plays frames of maker's loop until lines tell of a reload.
-    void playUntilReloaded(KyWatch::MakerLoop& maker, const std::ostringstream& lines) {
+    // Plays frames of maker's loop until lines tell of a reload; returns how many of them the
+    // maker's loop left with textures of a reload's pictures still being made.
+    int playUntilReloaded(KyWatch::MakerLoop& maker, const std::ostringstream& lines) {
+        int uploading = 0;
         while (lines.str().find("reloaded") == std::string::npos) {
             maker.beforeFrame();
+            uploading += maker.uploadingBetweenFrames();
             playing_.player->tick();
             centre();
         }
+        return uploading;
     }
 
     // Saves the watched picture as a picture of colour large enough to take a while to decode and
@@ -658,9 +662,10 @@ TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePl
 }
 
 // A small saved picture that the playing version asks for while the reload decodes it is one
-// texture with the reload's, whether its take comes before the reload's textures are made (the
-// reload holds the one taken) or after (the take gets the reload's): no second texture is made of
-// it, and the cache keeps recording the one that the maker's loop holds once the taker lets it go.
+// texture with the reload's, wherever its take comes: before the reload's textures are made (the
+// reload holds the one taken, making none between frames), while they are made (the reload holds
+// the one taken in place of its own) or after (the take gets the reload's). The cache keeps
+// recording the one that the maker's loop holds once the taker lets it go.
 TEST_F(ProductionReload, ASmallSavedPictureAskedForByThePlayingVersionIsOneTextureWithTheReloads) {
     const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
     const TextureCacheKey load = liveLoadOfWatchedPicture();
@@ -669,11 +674,16 @@ TEST_F(ProductionReload, ASmallSavedPictureAskedForByThePlayingVersionIsOneTextu
     const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
     playing_.player->play();
     Ky::ImageQueue& queue = Ky::ImageQueue::instance();
-    int save = 1;
-    for (const bool takenBeforeTheReload : {true, false}) {
-        SCOPED_TRACE(takenBeforeTheReload ? "taken before the reload" : "taken after the reload");
+    enum class Take { BeforeTheUploads, WhileUploading, AfterTheReload };
+    const std::vector<std::pair<Take, const char*>> takes = {
+        {Take::BeforeTheUploads, "taken before the reload's textures are made"},
+        {Take::WhileUploading, "taken while the reload's textures are made"},
+        {Take::AfterTheReload, "taken after the reload"}};
+    std::size_t save = 1;
+    for (const auto& [take, what] : takes) {
+        SCOPED_TRACE(what);
         lines.str("");
-        dir_.write(watchedPicture, pictures_[std::size_t(save++ % 2)]);
+        dir_.write(watchedPicture, pictures_[save++ % 2]);
         while (!maker->decodingBeside()) {
             maker->beforeFrame();
             playing_.player->tick();
@@ -682,18 +692,29 @@ TEST_F(ProductionReload, ASmallSavedPictureAskedForByThePlayingVersionIsOneTextu
             queue.requestTexture2d(watchedPicture, load.params, load.internalFormat, true);
         ASSERT_GE(ticket, 0);
         std::shared_ptr<Ky::Texture> taken;
-        if (takenBeforeTheReload)
+        if (take == Take::BeforeTheUploads)
             taken = queue.takeTexture(ticket);
-        playUntilReloaded(*maker, lines);
+        if (take == Take::WhileUploading) {
+            while (!maker->uploadingBetweenFrames() &&
+                   lines.str().find("reloaded") == std::string::npos) {
+                maker->beforeFrame();
+                playing_.player->tick();
+            }
+            ASSERT_TRUE(maker->uploadingBetweenFrames());
+            taken = queue.takeTexture(ticket);
+        }
+        const int framesUploading = playUntilReloaded(*maker, lines);
+        if (take == Take::BeforeTheUploads)
+            EXPECT_EQ(framesUploading, 0) << "the reload made the texture taken again";
         TextureCacheKey key = load;
         key.modifiedTime = files->modifiedTime(watchedPicture);
         const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
         ASSERT_NE(made, nullptr);
-        if (!takenBeforeTheReload)
+        if (take == Take::AfterTheReload)
             taken = queue.takeTexture(ticket);
-        EXPECT_EQ(taken, made) << "two textures of the saved picture";
+        EXPECT_EQ(taken.get(), made.get()) << "two textures of the saved picture";
         taken.reset();
-        EXPECT_EQ(TextureCache::instance().find(key), made)
+        EXPECT_EQ(TextureCache::instance().find(key).get(), made.get())
             << "the cache lost the texture that the maker's loop holds";
     }
 }
