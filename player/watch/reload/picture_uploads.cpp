@@ -45,7 +45,9 @@ PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictur
 }
 
 bool PictureUploads::step(std::size_t byteBudget) {
-    const auto done = [](const Upload& upload) { return !upload.texture || upload.texture->done(); };
+    const auto done = [](const Upload& upload) {
+        return !upload.texture || upload.texture->done();
+    };
     while (next_ < uploads_.size() && done(uploads_[next_]))
         ++next_;
     if (next_ < uploads_.size())
