@@ -23,6 +23,15 @@ void finishImage(Image& image) {
 
 std::shared_ptr<Texture> ImageQueue::makeTexture(Slot& slot, int ticket) {
     const JobParams& params = *slot.params;
+    const TextureCacheKey key{params.name, params.modifiedTime, params.internalFormat,
+                              params.target, params.params};
+    // The same texture made meanwhile elsewhere (a reload's, of the file as saved, or a load's) is
+    // taken rather than uploading the picture again: recorded over that one, a second texture
+    // would stay alive beside it as long as their holders.
+    std::shared_ptr<Texture> made;
+    if (params.flags & useCacheFlag)
+        made = TextureCache::instance().find(key);
+    const bool makeIt = !(made && made->id() != 0);
     TextureDesc desc;
     if (params.target == GL_TEXTURE_CUBE_MAP) {
         // The six faces sit in the slots just before the cube's; each is taken (and freed) even
@@ -39,25 +48,24 @@ std::shared_ptr<Texture> ImageQueue::makeTexture(Slot& slot, int ticket) {
             finishImage(*image);
             faces[face].swap(*image);
         }
-        if (allCame) {
+        if (allCame && makeIt) {
             const Image* const order[6] = {&faces[0], &faces[1], &faces[2],
                                            &faces[3], &faces[4], &faces[5]};
             desc = TextureDesc::cubeFromImages(order, params.params, params.internalFormat);
         }
-    } else if (slot.image) {
+    } else if (slot.image && makeIt) {
         finishImage(*slot.image);
         if (params.target == GL_TEXTURE_2D)
             desc = TextureDesc::fromImage2d(*slot.image, params.params, params.internalFormat);
         else if (params.target == GL_TEXTURE_1D)
             desc = TextureDesc::fromImage1d(*slot.image, params.params, params.internalFormat);
     }
+    if (!makeIt)
+        return made;
     if (desc.id == 0)
         return nullptr;
-    if (params.flags & useCacheFlag) {
-        return TextureCache::instance().insert(
-            {params.name, params.modifiedTime, params.internalFormat, params.target, params.params},
-            desc);
-    }
+    if (params.flags & useCacheFlag)
+        return TextureCache::instance().insert(key, desc);
     return Texture::fromDesc(desc);
 }
 

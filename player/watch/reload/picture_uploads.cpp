@@ -30,17 +30,29 @@ PictureUploads::PictureUploads(std::shared_ptr<const Ky::DecodedPictures> pictur
                 if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), key) !=
                     keys.begin() + std::ptrdiff_t(i))
                     continue; // made once for all its loads
+                // Made already of the file as saved (the playing version loaded a small picture
+                // itself): held, not made a second time.
+                std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+                if (made && made->id() != 0) {
+                    uploads_.push_back({key, nullptr, std::move(made)});
+                    continue;
+                }
                 auto texture =
                     std::make_unique<Ky::SteppedTexture2d>(image, key.params, key.internalFormat);
-                uploads_.push_back({key, std::move(texture)});
+                uploads_.push_back({key, std::move(texture), nullptr});
             }
         });
 }
 
 bool PictureUploads::step(std::size_t byteBudget) {
+    const auto done = [](const Upload& upload) {
+        return !upload.texture || upload.texture->done();
+    };
+    while (next_ < uploads_.size() && done(uploads_[next_]))
+        ++next_;
     if (next_ < uploads_.size())
         uploads_[next_].texture->step(byteBudget);
-    while (next_ < uploads_.size() && uploads_[next_].texture->done())
+    while (next_ < uploads_.size() && done(uploads_[next_]))
         ++next_;
     return next_ == uploads_.size();
 }
@@ -48,8 +60,13 @@ bool PictureUploads::step(std::size_t byteBudget) {
 std::vector<PictureUploads::Entered> PictureUploads::enter() {
     std::vector<Entered> entered;
     for (Upload& upload : uploads_) {
-        std::shared_ptr<Ky::Texture> texture =
-            TextureCache::instance().insert(upload.key, upload.texture->take());
+        // One made meanwhile by the playing version (its take of a request of the file as saved)
+        // is the one held: recorded over it, the one made here would leave two alive.
+        std::shared_ptr<Ky::Texture> texture = std::move(upload.made);
+        if (!texture)
+            texture = TextureCache::instance().find(upload.key);
+        if (!(texture && texture->id() != 0))
+            texture = TextureCache::instance().insert(upload.key, upload.texture->take());
         if (texture)
             entered.push_back({upload.key.name.c_str(), std::move(texture)});
     }

@@ -7,7 +7,9 @@
 // reload nor a scene of the new version that loads the picture later uploads anything large. Once
 // all are made, enter() records them in the texture cache under the file's name and the modified
 // time it was decoded at: the new version's loads of that file with the same format and parameters
-// take them from the cache instead of uploading the picture. A load with other parameters, or of a
+// take them from the cache instead of uploading the picture. A texture of the file as saved that
+// the playing version made itself meanwhile (a small picture, which it loads as always) is the one
+// held and entered in place of that one, so that a picture has one texture. A load with other parameters, or of a
 // file saved again since, loads as always (the decoded picture is still offered to it). Main
 // thread only, with the context current.
 
@@ -50,7 +52,8 @@ public:
 private:
     struct Upload {
         TextureCacheKey key;
-        std::unique_ptr<Ky::SteppedTexture2d> texture;
+        std::unique_ptr<Ky::SteppedTexture2d> texture; // null for one made already
+        std::shared_ptr<Ky::Texture> made;             // the one made already, held until enter
     };
 
     std::shared_ptr<const Ky::DecodedPictures> pictures_;

@@ -358,6 +358,27 @@ TEST_P(QueueOnDrivers, RequestsOfTexturesMadeElsewhereWaitForTheCache) {
     }
 }
 
+// A texture recorded in the texture cache under a request's key after the request (made elsewhere
+// meanwhile, as a reload makes that of a saved picture) is the one the request's take gives: the
+// take makes no second texture, which recorded over that one would leave both alive and the cache
+// recording the one that goes first.
+TEST_P(QueueOnDrivers, ATakeGivesTheTextureMadeElsewhereSinceItsRequest) {
+    const std::string name = path("rgba.png");
+    const int ticket = queue_.requestTexture2d(name.c_str(), linearParams(), 0, true);
+    ASSERT_GE(ticket, 0);
+    const std::vector<TextureCacheKey> asked =
+        queue_.textureRequestsOf(name.c_str(), GL_TEXTURE_2D);
+    ASSERT_EQ(asked.size(), 1u);
+    const TextureCacheKey& key = asked[0];
+    const std::shared_ptr<Ky::Texture> made = TextureCache::instance().insert(
+        key, Ky::TextureDesc::fromFile2d(name.c_str(), key.params, key.internalFormat, *files_));
+    ASSERT_TRUE(made);
+    std::shared_ptr<Ky::Texture> taken = queue_.takeTexture(ticket);
+    EXPECT_EQ(taken.get(), made.get());
+    taken.reset();
+    EXPECT_EQ(TextureCache::instance().find(key).get(), made.get());
+}
+
 // The file saved again while its textures are made elsewhere (a reload's decoding started again
 // with the save): a request that waits for them is kept waiting, decoding nothing, and once the
 // wait ends takes the texture made of the file as it is now, whose picture was decoded once. A

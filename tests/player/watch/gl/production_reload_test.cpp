@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -143,13 +144,17 @@ protected:
                                                     KyWatch::watchedFolder(*stack), playing_,
                                                     music_, setUp_, "player", lines);
     }
-    // Plays frames of maker's loop until lines tell of a reload.
-    void playUntilReloaded(KyWatch::MakerLoop& maker, const std::ostringstream& lines) {
+    // Plays frames of maker's loop until lines tell of a reload; returns how many of them the
+    // maker's loop left with textures of a reload's pictures still being made.
+    int playUntilReloaded(KyWatch::MakerLoop& maker, const std::ostringstream& lines) {
+        int uploading = 0;
         while (lines.str().find("reloaded") == std::string::npos) {
             maker.beforeFrame();
+            uploading += maker.uploadingBetweenFrames();
             playing_.player->tick();
             centre();
         }
+        return uploading;
     }
 
     // Saves the watched picture as a picture of colour large enough to take a while to decode and
@@ -158,6 +163,19 @@ protected:
         const std::string large = dir_.file("large.png");
         run("convert -size 4096x4096 " + quoted("xc:" + colour) + " " + quoted("PNG24:" + large));
         run("mv -f " + quoted(large) + " " + quoted(dir_.file(watchedPicture)));
+    }
+
+    // The key of the playing version's load of the watched picture, alive (the loads recorded
+    // since the texture cache was made are those of every test before too).
+    static TextureCacheKey liveLoadOfWatchedPicture() {
+        std::vector<TextureCacheKey> loads = TextureCache::instance().keys(GL_TEXTURE_2D);
+        loads.erase(
+            std::remove_if(loads.begin(), loads.end(),
+                           [](const TextureCacheKey& key) { return key.name != watchedPicture; }),
+            loads.end());
+        if (loads.size() != 1u)
+            throw std::logic_error("the watched picture is not loaded once");
+        return loads[0];
     }
 
     // The frame's centre as drawn now.
@@ -602,14 +620,7 @@ TEST_F(ProductionReload, ASavedPictureIsMadeAheadForLoadsGoneOrNotTakenAndHeldFo
 // the frame. A small picture, decoded and uploaded within a frame or two, is loaded as always.
 TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePlayingVersion) {
     const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
-    // The playing version's load of the picture, alive.
-    std::vector<TextureCacheKey> loads = TextureCache::instance().keys(GL_TEXTURE_2D);
-    loads.erase(
-        std::remove_if(loads.begin(), loads.end(),
-                       [](const TextureCacheKey& key) { return key.name != watchedPicture; }),
-        loads.end());
-    ASSERT_EQ(loads.size(), 1u);
-    const TextureCacheKey& load = loads[0];
+    const TextureCacheKey load = liveLoadOfWatchedPicture();
     // 7 MB of pixels, where a frame or two decode and upload 4.
     const std::string large = dir_.file("large.png");
     run("convert -size 1536x1536 xc:#00ffff " + quoted("PNG24:" + large));
@@ -649,6 +660,67 @@ TEST_F(ProductionReload, ALargePictureBeingMadeForAReloadIsNotLoadedAgainByThePl
             EXPECT_EQ(taken, made);
         }
     }
+}
+
+// A small saved picture that the playing version asks for while the reload decodes it is one
+// texture with the reload's, wherever its take comes: before the reload's textures are made (the
+// reload holds the one taken, making none between frames), while they are made (the reload holds
+// the one taken in place of its own) or after (the take gets the reload's). The cache keeps
+// recording the one that the maker's loop holds once the taker lets it go.
+TEST_F(ProductionReload, ASmallSavedPictureAskedForByThePlayingVersionIsOneTextureWithTheReloads) {
+    const std::shared_ptr<Kyen::FileSystem> files = Kyen::globalFileSystem();
+    const TextureCacheKey load = liveLoadOfWatchedPicture();
+
+    std::ostringstream lines;
+    const std::unique_ptr<KyWatch::MakerLoop> maker = watch(lines);
+    playing_.player->play();
+    Ky::ImageQueue& queue = Ky::ImageQueue::instance();
+    enum class Take { BeforeTheUploads, WhileUploading, AfterTheReload };
+    const std::vector<std::pair<Take, const char*>> takes = {
+        {Take::BeforeTheUploads, "taken before the reload's textures are made"},
+        {Take::WhileUploading, "taken while the reload's textures are made"},
+        {Take::AfterTheReload, "taken after the reload"}};
+    std::size_t save = 1;
+    // The frames that the reload's textures took to make, in each row: those of the other loads
+    // of the file made before (by every test) too.
+    std::map<Take, int> framesUploading;
+    for (const auto& [take, what] : takes) {
+        SCOPED_TRACE(what);
+        lines.str("");
+        dir_.write(watchedPicture, pictures_[save++ % 2]);
+        while (!maker->decodingBeside()) {
+            maker->beforeFrame();
+            playing_.player->tick();
+        }
+        const int ticket =
+            queue.requestTexture2d(watchedPicture, load.params, load.internalFormat, true);
+        ASSERT_GE(ticket, 0);
+        std::shared_ptr<Ky::Texture> taken;
+        if (take == Take::BeforeTheUploads)
+            taken = queue.takeTexture(ticket);
+        if (take == Take::WhileUploading) {
+            while (!maker->uploadingBetweenFrames() &&
+                   lines.str().find("reloaded") == std::string::npos) {
+                maker->beforeFrame();
+                playing_.player->tick();
+            }
+            ASSERT_TRUE(maker->uploadingBetweenFrames());
+            taken = queue.takeTexture(ticket);
+        }
+        framesUploading[take] = playUntilReloaded(*maker, lines);
+        TextureCacheKey key = load;
+        key.modifiedTime = files->modifiedTime(watchedPicture);
+        const std::shared_ptr<Ky::Texture> made = TextureCache::instance().find(key);
+        ASSERT_NE(made, nullptr);
+        if (take == Take::AfterTheReload)
+            taken = queue.takeTexture(ticket);
+        EXPECT_EQ(taken.get(), made.get()) << "two textures of the saved picture";
+        taken.reset();
+        EXPECT_EQ(TextureCache::instance().find(key).get(), made.get())
+            << "the cache lost the texture that the maker's loop holds";
+    }
+    EXPECT_LT(framesUploading[Take::BeforeTheUploads], framesUploading[Take::AfterTheReload])
+        << "the reload made the texture taken before again";
 }
 
 TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirstLeftThem) {
