@@ -32,8 +32,8 @@ std::string dataArchiveFailureHere() {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
     return "failed to load data.ky in " +
-           (error ? std::string("the working directory") : printableName(here.string()) +
-                                                               " (the working directory)");
+           (error ? std::string("the working directory")
+                  : printableName(here.string()) + " (the working directory)");
 }
 
 std::shared_ptr<Kyen::FileSystemStack> makeLoadingStack(const Kyen::FileSystemStack& first) {

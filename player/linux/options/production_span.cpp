@@ -27,8 +27,8 @@ namespace {
 // The options' part of a production lengthMs long whose run ends before endMs (at most lengthMs);
 // a "--from" that leaves nothing before endMs is refused, the production's end said as lengthMs
 // whatever endMs is, so that a play and a capture name the same end.
-ProductionSpan spanBefore(const PlayerOptions& options, std::uint64_t endMs,
-                          std::uint64_t lengthMs, const char* run) {
+ProductionSpan spanBefore(const PlayerOptions& options, std::uint64_t endMs, std::uint64_t lengthMs,
+                          const char* run) {
     if (options.fromMs > 0 && options.fromMs >= endMs)
         throw StartupFailure("--from " + secondsText(options.fromMs) + " leaves nothing to " + run +
                              ": the production ends at " + secondsText(lengthMs));

@@ -14,6 +14,8 @@ namespace production_span_test {
 namespace {
 
 TEST(ProductionSpan, RunsFromFromToToOrTheEndAndEndsBeforeItsLastTime) {
+    // A play of 8 s ends as it reaches its last time, 7.999 s; a capture holds the frames before
+    // 8 s.
     const struct {
         bool capture;
         std::uint64_t fromMs;
@@ -21,12 +23,8 @@ TEST(ProductionSpan, RunsFromFromToToOrTheEndAndEndsBeforeItsLastTime) {
         std::uint64_t spanFrom;
         std::uint64_t spanTo;
     } table[] = {
-        // A play of 8 s ends as it reaches its last time, 7.999 s; a capture holds the frames
-        // before 8 s.
-        {false, 0, std::nullopt, 0, 7999},
-        {false, 2500, 5000, 2500, 5000},
-        {false, 2500, 60000, 2500, 7999},
-        {true, 0, std::nullopt, 0, 8000},
+        {false, 0, std::nullopt, 0, 7999},      {false, 2500, 5000, 2500, 5000},
+        {false, 2500, 60000, 2500, 7999},       {true, 0, std::nullopt, 0, 8000},
         {true, 7999, std::nullopt, 7999, 8000},
     };
     for (const auto& row : table) {

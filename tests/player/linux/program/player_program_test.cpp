@@ -480,7 +480,8 @@ protected:
 TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
     makeData(4000, {{0, 4000, 1, 0, 0}});
     const std::vector<std::string> pastTheEnd = {"-w", "640x360", "-m", "0", "--from", "200"};
-    const char* const pastTheEndText = "--from 200 leaves nothing to play: the production ends at 4\n";
+    const char* const pastTheEndText =
+        "--from 200 leaves nothing to play: the production ends at 4\n";
     const std::vector<std::string> unknownOptions = {"-w", "640x360", "--no-such-option", "-y"};
     // What standard error holds while the first box waits, and after the signal: an option error
     // after the one the box shows is said there alone.
