@@ -15,11 +15,11 @@ shift
 here=$PWD
 build=$(cd "$build" && pwd)
 
-# A path as typed, absolute against the folder the command was run in.
+# A path as typed, made absolute against the folder the command was run in, into $path.
 from_here() {
   case $1 in
-    /* | '') printf '%s' "$1" ;;
-    *) printf '%s/%s' "$here" "$1" ;;
+    /* | '') path=$1 ;;
+    *) path=$here/$1 ;;
   esac
 }
 
@@ -50,10 +50,10 @@ while (($#)); do
     -*) ;;
     *)
       # A join's part.
-      if [[ -n $joining ]]; then args[-1]=$(from_here "$option"); fi ;;
+      if [[ -n $joining ]]; then from_here "$option"; args[-1]=$path; fi ;;
   esac
   case $value in
-    path) args+=("$(from_here "$1")"); shift ;;
+    path) from_here "$1"; args+=("$path"); shift ;;
     other) args+=("$1"); shift ;;
   esac
 done
