@@ -37,7 +37,7 @@ std::shared_ptr<Ky::Program> DynamicShaderNode::bind(std::uint32_t firstUnit,
     Input* textures = textureInput();
     Input* matrices = matrixInput();
     for (const UniformProperty& uniform : uniforms_)
-        unit = uniform.apply(*current, unit, textures, matrices);
+        unit = uniform.apply(*current, unit, textures, matrices, filesLackingUniforms());
     if (nextUnit != nullptr)
         *nextUnit = unit;
     return current;
@@ -48,7 +48,7 @@ void DynamicShaderNode::checkUniforms() {
     if (!current || current->id() == 0)
         return;
     for (const UniformProperty& uniform : uniforms_)
-        uniform.foundIn(*current);
+        uniform.foundIn(*current, filesLackingUniforms());
 }
 
 } // namespace Kyed::Effect

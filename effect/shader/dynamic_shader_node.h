@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace Kyed::Effect {
@@ -41,6 +42,9 @@ public:
 protected:
     // Every static property, each followed by the stream check.
     virtual void readStaticProps(DemoReader& reader, std::uint16_t version);
+    // The files a warning of a uniform the program lacks names: empty for the program's own
+    // files (Ky::Program::sourceNames).
+    virtual std::string_view filesLackingUniforms() const { return {}; }
 
     std::uint32_t uniformCount() const { return static_cast<std::uint32_t>(uniforms_.size()); }
     DynamicProperty* uniformProperty(std::uint32_t i) const { return uniforms_[i].property(); }

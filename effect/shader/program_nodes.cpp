@@ -4,6 +4,7 @@
 #include "base/dependency_scanner.h"
 #include "base/global_file_system.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "effect/core/graph/node_registration.h"
 #include "effect/shader/shader_stage_nodes.h"
 #include "effect/shader/stage_loading.h"
@@ -12,6 +13,8 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace Kyed::Effect {
 
@@ -27,6 +30,19 @@ template <class SinkType> std::shared_ptr<Ky::Shader> connectedStage(InputImpl<S
 
 std::uint32_t stageId(const std::shared_ptr<Ky::Shader>& stage) {
     return stage ? stage->id() : 0;
+}
+
+// The file of the stage node connected to the input's first sink when that node gives no stage
+// (its file failed to load), printable; empty otherwise.
+template <class SinkType> std::string failedStageFile(InputImpl<SinkType>& input) {
+    if (input.sinkCount() == 0)
+        return {};
+    auto* source = input.typedSink(0).typedSource();
+    using Source = std::remove_pointer_t<decltype(source)>;
+    auto* node = dynamic_cast<ShaderStageNode<Source>*>(source);
+    if (node == nullptr || node->shader() != nullptr || node->stageFile().path().empty())
+        return {};
+    return printableName(node->stageFile().path());
 }
 
 } // namespace
@@ -49,6 +65,15 @@ std::shared_ptr<Ky::Program> ShaderLinkerNode::program() {
     // same stages every frame would fail the same way.
     linkedVertex_ = stageId(vertex);
     linkedFragment_ = stageId(fragment);
+    // A stage whose file failed is what lacks the uniforms the project sets: the warnings name it,
+    // not the stage linked without it.
+    failedStages_.clear();
+    for (const std::string& file :
+         {failedStageFile(*typedInput<ShaderLinkerNodeSlots::vertexStage>()),
+          failedStageFile(*typedInput<ShaderLinkerNodeSlots::fragmentStage>())}) {
+        if (!file.empty())
+            failedStages_ += (failedStages_.empty() ? "" : " and ") + file;
+    }
     try {
         program_ = Ky::Program::create();
         if (!program_)

@@ -49,10 +49,15 @@ public:
     Input* textureInput() override;
     Input* matrixInput() override;
 
+protected:
+    // The files of the connected stages that failed to load, when the last link went without one.
+    std::string_view filesLackingUniforms() const override { return failedStages_; }
+
 private:
     std::uint32_t linkedVertex_ = 0;   // GL name of the vertex stage last linked, 0 for none
     std::uint32_t linkedFragment_ = 0; // the same for the fragment stage
     std::shared_ptr<Ky::Program> program_;
+    std::string failedStages_; // "a-f.glsl", "a-v.glsl and a-f.glsl" or empty
 };
 
 struct ShaderMakeNodeSlots {

@@ -125,14 +125,15 @@ void UniformProperty::read(DemoReader& reader) {
     property_->read(reader);
 }
 
-bool UniformProperty::foundIn(Ky::Program& program) const {
+bool UniformProperty::foundIn(Ky::Program& program, std::string_view lackingFiles) const {
     if (program.uniformLocation(property_->name(), true) >= 0)
         return true;
     if (!missingSaid_) {
         // Once per uniform: a shader saved without it (renamed, removed, or unused and so dropped
         // by the compiler) leaves the value the project sets with nowhere to go.
         missingSaid_ = true;
-        const std::string sources = program.sourceNames();
+        const std::string sources =
+            lackingFiles.empty() ? program.sourceNames() : std::string(lackingFiles);
         Kyed::logWarning((sources.empty() ? std::string() : sources + ": ") +
                          "no active uniform \"" + printableName(property_->name()) +
                          "\", which the project sets");
@@ -141,8 +142,8 @@ bool UniformProperty::foundIn(Ky::Program& program) const {
 }
 
 std::uint32_t UniformProperty::apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
-                                     Input* matrices) const {
-    if (!foundIn(program))
+                                     Input* matrices, std::string_view lackingFiles) const {
+    if (!foundIn(program, lackingFiles))
         return nextUnit;
     const GLint location = program.uniformLocation(property_->name(), true);
     const Util::ScopedProgram current(program.id());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace Ky {
@@ -45,12 +46,13 @@ public:
     // Sets the uniform on program, which is made current meanwhile (the current program is put
     // back). A sampler takes the unit that already holds its texture below nextUnit, else
     // nextUnit while it is below the context's unit count; returns the next free unit. A uniform
-    // that the program does not have sets nothing and is warned of once (Kyed::logWarning).
+    // that the program does not have sets nothing and is warned of once (Kyed::logWarning), after
+    // the files named by lackingFiles, or when it is empty the program's own (sourceNames).
     // textures and matrices may be null.
     std::uint32_t apply(Ky::Program& program, std::uint32_t nextUnit, Input* textures,
-                        Input* matrices) const;
+                        Input* matrices, std::string_view lackingFiles = {}) const;
     // Whether program has the uniform as an active one; when not, warns of it once, as apply does.
-    bool foundIn(Ky::Program& program) const;
+    bool foundIn(Ky::Program& program, std::string_view lackingFiles = {}) const;
 
     std::uint32_t type() const { return type_; }
     // Null before create or read.

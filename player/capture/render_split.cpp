@@ -76,7 +76,7 @@ void writeAll(int fd, const std::string& text, const std::string& path) {
 
 } // namespace
 
-std::optional<PartNumber> parsePartNumber(const std::string& text) {
+std::optional<PartNumber> readPartNumber(const std::string& text) {
     const std::size_t slash = text.find('/');
     if (slash == std::string::npos)
         return std::nullopt;
@@ -84,7 +84,26 @@ std::optional<PartNumber> parsePartNumber(const std::string& text) {
     if (!readBoundedNumber(text.substr(0, slash), part.index) ||
         !readBoundedNumber(text.substr(slash + 1), part.count))
         return std::nullopt;
-    if (part.index < 1 || part.index > part.count || part.count > maximumPartCount)
+    return part;
+}
+
+std::string partNumberFault(PartNumber part) {
+    if (part.count == 0)
+        return "the number of parts, N, must be 1 or more";
+    if (part.count > maximumPartCount)
+        return std::to_string(part.count) + " parts are more than " +
+               std::to_string(maximumPartCount) + ", the most a render is split into";
+    if (part.index == 0)
+        return "the parts count from 1";
+    if (part.index > part.count)
+        return std::to_string(part.index) + " is more than " + std::to_string(part.count) +
+               ", the number of parts";
+    return {};
+}
+
+std::optional<PartNumber> parsePartNumber(const std::string& text) {
+    const std::optional<PartNumber> part = readPartNumber(text);
+    if (!part || !partNumberFault(*part).empty())
         return std::nullopt;
     return part;
 }

@@ -29,6 +29,14 @@ struct PartNumber {
 // The most parts a render is split into.
 constexpr std::uint32_t maximumPartCount = 999;
 
+// "K/N" read as two numbers of at most four digits, whatever their values; nothing for text of
+// another form.
+std::optional<PartNumber> readPartNumber(const std::string& text);
+
+// What keeps a part number read from being one of a render, for the user: "5 is more than 4, the
+// number of parts", "parts count from 1"...; empty when 1 <= K <= N <= maximumPartCount.
+std::string partNumberFault(PartNumber part);
+
 // "K/N" read, with 1 <= K <= N <= maximumPartCount; nothing for anything else.
 std::optional<PartNumber> parsePartNumber(const std::string& text);
 

@@ -3,7 +3,11 @@
 #include "base/archive.h"
 #include "base/global_file_system.h"
 #include "base/prefetch_file_system.h"
+#include "base/text.h"
 #include "player/front_end/startup_failure.h"
+
+#include <filesystem>
+#include <system_error>
 
 std::shared_ptr<Kyen::FileSystemStack> makeFirstStack(HostFiles hostFiles,
                                                       const std::string& failureText) {
@@ -22,6 +26,14 @@ std::shared_ptr<Kyen::FileSystemStack> makeFirstStack(HostFiles hostFiles,
         throw StartupFailure(failureText);
     stack->push_back(std::move(data));
     return stack;
+}
+
+std::string dataArchiveFailureHere() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    return "failed to load data.ky in " +
+           (error ? std::string("the working directory")
+                  : printableName(here.string()) + " (the working directory)");
 }
 
 std::shared_ptr<Kyen::FileSystemStack> makeLoadingStack(const Kyen::FileSystemStack& first) {

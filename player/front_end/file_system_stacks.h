@@ -20,5 +20,10 @@ enum class HostFiles {
 std::shared_ptr<Kyen::FileSystemStack> makeFirstStack(HostFiles hostFiles,
                                                       const std::string& failureText);
 
+// The Linux player's failure text for makeFirstStack: "failed to load data.ky in FOLDER (the
+// working directory)", FOLDER the working directory's absolute path (printable), so that a user
+// who ran the player in another folder than data.ky's sees where it looked.
+std::string dataArchiveFailureHere();
+
 // A copy of first (sharing its members), made the process-wide file system.
 std::shared_ptr<Kyen::FileSystemStack> makeLoadingStack(const Kyen::FileSystemStack& first);

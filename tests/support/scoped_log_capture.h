@@ -1,6 +1,7 @@
 #pragma once
-// Test support: records the texts given to Kyed::logMessage until the end of the scope, then puts
-// back the sink that was there. Captures nest: the innermost one receives the texts.
+// Test support: records the texts given to Kyed::logMessage, and apart those given to
+// Kyed::logWarning, until the end of the scope, then puts back the sink that was there. Captures
+// nest: the innermost one receives the texts.
 
 #include "base/log.h"
 
@@ -21,13 +22,25 @@ public:
         return messages_;
     }
 
+    // The warnings received so far, in order.
+    std::vector<std::string> warnings() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return warnings_;
+    }
+
     void write(const std::string& text) override {
         std::lock_guard<std::mutex> lock(mutex_);
         messages_.push_back(text);
+    }
+
+    void warn(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        warnings_.push_back(text);
     }
 
 private:
     Kyed::LogSink* previous_;
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
+    std::vector<std::string> warnings_;
 };

@@ -249,9 +249,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (std::strcmp(argument, "--part") == 0) {
             result.errorsEndTheProgram = true;
             const std::optional<Kyed::PartNumber> part =
-                next != nullptr ? Kyed::parsePartNumber(next) : std::nullopt;
-            if (part) {
+                next != nullptr ? Kyed::readPartNumber(next) : std::nullopt;
+            const std::string fault = part ? Kyed::partNumberFault(*part) : std::string();
+            if (part && fault.empty()) {
                 options.part = part;
+                ++i;
+            } else if (part) {
+                // K/N in form, its numbers out of bounds: the one at fault is named.
+                result.errors.push_back("--part " + std::string(next) + ": " + fault);
                 ++i;
             } else {
                 result.errors.push_back("--part requires K/N, the K-th of N parts (such as 2/4; N "
@@ -390,9 +395,11 @@ std::string helpText() {
          << defaultCaptureFps
          << ")\n"
             "\n"
-            "      Frames a second of a capture: a whole number, a decimal or a fraction such\n"
-            "      as 30000/1001. 23.976, 29.97 and 59.94 are the NTSC rates 24000/1001,\n"
-            "      30000/1001 and 60000/1001.\n"
+            "      Frames a second of a capture, above 0 and up to "
+         << Kyed::maximumFrameRate
+         << ": a whole number, a\n"
+            "      decimal or a fraction such as 30000/1001. 23.976, 29.97 and 59.94 are the\n"
+            "      NTSC rates 24000/1001, 30000/1001 and 60000/1001.\n"
             "\n"
             "  --crf <N> (0-"
          << Kyed::maximumQuality << ", default: " << Kyed::defaultH264Quality << ", "
@@ -403,15 +410,19 @@ std::string helpText() {
             "\n"
             "  --overwrite\n"
             "\n"
-            "      Replace an existing video FILE, or the frames in DIR, instead of refusing.\n"
+            "      Replace an existing video FILE, or the frames in DIR, of a capture or of a\n"
+            "      join (--join FILE) instead of refusing.\n"
             "\n"
             "  --part <K/N>\n"
             "\n"
-            "      With --capture FILE: render only the K-th of N parts of the capture, into\n"
-            "      FILE.KofN.mkv (--capture-frames DIR: into the folder DIR.KofN, the frames\n"
-            "      numbered as in the whole). The parts meet on frame times, chosen once for\n"
-            "      all of them by what each stretch costs to draw and kept in FILE.Nparts.plan;\n"
-            "      they may run at once, on one machine or many sharing the folder.\n"
+            "      With --capture FILE: render only the K-th of N parts of the capture (N at\n"
+            "      most "
+         << Kyed::maximumPartCount
+         << "), into FILE.KofN.mkv (--capture-frames DIR: into the folder\n"
+            "      DIR.KofN, the frames numbered as in the whole). The parts meet on frame\n"
+            "      times, chosen once for all of them by what each stretch costs to draw and\n"
+            "      kept in FILE.Nparts.plan; they may run at once, on one machine or many\n"
+            "      sharing the folder.\n"
             "\n"
             "  --join <FILE> <PART>...\n"
             "\n"

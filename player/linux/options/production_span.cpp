@@ -22,15 +22,28 @@ std::string secondsText(std::uint64_t ms) {
 
 } // namespace
 
-ProductionSpan productionSpan(const PlayerOptions& options, std::uint64_t endMs) {
+namespace {
+
+// The options' part of a production lengthMs long whose run ends before endMs (at most lengthMs);
+// a "--from" that leaves nothing before endMs is refused, the production's end said as lengthMs
+// whatever endMs is, so that a play and a capture name the same end.
+ProductionSpan spanBefore(const PlayerOptions& options, std::uint64_t endMs, std::uint64_t lengthMs,
+                          const char* run) {
     if (options.fromMs > 0 && options.fromMs >= endMs)
-        throw StartupFailure("--from " + secondsText(options.fromMs) +
-                             " is not before the production's end at " + secondsText(endMs));
+        throw StartupFailure("--from " + secondsText(options.fromMs) + " leaves nothing to " + run +
+                             ": the production ends at " + secondsText(lengthMs));
     return {options.fromMs, std::min(options.toMs.value_or(endMs), endMs)};
 }
 
-ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t endMs) {
-    const ProductionSpan span = productionSpan(options, endMs);
+} // namespace
+
+ProductionSpan playSpan(const PlayerOptions& options, std::uint64_t lengthMs) {
+    // As the player's own end (Player::seekTo), in unsigned arithmetic.
+    return spanBefore(options, lengthMs - 1, lengthMs, "play");
+}
+
+ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t lengthMs) {
+    const ProductionSpan span = spanBefore(options, lengthMs, lengthMs, "capture");
     if (!Kyed::captureHoldsAFrame(span.toMs - span.fromMs, options.captureFps))
         throw StartupFailure("--fps " + Kyed::frameRateText(options.captureFps) +
                              ": a frame would last longer than the " +

@@ -14,12 +14,13 @@ struct ProductionSpan {
     bool endReachedAt(std::uint64_t ms) const { return ms >= toMs; }
 };
 
-// The options' part of a production whose times end before endMs: from "--from", to "--to" or
-// endMs, whichever comes first. Throws StartupFailure with the message for the user when a
-// "--from" was given that is not before endMs.
-ProductionSpan productionSpan(const PlayerOptions& options, std::uint64_t endMs);
+// The options' part of a production lengthMs long that a play takes: from "--from", to "--to" or
+// lengthMs - 1 (the last time a play reaches, which ends it), whichever comes first. Throws
+// StartupFailure with the message for the user when a "--from" was given that leaves nothing to
+// play ("--from 500 leaves nothing to play: the production ends at 132").
+ProductionSpan playSpan(const PlayerOptions& options, std::uint64_t lengthMs);
 
-// The part of the production a capture takes, as productionSpan gives it; throws StartupFailure
-// when the capture's rate gives less than one frame in it (a frame would last longer than the
-// part, and its sound track as long).
-ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t endMs);
+// The part that a capture takes: as playSpan, to "--to" or lengthMs, the same end said when
+// nothing is left to capture; throws StartupFailure too when the capture's rate gives less than
+// one frame in it (a frame would last longer than the part, and its sound track as long).
+ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t lengthMs);

@@ -81,8 +81,7 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
 // frames, the play stops at the end or "--to" on the last frame, and only a quit ends it.
 void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& session,
               KyWatch::MakerLoop* makerLoop) {
-    // The last time playback takes is the demo's length - 1: reaching it ends the play.
-    const ProductionSpan span = productionSpan(options, demo.project->lengthMs() - 1);
+    const ProductionSpan span = playSpan(options, demo.project->lengthMs());
     demo.player->seek(span.fromMs);
     // A frame at the part's start before the clock runs.
     demo.player->render();
@@ -135,7 +134,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     session.applyDisplayMode(options);
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
-        options.watchDir.empty() ? makeFirstStack(HostFiles::Below, "failed to load data.ky")
+        options.watchDir.empty() ? makeFirstStack(HostFiles::Below, dataArchiveFailureHere())
                                  : KyWatch::makeWatchedStack(options.watchDir);
     // While watching, the music stays open from version to version while its file is unchanged.
     KyWatch::KeptMusic music(AudioOutput::openProjectMusic);

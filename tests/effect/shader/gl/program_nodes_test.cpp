@@ -81,6 +81,47 @@ TEST_F(ProgramNodeTest, AStageThatFailsLeavesTheOtherLinkedAlone) {
     EXPECT_EQ(log.messages().size(), 1u); // the compile log alone
 }
 
+// A uniform the project sets that the program lacks is warned of once, after the files that lack
+// it: the stage that failed to load, when one did (the program was linked without it), else the
+// program's files.
+TEST_F(ProgramNodeTest, AMissingUniformIsWarnedOfAfterTheFilesThatLackIt) {
+    files->write("/p/plain-f.glsl", "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    const struct {
+        const char* vertexFile;
+        const char* fragmentFile;
+        const char* warning;
+    } cases[] = {
+        {"/p/pass-v.glsl", "/p/broken.glsl",
+         "/p/broken.glsl: no active uniform \"colour\", which the project sets"},
+        {"/p/broken.glsl", "/p/plain-f.glsl",
+         "/p/broken.glsl: no active uniform \"colour\", which the project sets"},
+        {"/p/pass-v.glsl", "/p/plain-f.glsl",
+         "/p/pass-v.glsl and /p/plain-f.glsl: no active uniform \"colour\", which the project "
+         "sets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        VertexShaderNode vertexNode;
+        FragmentShaderNode fragmentNode;
+        ShaderLinkerNode linkerNode;
+        ScopedLogCapture log;
+        vertexNode.stageFile().setPath(c.vertexFile);
+        vertexNode.init();
+        fragmentNode.stageFile().setPath(c.fragmentFile);
+        fragmentNode.init();
+        linkerNode.input(0)->addSink();
+        ASSERT_TRUE(vertexNode.connect(linkerNode.input(0)->sink(0)));
+        linkerNode.input(1)->addSink();
+        ASSERT_TRUE(fragmentNode.connect(linkerNode.input(1)->sink(0)));
+        linkerNode.addUniform(UniformProperty(GL_FLOAT_VEC4, "colour"));
+        for (int frame = 0; frame < 2; ++frame)
+            linkerNode.bind(0, nullptr);
+        linkerNode.checkUniforms();
+        glStateCache.useProgram(0);
+        EXPECT_EQ(log.warnings(), std::vector<std::string>{c.warning});
+    }
+}
+
 TEST_F(ProgramNodeTest, TheLinkerRelinksOnlyWhenAStageObjectChanges) {
     connect("/p/pass-v.glsl", "/p/colour-f.glsl");
     const std::shared_ptr<Ky::Program> first = linker.program();

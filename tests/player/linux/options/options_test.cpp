@@ -427,9 +427,29 @@ TEST(CommandLine, PartTakesKOfNWithACaptureAndJoinTakesTheFileAndItsParts) {
     } cases[] = {
         {{"--capture", "a.mp4", "--part", "2/4"}, 2, "", {}, {}},
         {{"--capture-frames", "f", "--part", "999/999"}, 999, "", {}, {}},
-        {{"--capture", "a.mp4", "--part", "0/4"}, std::nullopt, "", {}, {partError}},
-        {{"--capture", "a.mp4", "--part", "5/4"}, std::nullopt, "", {}, {partError}},
-        {{"--capture", "a.mp4", "--part", "1/1000"}, std::nullopt, "", {}, {partError}},
+        // K/N in form with a number out of bounds: the fault named.
+        {{"--capture", "a.mp4", "--part", "0/4"},
+         std::nullopt,
+         "",
+         {},
+         {"--part 0/4: the parts count from 1"}},
+        {{"--capture", "a.mp4", "--part", "5/4"},
+         std::nullopt,
+         "",
+         {},
+         {"--part 5/4: 5 is more than 4, the number of parts"}},
+        {{"--capture", "a.mp4", "--part", "1/1000"},
+         std::nullopt,
+         "",
+         {},
+         {"--part 1/1000: 1000 parts are more than 999, the most a render is split into"}},
+        {{"--capture", "a.mp4", "--part", "1/0"},
+         std::nullopt,
+         "",
+         {},
+         {"--part 1/0: the number of parts, N, must be 1 or more"}},
+        // Of another form: the option's form said.
+        {{"--capture", "a.mp4", "--part", "1/10000"}, std::nullopt, "", {}, {partError}},
         {{"--capture", "a.mp4", "--part", "2"}, std::nullopt, "", {}, {partError}},
         {{"--capture", "a.mp4", "--part"}, std::nullopt, "", {}, {partError}},
         {{"--part", "1/2"}, 1, "", {}, {"--part is an option of --capture and --capture-frames"}},
@@ -478,7 +498,7 @@ TEST(HelpText, EveryLineEndsWithALineFeed) {
 
 TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     const std::vector<std::string> text = lines(helpText());
-    ASSERT_EQ(text.size(), 99u);
+    ASSERT_EQ(text.size(), 101u);
     EXPECT_EQ(text[5], "  -m <samples>, --msaa <samples> (0-32, default: 4)");
     EXPECT_EQ(text[16],
               "      Display in a window of the specified size (or 1280x720 if unspecified)");
@@ -490,15 +510,35 @@ TEST(HelpText, NamesTheDefaultsAndIndentsTheVidmodeLinesByFive) {
     EXPECT_EQ(text[42], "  --fps <RATE> (default: 60)");
     EXPECT_EQ(text[48], "  --crf <N> (0-51, default: 18, 31 in .webm)");
     EXPECT_EQ(text[52], "  --overwrite");
-    EXPECT_EQ(text[56], "  --part <K/N>");
-    EXPECT_EQ(text[64], "  --join <FILE> <PART>...");
-    EXPECT_EQ(text[70], "  --from <SECONDS>, --to <SECONDS>");
-    EXPECT_EQ(text[76], "  --watch <DIR>");
+    EXPECT_EQ(text[57], "  --part <K/N>");
+    EXPECT_EQ(text[66], "  --join <FILE> <PART>...");
+    EXPECT_EQ(text[72], "  --from <SECONDS>, --to <SECONDS>");
+    EXPECT_EQ(text[78], "  --watch <DIR>");
+}
+
+// What an option's paragraph says of its bounds and its uses, as the README's table says it.
+TEST(HelpText, SaysTheBoundsAndUsesOfTheOptions) {
+    const std::string text = helpText();
+    const struct {
+        const char* heading;
+        const char* says;
+    } cases[] = {
+        {"  --overwrite\n", "of a capture or of a\n      join (--join FILE)"},
+        {"  --part <K/N>\n", "(N at\n      most 999)"},
+        {"  --fps <RATE>", "above 0 and up to 1000"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t heading = text.find(c.heading);
+        ASSERT_NE(heading, std::string::npos) << c.heading;
+        const std::size_t end = text.find("\n  -", heading + 1);
+        EXPECT_NE(text.substr(heading, end - heading).find(c.says), std::string::npos)
+            << c.heading << text.substr(heading, end - heading);
+    }
 }
 
 TEST(HelpText, KeyTableShowsTheDirectionEachKeySeeks) {
     const std::vector<std::string> text = lines(helpText());
-    const std::vector<std::string> keys(text.begin() + 83, text.end());
+    const std::vector<std::string> keys(text.begin() + 85, text.end());
     const std::vector<std::string> expected = {
         "Keyboard controls:",
         "  esc    Quit",

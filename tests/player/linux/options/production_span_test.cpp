@@ -14,24 +14,28 @@ namespace production_span_test {
 namespace {
 
 TEST(ProductionSpan, RunsFromFromToToOrTheEndAndEndsBeforeItsLastTime) {
+    // A play of 8 s ends as it reaches its last time, 7.999 s; a capture holds the frames before
+    // 8 s.
     const struct {
+        bool capture;
         std::uint64_t fromMs;
         std::optional<std::uint64_t> toMs;
-        std::uint64_t endMs;
         std::uint64_t spanFrom;
         std::uint64_t spanTo;
     } table[] = {
-        {0, std::nullopt, 7999, 0, 7999},
-        {2500, 5000, 7999, 2500, 5000},
-        {2500, 60000, 7999, 2500, 7999},
+        {false, 0, std::nullopt, 0, 7999},      {false, 2500, 5000, 2500, 5000},
+        {false, 2500, 60000, 2500, 7999},       {true, 0, std::nullopt, 0, 8000},
+        {true, 7999, std::nullopt, 7999, 8000},
     };
     for (const auto& row : table) {
-        SCOPED_TRACE(std::to_string(row.fromMs) + " to " +
-                     (row.toMs ? std::to_string(*row.toMs) : "the end"));
+        SCOPED_TRACE(std::string(row.capture ? "capture " : "play ") + std::to_string(row.fromMs) +
+                     " to " + (row.toMs ? std::to_string(*row.toMs) : "the end"));
         PlayerOptions options;
         options.fromMs = row.fromMs;
         options.toMs = row.toMs;
-        const ProductionSpan span = productionSpan(options, row.endMs);
+        options.captureFps = {1000, 1};
+        const ProductionSpan span =
+            row.capture ? captureSpan(options, 8000) : playSpan(options, 8000);
         EXPECT_EQ(span.fromMs, row.spanFrom);
         EXPECT_EQ(span.toMs, row.spanTo);
         EXPECT_FALSE(span.endReachedAt(row.spanFrom));
@@ -39,9 +43,36 @@ TEST(ProductionSpan, RunsFromFromToToOrTheEndAndEndsBeforeItsLastTime) {
         EXPECT_TRUE(span.endReachedAt(row.spanTo));
         EXPECT_TRUE(span.endReachedAt(row.spanTo + 1));
     }
-    PlayerOptions late;
-    late.fromMs = 8000;
-    EXPECT_THROW(productionSpan(late, 7999), StartupFailure);
+}
+
+// A "--from" that leaves nothing is refused with the production's one end, the same number for a
+// play and a capture.
+TEST(ProductionSpan, AFromThatLeavesNothingNamesTheProductionsEnd) {
+    const struct {
+        bool capture;
+        std::uint64_t fromMs;
+        const char* message;
+    } table[] = {
+        {false, 500000, "--from 500 leaves nothing to play: the production ends at 132"},
+        {true, 500000, "--from 500 leaves nothing to capture: the production ends at 132"},
+        {false, 132000, "--from 132 leaves nothing to play: the production ends at 132"},
+        {true, 132000, "--from 132 leaves nothing to capture: the production ends at 132"},
+        // The play's last time, which ends it at once.
+        {false, 131999, "--from 131.999 leaves nothing to play: the production ends at 132"},
+    };
+    for (const auto& row : table) {
+        PlayerOptions options;
+        options.fromMs = row.fromMs;
+        try {
+            if (row.capture)
+                captureSpan(options, 132000);
+            else
+                playSpan(options, 132000);
+            ADD_FAILURE() << "taken: " << row.message;
+        } catch (const StartupFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()), row.message);
+        }
+    }
 }
 
 } // namespace

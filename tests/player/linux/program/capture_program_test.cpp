@@ -565,7 +565,7 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
         SCOPED_TRACE("a part that starts at the production's end");
         start({"--capture", "span.mp4", "-w", "64x36", "--from", "3"}, systemPath());
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
-        EXPECT_NE(errors().find("--from 3 is not before the production's end at 3\n"),
+        EXPECT_NE(errors().find("--from 3 leaves nothing to capture: the production ends at 3\n"),
                   std::string::npos)
             << errors();
         EXPECT_EQ(errors().find("frame "), std::string::npos) << errors();

@@ -377,7 +377,11 @@ TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
         SCOPED_TRACE("no data.ky");
         start();
         EXPECT_EQ(player_->exitCode(startTimeout), 1);
-        EXPECT_NE(player_->standardError().find("failed to load data.ky\n"), std::string::npos)
+        // Named with the folder it was looked for in, the working directory.
+        const std::string said = "failed to load data.ky in " +
+                                 std::filesystem::canonical(dir_.path()).string() +
+                                 " (the working directory)\n";
+        EXPECT_NE(player_->standardError().find(said), std::string::npos)
             << player_->standardError();
     }
     const struct {
@@ -405,7 +409,7 @@ TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
         start({"-w", "640x360", "-m", "0", "--from", "3.999"});
         EXPECT_EQ(player_->exitCode(startTimeout), 1);
         EXPECT_NE(player_->standardError().find(
-                      "--from 3.999 is not before the production's end at 3.999\n"),
+                      "--from 3.999 leaves nothing to play: the production ends at 4\n"),
                   std::string::npos)
             << player_->standardError();
     }
@@ -476,7 +480,8 @@ protected:
 TEST_F(ErrorBoxProgram, ASignalEndsTheProgramWhileItsErrorBoxWaits) {
     makeData(4000, {{0, 4000, 1, 0, 0}});
     const std::vector<std::string> pastTheEnd = {"-w", "640x360", "-m", "0", "--from", "200"};
-    const char* const pastTheEndText = "--from 200 is not before the production's end at 3.999\n";
+    const char* const pastTheEndText =
+        "--from 200 leaves nothing to play: the production ends at 4\n";
     const std::vector<std::string> unknownOptions = {"-w", "640x360", "--no-such-option", "-y"};
     // What standard error holds while the first box waits, and after the signal: an option error
     // after the one the box shows is said there alone.
