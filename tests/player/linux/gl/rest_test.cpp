@@ -1,9 +1,10 @@
-// A paused player's rest on a shown window, as the player rests: it lasts at most as long as the
-// code says, a save in a watched folder (its descriptor readable) ends it at once, and so does a
-// signal that ends the program, on whichever thread it lands, which becomes SDL's quit event.
-// The rests here may last far longer than the player's: one that is not woken is seen waiting
-// its whole length, however loaded the machine.
+// A paused player's rest on a shown window, as the player rests: without its watcher it lasts at
+// most as long as the code says; a save in a watched folder (its descriptor readable) ends it at
+// once, and so does a signal that ends the program, on whichever thread it lands, which becomes
+// SDL's quit event. The rests here may last far longer than the player's: one that is not woken is
+// seen waiting its whole length, however loaded the machine.
 
+#include "player/linux/window/quit_signals.h"
 #include "player/linux/window/rest.h"
 #include "tests/support/gl_fixture.h"
 
@@ -94,9 +95,10 @@ TEST(RestTimeout, IsTheLimitAskedForBetweenNoneAndTheLongestRest) {
     EXPECT_EQ(longestRest.count(), 100) << "the longest rest of a paused player";
 }
 
-// A rest that nothing ends is bounded by the longest rest, even when asked to last for ever.
+// Where nothing is watched (no folder, the quit signals not caught), a rest that nothing ends is
+// bounded by the longest rest, even when asked to last for ever.
 TEST_F(RestOnAWindow, NothingEndsARestButItsBound) {
-    Rest rest(-1, milliseconds(50));
+    Rest rest(-1, -1, milliseconds(50));
     const auto began = Clock::now();
     rest.until(milliseconds::max());
     EXPECT_LT(Clock::now() - began, longRest / 2);
@@ -115,7 +117,8 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
         ASSERT_EQ(::read(pipeEnds[0], &byte, 1), 1);
     };
     {
-        Rest rest(pipeEnds[0], longRest);
+        const QuitSignals quit;
+        Rest rest(pipeEnds[0], quit.descriptor(), longRest);
         save();
         EXPECT_TRUE(restUntilWoken(rest)) << "saved before the rest";
         EXPECT_TRUE(restUntilWoken(rest)) << "the save still unread";
@@ -132,13 +135,23 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
     ::close(pipeEnds[1]);
 }
 
-// SIGINT, SIGTERM and SIGHUP, sent to the process or to one thread, the main one resting or
-// drawing (not resting) or another: SDL's quit event comes at once, watched folder or not.
-// Afterwards the signals are handled as before the rest.
-TEST_F(RestOnAWindow, ASignalThatEndsTheProgramBecomesSdlsQuitAtOnceOnAnyThread) {
-    struct sigaction before[QuitSignals::count];
+// The quit signals' handlers, for each signal.
+struct Handlers {
+    struct sigaction actions[QuitSignals::count];
+};
+
+Handlers currentHandlers() {
+    Handlers current{};
     for (int i = 0; i < QuitSignals::count; ++i)
-        ::sigaction(QuitSignals::numbers[i], nullptr, &before[i]);
+        ::sigaction(QuitSignals::numbers[i], nullptr, &current.actions[i]);
+    return current;
+}
+
+// SIGINT, SIGTERM and SIGHUP, sent to the process or to one thread, the main one resting or
+// drawing (not resting) or another: SDL's quit event comes at once, watched folder or not, with
+// the signals caught for one play as the program catches them. After each play the signals are
+// handled as before it.
+TEST_F(RestOnAWindow, ASignalThatEndsTheProgramBecomesSdlsQuitAtOnceOnAnyThread) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     // Looks at the events as a drawing player does between its frames, until SDL's quit event
@@ -160,24 +173,30 @@ TEST_F(RestOnAWindow, ASignalThatEndsTheProgramBecomesSdlsQuitAtOnceOnAnyThread)
                                  << "signal " << number << (watching ? ", watching" : "")
                                  << (resting ? ", resting" : ", drawing")
                                  << (otherThread ? ", on another thread" : ", to the process"));
-                    Rest rest(watching ? pipeEnds[0] : -1, longRest);
-                    std::thread sender([&] {
-                        if (otherThread)
-                            ::pthread_kill(::pthread_self(), number);
-                        else
-                            ::kill(::getpid(), number);
-                    });
-                    EXPECT_TRUE(resting ? restUntil(rest, SDL_QUIT, SDL_QUIT) : drawUntilQuit());
-                    sender.join();
-                    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                    const Handlers before = currentHandlers();
+                    {
+                        const QuitSignals quit;
+                        Rest rest(watching ? pipeEnds[0] : -1, quit.descriptor(), longRest);
+                        std::thread sender([&] {
+                            if (otherThread)
+                                ::pthread_kill(::pthread_self(), number);
+                            else
+                                ::kill(::getpid(), number);
+                        });
+                        EXPECT_TRUE(resting ? restUntil(rest, SDL_QUIT, SDL_QUIT)
+                                            : drawUntilQuit());
+                        sender.join();
+                        EXPECT_TRUE(quit.came());
+                        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                    }
+                    const Handlers after = currentHandlers();
+                    for (int i = 0; i < QuitSignals::count; ++i) {
+                        EXPECT_EQ(after.actions[i].sa_handler, before.actions[i].sa_handler)
+                            << "the handler of signal " << QuitSignals::numbers[i];
+                    }
                 }
             }
         }
-    }
-    for (int i = 0; i < QuitSignals::count; ++i) {
-        struct sigaction after {};
-        ::sigaction(QuitSignals::numbers[i], nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << QuitSignals::numbers[i];
     }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
