@@ -19,11 +19,13 @@ namespace {
 
 using namespace FrontEndTest;
 
-// The demo: red for its first second, then green to the end of its minute. The loading screen
+// The demo: red for its first second, then green to its end, a minute later. The loading screen
 // shows blue, and its outro (where there is one) magenta for a minute: the player shows each far
 // longer than the patience of a step, so an end that waits for the outro or the play's end is
-// seen as no end.
+// seen as no end. The load of an hour's demo prepares frames for many times that patience in a
+// sanitized build, so an end that waits for the load's end is seen as no end too.
 constexpr std::uint64_t demoMs = 60000;
+constexpr std::uint64_t longDemoMs = 3600000;
 constexpr std::uint64_t outroMs = 60000;
 
 enum class State { Loading, Outro, Playing, Paused };
@@ -44,10 +46,10 @@ const char* nameOf(State state) {
 
 class QuitSignalProgram : public PlayerProgramFixture {
 protected:
-    // Starts the player, with the signal ignored when it starts when ignored is not 0, and waits
-    // until it shows the state.
-    void startIn(State state, int ignored = 0) {
-        makeData(demoMs, {{0, 1000, 1, 0, 0}, {1000, demoMs - 1000, 0, 1, 0}}, "", "",
+    // Starts the player on a demo of lengthMs, with the signal ignored when it starts when ignored
+    // is not 0, and waits until it shows the state.
+    void startIn(State state, std::uint64_t lengthMs, int ignored = 0) {
+        makeData(lengthMs, {{0, 1000, 1, 0, 0}, {1000, lengthMs - 1000, 0, 1, 0}}, "", "",
                  state == State::Outro ? outroMs : 0);
         // The player inherits the ignored signal as a program started by nohup does.
         const auto previous = ignored != 0 ? ::signal(ignored, SIG_IGN) : SIG_DFL;
@@ -82,7 +84,7 @@ TEST_F(QuitSignalProgram, EachQuitSignalEndsThePlayerAtOnceInEveryState) {
     for (const State state : {State::Loading, State::Outro, State::Playing, State::Paused}) {
         for (const auto& s : signals) {
             SCOPED_TRACE(::testing::Message() << s.name << " while " << nameOf(state));
-            startIn(state);
+            startIn(state, state == State::Loading ? longDemoMs : demoMs);
             player_->signal(s.number);
             EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
             EXPECT_EQ(player_->standardError().find("Sanitizer"), std::string::npos)
@@ -96,7 +98,7 @@ TEST_F(QuitSignalProgram, EachQuitSignalEndsThePlayerAtOnceInEveryState) {
 TEST_F(QuitSignalProgram, ASignalIgnoredAtTheStartStaysIgnored) {
     for (const State state : {State::Loading, State::Paused}) {
         SCOPED_TRACE(nameOf(state));
-        startIn(state, SIGHUP);
+        startIn(state, demoMs, SIGHUP);
         player_->signal(SIGHUP);
         if (state == State::Paused) {
             press("Up"); // 10 s on
