@@ -28,6 +28,18 @@ using std::chrono::milliseconds;
 // Longer than anything a woken rest takes on a loaded machine; a rest not woken lasts it all.
 constexpr milliseconds longRest{20000};
 
+// The quit signals' handlers, for each signal.
+struct Handlers {
+    struct sigaction actions[QuitSignals::count];
+};
+
+Handlers currentHandlers() {
+    Handlers current{};
+    for (int i = 0; i < QuitSignals::count; ++i)
+        ::sigaction(QuitSignals::numbers[i], nullptr, &current.actions[i]);
+    return current;
+}
+
 class RestOnAWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,8 +53,16 @@ protected:
         // The window's own events (shown, exposed) are not the tests'.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        atSetUp_ = currentHandlers();
     }
     void TearDown() override {
+        // Each test leaves the handlers as it found them: one left behind would be taken by the
+        // next test for the one before it.
+        const Handlers now = currentHandlers();
+        for (int i = 0; i < QuitSignals::count; ++i) {
+            EXPECT_EQ(now.actions[i].sa_handler, atSetUp_.actions[i].sa_handler)
+                << "the handler of signal " << QuitSignals::numbers[i] << " after the test";
+        }
         if (window_ != nullptr)
             SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -74,6 +94,7 @@ protected:
     }
 
     SDL_Window* window_ = nullptr;
+    Handlers atSetUp_{};
 };
 
 TEST(RestTimeout, IsTheLimitAskedForBetweenNoneAndTheLongestRest) {
@@ -133,18 +154,6 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
     }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-}
-
-// The quit signals' handlers, for each signal.
-struct Handlers {
-    struct sigaction actions[QuitSignals::count];
-};
-
-Handlers currentHandlers() {
-    Handlers current{};
-    for (int i = 0; i < QuitSignals::count; ++i)
-        ::sigaction(QuitSignals::numbers[i], nullptr, &current.actions[i]);
-    return current;
 }
 
 // SIGINT, SIGTERM and SIGHUP, sent to the process or to one thread, the main one resting or
