@@ -46,16 +46,17 @@ const char* nameOf(State state) {
 
 class QuitSignalProgram : public PlayerProgramFixture {
 protected:
-    // Starts the player on a demo of lengthMs, with the signal ignored when it starts when ignored
-    // is not 0, and waits until it shows the state.
-    void startIn(State state, std::uint64_t lengthMs, int ignored = 0) {
+    // Starts the player on a demo of lengthMs, with SIGHUP ignored when it starts (as nohup leaves
+    // it) when hangUpIgnored, else handled by default whatever the tests inherited, and waits
+    // until it shows the state.
+    void startIn(State state, std::uint64_t lengthMs, bool hangUpIgnored = false) {
         makeData(lengthMs, {{0, 1000, 1, 0, 0}, {1000, lengthMs - 1000, 0, 1, 0}}, "", "",
                  state == State::Outro ? outroMs : 0);
-        // The player inherits the ignored signal as a program started by nohup does.
-        const auto previous = ignored != 0 ? ::signal(ignored, SIG_IGN) : SIG_DFL;
+        // The player inherits the disposition as a program started by nohup, or from a terminal,
+        // does.
+        const auto previous = ::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
         start();
-        if (ignored != 0)
-            ::signal(ignored, previous);
+        ::signal(SIGHUP, previous);
         switch (state) {
         case State::Loading:
             // The loading screen's first frame, drawn before the demo's load begins.
@@ -98,7 +99,7 @@ TEST_F(QuitSignalProgram, EachQuitSignalEndsThePlayerAtOnceInEveryState) {
 TEST_F(QuitSignalProgram, ASignalIgnoredAtTheStartStaysIgnored) {
     for (const State state : {State::Loading, State::Paused}) {
         SCOPED_TRACE(nameOf(state));
-        startIn(state, demoMs, SIGHUP);
+        startIn(state, demoMs, true);
         player_->signal(SIGHUP);
         if (state == State::Paused) {
             press("Up"); // 10 s on
