@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
@@ -102,10 +101,5 @@ void Rest::watch() {
 void Rest::until(std::chrono::milliseconds limit) {
     if (watcher_.joinable() && descriptor_ >= 0)
         signal(armed_);
-    // The watcher ends the rest for everything else that may end it: nothing is looked at again
-    // on a clock.
-    const bool watched = watcher_.joinable() && quit_ >= 0;
-    const std::chrono::milliseconds longest =
-        watched ? std::chrono::milliseconds(std::numeric_limits<int>::max()) : longest_;
-    SDL_WaitEventTimeout(nullptr, restTimeoutMs(limit, longest));
+    SDL_WaitEventTimeout(nullptr, restTimeoutMs(limit, longest_));
 }

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-// The longest rest where no watcher runs (see Rest): what nothing wakes is looked at again this
-// often (SDL's own handler then only notes the quit signals for its next look at the events). A
+// The longest rest: what nothing wakes is looked at again this often (where the signals could not
+// be caught for the rest, SDL's own handler only notes them for its next look at the events). A
 // rest of this length costs nothing measurable.
 constexpr std::chrono::milliseconds longestRest{100};
 
@@ -18,9 +18,7 @@ int restTimeoutMs(std::chrono::milliseconds limit, std::chrono::milliseconds lon
 // Rests the main thread, for one play. SDL's wait cannot watch a descriptor of its own, so a thread
 // made once for the play watches them and ends a rest with an event of its own (taken like any
 // other event, and ignored); the program's quit signals (QuitSignals) become SDL's quit event
-// (SDL_QUIT), whether the player rests or draws. With that thread watching both, whatever may end a
-// rest ends it at once, and a rest lasts as long as it is asked to; without it (no descriptor could
-// be made, or the signals are not caught), a rest lasts at most the longest rest.
+// (SDL_QUIT), whether the player rests or draws.
 class Rest {
 public:
     // descriptor: the one whose readiness ends a rest; negative for none. quit: the descriptor of
@@ -31,8 +29,8 @@ public:
     Rest(const Rest&) = delete;
     Rest& operator=(const Rest&) = delete;
 
-    // Sleeps until an SDL event is queued, the descriptor has something to read, or limit (without
-    // the watcher, at most the longest rest) has passed; takes no event. Main thread only.
+    // Sleeps until an SDL event is queued, the descriptor has something to read, or limit (at most
+    // the longest rest) has passed; takes no event. Main thread only.
     void until(std::chrono::milliseconds limit);
 
 private:

@@ -1,5 +1,5 @@
-// A paused player's rest on a shown window, as the player rests: without its watcher it lasts at
-// most as long as the code says; a save in a watched folder (its descriptor readable) ends it at
+// A paused player's rest on a shown window, as the player rests: it lasts at most as long as the
+// code says, watched or not; a save in a watched folder (its descriptor readable) ends it at
 // once, and so does a signal that ends the program, on whichever thread it lands, which becomes
 // SDL's quit event. The rests here may last far longer than the player's: one that is not woken is
 // seen waiting its whole length, however loaded the machine.
@@ -116,14 +116,18 @@ TEST(RestTimeout, IsTheLimitAskedForBetweenNoneAndTheLongestRest) {
     EXPECT_EQ(longestRest.count(), 100) << "the longest rest of a paused player";
 }
 
-// Where nothing is watched (no folder, the quit signals not caught), a rest that nothing ends is
-// bounded by the longest rest, even when asked to last for ever.
+// A rest that nothing ends is bounded by the longest rest, even when asked to last for ever: with
+// the quit signals watched, or not.
 TEST_F(RestOnAWindow, NothingEndsARestButItsBound) {
-    Rest rest(-1, -1, milliseconds(50));
-    const auto began = Clock::now();
-    rest.until(milliseconds::max());
-    EXPECT_LT(Clock::now() - began, longRest / 2);
-    EXPECT_FALSE(takes(SDL_QUIT));
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "the quit signals watched" : "nothing watched");
+        const QuitSignals quit;
+        Rest rest(-1, watched ? quit.descriptor() : -1, milliseconds(50));
+        const auto began = Clock::now();
+        rest.until(milliseconds::max());
+        EXPECT_LT(Clock::now() - began, longRest / 2);
+        EXPECT_FALSE(takes(SDL_QUIT));
+    }
 }
 
 // The watched folder's descriptor readable ends the rest at once: written before the rest began
