@@ -1,13 +1,16 @@
 #include "player/linux/program/loading_screen.h"
 
 #include "player/linux/window/events.h"
+#include "player/linux/window/quit_signals.h"
 #include "player/linux/window/sdl_session.h"
 #include "player/player.h"
 #include "player/project/project.h"
 
-LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session) {
+LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session,
+                             const QuitSignals& quit) {
     return LoadingProgress(
-        loadingPlayer, [&session] { return pollEvents(session.window(), nullptr); },
+        loadingPlayer,
+        [&session, &quit] { return !quit.came() && pollEvents(session.window(), nullptr); },
         [&loadingPlayer, &session] {
             loadingPlayer.render();
             session.presentFrame();
@@ -21,15 +24,18 @@ void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session) {
     session.presentFrame();
 }
 
-void playOutro(Player& loadingPlayer, const SdlSession& session) {
+bool playOutro(Player& loadingPlayer, const SdlSession& session, const QuitSignals& quit) {
     if (!hasOutro(loadingPlayer.project().lengthMs()))
-        return;
+        return !quit.came();
     loadingPlayer.seekTo(loadingProgressSpanMs);
     loadingPlayer.render();
     session.presentFrame();
     loadingPlayer.play();
     do {
+        if (quit.came())
+            return false;
         loadingPlayer.render();
         session.presentFrame();
     } while (loadingPlayer.tick());
+    return !quit.came();
 }

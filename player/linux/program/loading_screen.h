@@ -5,15 +5,19 @@
 #include "player/front_end/loading_progress.h"
 
 class Player;
+class QuitSignals;
 class SdlSession;
 
-// The progress callback of the demo's load: polls events (the user may quit, which stops the load)
-// and shows the progress on the loading project in the session's window.
-LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session);
+// The progress callback of the demo's load: polls events and looks at the quit signals (the user
+// may quit, which stops the load) and shows the progress on the loading project in the session's
+// window.
+LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session,
+                             const QuitSignals& quit);
 
 // The loading project's first frame, before the load begins; the player starts playing.
 void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session);
 
 // When the loading project runs past its progress span: its remainder, played in real time from
-// the end of the span to the project's end. Events are not polled meanwhile.
-void playOutro(Player& loadingPlayer, const SdlSession& session);
+// the end of the span to the project's end. Events are not polled meanwhile; a quit signal ends
+// it at once. False when one came.
+bool playOutro(Player& loadingPlayer, const SdlSession& session, const QuitSignals& quit);

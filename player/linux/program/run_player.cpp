@@ -21,6 +21,7 @@
 #include "player/linux/program/preparation_helper.h"
 #include "player/linux/program/render_size.h"
 #include "player/linux/window/events.h"
+#include "player/linux/window/quit_signals.h"
 #include "player/linux/window/rest.h"
 #include "player/linux/window/sdl_session.h"
 #include "player/player.h"
@@ -44,17 +45,18 @@ using LoadedDemo = KyWatch::PlayingProduction;
 
 // Loads "demo.demo" and prepares its play with the loading screen on the loading project (when
 // there is one), then ends the helper's part and plays the outro. Throws StartupFailure for a
-// failed load and LoadAborted for a quit during it.
+// failed load and LoadAborted for a quit during it (a quit signal ends it without a loading screen
+// too).
 LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
                     const SdlSession& session, PreparationHelper& helper,
-                    const MusicOpener& openMusic) {
+                    const MusicOpener& openMusic, const QuitSignals& quit) {
     std::optional<Player> loadingPlayer;
-    Kyed::Project::Progress progress;
+    Kyed::Project::Progress progress = [&quit](const char*, float) { return !quit.came(); };
     if (loadingProject != nullptr) {
         loadingPlayer.emplace(*loadingProject);
         applyRenderSize(*loadingPlayer, options);
         showFirstLoadingFrame(*loadingPlayer, session);
-        progress = drawProgress(*loadingPlayer, session);
+        progress = drawProgress(*loadingPlayer, session, quit);
     }
     LoadedDemo demo;
     try {
@@ -71,8 +73,8 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
     } catch (...) {
         throw failureOfCurrentException("load failed");
     }
-    if (loadingPlayer)
-        playOutro(*loadingPlayer, session);
+    if (loadingPlayer ? !playOutro(*loadingPlayer, session, quit) : quit.came())
+        throw LoadAborted();
     return demo;
 }
 
@@ -80,7 +82,7 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
 // until the end, "--to" or a quit. With a maker's loop (watching) the demo may be replaced between
 // frames, the play stops at the end or "--to" on the last frame, and only a quit ends it.
 void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& session,
-              KyWatch::MakerLoop* makerLoop) {
+              KyWatch::MakerLoop* makerLoop, const QuitSignals& quit) {
     const ProductionSpan span = playSpan(options, demo.project->lengthMs());
     demo.player->seek(span.fromMs);
     // A frame at the part's start before the clock runs.
@@ -93,7 +95,7 @@ void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& 
     // Paused with nothing changed since the frame on screen was drawn, the player rests instead
     // of drawing it again.
     RedrawNeed redraw;
-    Rest rest(makerLoop != nullptr ? makerLoop->wakeDescriptor() : -1);
+    Rest rest(makerLoop != nullptr ? makerLoop->wakeDescriptor() : -1, quit.descriptor());
     for (;;) {
         if (makerLoop != nullptr && makerLoop->beforeFrame())
             redraw.forget();
@@ -127,7 +129,8 @@ void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& 
     }
 }
 
-int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper) {
+int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper,
+                     const QuitSignals& quit) {
     session.startAudio();
     session.openWindow(options);
     session.startGraphics();
@@ -148,7 +151,8 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         try {
             demo = loadDemo(loading.project.get(), options, session, helper,
                             options.watchDir.empty() ? MusicOpener(AudioOutput::openProjectMusic)
-                                                     : music.opener());
+                                                     : music.opener(),
+                            quit);
         } catch (const LoadAborted&) {
             AudioOutput::leaveDevicesToProcessEnd();
             return 0;
@@ -170,7 +174,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         }
     }
     try {
-        playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr);
+        playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr, quit);
         // The program ends: its music device is not waited for.
         AudioOutput::leaveDevicesToProcessEnd();
     } catch (const StartupFailure&) {
@@ -217,9 +221,13 @@ int runPlayer(int argc, char** argv, std::string& errorText) {
         return runCapture(options, std::cerr);
     // Forked first, while this process is alone: the helper starts SDL and the GL of its own.
     PreparationHelper helper(options);
+    // Caught from here to the end, in every state (loading, the outro, playing, paused): each ends
+    // the program as Esc does. SDL, started later, finds them caught and installs no handler of
+    // its own (only where they could not be caught does it note SIGINT and SIGTERM).
+    const QuitSignals quit;
     SdlSession session;
     try {
-        return runStartedPlayer(session, options, helper);
+        return runStartedPlayer(session, options, helper, quit);
     } catch (const StartupFailure& failure) {
         errorText = failure.what();
     } catch (...) {

@@ -50,18 +50,14 @@ int restTimeoutMs(std::chrono::milliseconds limit, std::chrono::milliseconds lon
         std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, longest.count()));
 }
 
-Rest::Rest(int descriptor, std::chrono::milliseconds longest)
-    : descriptor_(descriptor), longest_(longest) {
+Rest::Rest(int descriptor, int quit, std::chrono::milliseconds longest)
+    : descriptor_(descriptor), quit_(quit), longest_(longest) {
+    if (descriptor_ < 0 && quit_ < 0)
+        return;
     armed_ = ::eventfd(0, EFD_CLOEXEC);
     stop_ = ::eventfd(0, EFD_CLOEXEC);
     if (armed_ < 0 || stop_ < 0)
         return; // the descriptor is then looked at when each rest ends, and SDL notes the signals
-    quit_.emplace();
-    if (quit_->descriptor() < 0) {
-        quit_.reset();
-        if (descriptor_ < 0)
-            return;
-    }
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -70,7 +66,6 @@ Rest::~Rest() {
         signal(stop_);
         watcher_.join();
     }
-    quit_.reset();
     for (const int own : {armed_, stop_}) {
         if (own >= 0)
             ::close(own);
@@ -79,10 +74,9 @@ Rest::~Rest() {
 
 void Rest::watch() {
     const Uint32 wakeType = SDL_RegisterEvents(1);
-    const int quit = quit_ ? quit_->descriptor() : -1;
     for (;;) {
         // A rest begins (rests begun meanwhile count as one)...
-        Woken woken = await(descriptor_ >= 0 ? armed_ : -1, quit, stop_);
+        Woken woken = await(descriptor_ >= 0 ? armed_ : -1, quit_, stop_);
         if (woken == Woken::first) {
             std::uint64_t rests = 0;
             while (::read(armed_, &rests, sizeof rests) < 0 && errno == EINTR) {
@@ -90,7 +84,7 @@ void Rest::watch() {
             // ...and ends when the descriptor has something to read. The event comes once for
             // each rest: until the next one begins, a descriptor still unread is not looked at
             // again.
-            woken = await(descriptor_, quit, stop_);
+            woken = await(descriptor_, quit_, stop_);
             if (woken == Woken::first)
                 push(wakeType);
         }

@@ -4,10 +4,7 @@
 // something to read, as the watch of a folder's saves) or the program is asked to end (a signal,
 // on whichever thread it lands).
 
-#include "player/linux/window/quit_signals.h"
-
 #include <chrono>
-#include <optional>
 #include <thread>
 
 // The longest rest: what nothing wakes is looked at again this often (where the signals could not
@@ -20,13 +17,14 @@ int restTimeoutMs(std::chrono::milliseconds limit, std::chrono::milliseconds lon
 
 // Rests the main thread, for one play. SDL's wait cannot watch a descriptor of its own, so a thread
 // made once for the play watches them and ends a rest with an event of its own (taken like any
-// other event, and ignored); a signal that ends the program becomes SDL's quit event (SDL_QUIT),
-// whether the player rests or draws.
+// other event, and ignored); the program's quit signals (QuitSignals) become SDL's quit event
+// (SDL_QUIT), whether the player rests or draws.
 class Rest {
 public:
-    // descriptor: the one whose readiness ends a rest; negative for none. longest: see longestRest.
+    // descriptor: the one whose readiness ends a rest; negative for none. quit: the descriptor of
+    // the program's QuitSignals; negative where they are not caught. longest: see longestRest.
     // SDL's video must be started.
-    explicit Rest(int descriptor, std::chrono::milliseconds longest = longestRest);
+    Rest(int descriptor, int quit, std::chrono::milliseconds longest = longestRest);
     ~Rest();
     Rest(const Rest&) = delete;
     Rest& operator=(const Rest&) = delete;
@@ -39,10 +37,9 @@ private:
     void watch();
 
     int descriptor_;
+    int quit_;
     std::chrono::milliseconds longest_;
     int armed_ = -1; // counts rests begun: the watcher looks at the descriptor during one
     int stop_ = -1;  // ends the watcher
-    // Caught while the watcher runs, which turns them into SDL's quit event.
-    std::optional<QuitSignals> quit_;
     std::thread watcher_;
 };

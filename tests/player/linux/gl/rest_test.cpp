@@ -1,9 +1,10 @@
 // A paused player's rest on a shown window, as the player rests: it lasts at most as long as the
-// code says, a save in a watched folder (its descriptor readable) ends it at once, and so does a
-// signal that ends the program, on whichever thread it lands, which becomes SDL's quit event.
-// The rests here may last far longer than the player's: one that is not woken is seen waiting
-// its whole length, however loaded the machine.
+// code says, watched or not; a save in a watched folder (its descriptor readable) ends it at
+// once, and so does a signal that ends the program, on whichever thread it lands, which becomes
+// SDL's quit event. The rests here may last far longer than the player's: one that is not woken is
+// seen waiting its whole length, however loaded the machine.
 
+#include "player/linux/window/quit_signals.h"
 #include "player/linux/window/rest.h"
 #include "tests/support/gl_fixture.h"
 
@@ -27,6 +28,18 @@ using std::chrono::milliseconds;
 // Longer than anything a woken rest takes on a loaded machine; a rest not woken lasts it all.
 constexpr milliseconds longRest{20000};
 
+// The quit signals' handlers, for each signal.
+struct Handlers {
+    struct sigaction actions[QuitSignals::count];
+};
+
+Handlers currentHandlers() {
+    Handlers current{};
+    for (int i = 0; i < QuitSignals::count; ++i)
+        ::sigaction(QuitSignals::numbers[i], nullptr, &current.actions[i]);
+    return current;
+}
+
 class RestOnAWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,8 +53,16 @@ protected:
         // The window's own events (shown, exposed) are not the tests'.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        atSetUp_ = currentHandlers();
     }
     void TearDown() override {
+        // Each test leaves the handlers as it found them: one left behind would be taken by the
+        // next test for the one before it.
+        const Handlers now = currentHandlers();
+        for (int i = 0; i < QuitSignals::count; ++i) {
+            EXPECT_EQ(now.actions[i].sa_handler, atSetUp_.actions[i].sa_handler)
+                << "the handler of signal " << QuitSignals::numbers[i] << " after the test";
+        }
         if (window_ != nullptr)
             SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -73,6 +94,7 @@ protected:
     }
 
     SDL_Window* window_ = nullptr;
+    Handlers atSetUp_{};
 };
 
 TEST(RestTimeout, IsTheLimitAskedForBetweenNoneAndTheLongestRest) {
@@ -94,13 +116,18 @@ TEST(RestTimeout, IsTheLimitAskedForBetweenNoneAndTheLongestRest) {
     EXPECT_EQ(longestRest.count(), 100) << "the longest rest of a paused player";
 }
 
-// A rest that nothing ends is bounded by the longest rest, even when asked to last for ever.
+// A rest that nothing ends is bounded by the longest rest, even when asked to last for ever: with
+// the quit signals watched, or not.
 TEST_F(RestOnAWindow, NothingEndsARestButItsBound) {
-    Rest rest(-1, milliseconds(50));
-    const auto began = Clock::now();
-    rest.until(milliseconds::max());
-    EXPECT_LT(Clock::now() - began, longRest / 2);
-    EXPECT_FALSE(takes(SDL_QUIT));
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "the quit signals watched" : "nothing watched");
+        const QuitSignals quit;
+        Rest rest(-1, watched ? quit.descriptor() : -1, milliseconds(50));
+        const auto began = Clock::now();
+        rest.until(milliseconds::max());
+        EXPECT_LT(Clock::now() - began, longRest / 2);
+        EXPECT_FALSE(takes(SDL_QUIT));
+    }
 }
 
 // The watched folder's descriptor readable ends the rest at once: written before the rest began
@@ -115,7 +142,8 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
         ASSERT_EQ(::read(pipeEnds[0], &byte, 1), 1);
     };
     {
-        Rest rest(pipeEnds[0], longRest);
+        const QuitSignals quit;
+        Rest rest(pipeEnds[0], quit.descriptor(), longRest);
         save();
         EXPECT_TRUE(restUntilWoken(rest)) << "saved before the rest";
         EXPECT_TRUE(restUntilWoken(rest)) << "the save still unread";
@@ -133,12 +161,10 @@ TEST_F(RestOnAWindow, ASaveEndsTheRestAtOnce) {
 }
 
 // SIGINT, SIGTERM and SIGHUP, sent to the process or to one thread, the main one resting or
-// drawing (not resting) or another: SDL's quit event comes at once, watched folder or not.
-// Afterwards the signals are handled as before the rest.
+// drawing (not resting) or another: SDL's quit event comes at once, watched folder or not, with
+// the signals caught for one play as the program catches them. After each play the signals are
+// handled as before it.
 TEST_F(RestOnAWindow, ASignalThatEndsTheProgramBecomesSdlsQuitAtOnceOnAnyThread) {
-    struct sigaction before[QuitSignals::count];
-    for (int i = 0; i < QuitSignals::count; ++i)
-        ::sigaction(QuitSignals::numbers[i], nullptr, &before[i]);
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     // Looks at the events as a drawing player does between its frames, until SDL's quit event
@@ -160,24 +186,30 @@ TEST_F(RestOnAWindow, ASignalThatEndsTheProgramBecomesSdlsQuitAtOnceOnAnyThread)
                                  << "signal " << number << (watching ? ", watching" : "")
                                  << (resting ? ", resting" : ", drawing")
                                  << (otherThread ? ", on another thread" : ", to the process"));
-                    Rest rest(watching ? pipeEnds[0] : -1, longRest);
-                    std::thread sender([&] {
-                        if (otherThread)
-                            ::pthread_kill(::pthread_self(), number);
-                        else
-                            ::kill(::getpid(), number);
-                    });
-                    EXPECT_TRUE(resting ? restUntil(rest, SDL_QUIT, SDL_QUIT) : drawUntilQuit());
-                    sender.join();
-                    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                    const Handlers before = currentHandlers();
+                    {
+                        const QuitSignals quit;
+                        Rest rest(watching ? pipeEnds[0] : -1, quit.descriptor(), longRest);
+                        std::thread sender([&] {
+                            if (otherThread)
+                                ::pthread_kill(::pthread_self(), number);
+                            else
+                                ::kill(::getpid(), number);
+                        });
+                        EXPECT_TRUE(resting ? restUntil(rest, SDL_QUIT, SDL_QUIT)
+                                            : drawUntilQuit());
+                        sender.join();
+                        EXPECT_TRUE(quit.came());
+                        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+                    }
+                    const Handlers after = currentHandlers();
+                    for (int i = 0; i < QuitSignals::count; ++i) {
+                        EXPECT_EQ(after.actions[i].sa_handler, before.actions[i].sa_handler)
+                            << "the handler of signal " << QuitSignals::numbers[i];
+                    }
                 }
             }
         }
-    }
-    for (int i = 0; i < QuitSignals::count; ++i) {
-        struct sigaction after {};
-        ::sigaction(QuitSignals::numbers[i], nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << QuitSignals::numbers[i];
     }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
