@@ -179,13 +179,18 @@ endfunction()
 # KY_TEST_UNITY_BATCH files (most of a test file's compile is parsing GoogleTest and the headers it
 # tests, which a batch parses once; each test file keeps its code in a namespace named after the
 # file, so its helpers' short names stay its own), and at KY_TEST_OPTIMISATION (the flag comes after
-# the configuration's own, so it wins) in every configuration but Debug.
+# the configuration's own, so it wins) in every configuration but Debug; without the fuzz targets'
+# coverage instrumentation, which guides no search there and costs a fifth of a sanitized test
+# program's compile.
 function(ky_test_code target)
   if(KY_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${KY_TEST_UNITY_BATCH})
   endif()
   target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${KY_TEST_OPTIMISATION}>)
+  if(KY_FUZZ_COVERAGE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # ky_build_paths(target name value ...): defines each KyBuildPaths::name (tests/support/
