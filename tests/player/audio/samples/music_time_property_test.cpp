@@ -538,6 +538,15 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
          {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
          pages.ends[hole - 1],
          pages.ends[hole]});
+    // The same with every page before the hole at -1 too: the music before it is counted from its
+    // start, the music after it back from the last page's number.
+    cases.push_back(
+        {"a page lost, every page at granule -1 but the last",
+         lost(granules(chirp, [&](std::size_t i, std::int64_t g) { return i < last ? -1 : g; }),
+              hole),
+         {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
+         pages.ends[hole - 1],
+         pages.ends[hole]});
     // A hole, every later page at -1, the last too: the file cannot say how long the hole was.
     cases.push_back(
         {"a page lost, every later page at granule -1",
