@@ -60,6 +60,7 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
     ogg_int64_t pageAt = begin;
     std::optional<long> lastNumber;
     std::int64_t lostPages = 0;
+    int holes = 0;
     for (ogg_int64_t at = begin; at < end;) {
         char* buffer = ogg_sync_buffer(&reader.sync, readBytes);
         if (buffer == nullptr) {
@@ -82,7 +83,8 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
             ogg_stream_pagein(&reader.stream, &page);
             const long number = ogg_page_pageno(&page);
             if (hole != nullptr && lastNumber && number > *lastNumber + 1) {
-                lostPages = std::min<std::int64_t>(lostPages + number - *lastNumber - 1, 1 << 20);
+                holes += 1;
+                lostPages = std::min<std::int64_t>(number - *lastNumber - 1, 1 << 20);
                 *hole = {static_cast<std::uint64_t>(offset), 0};
             }
             lastNumber = number;
@@ -116,10 +118,11 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
                 }
                 lastBlock = block;
             }
-            // The last page's granule position places the packets after the last hole, counted
-            // back from it, where the pages lost could hold the samples it counts beyond them.
+            // The last page's granule position places the packets after a link's one hole, counted
+            // back from it, where the pages lost could hold the samples it counts beyond them
+            // (after more holes, what each lost cannot be told: the music plays on as counted).
             const std::int64_t granule = ogg_page_granulepos(&page);
-            if (hole != nullptr && ogg_page_eos(&page) != 0 && lostPages > 0 && granule > samples &&
+            if (hole != nullptr && ogg_page_eos(&page) != 0 && holes == 1 && granule > samples &&
                 granule - samples <= lostPages * 255 * 4096) {
                 hole->samples = granule - samples;
                 for (CountedStart& start : *starts) {

@@ -17,7 +17,8 @@ struct CountedStart {
 };
 
 // The last hole in a link whose pages carry no sample numbers: the page after it, and the samples
-// it lost as the link's last granule position tells them (0 where it cannot tell them).
+// it lost as the link's last granule position tells them (0 where it cannot tell them: beside
+// another hole, or where the granule position contradicts the packets).
 struct CountedHole {
     std::uint64_t offset = 0;
     std::int64_t samples = 0;
@@ -34,7 +35,7 @@ std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
 // The same, recording in starts a place to start decoding at least every spacing samples (none
 // where a hole or a dropped packet lies between the page and its first packet counted), so that a
 // start far into such a link decodes no more than spacing samples and a packet before it; and its
-// last hole, whose samples the places after it and the count returned include.
+// last hole, whose samples the places after it and the count returned include where told.
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
                                     std::int64_t spacing, CountedHole& hole);
 
