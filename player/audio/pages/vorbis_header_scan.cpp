@@ -386,7 +386,9 @@ private:
                 }
             }
             std::reverse(countedBack_.begin(), countedBack_.end());
-            link_.granules.pagesCountedBack += countedBack_.size();
+            // (Placed from the stream's start on, they leave music whose most pages say nothing
+            // timed by its samples.)
+            link_.granules.pagesCountedBack += untoldStart_ ? 0 : countedBack_.size();
         }
         if ((holeBehind_ || untoldStart_) && granule == -1 && untold_.size() < maxUntoldPages) {
             untold_.push_back(
