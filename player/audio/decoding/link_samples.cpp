@@ -32,10 +32,10 @@ struct OggReader {
 // The samples of the link's packets from the page at from (its first page of audio when from is
 // negative), up to the end of the first page that carries a granule position when firstPage is
 // given (which then receives it); the samples of the last packet counted go to lastPacket. Places to
-// start decoding go to starts when given, spacing samples apart at least.
+// start decoding go to starts when given, spacing samples apart at least, and the last hole to hole.
 std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std::int64_t* firstPage,
                           std::int64_t& lastPacket, std::vector<CountedStart>* starts = nullptr,
-                          std::int64_t spacing = 0) {
+                          std::int64_t spacing = 0, CountedHole* hole = nullptr) {
     lastPacket = 0;
     if (link < 0 || link >= file.links || file.dataoffsets == nullptr || file.offsets == nullptr ||
         file.callbacks.seek_func == nullptr || file.callbacks.read_func == nullptr) {
@@ -58,6 +58,9 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
     int skip = 0;
     std::int64_t lastStart = 0;
     ogg_int64_t pageAt = begin;
+    std::optional<long> lastNumber;
+    std::int64_t lostPages = 0;
+    int holes = 0;
     for (ogg_int64_t at = begin; at < end;) {
         char* buffer = ogg_sync_buffer(&reader.sync, readBytes);
         if (buffer == nullptr) {
@@ -78,6 +81,13 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
                 continue;
             }
             ogg_stream_pagein(&reader.stream, &page);
+            const long number = ogg_page_pageno(&page);
+            if (hole != nullptr && lastNumber && number > *lastNumber + 1) {
+                holes += 1;
+                lostPages = std::min<std::int64_t>(number - *lastNumber - 1, 1 << 20);
+                *hole = {static_cast<std::uint64_t>(offset), 0};
+            }
+            lastNumber = number;
             // (Moved to the stream's last page, the decoder drops its packets: no place to start.)
             if (starts != nullptr && !pending && lastBlock > 0 && samples - lastStart >= spacing &&
                 ogg_page_eos(&page) == 0) {
@@ -108,6 +118,18 @@ std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std:
                 }
                 lastBlock = block;
             }
+            // The last page's granule position places the packets after a link's one hole, counted
+            // back from it, where the pages lost could hold the samples it counts beyond them
+            // (after more holes, what each lost cannot be told: the music plays on as counted).
+            const std::int64_t granule = ogg_page_granulepos(&page);
+            if (hole != nullptr && ogg_page_eos(&page) != 0 && holes == 1 && granule > samples &&
+                granule - samples <= lostPages * 255 * 4096) {
+                hole->samples = granule - samples;
+                for (CountedStart& start : *starts) {
+                    start.sample += start.offset >= hole->offset ? hole->samples : 0;
+                }
+                samples = granule;
+            }
             if (firstPage != nullptr && ogg_page_granulepos(&page) != -1) {
                 // A first page that is also the last one has its end cut, not its start.
                 *firstPage = ogg_page_eos(&page) != 0 ? -1 : ogg_page_granulepos(&page);
@@ -130,10 +152,11 @@ std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
 }
 
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
-                                    std::int64_t spacing) {
+                                    std::int64_t spacing, CountedHole& hole) {
     std::int64_t lastPacket = 0;
     starts.clear();
-    return countSamples(file, link, -1, nullptr, lastPacket, &starts, spacing);
+    hole = {};
+    return countSamples(file, link, -1, nullptr, lastPacket, &starts, spacing, &hole);
 }
 
 std::int64_t firstPageSamples(OggVorbis_File& file, int link, std::int64_t& granule) {

@@ -16,6 +16,14 @@ struct CountedStart {
     std::int64_t sample = 0;
 };
 
+// The last hole in a link whose pages carry no sample numbers: the page after it, and the samples
+// it lost as the link's last granule position tells them (0 where it cannot tell them: beside
+// another hole, or where the granule position contradicts the packets).
+struct CountedHole {
+    std::uint64_t offset = 0;
+    std::int64_t samples = 0;
+};
+
 // The samples the audio packets of a link of an open decoder hold, counted from the packets' block
 // sizes as the decoder counts them (each packet after the first gives a quarter of its block and
 // of the one before), with no packet decoded: the link's length when its last granule position
@@ -26,9 +34,10 @@ struct CountedStart {
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
 // The same, recording in starts a place to start decoding at least every spacing samples (none
 // where a hole or a dropped packet lies between the page and its first packet counted), so that a
-// start far into such a link decodes no more than spacing samples and a packet before it.
+// start far into such a link decodes no more than spacing samples and a packet before it; and its
+// last hole, whose samples the places after it and the count returned include where told.
 std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
-                                    std::int64_t spacing);
+                                    std::int64_t spacing, CountedHole& hole);
 
 // The samples the packets of the link's first page of audio hold (counted as above), and that
 // page's granule position in granule (-1 when the data cannot be read, no page carries one or the

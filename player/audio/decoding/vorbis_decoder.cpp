@@ -162,6 +162,7 @@ struct VorbisDecoder::State {
     // by counting their packets (empty for the other links): a start far into such a link decodes
     // no more than a moment of it.
     std::vector<std::vector<CountedStart>> countedStarts;
+    std::vector<CountedHole> countedHoles;
     // Ends long decodes early (a seek decoding up to its sample) when set: see stopWhen.
     const std::atomic<bool>* stop = nullptr;
 
@@ -313,9 +314,11 @@ void VorbisDecoder::believeTheEvidence(State& state) {
             start = 0;
             const vorbis_info* info = ov_info(&file, link);
             state.countedStarts.resize(std::size_t(file.links));
-            const std::int64_t samples =
-                linkSamplesFromPackets(file, link, state.countedStarts[std::size_t(link)],
-                                       std::max<std::int64_t>(1024, info ? info->rate / 4 : 0));
+            state.countedHoles.resize(std::size_t(file.links));
+            const std::int64_t samples = linkSamplesFromPackets(
+                file, link, state.countedStarts[std::size_t(link)],
+                std::max<std::int64_t>(1024, info ? info->rate / 4 : 0),
+                state.countedHoles[std::size_t(link)]);
             length = samples >= 0 ? samples : 0;
             state.pagesWhole = false;
             moved = true;
@@ -829,11 +832,16 @@ int VorbisDecoder::readDecoded(char* buffer, int bytes, ReadLink& link) {
         trimLinkStart(state_->vorbisFile.current_link);
     }
     // A link whose pages say nothing of their samples counts the samples it decodes: the zeros
-    // and -1 its pages carry do not move the count.
-    if (sameLink && link.channels > 0 && before >= 0 &&
-        saysNothing(state_->vorbisFile.current_link)) {
+    // and -1 its pages carry do not move the count, but its last hole moves it by the samples
+    // that hole lost.
+    const int current = state_->vorbisFile.current_link;
+    if (sameLink && link.channels > 0 && before >= 0 && saysNothing(current)) {
+        const CountedHole& hole = state_->countedHoles[std::size_t(current)];
+        const bool passed = std::uint64_t(offsetBefore) <= hole.offset &&
+                            hole.offset < std::uint64_t(state_->vorbisFile.offset);
         state_->vorbisFile.pcm_offset =
-            saturatingSum(before, *result / (2 * std::int64_t{link.channels}));
+            saturatingSum(saturatingSum(before, *result / (2 * std::int64_t{link.channels})),
+                          passed ? hole.samples : 0);
     }
     if (state_->pendingTrim > 0 && link.channels > 0 &&
         state_->pendingTrimLink == state_->vorbisFile.current_link) {

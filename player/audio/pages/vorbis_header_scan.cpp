@@ -345,13 +345,17 @@ private:
                        std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
         const std::int64_t granule = ogg_page_granulepos(&page);
         holeBehind_ = holeBehind_ || (lost > 0 && granuleBefore_);
+        // Before the first granule position of audio (after the headers' 0), pages without one are
+        // placed by the next that agrees, as after a hole; but not by the stream's last page alone
+        // (whose granule position may cut its last packet short): such music says nothing.
+        untoldStart_ = granuleBefore_ == 0 && ogg_page_eos(&page) == 0;
         accepted_ = false;
         if (granule != -1 &&
             (!granuleBefore_ || (granule >= *granuleBefore_ &&
                                  saturatingDifference(granule, *granuleBefore_) <= room_))) {
             granuleBefore_ = granule;
             room_ = 0;
-            accepted_ = holeBehind_;
+            accepted_ = holeBehind_ || untoldStart_;
             holeBehind_ = false;
         }
     }
@@ -364,6 +368,7 @@ private:
         const std::int64_t granule = ogg_page_granulepos(&page);
         if (accepted_ && samples && !untold_.empty()) {
             std::int64_t before = saturatingDifference(granule, *samples);
+            std::vector<VorbisSeekPoint>& points = link_.seekPoints;
             for (auto page = untold_.rbegin(); page != untold_.rend() && before >= 0; ++page) {
                 if (page->endsPackets) {
                     countedBack_.push_back({page->offset, before, page->checksum, page->bytes});
@@ -372,11 +377,20 @@ private:
                     break; // the pages before it cannot be counted back over it
                 }
                 before = saturatingDifference(before, *page->samples);
+                // A seek point at the page follows the granule position now told before it.
+                const auto point = std::lower_bound(
+                    points.begin(), points.end(), page->offset,
+                    [](const VorbisSeekPoint& p, std::uint64_t offset) { return p.offset < offset; });
+                if (point != points.end() && point->offset == page->offset && before >= 0) {
+                    point->granuleBefore = before;
+                }
             }
             std::reverse(countedBack_.begin(), countedBack_.end());
-            link_.granules.pagesCountedBack += countedBack_.size();
+            // (Placed from the stream's start on, they leave music whose most pages say nothing
+            // timed by its samples.)
+            link_.granules.pagesCountedBack += untoldStart_ ? 0 : countedBack_.size();
         }
-        if (holeBehind_ && granule == -1 && untold_.size() < maxUntoldPages) {
+        if ((holeBehind_ || untoldStart_) && granule == -1 && untold_.size() < maxUntoldPages) {
             untold_.push_back(
                 {offset, samples,
                  ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
@@ -448,7 +462,10 @@ private:
     std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
     // Pages were lost since granuleBefore_, and no granule position after them agreed yet.
     bool holeBehind_ = false;
-    // The last page's granule position agrees, and pages were lost before it since the one before.
+    // The page is one of audio before any granule position of audio, the stream's last page not.
+    bool untoldStart_ = false;
+    // The last page's granule position agrees, and pages were lost before it since the one before
+    // (or it is the first of audio).
     bool accepted_ = false;
     // The pages since a hole that carry no granule position (-1), and what their packets give.
     struct Untold {

@@ -528,12 +528,39 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                      granules(chirp, [&](std::size_t i,
                                          std::int64_t g) { return i >= 3 && i < half ? -1 : g; }),
                      {pages.ends[half] - 8, pages.ends[half] - 3, 1}});
+    // The first half of a pure tone's audio pages (of seconds each) at -1, its first one too:
+    // started deep among them.
+    {
+        const std::string tone =
+            MusicTest::fileContents(MusicChirp::make(dir, seconds, "tone.ogg", true));
+        const SplitPages tonePages = split(tone, rate);
+        std::size_t first = 0;
+        while (tonePages.ends[first] == 0) {
+            ++first;
+        }
+        const std::size_t toneHalf = first + (tonePages.bytes.size() - first) / 2;
+        cases.push_back({"the first half of a pure tone's audio pages at granule -1",
+                         granules(tone,
+                                  [&](std::size_t i, std::int64_t g) {
+                                      return i >= first && i < toneHalf ? -1 : g;
+                                  }),
+                         {1, 5, tonePages.ends[toneHalf] - 3}});
+    }
     // A hole, every later page at -1 but the last: the last page's number places them all.
     const std::size_t hole = pageAfter(8);
     cases.push_back(
         {"a page lost, every later page at granule -1 but the last",
          lost(granules(chirp, [&](std::size_t i,
                                   std::int64_t g) { return i > hole && i < last ? -1 : g; }),
+              hole),
+         {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
+         pages.ends[hole - 1],
+         pages.ends[hole]});
+    // The same with every page before the hole at -1 too: the music before it is counted from its
+    // start, the music after it back from the last page's number.
+    cases.push_back(
+        {"a page lost, every page at granule -1 but the last",
+         lost(granules(chirp, [&](std::size_t i, std::int64_t g) { return i < last ? -1 : g; }),
               hole),
          {pages.ends[hole - 1] - 2, pages.ends[hole] + 1, pages.ends[hole] + 9},
          pages.ends[hole - 1],

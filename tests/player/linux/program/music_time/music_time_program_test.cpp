@@ -131,18 +131,20 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
     // The first five audio pages at granule position -1, the rest numbered.
     const std::string firstUntold = MusicTest::withGranules(
         chirp, [&](std::size_t i, std::int64_t granule) { return i >= 3 && i < 8 ? -1 : granule; });
-    // A page lost, every later page at granule position -1 but the last.
-    std::string untoldToTheEnd;
-    {
+    // A page lost, every page from the first given on at granule position -1 but the last.
+    const auto untoldFrom = [&](std::size_t first) {
         const std::string untold =
             MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
-                return i > beside && i + 1 < pages.bytes.size() ? -1 : granule;
+                return i >= first && i + 1 < pages.bytes.size() ? -1 : granule;
             });
         const std::vector<MusicTest::Page> untoldPages = MusicTest::pagesOf(untold);
+        std::string bytes;
         for (std::size_t i = 0; i < untoldPages.size(); ++i)
-            untoldToTheEnd +=
-                i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
-    }
+            bytes += i == beside ? "" : untold.substr(untoldPages[i].offset, untoldPages[i].bytes);
+        return bytes;
+    };
+    const std::string untoldToTheEnd = untoldFrom(beside + 1);
+    const std::string untoldAll = untoldFrom(3);
     // One page's granule position 0.3 s ahead, nothing lost.
     const std::string aheadAlone =
         MusicTest::withGranules(chirp, [&](std::size_t i, std::int64_t granule) {
@@ -213,6 +215,15 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
          pages.ends[beside] + 0.2},
         {"--from after a hole followed by every page at granule position -1 but the last",
          untoldToTheEnd,
+         pages.ends[beside] + 3,
+         pages.ends[beside] + 7,
+         {},
+         0,
+         0,
+         0,
+         pages.ends[beside] + 4},
+        {"--from after a hole in music at granule position -1 on every page but the last",
+         untoldAll,
          pages.ends[beside] + 3,
          pages.ends[beside] + 7,
          {},
