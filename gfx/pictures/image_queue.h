@@ -95,9 +95,9 @@ public:
     // A 1D or 2D texture from a file (decoded with flip and bgr). With useCache, a texture still
     // alive in the texture cache is handed out without decoding, equal requests share one ticket,
     // and a take hands out the texture that the cache records under the request's key by then
-    // (made meanwhile elsewhere) rather than make a second one. info is what the caller knows of the file's header (all zero when nothing). -1 when
-    // refused: no workers, the slot table is full, or (with pixel buffer objects) the header
-    // cannot be read or its size is refused.
+    // (made meanwhile elsewhere) rather than make a second one. info is what the caller knows of
+    // the file's header (all zero when nothing). -1 when refused: no workers, the slot table is
+    // full, or (with pixel buffer objects) the header cannot be read or its size is refused.
     int requestTexture(std::uint32_t target, const char* name, const TextureParams& params,
                        std::uint32_t internalFormat, bool useCache, ImageInfo info = {});
     int requestTexture1d(const char* name, const TextureParams& params,

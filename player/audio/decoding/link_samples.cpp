@@ -31,8 +31,9 @@ struct OggReader {
 
 // The samples of the link's packets from the page at from (its first page of audio when from is
 // negative), up to the end of the first page that carries a granule position when firstPage is
-// given (which then receives it); the samples of the last packet counted go to lastPacket. Places to
-// start decoding go to starts when given, spacing samples apart at least, and the last hole to hole.
+// given (which then receives it); the samples of the last packet counted go to lastPacket. Places
+// to start decoding go to starts when given, spacing samples apart at least, and the last hole to
+// hole.
 std::int64_t countSamples(OggVorbis_File& file, int link, ogg_int64_t from, std::int64_t* firstPage,
                           std::int64_t& lastPacket, std::vector<CountedStart>* starts = nullptr,
                           std::int64_t spacing = 0, CountedHole* hole = nullptr) {
@@ -151,8 +152,9 @@ std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link) {
     return countSamples(file, link, -1, nullptr, lastPacket);
 }
 
-std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
-                                    std::int64_t spacing, CountedHole& hole) {
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link,
+                                    std::vector<CountedStart>& starts, std::int64_t spacing,
+                                    CountedHole& hole) {
     std::int64_t lastPacket = 0;
     starts.clear();
     hole = {};

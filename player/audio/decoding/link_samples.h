@@ -36,8 +36,9 @@ std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link);
 // where a hole or a dropped packet lies between the page and its first packet counted), so that a
 // start far into such a link decodes no more than spacing samples and a packet before it; and its
 // last hole, whose samples the places after it and the count returned include where told.
-std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link, std::vector<CountedStart>& starts,
-                                    std::int64_t spacing, CountedHole& hole);
+std::int64_t linkSamplesFromPackets(OggVorbis_File& file, int link,
+                                    std::vector<CountedStart>& starts, std::int64_t spacing,
+                                    CountedHole& hole);
 
 // The samples the packets of the link's first page of audio hold (counted as above), and that
 // page's granule position in granule (-1 when the data cannot be read, no page carries one or the

@@ -315,10 +315,10 @@ void VorbisDecoder::believeTheEvidence(State& state) {
             const vorbis_info* info = ov_info(&file, link);
             state.countedStarts.resize(std::size_t(file.links));
             state.countedHoles.resize(std::size_t(file.links));
-            const std::int64_t samples = linkSamplesFromPackets(
-                file, link, state.countedStarts[std::size_t(link)],
-                std::max<std::int64_t>(1024, info ? info->rate / 4 : 0),
-                state.countedHoles[std::size_t(link)]);
+            const std::int64_t samples =
+                linkSamplesFromPackets(file, link, state.countedStarts[std::size_t(link)],
+                                       std::max<std::int64_t>(1024, info ? info->rate / 4 : 0),
+                                       state.countedHoles[std::size_t(link)]);
             length = samples >= 0 ? samples : 0;
             state.pagesWhole = false;
             moved = true;

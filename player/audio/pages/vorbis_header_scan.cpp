@@ -248,8 +248,9 @@ public:
     // the last page added (the first after them whose granule position agrees): their granule
     // positions counted back from its own over the samples of the packets between.
     const std::vector<CountedBack>& countedBack() const { return countedBack_; }
-    // The pages whose granule positions are read as none (judge), once the link has ended: none when
-    // packets of the stream do not fit its setup (its pages' samples are not counted as decoded).
+    // The pages whose granule positions are read as none (judge), once the link has ended: none
+    // when packets of the stream do not fit its setup (its pages' samples are not counted as
+    // decoded).
     std::vector<CountedBack> forgotten() const {
         return packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
     }
@@ -378,9 +379,11 @@ private:
                 }
                 before = saturatingDifference(before, *page->samples);
                 // A seek point at the page follows the granule position now told before it.
-                const auto point = std::lower_bound(
-                    points.begin(), points.end(), page->offset,
-                    [](const VorbisSeekPoint& p, std::uint64_t offset) { return p.offset < offset; });
+                const auto point =
+                    std::lower_bound(points.begin(), points.end(), page->offset,
+                                     [](const VorbisSeekPoint& p, std::uint64_t offset) {
+                                         return p.offset < offset;
+                                     });
                 if (point != points.end() && point->offset == page->offset && before >= 0) {
                     point->granuleBefore = before;
                 }

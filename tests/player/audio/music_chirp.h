@@ -40,7 +40,8 @@ inline std::string make(const ScratchDirectory& dir, double seconds,
         const double t = double(i) / rate;
         const double phase = 2 * M_PI * (f0 * t + sweep * t * t / 2);
         put(static_cast<std::int16_t>(std::lround(0.5 * 32767 * std::sin(phase))));
-        put(static_cast<std::int16_t>(quiet ? 0 : std::uniform_int_distribution<int>(-8000, 8000)(noise)));
+        put(static_cast<std::int16_t>(
+            quiet ? 0 : std::uniform_int_distribution<int>(-8000, 8000)(noise)));
     }
     dir.write(name + ".raw", raw);
     MusicTest::run("oggenc -Q -q 3 -r -R 44100 -C 2 -B 16 -s 4242 -o '" + dir.file(name) + "' '" +

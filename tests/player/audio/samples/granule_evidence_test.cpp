@@ -292,9 +292,10 @@ TEST(GranuleEvidence, ALinkThatLostItsHeadersLastsAsLongAsItsAgreeingPagesSay) {
     const auto chain = [&](std::size_t lying) {
         std::string bytes = first;
         for (std::size_t i = 0; i < audio.size(); ++i) {
-            bytes += i != lying ? audio[i] : withGranules(audio[i], [](std::size_t, std::int64_t g) {
-                return g + std::int64_t{3600} * rate;
-            });
+            bytes +=
+                i != lying ? audio[i] : withGranules(audio[i], [](std::size_t, std::int64_t g) {
+                    return g + std::int64_t{3600} * rate;
+                });
         }
         return bytes + last;
     };
@@ -305,7 +306,8 @@ TEST(GranuleEvidence, ALinkThatLostItsHeadersLastsAsLongAsItsAgreeingPagesSay) {
     for (const std::size_t lying : {std::size_t{1}, audio.size() - 40}) {
         dir.write("lying.ogg", chain(lying));
         for (const bool inMemory : {true, false}) {
-            SCOPED_TRACE("page " + std::to_string(lying) + (inMemory ? ", in memory" : ", streamed"));
+            SCOPED_TRACE("page " + std::to_string(lying) +
+                         (inMemory ? ", in memory" : ", streamed"));
             Kyed::MusicSampleSource source(
                 Kyed::VorbisDecoder::open(dir.file("lying.ogg").c_str(), inMemory, files));
             EXPECT_EQ(source.lengthMs(), lengthMs);

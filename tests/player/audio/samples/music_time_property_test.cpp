@@ -539,12 +539,11 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
             ++first;
         }
         const std::size_t toneHalf = first + (tonePages.bytes.size() - first) / 2;
-        cases.push_back({"the first half of a pure tone's audio pages at granule -1",
-                         granules(tone,
-                                  [&](std::size_t i, std::int64_t g) {
-                                      return i >= first && i < toneHalf ? -1 : g;
-                                  }),
-                         {1, 5, tonePages.ends[toneHalf] - 3}});
+        cases.push_back(
+            {"the first half of a pure tone's audio pages at granule -1",
+             granules(tone, [&](std::size_t i,
+                                std::int64_t g) { return i >= first && i < toneHalf ? -1 : g; }),
+             {1, 5, tonePages.ends[toneHalf] - 3}});
     }
     // A hole, every later page at -1 but the last: the last page's number places them all.
     const std::size_t hole = pageAfter(8);
