@@ -104,8 +104,11 @@ TEST_F(BlockPoolUnderAddressSanitizer, ABlockReleasedTwiceOrNeverTakenIsReported
         "previously allocated by thread T0 here:.*Kyen::BlockPool::allocate");
     EXPECT_DEATH(
         {
-            alignas(16) char never[48];
-            Kyen::BlockPool::release(static_cast<char*>(never), sizeof never);
+            // The block lies after zeroed bytes: the sanitizer finds no header of its own where a
+            // heap block's would be (stack bytes left by earlier calls could look like one, and the
+            // fault be named as another).
+            alignas(16) char never[96] = {};
+            Kyen::BlockPool::release(never + 48, 48);
         },
         "attempting free on address which was not malloc\\(\\)-ed.*Kyen::BlockPool::release");
 }
