@@ -11,9 +11,10 @@ set(CMAKE_CXX_COMPILER ${KY_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KY_MINGW_TRIPLE}-windres)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # Release builds at -O2, the level Debian builds its packages with: -O3 makes the two cross builds
-# an eighth slower.
-set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+# an eighth slower. Set as the cache entries themselves: GCC's compiler module appends its own
+# "-O3 -DNDEBUG" to the _INIT values, and the later -O3 would win.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the C compiler in Release builds")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of the C++ compiler in Release builds")
 
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KY_WINDOWS_PREFIX)
 set(CMAKE_FIND_ROOT_PATH /usr/${KY_MINGW_TRIPLE} ${KY_WINDOWS_PREFIX})
