@@ -26,7 +26,7 @@ namespace {
 // damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
 // The most samples a page can end: 255 packets of half the longest block.
-constexpr std::int64_t pageFramesMost = 255 * 4096;
+constexpr std::int64_t pageFramesMost = GranuleRoom::pagePackets * GranuleRoom::packetFrames;
 // The audio packets of a played stream read against its setup: one in this many.
 constexpr std::uint64_t judgedEvery = 8;
 // The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
@@ -61,7 +61,9 @@ std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint
         return values;
     }();
     std::uint32_t crc = 0;
-    const auto step = [&](unsigned char byte) { crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff]; };
+    const auto step = [&](unsigned char byte) {
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+    };
     for (std::size_t i = 0; i < size; ++i) {
         step(data[i]);
     }
@@ -248,12 +250,6 @@ public:
     // the last page added (the first after them whose granule position agrees): their granule
     // positions counted back from its own over the samples of the packets between.
     const std::vector<CountedBack>& countedBack() const { return countedBack_; }
-    // The pages whose granule positions are read as none (judge), once the link has ended: none
-    // when packets of the stream do not fit its setup (its pages' samples are not counted as
-    // decoded).
-    std::vector<CountedBack> forgotten() const {
-        return packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
-    }
 
     // Whether the decoder's open still reads the link's headers: it reads pages until its first
     // Vorbis stream's setup is whole (or until one begins no stream, without a Vorbis stream).
@@ -263,9 +259,6 @@ public:
 
     void add(ogg_page& page, std::uint64_t offset) {
         const int serial = ogg_page_serialno(&page);
-        if (!vorbis_.empty() && serial == vorbis_.front().first) {
-            addSeekPoint(page, offset);
-        }
         if (ogg_page_eos(&page) != 0 && !ended(serial)) {
             ended_.push_back(serial);
         }
@@ -279,10 +272,16 @@ public:
             if (headers->begin(page)) {
                 if (vorbis_.empty()) {
                     link_.serial = static_cast<std::uint32_t>(serial);
+                    evidence_.add(page, offset);
                 }
                 vorbis_.emplace_back(serial, std::move(headers));
             }
             return;
+        }
+        const bool played = !vorbis_.empty() && serial == vorbis_.front().first;
+        if (played) {
+            evidence_.add(page, offset);
+            addSeekPoint(page, offset);
         }
         if (beginning_ && serials_.size() > 1) {
             link_.start = offset;
@@ -290,12 +289,11 @@ public:
         beginning_ = false;
         // The played stream's pages all go on to the check of its audio packets.
         for (auto& [vorbisSerial, headers] : vorbis_) {
-            const bool played = headers == vorbis_.front().second;
             if (vorbisSerial == serial && (!headers->complete() || played)) {
                 headers->add(page, played);
             }
         }
-        if (!vorbis_.empty() && serial == vorbis_.front().first) {
+        if (played) {
             countBack(page, offset, *vorbis_.front().second);
             judge(page, offset, vorbis_.front().second->lastPageSamples());
         }
@@ -307,8 +305,10 @@ public:
 
     // The next link or the data's end comes: the Vorbis streams' setups must have come before.
     // (A first link without a Vorbis stream is refused by the decoder's open before it sets up
-    // anything.)
-    void end() const {
+    // anything.) Tells the link's granule positions, and returns the pages whose granule positions
+    // are read as none (judge): none when packets of the stream do not fit its setup (its pages'
+    // samples are not counted as decoded).
+    std::vector<CountedBack> end() {
         if (vorbis_.empty() && !first_) {
             refuse("a link without a Vorbis stream");
         }
@@ -317,10 +317,14 @@ public:
                 refuse("a Vorbis stream ends before its setup header");
             }
         }
+        const auto forgotten = packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
+        link_.granules = evidence_.found(link_.granules.pagesCountedBack);
+        link_.granules.contradicting += forgotten.size();
+        return forgotten;
     }
 
 private:
-    // A page of the link's Vorbis stream (its first one included). The decoder moved to a page
+    // A page of the link's Vorbis stream after its first. The decoder moved to a page
     // reads on to the first packet that begins and ends there and takes the page's granule
     // position; on the stream's last page it drops the packets instead (its granule position may
     // cut the last one short), so only pages with such a packet, before the last, are seek points.
@@ -331,31 +335,23 @@ private:
     void addSeekPoint(const ogg_page& page, std::uint64_t offset) {
         std::vector<VorbisSeekPoint>& points = link_.seekPoints;
         const int packetEnds = ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
-        if (granuleBefore_ && packetEnds > 0 && ogg_page_eos(&page) == 0 &&
+        if (before_ && packetEnds > 0 && ogg_page_eos(&page) == 0 &&
             (points.empty() || offset - points.back().offset >= VorbisLink::seekPointSpacing)) {
-            points.push_back({offset, *granuleBefore_});
+            points.push_back({offset, before_->granule});
         }
-        const long number = ogg_page_pageno(&page);
-        const std::int64_t lost =
-            lastPage_ ? std::max<std::int64_t>(0, std::int64_t{number} - *lastPage_ - 1) : 0;
-        lastPage_ = number;
-        room_ = saturatingSum(
-            room_, saturatingSum(
-                       saturatingScaled(
-                           lost, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames, 1),
-                       std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
+        const std::int64_t lost = evidence_.lostBefore();
         const std::int64_t granule = ogg_page_granulepos(&page);
-        holeBehind_ = holeBehind_ || (lost > 0 && granuleBefore_);
+        holeBehind_ = holeBehind_ || (lost > 0 && before_);
         // Before the first granule position of audio (after the headers' 0), pages without one are
         // placed by the next that agrees, as after a hole; but not by the stream's last page alone
         // (whose granule position may cut its last packet short): such music says nothing.
-        untoldStart_ = granuleBefore_ == 0 && ogg_page_eos(&page) == 0;
+        untoldStart_ = before_ && before_->granule == 0 && ogg_page_eos(&page) == 0;
         accepted_ = false;
-        if (granule != -1 &&
-            (!granuleBefore_ || (granule >= *granuleBefore_ &&
-                                 saturatingDifference(granule, *granuleBefore_) <= room_))) {
-            granuleBefore_ = granule;
-            room_ = 0;
+        if (before_) {
+            before_->pass(lost, std::max(packetEnds, 0));
+        }
+        if (granule != -1 && (!before_ || before_->agrees(granule))) {
+            before_ = GranuleRoom{granule};
             accepted_ = holeBehind_ || untoldStart_;
             holeBehind_ = false;
         }
@@ -412,9 +408,7 @@ private:
     // last page (whose granule position may cut its last packet short) and granule positions that
     // say nothing (0) are not judged so.
     void judge(const ogg_page& page, std::uint64_t offset, std::optional<std::int64_t> samples) {
-        const long number = ogg_page_pageno(&page);
-        const bool whole = samples && lastJudged_ && number == *lastJudged_ + 1;
-        lastJudged_ = number;
+        const bool whole = samples && evidence_.follows();
         const auto add = [&](std::optional<std::int64_t>& since) {
             since = whole && since ? std::optional(saturatingSum(*since, *samples)) : std::nullopt;
         };
@@ -451,19 +445,19 @@ private:
 
     VorbisHeaderMemoryTotal& memory_;
     bool first_;
+    // What the pages of the link's Vorbis stream show, and how each page's number follows.
+    GranuleEvidence evidence_;
     // The last granule position believed and the samples counted since (none when pages were lost
     // or packets not counted since); the last one not yet believed, as the page to read without
-    // it, and the samples since it; the number of the last page judged.
+    // it, and the samples since it.
     std::optional<std::int64_t> believed_;
     std::optional<std::int64_t> sinceBelieved_;
     std::optional<CountedBack> candidate_;
     std::optional<std::int64_t> sinceCandidate_;
-    std::optional<long> lastJudged_;
     std::vector<CountedBack> forgotten_;
-    std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
-    std::optional<long> lastPage_;              // the number of the stream's last page
-    std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
-    // Pages were lost since granuleBefore_, and no granule position after them agreed yet.
+    // The granule position before the next seek point: of the Vorbis stream's pages so far.
+    std::optional<GranuleRoom> before_;
+    // Pages were lost since before_, and no granule position after them agreed yet.
     bool holeBehind_ = false;
     // The page is one of audio before any granule position of audio, the stream's last page not.
     bool untoldStart_ = false;
@@ -494,10 +488,10 @@ private:
 // patches of the decoder's bytes.
 class HeaderScan {
 public:
-    // Whether the page stays in the decoder's sight.
-    bool add(ogg_page& page, std::uint64_t offset) {
+    // Takes the next page; a stray one is taken out of the decoder's sight.
+    void add(ogg_page& page, std::uint64_t offset) {
         if (ignored_) {
-            return true;
+            return;
         }
         if (link_) {
             renameBegunAgain(page);
@@ -506,7 +500,7 @@ public:
                 requireRoomForAPatch();
                 patches_.push_back({offset, 4, {'o', 'g', 'g', 's'}});
                 ++droppedPages_;
-                return false;
+                return;
             }
         }
         const std::uint64_t after = pageEnd_; // where the page before it ended
@@ -514,7 +508,7 @@ public:
         if (!link_ || !link_->takes(page)) {
             beginLink(page, offset);
             if (ignored_) {
-                return true;
+                return;
             }
         } else if (link_->readingHeaders()) {
             requireWithinTheSearch(offset - after);
@@ -532,7 +526,6 @@ public:
         }
         link_->add(page, offset);
         placeCountedBack(link_->countedBack());
-        return true;
     }
 
     std::vector<VorbisLink> finish() {
@@ -625,33 +618,28 @@ private:
             lostSerial_ = serial;
         }
         lost_.bytes += static_cast<std::uint64_t>(page.header_len + page.body_len);
-        lostPages_ = std::min<std::int64_t>(lostPages_ + 1, std::int64_t{1} << 40);
+        lostGranule_.pass(1, 0);
         const std::int64_t granule = ogg_page_granulepos(&page);
         if (granule == -1) {
             return;
         }
-        // A granule position is taken where it agrees with the one taken before it (no lower, no
-        // further on than the pages since could hold); one the pages around it contradict (ahead
-        // by hours, or backwards) is passed over, and the next that agrees is taken.
-        const std::int64_t room = saturatingScaled(
-            lostPages_ - lostPagesTaken_, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames,
-            1);
-        if (granule >= lostGranule_ && saturatingDifference(granule, lostGranule_) <= room) {
-            lostGranule_ = granule;
-            lostPagesTaken_ = lostPages_;
+        // A granule position is taken where it agrees with the one taken before it (a page's worth
+        // each page since); one the pages around it contradict (ahead by hours, or backwards) is
+        // passed over, and the next that agrees is taken.
+        if (lostGranule_.agrees(granule)) {
+            lostGranule_.believe(granule);
         } else {
-            lostAgree_ = lostAgree_ && granule >= lostGranule_; // ahead: passed over alone
+            lostAgree_ = lostAgree_ && granule >= lostGranule_.granule; // ahead: passed over alone
         }
     }
     void foldLostStream() {
         if (lostSerial_ >= 0) {
-            lost_.samples =
-                lost_.samples < 0 || !lostAgree_ ? -1 : saturatingSum(lost_.samples, lostGranule_);
+            lost_.samples = lost_.samples < 0 || !lostAgree_
+                                ? -1
+                                : saturatingSum(lost_.samples, lostGranule_.granule);
         }
         lostSerial_ = -1;
-        lostGranule_ = 0;
-        lostPages_ = 0;
-        lostPagesTaken_ = 0;
+        lostGranule_ = {};
         lostAgree_ = true;
     }
 
@@ -685,9 +673,10 @@ private:
     void placeCountedBack(const std::vector<CountedBack>& pages) {
         for (const CountedBack& page : pages) {
             const std::uint64_t fieldsAt = page.offset + OggBytePatch::headerFieldsOffset;
-            const auto at = std::lower_bound(
-                patches_.begin(), patches_.end(), fieldsAt,
-                [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
+            const auto at = std::lower_bound(patches_.begin(), patches_.end(), fieldsAt,
+                                             [](const OggBytePatch& patch, std::uint64_t offset) {
+                                                 return patch.offset < offset;
+                                             });
             // A page read otherwise (a serial number or a shifted granule position) has its fields
             // patched whole already.
             const bool patched = at != patches_.end() && at->offset == fieldsAt &&
@@ -709,7 +698,8 @@ private:
             }
             unsigned char change[8];
             for (std::size_t i = 0; i < 8; ++i) {
-                const auto byte = static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
+                const auto byte =
+                    static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
                 fields.bytes[i] = static_cast<char>(byte);
                 change[i] = static_cast<unsigned char>(byte ^ (std::uint64_t(page.was) >> (8 * i)));
             }
@@ -748,10 +738,7 @@ private:
     }
 
     void endLink() {
-        link_->end();
-        const std::vector<CountedBack> forgotten = link_->forgotten();
-        placeCountedBack(forgotten);
-        link_->link().granules.contradicting += forgotten.size();
+        placeCountedBack(link_->end());
         packetsBeyondSetup_ += link_->packetsBeyondSetup();
         links_.push_back(std::move(link_->link()));
         earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
@@ -774,9 +761,7 @@ private:
     // The links lost since the last link ended (countLostLink), and the one being counted.
     VorbisLink::LostLink lost_;
     std::int64_t lostSerial_ = -1;
-    std::int64_t lostGranule_ = 0;
-    std::int64_t lostPages_ = 0;
-    std::int64_t lostPagesTaken_ = 0; // when lostGranule_ was taken
+    GranuleRoom lostGranule_;
     bool lostAgree_ = true;
     bool linkCutShort_ = false;
     std::uint64_t packetsBeyondSetup_ = 0; // of the links ended
@@ -786,34 +771,23 @@ template <class... Data>
 bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBytePatches* patches,
                 Data&... data) {
     HeaderScan headers;
-    GranuleEvidence granules;
     const bool whole = oggPagesAreWhole(
-        data...,
-        [&](ogg_page& page, std::uint64_t offset) {
-            if (headers.add(page, offset)) {
-                granules.add(page, offset);
-            }
-        },
+        data..., [&](ogg_page& page, std::uint64_t offset) { headers.add(page, offset); },
         findings);
     std::vector<VorbisLink> found = headers.finish();
-    for (VorbisLink& link : found) {
-        const StreamGranules judged = link.granules;
-        link.granules = granules.of(link.serial, judged.pagesCountedBack);
-        link.granules.contradicting += judged.contradicting;
-        if (findings != nullptr) {
+    if (findings != nullptr) {
+        for (const VorbisLink& link : found) {
             findings->granulesSayNothing |= link.granules.sayNothing;
             findings->granulesContradict |=
                 link.granules.contradicting > 0 && !link.granules.sayNothing;
             findings->packetsUndecodable |= link.granules.undecodablePackets > 0;
         }
-    }
-    if (links != nullptr) {
-        *links = std::move(found);
-    }
-    if (findings != nullptr) {
         findings->strayPagesDropped |= headers.droppedPages() > 0;
         findings->cutShort |= headers.linkCutShort();
         findings->packetsUndecodable |= headers.packetsBeyondSetup() > 0;
+    }
+    if (links != nullptr) {
+        *links = std::move(found);
     }
     if (patches != nullptr) {
         *patches = headers.takePatches();
