@@ -286,11 +286,28 @@ void VorbisDecoder::moveToStart(State& state) {
 void VorbisDecoder::believeTheEvidence(State& state) {
     OggVorbis_File& file = state.vorbisFile;
     bool moved = false;
+    state.linkTrims.assign(std::size_t(std::max(file.links, 0)), 0);
     for (int link = 0; link < file.links && std::size_t(link) < state.links->size(); ++link) {
         const VorbisLink& scanned = (*state.links)[std::size_t(link)];
         const StreamGranules& granules = scanned.granules;
         ogg_int64_t& start = file.pcmlengths[2 * link];
         ogg_int64_t& length = file.pcmlengths[2 * link + 1];
+        // A link lost before the link (its first pages gone) keeps its time: the link before plays
+        // on as silence for its length, as its granule positions give it where they agree, else as
+        // its bytes would hold at the rate of the link before.
+        const VorbisLink::LostLink& lost = scanned.lostBefore;
+        if (link > 0 && lost.bytes != 0) {
+            ogg_int64_t& lengthBefore = file.pcmlengths[2 * link - 1];
+            std::int64_t samples = lost.samples;
+            const std::uint64_t before =
+                scanned.offset - (*state.links)[std::size_t(link - 1)].offset;
+            if (samples < 0 && before > lost.bytes) {
+                const double perByte = double(lengthBefore) / double(before - lost.bytes);
+                samples = static_cast<std::int64_t>(
+                    std::min(perByte * double(lost.bytes), double(std::int64_t{1} << 50)));
+            }
+            lengthBefore = saturatingSum(lengthBefore, std::max<std::int64_t>(0, samples));
+        }
         if (granules.sayNothing) {
             // Timed by its samples from its first: as long as its packets, no samples dropped at
             // its start, seeked by decoding from the place its packets' count gives before the
@@ -328,33 +345,9 @@ void VorbisDecoder::believeTheEvidence(State& state) {
             state.findings.granulesContradict |= samples >= 0 && cut > lastPacket;
             moved = true;
         }
-    }
-    // A link lost before a link (its first pages gone) keeps its time: the link before plays on
-    // as silence for its length, as its granule positions give it where they agree, else as its
-    // bytes would hold at the rate of the link before.
-    for (int link = 1; link < file.links && std::size_t(link) < state.links->size(); ++link) {
-        const VorbisLink::LostLink& lost = (*state.links)[std::size_t(link)].lostBefore;
-        if (lost.bytes == 0) {
-            continue;
-        }
-        std::int64_t samples = lost.samples;
-        const std::uint64_t before =
-            (*state.links)[std::size_t(link)].offset - (*state.links)[std::size_t(link - 1)].offset;
-        if (samples < 0 && before > lost.bytes) {
-            const double perByte =
-                double(file.pcmlengths[2 * (link - 1) + 1]) / double(before - lost.bytes);
-            samples = static_cast<std::int64_t>(
-                std::min(perByte * double(lost.bytes), double(std::int64_t{1} << 50)));
-        }
-        file.pcmlengths[2 * (link - 1) + 1] =
-            saturatingSum(file.pcmlengths[2 * (link - 1) + 1], std::max<std::int64_t>(0, samples));
-    }
-    // The links' samples to drop at their starts. The decoder's own search would count a later
-    // link's as its first samples: such a chain is seeked from the pages' seek points.
-    state.linkTrims.assign(std::size_t(std::max(file.links, 0)), 0);
-    for (int link = 0; link < file.links && std::size_t(link) < state.links->size(); ++link) {
-        const StreamGranules& granules = (*state.links)[std::size_t(link)].granules;
-        if (granules.startLost || granules.sayNothing || file.pcmlengths[2 * link] != 0) {
+        // The samples to drop at the link's start. The decoder's own search would count a later
+        // link's as its first samples: such a chain is seeked from the pages' seek points.
+        if (granules.startLost || start != 0) {
             continue;
         }
         std::int64_t granule = -1;

@@ -36,6 +36,21 @@ constexpr std::size_t maxPatches = 1 << 20;
 // at ordinary page sizes, in some 3 MB).
 constexpr std::size_t maxUntoldPages = 1 << 16;
 
+// Writes the bytes of value from at on, the least significant first (as Ogg's header fields
+// hold them); reads them back.
+template <class Byte> void putLittleEndian(Byte* at, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        at[i] = static_cast<Byte>(value >> (8 * i));
+    }
+}
+template <class Byte> std::uint64_t readLittleEndian(const Byte* at, std::size_t bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        value |= std::uint64_t(static_cast<unsigned char>(at[i])) << (8 * i);
+    }
+    return value;
+}
+
 // A page to be read with the granule position given, and the checksum and length it has, and the
 // granule position it holds.
 struct CountedBack {
@@ -44,6 +59,12 @@ struct CountedBack {
     std::uint32_t checksum = 0;
     std::uint32_t bytes = 0;
     std::int64_t was = -1;
+
+    // The page at offset, to be read without a granule position.
+    static CountedBack of(const ogg_page& page, std::uint64_t offset) {
+        return {offset, -1, std::uint32_t(readLittleEndian(page.header + 22, 4)),
+                std::uint32_t(page.header_len + page.body_len), ogg_page_granulepos(&page)};
+    }
 };
 
 // The Ogg checksum of data followed by zeros bytes of 0 (its polynomial, no reflection, no final
@@ -73,11 +94,9 @@ std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint
     return crc;
 }
 
-// The checksum in the page's header.
-std::uint32_t checksumOf(const ogg_page& page) {
-    const unsigned char* header = page.header;
-    return std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
-           std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24;
+// The packets that begin and end on the page.
+int wholePackets(const ogg_page& page) {
+    return ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -184,13 +203,11 @@ private:
     // setup, leaves them untold).
     void countSamples(int result, const ogg_packet& packet) {
         const std::size_t modes = modeLong_.size();
-        if (result < 0 || packet.bytes <= 0 || (packet.packet[0] & 1) != 0 || modes == 0) {
-            pageSamples_.reset();
-            lastBlock_ = 0;
-            return;
+        std::size_t mode = modes;
+        if (result > 0 && packet.bytes > 0 && (packet.packet[0] & 1) == 0 && modes != 0) {
+            const unsigned bits = vorbisBitCount(static_cast<std::uint32_t>(modes - 1));
+            mode = bits >= 8 ? modes : (packet.packet[0] >> 1) & ((1u << bits) - 1);
         }
-        const unsigned bits = vorbisBitCount(static_cast<std::uint32_t>(modes - 1));
-        const std::size_t mode = bits >= 8 ? modes : (packet.packet[0] >> 1) & ((1u << bits) - 1);
         if (mode >= modes) {
             pageSamples_.reset();
             lastBlock_ = 0;
@@ -334,7 +351,7 @@ private:
     // it with the last one that agreed, and the decoder's count there then tells them apart.
     void addSeekPoint(const ogg_page& page, std::uint64_t offset) {
         std::vector<VorbisSeekPoint>& points = link_.seekPoints;
-        const int packetEnds = ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
+        const int packetEnds = wholePackets(page);
         if (before_ && packetEnds > 0 && ogg_page_eos(&page) == 0 &&
             (points.empty() || offset - points.back().offset >= VorbisLink::seekPointSpacing)) {
             points.push_back({offset, before_->granule});
@@ -368,19 +385,21 @@ private:
             std::vector<VorbisSeekPoint>& points = link_.seekPoints;
             for (auto page = untold_.rbegin(); page != untold_.rend() && before >= 0; ++page) {
                 if (page->endsPackets) {
-                    countedBack_.push_back({page->offset, before, page->checksum, page->bytes});
+                    countedBack_.push_back(page->page);
+                    countedBack_.back().granule = before;
                 }
                 if (!page->samples) {
                     break; // the pages before it cannot be counted back over it
                 }
                 before = saturatingDifference(before, *page->samples);
                 // A seek point at the page follows the granule position now told before it.
+                const std::uint64_t at = page->page.offset;
                 const auto point =
-                    std::lower_bound(points.begin(), points.end(), page->offset,
+                    std::lower_bound(points.begin(), points.end(), at,
                                      [](const VorbisSeekPoint& p, std::uint64_t offset) {
                                          return p.offset < offset;
                                      });
-                if (point != points.end() && point->offset == page->offset && before >= 0) {
+                if (point != points.end() && point->offset == at && before >= 0) {
                     point->granuleBefore = before;
                 }
             }
@@ -390,10 +409,7 @@ private:
             link_.granules.pagesCountedBack += untoldStart_ ? 0 : countedBack_.size();
         }
         if ((holeBehind_ || untoldStart_) && granule == -1 && untold_.size() < maxUntoldPages) {
-            untold_.push_back(
-                {offset, samples,
-                 ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
-                 checksumOf(page), static_cast<std::uint32_t>(page.header_len + page.body_len)});
+            untold_.push_back({CountedBack::of(page, offset), samples, wholePackets(page) > 0});
         } else {
             untold_.clear();
         }
@@ -437,9 +453,7 @@ private:
             sinceBelieved_ = 0;
             return;
         }
-        candidate_ =
-            CountedBack{offset, -1, checksumOf(page),
-                        static_cast<std::uint32_t>(page.header_len + page.body_len), granule};
+        candidate_ = CountedBack::of(page, offset);
         sinceCandidate_ = 0;
     }
 
@@ -466,11 +480,9 @@ private:
     bool accepted_ = false;
     // The pages since a hole that carry no granule position (-1), and what their packets give.
     struct Untold {
-        std::uint64_t offset = 0;
+        CountedBack page;
         std::optional<std::int64_t> samples;
         bool endsPackets = false;
-        std::uint32_t checksum = 0;
-        std::uint32_t bytes = 0;
     };
     std::vector<Untold> untold_;
     std::vector<CountedBack> countedBack_;
@@ -562,10 +574,7 @@ private:
         } else if (renamed_.count(serial) == 0 || ogg_page_bos(&page) != 0) {
             return;
         }
-        const auto to = static_cast<std::uint32_t>(renamed_[serial]);
-        for (std::size_t i = 0; i < 4; ++i) {
-            page.header[14 + i] = static_cast<unsigned char>(to >> (8 * i));
-        }
+        putLittleEndian(page.header + 14, static_cast<std::uint32_t>(renamed_[serial]), 4);
         edited_ = true;
     }
 
@@ -586,10 +595,7 @@ private:
             shift_ = granule < 0 ? saturatingDifference(pageFramesMost, granule) : 0;
         }
         if (*shift_ != 0) {
-            const auto moved = static_cast<std::uint64_t>(saturatingSum(granule, *shift_));
-            for (std::size_t i = 0; i < 8; ++i) {
-                page.header[6 + i] = static_cast<unsigned char>(moved >> (8 * i));
-            }
+            putLittleEndian(page.header + 6, std::uint64_t(saturatingSum(granule, *shift_)), 8);
             edited_ = true;
         }
     }
@@ -686,38 +692,25 @@ private:
                               std::prev(at)->offset + std::prev(at)->size > page.offset))) {
                 continue; // bytes of the page are read otherwise already
             }
-            OggBytePatch fields{fieldsAt, OggBytePatch::headerFieldsBytes, {}};
-            std::uint32_t checksum = page.checksum;
-            if (patched) {
-                fields = *at;
-                checksum = 0;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    checksum |= std::uint32_t(static_cast<unsigned char>(fields.bytes[16 + i]))
-                                << (8 * i);
-                }
-            }
+            OggBytePatch fields =
+                patched ? *at : OggBytePatch{fieldsAt, OggBytePatch::headerFieldsBytes, {}};
+            std::uint32_t checksum =
+                patched ? std::uint32_t(readLittleEndian(fields.bytes.data() + 16, 4))
+                        : page.checksum;
             unsigned char change[8];
-            for (std::size_t i = 0; i < 8; ++i) {
-                const auto byte =
-                    static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
-                fields.bytes[i] = static_cast<char>(byte);
-                change[i] = static_cast<unsigned char>(byte ^ (std::uint64_t(page.was) >> (8 * i)));
-            }
+            putLittleEndian(change, std::uint64_t(page.granule ^ page.was), 8);
             checksum ^= oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
+            putLittleEndian(fields.bytes.data(), std::uint64_t(page.granule), 8);
+            putLittleEndian(fields.bytes.data() + 16, checksum, 4);
             if (patched) {
-                for (std::size_t i = 0; i < 4; ++i) {
-                    at->bytes[16 + i] = static_cast<char>(checksum >> (8 * i));
-                }
-                std::memcpy(at->bytes.data(), fields.bytes.data(), 8);
+                *at = fields;
                 continue;
             }
             requireRoomForAPatch();
             OggBytePatch granule{fieldsAt, 8, {}};
             std::memcpy(granule.bytes.data(), fields.bytes.data(), 8);
             OggBytePatch sum{page.offset + 22, 4, {}};
-            for (std::size_t i = 0; i < 4; ++i) {
-                sum.bytes[i] = static_cast<char>(checksum >> (8 * i));
-            }
+            putLittleEndian(sum.bytes.data(), checksum, 4);
             const auto placed = patches_.insert(at, granule);
             patches_.insert(std::next(placed), sum);
         }
