@@ -15,7 +15,6 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     const int segments = page.header[26];
     const unsigned char* lacing = page.header + 27;
     bool begins = ogg_page_continued(&page) == 0;
-    std::int64_t ended = 0;
     long at = 0;
     const std::uint64_t undecodableBefore = found_.undecodablePackets;
     for (int i = 0; i < segments; ++i) {
@@ -24,7 +23,6 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
             ++found_.undecodablePackets;
         }
         begins = lacing[i] < 255;
-        ended += begins ? 1 : 0;
         at += lacing[i];
     }
     if (found_.undecodablePackets != undecodableBefore &&
@@ -33,6 +31,7 @@ void GranuleEvidence::add(const ogg_page& page, std::uint64_t offset) {
     }
 
     const std::int64_t granule = ogg_page_granulepos(&page);
+    const int ended = ogg_page_packets(&page);
     if (ended > 0 && packets_ > 3) {
         ++pagesEnding_;
         pagesSilent_ += granule == 0 || granule == -1 ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "player/audio/pages/vorbis_header_scan.h"
 
+#include "player/audio/pages/ogg_hidden_page_search.h"
 #include "player/audio/pages/ogg_page_scan.h"
 #include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/pages/vorbis_bit_reader.h"
@@ -9,7 +10,6 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -66,33 +66,6 @@ struct CountedBack {
                 std::uint32_t(page.header_len + page.body_len), ogg_page_granulepos(&page)};
     }
 };
-
-// The Ogg checksum of data followed by zeros bytes of 0 (its polynomial, no reflection, no final
-// exclusive or: linear, so a page's checksum changes by the checksum of the change alone).
-std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint64_t zeros) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> values{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t r = i << 24;
-            for (int bit = 0; bit < 8; ++bit) {
-                r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
-            }
-            values[i] = r;
-        }
-        return values;
-    }();
-    std::uint32_t crc = 0;
-    const auto step = [&](unsigned char byte) {
-        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
-    };
-    for (std::size_t i = 0; i < size; ++i) {
-        step(data[i]);
-    }
-    for (std::uint64_t i = 0; i < zeros; ++i) {
-        step(0);
-    }
-    return crc;
-}
 
 // The packets that begin and end on the page.
 int wholePackets(const ogg_page& page) {
@@ -493,11 +466,8 @@ private:
     std::vector<std::pair<int, std::unique_ptr<VorbisHeaders>>> vorbis_;
 };
 
-// Passes each page to its link, and begins the links. Pages that ordinary tools write otherwise
-// than one stream after another are read as those tools read them: a link that begins again with a
-// serial number used before (files joined with `cat`) is given one of its own, and a stray page (of
-// a stream that has not begun, or flagged as a stream's first in its middle) is dropped; both are
-// patches of the decoder's bytes.
+// Passes each page to its link, and begins the links; reads the pages that ordinary tools write as
+// they read them, through patches of the decoder's bytes (see checkVorbisData).
 class HeaderScan {
 public:
     // Takes the next page; a stray one is taken out of the decoder's sight.

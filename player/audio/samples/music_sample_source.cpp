@@ -175,10 +175,8 @@ bool MusicSampleSource::State::inputReady() {
             return inputSilence > 0 || inputBegin < inputEnd;
         }
         if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
-            // Held as long as a page can reach, and no evidence yet of how long the hole was (the
-            // file cannot say it: no page after it agrees): the music plays on where the count of
-            // its samples from the place before the hole puts it, rather than falling silent. The
-            // next frames are held again; evidence that comes later places what follows it.
+            // Held as long as a page can reach, and no evidence yet of how long the hole was: the
+            // music plays on as counted (see MusicSampleSource); the next frames are held again.
             holding = false;
             return true;
         }
