@@ -492,39 +492,41 @@ void VorbisDecoder::seekMs(std::uint64_t ms) {
 }
 
 std::int64_t VorbisDecoder::startBeforeMs(std::uint64_t ms, bool countKnown) {
-    static const char* const failure = "vorbis: ov_time_seek() failed";
+    const std::optional<std::int64_t> sample =
+        state_->linkBroken ? std::nullopt : sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
+    seekTo(sample, "vorbis: ov_time_seek() failed", countKnown, false);
+    return *sample;
+}
+
+void VorbisDecoder::seekSample(std::uint64_t sample) {
+    const std::int64_t target = toDecoderTime(sample);
+    const bool beyond = !state_->linkBroken && !state_->pagesWhole &&
+                        target > ov_pcm_total(&state_->vorbisFile, -1);
+    seekTo(beyond ? std::nullopt : std::optional(target), "vorbis: ov_pcm_seek() failed", true,
+           true);
+}
+
+// The seeks' move: fails with failure when the decoder cannot go on or there is no sample; else
+// whole music moves to the sample, and damaged data to where decoding starts for it (startBefore),
+// decoded and dropped up to it when decodeTo.
+void VorbisDecoder::seekTo(std::optional<std::int64_t> sample, const char* failure, bool countKnown,
+                           bool decodeTo) {
     if (state_->linkBroken) {
         throw std::runtime_error(failure);
     }
     state_->pendingTrim = 0;
-    const std::optional<std::int64_t> sample = sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
     if (!sample) {
         throw std::runtime_error(failure);
     }
     if (state_->pagesWhole) {
         seekWhole(*sample, failure);
+    } else if (decodeTo) {
+        startBefore(*sample);
+        state_->endedByErrors = false;
+        dropTo(*sample);
     } else {
         startBefore(*sample, countKnown);
         dropStartTrim();
-    }
-    state_->endedByErrors = false;
-    return *sample;
-}
-
-void VorbisDecoder::seekSample(std::uint64_t sample) {
-    static const char* const failure = "vorbis: ov_pcm_seek() failed";
-    const std::int64_t target = toDecoderTime(sample);
-    if (state_->linkBroken) {
-        throw std::runtime_error(failure);
-    }
-    state_->pendingTrim = 0;
-    if (state_->pagesWhole) {
-        seekWhole(target, failure);
-    } else {
-        if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
-            throw std::runtime_error(failure);
-        }
-        decodeTo(target);
     }
     state_->endedByErrors = false;
 }
@@ -547,15 +549,6 @@ void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
             state_->firstLinkCount.countFromGranules();
         }
     }
-    dropTo(sample);
-}
-
-// Damaged data: from the page of the scan's seek points that lies closest before the sample (from
-// the first byte again when none serves), then decoded and dropped up to the sample (or to where
-// the data ends).
-void VorbisDecoder::decodeTo(std::int64_t sample) {
-    startBefore(sample);
-    state_->endedByErrors = false;
     dropTo(sample);
 }
 

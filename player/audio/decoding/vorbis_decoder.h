@@ -173,7 +173,8 @@ private:
     std::int64_t countFromFirstSample();
     std::int64_t linkStartOf(int link);
     bool saysNothing(int link) const;
-    void decodeTo(std::int64_t sample);
+    void seekTo(std::optional<std::int64_t> sample, const char* failure, bool countKnown,
+                bool decodeTo);
     void startBefore(std::int64_t sample, bool countKnown = true);
     bool startCounted(int link, std::int64_t linksSamples, std::int64_t sample,
                       std::int64_t position);
