@@ -47,8 +47,8 @@ struct StreamGranules {
 };
 
 // A granule position believed and the samples the pages since it could hold: a later one agrees
-// with it when it lies no lower and no further on than that. Every check of granule positions
-// against the pages before them holds them so.
+// with it when it lies no lower and no further on than that. The stream's evidence, its seek
+// points and the links lost before a link hold their granule positions so.
 struct GranuleRoom {
     // The most samples one packet gives: half the longest block Vorbis allows.
     static constexpr std::int64_t packetFrames = 4096;
