@@ -209,6 +209,9 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
         return openFromMemory(fileName, fileSystem);
     }
     auto state = std::make_unique<State>();
+    state->pagesWhole = whole;
+    state->links = std::move(links);
+    state->findings = findings;
     auto source = std::make_unique<VorbisSources::StreamSource>();
     source->stream = std::move(stream);
     source->patches = std::move(patches);
@@ -222,13 +225,7 @@ VorbisDecoder VorbisDecoder::open(const char* fileName, bool inMemory,
         return bytes;
     });
     source.release(); // now owned by the decoder state, deleted by its close callback
-    state->vorbisFileOpen = true;
-    state->pagesWhole = whole;
-    state->links = std::move(links);
-    state->findings = findings;
-    requireTheScannedLinks(state->vorbisFile, *state->links);
-    readStreamInfo(*state);
-    startAtFirstSample(*state);
+    finishOpen(*state);
     return VorbisDecoder(std::move(state));
 }
 
@@ -263,20 +260,7 @@ void VorbisDecoder::openMemorySource(State& state) {
                                  buffer.begin() + long(std::min(buffer.size(), musicKindBytes)));
     });
     source.release();
-    state.vorbisFileOpen = true;
-    requireTheScannedLinks(state.vorbisFile, *state.links);
-    readStreamInfo(state);
-    startAtFirstSample(state);
-}
-
-// Just after the open the decoder stands past the first page of a chain's first link's audio, so
-// a first link of one page would be lost to a read from the start; a move to the link's start puts
-// it there. (That move reads on from the byte, without the search of a time or sample seek, so it
-// is safe on damaged data too.) A file of one link starts right as it is.
-void VorbisDecoder::startAtFirstSample(State& state) {
-    if (ov_streams(&state.vorbisFile) > 1) {
-        moveToStart(state);
-    }
+    finishOpen(state);
 }
 
 // The move to the first link's start (VorbisLink::start): the decoder stands before the music's
@@ -302,11 +286,28 @@ void VorbisDecoder::moveToStart(State& state) {
 void VorbisDecoder::believeTheEvidence(State& state) {
     OggVorbis_File& file = state.vorbisFile;
     bool moved = false;
+    state.linkTrims.assign(std::size_t(std::max(file.links, 0)), 0);
     for (int link = 0; link < file.links && std::size_t(link) < state.links->size(); ++link) {
         const VorbisLink& scanned = (*state.links)[std::size_t(link)];
         const StreamGranules& granules = scanned.granules;
         ogg_int64_t& start = file.pcmlengths[2 * link];
         ogg_int64_t& length = file.pcmlengths[2 * link + 1];
+        // A link lost before the link (its first pages gone) keeps its time: the link before plays
+        // on as silence for its length, as its granule positions give it where they agree, else as
+        // its bytes would hold at the rate of the link before.
+        const VorbisLink::LostLink& lost = scanned.lostBefore;
+        if (link > 0 && lost.bytes != 0) {
+            ogg_int64_t& lengthBefore = file.pcmlengths[2 * link - 1];
+            std::int64_t samples = lost.samples;
+            const std::uint64_t before =
+                scanned.offset - (*state.links)[std::size_t(link - 1)].offset;
+            if (samples < 0 && before > lost.bytes) {
+                const double perByte = double(lengthBefore) / double(before - lost.bytes);
+                samples = static_cast<std::int64_t>(
+                    std::min(perByte * double(lost.bytes), double(std::int64_t{1} << 50)));
+            }
+            lengthBefore = saturatingSum(lengthBefore, std::max<std::int64_t>(0, samples));
+        }
         if (granules.sayNothing) {
             // Timed by its samples from its first: as long as its packets, no samples dropped at
             // its start, seeked by decoding from the place its packets' count gives before the
@@ -344,51 +345,19 @@ void VorbisDecoder::believeTheEvidence(State& state) {
             state.findings.granulesContradict |= samples >= 0 && cut > lastPacket;
             moved = true;
         }
-    }
-    // A link lost before a link (its first pages gone) keeps its time: the link before plays on
-    // as silence for its length, as its granule positions give it where they agree, else as its
-    // bytes would hold at the rate of the link before.
-    for (int link = 1; link < file.links && std::size_t(link) < state.links->size(); ++link) {
-        const VorbisLink::LostLink& lost = (*state.links)[std::size_t(link)].lostBefore;
-        if (lost.bytes == 0) {
-            continue;
-        }
-        std::int64_t samples = lost.samples;
-        const std::uint64_t before =
-            (*state.links)[std::size_t(link)].offset - (*state.links)[std::size_t(link - 1)].offset;
-        if (samples < 0 && before > lost.bytes) {
-            const double perByte =
-                double(file.pcmlengths[2 * (link - 1) + 1]) / double(before - lost.bytes);
-            samples = static_cast<std::int64_t>(
-                std::min(perByte * double(lost.bytes), double(std::int64_t{1} << 50)));
-        }
-        file.pcmlengths[2 * (link - 1) + 1] =
-            saturatingSum(file.pcmlengths[2 * (link - 1) + 1], std::max<std::int64_t>(0, samples));
-    }
-    // The later links' samples to drop at their starts. The decoder's own search would count
-    // them as the links' first samples: such a chain is seeked from the pages' seek points.
-    state.linkTrims.assign(std::size_t(std::max(file.links, 0)), 0);
-    for (int link = 1; link < file.links && std::size_t(link) < state.links->size(); ++link) {
-        const StreamGranules& granules = (*state.links)[std::size_t(link)].granules;
-        if (granules.startLost || granules.sayNothing || file.pcmlengths[2 * link] != 0) {
+        // The samples to drop at the link's start. The decoder's own search would count a later
+        // link's as its first samples: such a chain is seeked from the pages' seek points.
+        if (granules.startLost || start != 0) {
             continue;
         }
         std::int64_t granule = -1;
         const std::int64_t samples = firstPageSamples(file, link, granule);
-        if (granule >= 0 && samples > granule) {
-            state.linkTrims[std::size_t(link)] = samples - granule;
-            state.pagesWhole = false;
-        }
-        moved = true;
-    }
-    // The first link's samples to drop at its start.
-    if (file.links > 0 && !state.links->empty() && !state.links->front().granules.startLost &&
-        !state.links->front().granules.sayNothing && file.pcmlengths[0] == 0) {
-        std::int64_t granule = -1;
-        const std::int64_t samples = firstPageSamples(file, 0, granule);
-        if (granule >= 0 && samples > granule) {
+        if (granule >= 0 && samples > granule && link == 0) {
             state.startTrim = samples - granule;
             state.firstPageEnd = granule;
+        } else if (granule >= 0 && samples > granule) {
+            state.linkTrims[std::size_t(link)] = samples - granule;
+            state.pagesWhole = false;
         }
         moved = true;
     }
@@ -397,8 +366,12 @@ void VorbisDecoder::believeTheEvidence(State& state) {
     }
 }
 
-// On an exception the state is left open; its destruction clears it.
-void VorbisDecoder::readStreamInfo(State& state) {
+// The decoder's open over the state's source has succeeded: it must find the links the check
+// found, and the music is measured. On an exception the state is left open; its destruction clears
+// it.
+void VorbisDecoder::finishOpen(State& state) {
+    state.vorbisFileOpen = true;
+    requireTheScannedLinks(state.vorbisFile, *state.links);
     believeTheEvidence(state);
     // The decoder's own search believes the granule position of every page it lands on: music
     // whose granule positions contradict one another is seeked from the pages that agree.
@@ -421,6 +394,13 @@ void VorbisDecoder::readStreamInfo(State& state) {
     state.firstLinkCount = FirstLinkCount(state.vorbisFile.pcmlengths[0], state.startTrim);
     state.rate = info->rate;
     state.channels = static_cast<std::uint32_t>(info->channels);
+    // Just after the open the decoder stands past the first page of a chain's first link's audio,
+    // so a first link of one page would be lost to a read from the start; a move to the link's
+    // start puts it there. (That move reads on from the byte, without the search of a time or
+    // sample seek, so it is safe on damaged data too.) A file of one link starts right as it is.
+    if (ov_streams(&state.vorbisFile) > 1) {
+        moveToStart(state);
+    }
 }
 
 VorbisDecoder VorbisDecoder::clone() const {
@@ -466,10 +446,7 @@ void VorbisDecoder::openStreamSource(State& state,
     openVorbisFile(state.vorbisFile, source.get(), streamCallbacks,
                    std::numeric_limits<std::size_t>::max(), [] { return std::vector<char>(); });
     source.release(); // now owned by the decoder state, deleted by its close callback
-    state.vorbisFileOpen = true;
-    requireTheScannedLinks(state.vorbisFile, *state.links);
-    readStreamInfo(state);
-    startAtFirstSample(state);
+    finishOpen(state);
 }
 
 std::uint32_t VorbisDecoder::channels() const {
@@ -515,39 +492,41 @@ void VorbisDecoder::seekMs(std::uint64_t ms) {
 }
 
 std::int64_t VorbisDecoder::startBeforeMs(std::uint64_t ms, bool countKnown) {
-    static const char* const failure = "vorbis: ov_time_seek() failed";
+    const std::optional<std::int64_t> sample =
+        state_->linkBroken ? std::nullopt : sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
+    seekTo(sample, "vorbis: ov_time_seek() failed", countKnown, false);
+    return *sample;
+}
+
+void VorbisDecoder::seekSample(std::uint64_t sample) {
+    const std::int64_t target = toDecoderTime(sample);
+    const bool beyond = !state_->linkBroken && !state_->pagesWhole &&
+                        target > ov_pcm_total(&state_->vorbisFile, -1);
+    seekTo(beyond ? std::nullopt : std::optional(target), "vorbis: ov_pcm_seek() failed", true,
+           true);
+}
+
+// The seeks' move: fails with failure when the decoder cannot go on or there is no sample; else
+// whole music moves to the sample, and damaged data to where decoding starts for it (startBefore),
+// decoded and dropped up to it when decodeTo.
+void VorbisDecoder::seekTo(std::optional<std::int64_t> sample, const char* failure, bool countKnown,
+                           bool decodeTo) {
     if (state_->linkBroken) {
         throw std::runtime_error(failure);
     }
     state_->pendingTrim = 0;
-    const std::optional<std::int64_t> sample = sampleOfTime(state_->vorbisFile, toDecoderTime(ms));
     if (!sample) {
         throw std::runtime_error(failure);
     }
     if (state_->pagesWhole) {
         seekWhole(*sample, failure);
+    } else if (decodeTo) {
+        startBefore(*sample);
+        state_->endedByErrors = false;
+        dropTo(*sample);
     } else {
         startBefore(*sample, countKnown);
         dropStartTrim();
-    }
-    state_->endedByErrors = false;
-    return *sample;
-}
-
-void VorbisDecoder::seekSample(std::uint64_t sample) {
-    static const char* const failure = "vorbis: ov_pcm_seek() failed";
-    const std::int64_t target = toDecoderTime(sample);
-    if (state_->linkBroken) {
-        throw std::runtime_error(failure);
-    }
-    state_->pendingTrim = 0;
-    if (state_->pagesWhole) {
-        seekWhole(target, failure);
-    } else {
-        if (target > ov_pcm_total(&state_->vorbisFile, -1)) {
-            throw std::runtime_error(failure);
-        }
-        decodeTo(target);
     }
     state_->endedByErrors = false;
 }
@@ -573,34 +552,29 @@ void VorbisDecoder::seekWhole(std::int64_t sample, const char* failure) {
     dropTo(sample);
 }
 
-// Damaged data: from the page of the scan's seek points that lies closest before the sample (from
-// the first byte again when none serves), then decoded and dropped up to the sample (or to where
-// the data ends).
-void VorbisDecoder::decodeTo(std::int64_t sample) {
-    startBefore(sample);
-    state_->endedByErrors = false;
-    dropTo(sample);
-}
-
 // Decodes and drops the frames from the position up to the sample (or to where the data ends).
 void VorbisDecoder::dropTo(std::int64_t sample) {
     dropStartTrim();
-    char dropped[4096];
-    for (;;) {
-        const std::int64_t position = samplePosition();
-        const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
-        if (position < 0 || position >= sample || info == nullptr || info->channels <= 0 ||
-            stopAsked()) {
-            return;
-        }
-        const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
-        const std::int64_t bytes =
-            std::min<std::int64_t>(sample - position, std::int64_t{sizeof dropped} / frameBytes) *
-            frameBytes;
-        if (bytes <= 0 || read(dropped, static_cast<int>(bytes)) == 0) {
-            return;
-        }
+    std::int64_t position = samplePosition();
+    while (position >= 0 && position < sample && !stopAsked() && dropFrames(sample - position)) {
+        position = samplePosition();
     }
+}
+
+// Decodes and drops up to frames frames (a buffer's worth at the most) with read, or with
+// readDecoded for the samples to drop at the start; false when none were.
+bool VorbisDecoder::dropFrames(std::int64_t frames, bool trimming) {
+    char dropped[4096];
+    const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
+    if (info == nullptr || info->channels <= 0) {
+        return false;
+    }
+    const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
+    const auto bytes = static_cast<int>(
+        std::min<std::int64_t>(frames, std::int64_t{sizeof dropped} / frameBytes) * frameBytes);
+    ReadLink link;
+    return bytes > 0 &&
+           (trimming ? readDecoded(dropped, bytes, link) : read(dropped, bytes, link)) > 0;
 }
 
 // Where decoding starts for a seek to the sample in damaged data: where the decoder stands when the
@@ -751,21 +725,10 @@ void VorbisDecoder::dropStartTrim() {
     if (state_->startTrim <= 0) {
         return;
     }
-    char dropped[4096];
-    ReadLink link;
-    for (std::int64_t position = countFromFirstSample();
-         position < 0 && ov_pcm_tell(&state_->vorbisFile) >= 0; position = countFromFirstSample()) {
-        const vorbis_info* info = ov_info(&state_->vorbisFile, -1);
-        if (info == nullptr || info->channels <= 0 || state_->vorbisFile.current_link != 0) {
-            return;
-        }
-        const std::int64_t frameBytes = 2 * std::int64_t{info->channels};
-        const std::int64_t bytes =
-            std::min<std::int64_t>(-position, std::int64_t{sizeof dropped} / frameBytes) *
-            frameBytes;
-        if (bytes <= 0 || readDecoded(dropped, static_cast<int>(bytes), link) <= 0) {
-            return;
-        }
+    std::int64_t position = countFromFirstSample();
+    while (position < 0 && ov_pcm_tell(&state_->vorbisFile) >= 0 &&
+           state_->vorbisFile.current_link == 0 && dropFrames(-position, true)) {
+        position = countFromFirstSample();
     }
 }
 

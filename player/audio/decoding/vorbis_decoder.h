@@ -156,8 +156,7 @@ private:
     static VorbisDecoder openFromMemory(const char* fileName, Kyen::FileSystem& fileSystem);
     static void openMemorySource(State& state);
     static void believeTheEvidence(State& state);
-    static void readStreamInfo(State& state);
-    static void startAtFirstSample(State& state);
+    static void finishOpen(State& state);
     static void moveToStart(State& state);
     void requireSuccess(int result, const char* text);
     // A new state over the same bytes (in memory, or the same stream), at the start.
@@ -174,11 +173,13 @@ private:
     std::int64_t countFromFirstSample();
     std::int64_t linkStartOf(int link);
     bool saysNothing(int link) const;
-    void decodeTo(std::int64_t sample);
+    void seekTo(std::optional<std::int64_t> sample, const char* failure, bool countKnown,
+                bool decodeTo);
     void startBefore(std::int64_t sample, bool countKnown = true);
     bool startCounted(int link, std::int64_t linksSamples, std::int64_t sample,
                       std::int64_t position);
     void dropTo(std::int64_t sample);
+    bool dropFrames(std::int64_t frames, bool trimming = false);
 
     std::unique_ptr<State> state_;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "player/audio/pages/saturating_arithmetic.h"
+
 #include <ogg/ogg.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
 namespace Kyed {
@@ -44,42 +46,63 @@ struct StreamGranules {
     std::vector<std::uint64_t> pagesWithUndecodablePackets;
 };
 
-// Gathers StreamGranules for every Vorbis stream from the pages of Ogg data, given in order (the
-// page walk's visitor). Streams are told by their beginning page, so the streams tracked are no
-// more than the beginning pages the walk lets through. Allocates nothing per page but the offset of
-// a page with packets the decoder drops.
-class GranuleEvidence {
-public:
+// A granule position believed and the samples the pages since it could hold: a later one agrees
+// with it when it lies no lower and no further on than that. The stream's evidence, its seek
+// points and the links lost before a link hold their granule positions so.
+struct GranuleRoom {
     // The most samples one packet gives: half the longest block Vorbis allows.
     static constexpr std::int64_t packetFrames = 4096;
     // The most packets one page can end (its lacing values).
     static constexpr std::int64_t pagePackets = 255;
+
+    std::int64_t granule = 0;
+    std::int64_t room = 0;
+
+    // Pages passed since: the pages lost (a page's worth each) and the packets ended.
+    void pass(std::int64_t lostPages, std::int64_t packetsEnded) {
+        const std::int64_t packets =
+            saturatingSum(saturatingScaled(lostPages, pagePackets, 1), packetsEnded);
+        room = saturatingSum(room, saturatingScaled(packets, packetFrames, 1));
+    }
+    bool agrees(std::int64_t later) const {
+        return later >= granule && saturatingDifference(later, granule) <= room;
+    }
+    void believe(std::int64_t later) {
+        granule = later;
+        room = 0;
+    }
+};
+
+// Gathers StreamGranules from the pages of one Vorbis stream, given in order from the page that
+// begins it, and tells how each page's number follows the one before. Allocates nothing per page
+// but the offset of a page with packets the decoder drops.
+class GranuleEvidence {
+public:
+    static constexpr std::int64_t packetFrames = GranuleRoom::packetFrames;
     // The most pages with undecodable packets a stream's evidence tells of (8 MB of offsets).
     static constexpr std::size_t maxPagesTold = 1 << 20;
 
     // The page and the offset of its first byte in the data.
     void add(const ogg_page& page, std::uint64_t offset = 0);
-    // What the pages of the stream of the serial showed, countedBack of its pages read with a
-    // granule position counted back (StreamGranules::pagesCountedBack); nothing found for a stream
-    // not seen.
-    StreamGranules of(std::uint32_t serial, std::uint64_t countedBack = 0) const;
+    // The page numbers missing before the last page added, and whether it is the next page after
+    // the one before it.
+    std::int64_t lostBefore() const { return lost_; }
+    bool follows() const { return follows_; }
+    // What the pages showed, countedBack of them read with a granule position counted back
+    // (StreamGranules::pagesCountedBack).
+    StreamGranules found(std::uint64_t countedBack = 0) const;
 
 private:
-    struct Stream {
-        StreamGranules found;
-        long lastPage = 0;
-        std::uint64_t packets = 0;       // begun so far, the three headers first
-        bool audio = false;              // a page of audio with a granule position was seen
-        std::int64_t believed = 0;       // the last granule position believed
-        std::int64_t room = 0;           // the samples the pages since it could hold
-        std::uint64_t afterBelieved = 0; // the offset of the page after its page
-        std::uint64_t pagesEnding = 0;   // pages of audio that end packets
-        std::uint64_t pagesSilent = 0;   // of those, the ones whose granule position is 0 or -1
-    };
-
-    std::unordered_map<std::uint32_t, Stream> streams_;
-    Stream* last_ = nullptr; // of the last page's stream (the map's elements stay where they are)
-    std::uint32_t lastSerial_ = 0;
+    StreamGranules found_;
+    std::optional<long> lastPage_;
+    std::int64_t lost_ = 0;
+    bool follows_ = false;
+    std::uint64_t packets_ = 0; // begun so far, the three headers first
+    // The last granule position believed, once a page of audio carried one.
+    std::optional<GranuleRoom> believed_;
+    std::uint64_t afterBelieved_ = 0; // the offset of the page after its page
+    std::uint64_t pagesEnding_ = 0;   // pages of audio that end packets
+    std::uint64_t pagesSilent_ = 0;   // of those, the ones whose granule position is 0 or -1
 };
 
 } // namespace Kyed

@@ -64,6 +64,19 @@ const ChecksumTables& checksumTables() {
 
 } // namespace
 
+std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint64_t zeros) {
+    const ChecksumTables& tables = checksumTables();
+    std::uint32_t checksum = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        checksum = tables.next(checksum, data[i]);
+    }
+    for (std::uint64_t n = 0; zeros > 0; zeros -= n) {
+        n = std::min<std::uint64_t>(zeros, longestBody);
+        checksum = tables.shifted(checksum, static_cast<std::size_t>(n));
+    }
+    return checksum;
+}
+
 std::uint32_t OggHiddenPageSearch::RunningChecksums::of(std::uint64_t from, std::uint64_t to,
                                                         const OggBytes& at, std::uint64_t& work) {
     const ChecksumTables& tables = checksumTables();

@@ -11,10 +11,15 @@
 // their bytes once (a comment that names the capture pattern many times costs little). Data full
 // of patterns is refused once their checksums would cost more than a read of the data again.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace Kyed {
+
+// The Ogg checksum of size bytes at data followed by zeros bytes of 0. It is linear: a page's
+// checksum changes by the checksum of a change to its bytes alone.
+std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint64_t zeros = 0);
 
 // Bytes of the data at hand: those from offset start (in the data) to offset end lie at bytes.
 struct OggBytes {

@@ -1,5 +1,6 @@
 #include "player/audio/pages/vorbis_header_scan.h"
 
+#include "player/audio/pages/ogg_hidden_page_search.h"
 #include "player/audio/pages/ogg_page_scan.h"
 #include "player/audio/pages/saturating_arithmetic.h"
 #include "player/audio/pages/vorbis_bit_reader.h"
@@ -9,7 +10,6 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -26,7 +26,7 @@ namespace {
 // damage rather than growing without bound.
 constexpr std::size_t maxOpenStreams = 32;
 // The most samples a page can end: 255 packets of half the longest block.
-constexpr std::int64_t pageFramesMost = 255 * 4096;
+constexpr std::int64_t pageFramesMost = GranuleRoom::pagePackets * GranuleRoom::packetFrames;
 // The audio packets of a played stream read against its setup: one in this many.
 constexpr std::uint64_t judgedEvery = 8;
 // The most pages whose bytes the decoder reads patched (40 MB of patches; a three-hour file has
@@ -36,6 +36,21 @@ constexpr std::size_t maxPatches = 1 << 20;
 // at ordinary page sizes, in some 3 MB).
 constexpr std::size_t maxUntoldPages = 1 << 16;
 
+// Writes the bytes of value from at on, the least significant first (as Ogg's header fields
+// hold them); reads them back.
+template <class Byte> void putLittleEndian(Byte* at, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        at[i] = static_cast<Byte>(value >> (8 * i));
+    }
+}
+template <class Byte> std::uint64_t readLittleEndian(const Byte* at, std::size_t bytes) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        value |= std::uint64_t(static_cast<unsigned char>(at[i])) << (8 * i);
+    }
+    return value;
+}
+
 // A page to be read with the granule position given, and the checksum and length it has, and the
 // granule position it holds.
 struct CountedBack {
@@ -44,38 +59,17 @@ struct CountedBack {
     std::uint32_t checksum = 0;
     std::uint32_t bytes = 0;
     std::int64_t was = -1;
+
+    // The page at offset, to be read without a granule position.
+    static CountedBack of(const ogg_page& page, std::uint64_t offset) {
+        return {offset, -1, std::uint32_t(readLittleEndian(page.header + 22, 4)),
+                std::uint32_t(page.header_len + page.body_len), ogg_page_granulepos(&page)};
+    }
 };
 
-// The Ogg checksum of data followed by zeros bytes of 0 (its polynomial, no reflection, no final
-// exclusive or: linear, so a page's checksum changes by the checksum of the change alone).
-std::uint32_t oggChecksum(const unsigned char* data, std::size_t size, std::uint64_t zeros) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> values{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t r = i << 24;
-            for (int bit = 0; bit < 8; ++bit) {
-                r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
-            }
-            values[i] = r;
-        }
-        return values;
-    }();
-    std::uint32_t crc = 0;
-    const auto step = [&](unsigned char byte) { crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff]; };
-    for (std::size_t i = 0; i < size; ++i) {
-        step(data[i]);
-    }
-    for (std::uint64_t i = 0; i < zeros; ++i) {
-        step(0);
-    }
-    return crc;
-}
-
-// The checksum in the page's header.
-std::uint32_t checksumOf(const ogg_page& page) {
-    const unsigned char* header = page.header;
-    return std::uint32_t(header[22]) | std::uint32_t(header[23]) << 8 |
-           std::uint32_t(header[24]) << 16 | std::uint32_t(header[25]) << 24;
+// The packets that begin and end on the page.
+int wholePackets(const ogg_page& page) {
+    return ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -182,13 +176,11 @@ private:
     // setup, leaves them untold).
     void countSamples(int result, const ogg_packet& packet) {
         const std::size_t modes = modeLong_.size();
-        if (result < 0 || packet.bytes <= 0 || (packet.packet[0] & 1) != 0 || modes == 0) {
-            pageSamples_.reset();
-            lastBlock_ = 0;
-            return;
+        std::size_t mode = modes;
+        if (result > 0 && packet.bytes > 0 && (packet.packet[0] & 1) == 0 && modes != 0) {
+            const unsigned bits = vorbisBitCount(static_cast<std::uint32_t>(modes - 1));
+            mode = bits >= 8 ? modes : (packet.packet[0] >> 1) & ((1u << bits) - 1);
         }
-        const unsigned bits = vorbisBitCount(static_cast<std::uint32_t>(modes - 1));
-        const std::size_t mode = bits >= 8 ? modes : (packet.packet[0] >> 1) & ((1u << bits) - 1);
         if (mode >= modes) {
             pageSamples_.reset();
             lastBlock_ = 0;
@@ -248,12 +240,6 @@ public:
     // the last page added (the first after them whose granule position agrees): their granule
     // positions counted back from its own over the samples of the packets between.
     const std::vector<CountedBack>& countedBack() const { return countedBack_; }
-    // The pages whose granule positions are read as none (judge), once the link has ended: none
-    // when packets of the stream do not fit its setup (its pages' samples are not counted as
-    // decoded).
-    std::vector<CountedBack> forgotten() const {
-        return packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
-    }
 
     // Whether the decoder's open still reads the link's headers: it reads pages until its first
     // Vorbis stream's setup is whole (or until one begins no stream, without a Vorbis stream).
@@ -263,9 +249,6 @@ public:
 
     void add(ogg_page& page, std::uint64_t offset) {
         const int serial = ogg_page_serialno(&page);
-        if (!vorbis_.empty() && serial == vorbis_.front().first) {
-            addSeekPoint(page, offset);
-        }
         if (ogg_page_eos(&page) != 0 && !ended(serial)) {
             ended_.push_back(serial);
         }
@@ -279,10 +262,16 @@ public:
             if (headers->begin(page)) {
                 if (vorbis_.empty()) {
                     link_.serial = static_cast<std::uint32_t>(serial);
+                    evidence_.add(page, offset);
                 }
                 vorbis_.emplace_back(serial, std::move(headers));
             }
             return;
+        }
+        const bool played = !vorbis_.empty() && serial == vorbis_.front().first;
+        if (played) {
+            evidence_.add(page, offset);
+            addSeekPoint(page, offset);
         }
         if (beginning_ && serials_.size() > 1) {
             link_.start = offset;
@@ -290,12 +279,11 @@ public:
         beginning_ = false;
         // The played stream's pages all go on to the check of its audio packets.
         for (auto& [vorbisSerial, headers] : vorbis_) {
-            const bool played = headers == vorbis_.front().second;
             if (vorbisSerial == serial && (!headers->complete() || played)) {
                 headers->add(page, played);
             }
         }
-        if (!vorbis_.empty() && serial == vorbis_.front().first) {
+        if (played) {
             countBack(page, offset, *vorbis_.front().second);
             judge(page, offset, vorbis_.front().second->lastPageSamples());
         }
@@ -307,8 +295,10 @@ public:
 
     // The next link or the data's end comes: the Vorbis streams' setups must have come before.
     // (A first link without a Vorbis stream is refused by the decoder's open before it sets up
-    // anything.)
-    void end() const {
+    // anything.) Tells the link's granule positions, and returns the pages whose granule positions
+    // are read as none (judge): none when packets of the stream do not fit its setup (its pages'
+    // samples are not counted as decoded).
+    std::vector<CountedBack> end() {
         if (vorbis_.empty() && !first_) {
             refuse("a link without a Vorbis stream");
         }
@@ -317,10 +307,14 @@ public:
                 refuse("a Vorbis stream ends before its setup header");
             }
         }
+        const auto forgotten = packetsBeyondSetup() == 0 ? forgotten_ : std::vector<CountedBack>();
+        link_.granules = evidence_.found(link_.granules.pagesCountedBack);
+        link_.granules.contradicting += forgotten.size();
+        return forgotten;
     }
 
 private:
-    // A page of the link's Vorbis stream (its first one included). The decoder moved to a page
+    // A page of the link's Vorbis stream after its first. The decoder moved to a page
     // reads on to the first packet that begins and ends there and takes the page's granule
     // position; on the stream's last page it drops the packets instead (its granule position may
     // cut the last one short), so only pages with such a packet, before the last, are seek points.
@@ -330,32 +324,24 @@ private:
     // it with the last one that agreed, and the decoder's count there then tells them apart.
     void addSeekPoint(const ogg_page& page, std::uint64_t offset) {
         std::vector<VorbisSeekPoint>& points = link_.seekPoints;
-        const int packetEnds = ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0);
-        if (granuleBefore_ && packetEnds > 0 && ogg_page_eos(&page) == 0 &&
+        const int packetEnds = wholePackets(page);
+        if (before_ && packetEnds > 0 && ogg_page_eos(&page) == 0 &&
             (points.empty() || offset - points.back().offset >= VorbisLink::seekPointSpacing)) {
-            points.push_back({offset, *granuleBefore_});
+            points.push_back({offset, before_->granule});
         }
-        const long number = ogg_page_pageno(&page);
-        const std::int64_t lost =
-            lastPage_ ? std::max<std::int64_t>(0, std::int64_t{number} - *lastPage_ - 1) : 0;
-        lastPage_ = number;
-        room_ = saturatingSum(
-            room_, saturatingSum(
-                       saturatingScaled(
-                           lost, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames, 1),
-                       std::int64_t{std::max(packetEnds, 0)} * GranuleEvidence::packetFrames));
+        const std::int64_t lost = evidence_.lostBefore();
         const std::int64_t granule = ogg_page_granulepos(&page);
-        holeBehind_ = holeBehind_ || (lost > 0 && granuleBefore_);
+        holeBehind_ = holeBehind_ || (lost > 0 && before_);
         // Before the first granule position of audio (after the headers' 0), pages without one are
         // placed by the next that agrees, as after a hole; but not by the stream's last page alone
         // (whose granule position may cut its last packet short): such music says nothing.
-        untoldStart_ = granuleBefore_ == 0 && ogg_page_eos(&page) == 0;
+        untoldStart_ = before_ && before_->granule == 0 && ogg_page_eos(&page) == 0;
         accepted_ = false;
-        if (granule != -1 &&
-            (!granuleBefore_ || (granule >= *granuleBefore_ &&
-                                 saturatingDifference(granule, *granuleBefore_) <= room_))) {
-            granuleBefore_ = granule;
-            room_ = 0;
+        if (before_) {
+            before_->pass(lost, std::max(packetEnds, 0));
+        }
+        if (granule != -1 && (!before_ || before_->agrees(granule))) {
+            before_ = GranuleRoom{granule};
             accepted_ = holeBehind_ || untoldStart_;
             holeBehind_ = false;
         }
@@ -372,19 +358,21 @@ private:
             std::vector<VorbisSeekPoint>& points = link_.seekPoints;
             for (auto page = untold_.rbegin(); page != untold_.rend() && before >= 0; ++page) {
                 if (page->endsPackets) {
-                    countedBack_.push_back({page->offset, before, page->checksum, page->bytes});
+                    countedBack_.push_back(page->page);
+                    countedBack_.back().granule = before;
                 }
                 if (!page->samples) {
                     break; // the pages before it cannot be counted back over it
                 }
                 before = saturatingDifference(before, *page->samples);
                 // A seek point at the page follows the granule position now told before it.
+                const std::uint64_t at = page->page.offset;
                 const auto point =
-                    std::lower_bound(points.begin(), points.end(), page->offset,
+                    std::lower_bound(points.begin(), points.end(), at,
                                      [](const VorbisSeekPoint& p, std::uint64_t offset) {
                                          return p.offset < offset;
                                      });
-                if (point != points.end() && point->offset == page->offset && before >= 0) {
+                if (point != points.end() && point->offset == at && before >= 0) {
                     point->granuleBefore = before;
                 }
             }
@@ -394,10 +382,7 @@ private:
             link_.granules.pagesCountedBack += untoldStart_ ? 0 : countedBack_.size();
         }
         if ((holeBehind_ || untoldStart_) && granule == -1 && untold_.size() < maxUntoldPages) {
-            untold_.push_back(
-                {offset, samples,
-                 ogg_page_packets(&page) - (ogg_page_continued(&page) != 0 ? 1 : 0) > 0,
-                 checksumOf(page), static_cast<std::uint32_t>(page.header_len + page.body_len)});
+            untold_.push_back({CountedBack::of(page, offset), samples, wholePackets(page) > 0});
         } else {
             untold_.clear();
         }
@@ -412,9 +397,7 @@ private:
     // last page (whose granule position may cut its last packet short) and granule positions that
     // say nothing (0) are not judged so.
     void judge(const ogg_page& page, std::uint64_t offset, std::optional<std::int64_t> samples) {
-        const long number = ogg_page_pageno(&page);
-        const bool whole = samples && lastJudged_ && number == *lastJudged_ + 1;
-        lastJudged_ = number;
+        const bool whole = samples && evidence_.follows();
         const auto add = [&](std::optional<std::int64_t>& since) {
             since = whole && since ? std::optional(saturatingSum(*since, *samples)) : std::nullopt;
         };
@@ -443,27 +426,25 @@ private:
             sinceBelieved_ = 0;
             return;
         }
-        candidate_ =
-            CountedBack{offset, -1, checksumOf(page),
-                        static_cast<std::uint32_t>(page.header_len + page.body_len), granule};
+        candidate_ = CountedBack::of(page, offset);
         sinceCandidate_ = 0;
     }
 
     VorbisHeaderMemoryTotal& memory_;
     bool first_;
+    // What the pages of the link's Vorbis stream show, and how each page's number follows.
+    GranuleEvidence evidence_;
     // The last granule position believed and the samples counted since (none when pages were lost
     // or packets not counted since); the last one not yet believed, as the page to read without
-    // it, and the samples since it; the number of the last page judged.
+    // it, and the samples since it.
     std::optional<std::int64_t> believed_;
     std::optional<std::int64_t> sinceBelieved_;
     std::optional<CountedBack> candidate_;
     std::optional<std::int64_t> sinceCandidate_;
-    std::optional<long> lastJudged_;
     std::vector<CountedBack> forgotten_;
-    std::optional<std::int64_t> granuleBefore_; // of the Vorbis stream's pages so far
-    std::optional<long> lastPage_;              // the number of the stream's last page
-    std::int64_t room_ = 0; // the samples the pages since granuleBefore_ could hold
-    // Pages were lost since granuleBefore_, and no granule position after them agreed yet.
+    // The granule position before the next seek point: of the Vorbis stream's pages so far.
+    std::optional<GranuleRoom> before_;
+    // Pages were lost since before_, and no granule position after them agreed yet.
     bool holeBehind_ = false;
     // The page is one of audio before any granule position of audio, the stream's last page not.
     bool untoldStart_ = false;
@@ -472,11 +453,9 @@ private:
     bool accepted_ = false;
     // The pages since a hole that carry no granule position (-1), and what their packets give.
     struct Untold {
-        std::uint64_t offset = 0;
+        CountedBack page;
         std::optional<std::int64_t> samples;
         bool endsPackets = false;
-        std::uint32_t checksum = 0;
-        std::uint32_t bytes = 0;
     };
     std::vector<Untold> untold_;
     std::vector<CountedBack> countedBack_;
@@ -487,17 +466,14 @@ private:
     std::vector<std::pair<int, std::unique_ptr<VorbisHeaders>>> vorbis_;
 };
 
-// Passes each page to its link, and begins the links. Pages that ordinary tools write otherwise
-// than one stream after another are read as those tools read them: a link that begins again with a
-// serial number used before (files joined with `cat`) is given one of its own, and a stray page (of
-// a stream that has not begun, or flagged as a stream's first in its middle) is dropped; both are
-// patches of the decoder's bytes.
+// Passes each page to its link, and begins the links; reads the pages that ordinary tools write as
+// they read them, through patches of the decoder's bytes (see checkVorbisData).
 class HeaderScan {
 public:
-    // Whether the page stays in the decoder's sight.
-    bool add(ogg_page& page, std::uint64_t offset) {
+    // Takes the next page; a stray one is taken out of the decoder's sight.
+    void add(ogg_page& page, std::uint64_t offset) {
         if (ignored_) {
-            return true;
+            return;
         }
         if (link_) {
             renameBegunAgain(page);
@@ -506,7 +482,7 @@ public:
                 requireRoomForAPatch();
                 patches_.push_back({offset, 4, {'o', 'g', 'g', 's'}});
                 ++droppedPages_;
-                return false;
+                return;
             }
         }
         const std::uint64_t after = pageEnd_; // where the page before it ended
@@ -514,7 +490,7 @@ public:
         if (!link_ || !link_->takes(page)) {
             beginLink(page, offset);
             if (ignored_) {
-                return true;
+                return;
             }
         } else if (link_->readingHeaders()) {
             requireWithinTheSearch(offset - after);
@@ -532,7 +508,6 @@ public:
         }
         link_->add(page, offset);
         placeCountedBack(link_->countedBack());
-        return true;
     }
 
     std::vector<VorbisLink> finish() {
@@ -569,10 +544,7 @@ private:
         } else if (renamed_.count(serial) == 0 || ogg_page_bos(&page) != 0) {
             return;
         }
-        const auto to = static_cast<std::uint32_t>(renamed_[serial]);
-        for (std::size_t i = 0; i < 4; ++i) {
-            page.header[14 + i] = static_cast<unsigned char>(to >> (8 * i));
-        }
+        putLittleEndian(page.header + 14, static_cast<std::uint32_t>(renamed_[serial]), 4);
         edited_ = true;
     }
 
@@ -593,10 +565,7 @@ private:
             shift_ = granule < 0 ? saturatingDifference(pageFramesMost, granule) : 0;
         }
         if (*shift_ != 0) {
-            const auto moved = static_cast<std::uint64_t>(saturatingSum(granule, *shift_));
-            for (std::size_t i = 0; i < 8; ++i) {
-                page.header[6 + i] = static_cast<unsigned char>(moved >> (8 * i));
-            }
+            putLittleEndian(page.header + 6, std::uint64_t(saturatingSum(granule, *shift_)), 8);
             edited_ = true;
         }
     }
@@ -625,33 +594,28 @@ private:
             lostSerial_ = serial;
         }
         lost_.bytes += static_cast<std::uint64_t>(page.header_len + page.body_len);
-        lostPages_ = std::min<std::int64_t>(lostPages_ + 1, std::int64_t{1} << 40);
+        lostGranule_.pass(1, 0);
         const std::int64_t granule = ogg_page_granulepos(&page);
         if (granule == -1) {
             return;
         }
-        // A granule position is taken where it agrees with the one taken before it (no lower, no
-        // further on than the pages since could hold); one the pages around it contradict (ahead
-        // by hours, or backwards) is passed over, and the next that agrees is taken.
-        const std::int64_t room = saturatingScaled(
-            lostPages_ - lostPagesTaken_, GranuleEvidence::pagePackets * GranuleEvidence::packetFrames,
-            1);
-        if (granule >= lostGranule_ && saturatingDifference(granule, lostGranule_) <= room) {
-            lostGranule_ = granule;
-            lostPagesTaken_ = lostPages_;
+        // A granule position is taken where it agrees with the one taken before it (a page's worth
+        // each page since); one the pages around it contradict (ahead by hours, or backwards) is
+        // passed over, and the next that agrees is taken.
+        if (lostGranule_.agrees(granule)) {
+            lostGranule_.believe(granule);
         } else {
-            lostAgree_ = lostAgree_ && granule >= lostGranule_; // ahead: passed over alone
+            lostAgree_ = lostAgree_ && granule >= lostGranule_.granule; // ahead: passed over alone
         }
     }
     void foldLostStream() {
         if (lostSerial_ >= 0) {
-            lost_.samples =
-                lost_.samples < 0 || !lostAgree_ ? -1 : saturatingSum(lost_.samples, lostGranule_);
+            lost_.samples = lost_.samples < 0 || !lostAgree_
+                                ? -1
+                                : saturatingSum(lost_.samples, lostGranule_.granule);
         }
         lostSerial_ = -1;
-        lostGranule_ = 0;
-        lostPages_ = 0;
-        lostPagesTaken_ = 0;
+        lostGranule_ = {};
         lostAgree_ = true;
     }
 
@@ -685,9 +649,10 @@ private:
     void placeCountedBack(const std::vector<CountedBack>& pages) {
         for (const CountedBack& page : pages) {
             const std::uint64_t fieldsAt = page.offset + OggBytePatch::headerFieldsOffset;
-            const auto at = std::lower_bound(
-                patches_.begin(), patches_.end(), fieldsAt,
-                [](const OggBytePatch& patch, std::uint64_t offset) { return patch.offset < offset; });
+            const auto at = std::lower_bound(patches_.begin(), patches_.end(), fieldsAt,
+                                             [](const OggBytePatch& patch, std::uint64_t offset) {
+                                                 return patch.offset < offset;
+                                             });
             // A page read otherwise (a serial number or a shifted granule position) has its fields
             // patched whole already.
             const bool patched = at != patches_.end() && at->offset == fieldsAt &&
@@ -697,37 +662,25 @@ private:
                               std::prev(at)->offset + std::prev(at)->size > page.offset))) {
                 continue; // bytes of the page are read otherwise already
             }
-            OggBytePatch fields{fieldsAt, OggBytePatch::headerFieldsBytes, {}};
-            std::uint32_t checksum = page.checksum;
-            if (patched) {
-                fields = *at;
-                checksum = 0;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    checksum |= std::uint32_t(static_cast<unsigned char>(fields.bytes[16 + i]))
-                                << (8 * i);
-                }
-            }
+            OggBytePatch fields =
+                patched ? *at : OggBytePatch{fieldsAt, OggBytePatch::headerFieldsBytes, {}};
+            std::uint32_t checksum =
+                patched ? std::uint32_t(readLittleEndian(fields.bytes.data() + 16, 4))
+                        : page.checksum;
             unsigned char change[8];
-            for (std::size_t i = 0; i < 8; ++i) {
-                const auto byte = static_cast<unsigned char>(std::uint64_t(page.granule) >> (8 * i));
-                fields.bytes[i] = static_cast<char>(byte);
-                change[i] = static_cast<unsigned char>(byte ^ (std::uint64_t(page.was) >> (8 * i)));
-            }
+            putLittleEndian(change, std::uint64_t(page.granule ^ page.was), 8);
             checksum ^= oggChecksum(change, 8, std::uint64_t(page.bytes) - 14);
+            putLittleEndian(fields.bytes.data(), std::uint64_t(page.granule), 8);
+            putLittleEndian(fields.bytes.data() + 16, checksum, 4);
             if (patched) {
-                for (std::size_t i = 0; i < 4; ++i) {
-                    at->bytes[16 + i] = static_cast<char>(checksum >> (8 * i));
-                }
-                std::memcpy(at->bytes.data(), fields.bytes.data(), 8);
+                *at = fields;
                 continue;
             }
             requireRoomForAPatch();
             OggBytePatch granule{fieldsAt, 8, {}};
             std::memcpy(granule.bytes.data(), fields.bytes.data(), 8);
             OggBytePatch sum{page.offset + 22, 4, {}};
-            for (std::size_t i = 0; i < 4; ++i) {
-                sum.bytes[i] = static_cast<char>(checksum >> (8 * i));
-            }
+            putLittleEndian(sum.bytes.data(), checksum, 4);
             const auto placed = patches_.insert(at, granule);
             patches_.insert(std::next(placed), sum);
         }
@@ -748,10 +701,7 @@ private:
     }
 
     void endLink() {
-        link_->end();
-        const std::vector<CountedBack> forgotten = link_->forgotten();
-        placeCountedBack(forgotten);
-        link_->link().granules.contradicting += forgotten.size();
+        placeCountedBack(link_->end());
         packetsBeyondSetup_ += link_->packetsBeyondSetup();
         links_.push_back(std::move(link_->link()));
         earlierSerials_.insert(link_->serials().begin(), link_->serials().end());
@@ -774,9 +724,7 @@ private:
     // The links lost since the last link ended (countLostLink), and the one being counted.
     VorbisLink::LostLink lost_;
     std::int64_t lostSerial_ = -1;
-    std::int64_t lostGranule_ = 0;
-    std::int64_t lostPages_ = 0;
-    std::int64_t lostPagesTaken_ = 0; // when lostGranule_ was taken
+    GranuleRoom lostGranule_;
     bool lostAgree_ = true;
     bool linkCutShort_ = false;
     std::uint64_t packetsBeyondSetup_ = 0; // of the links ended
@@ -786,34 +734,23 @@ template <class... Data>
 bool checkPages(std::vector<VorbisLink>* links, OggPageFindings* findings, OggBytePatches* patches,
                 Data&... data) {
     HeaderScan headers;
-    GranuleEvidence granules;
     const bool whole = oggPagesAreWhole(
-        data...,
-        [&](ogg_page& page, std::uint64_t offset) {
-            if (headers.add(page, offset)) {
-                granules.add(page, offset);
-            }
-        },
+        data..., [&](ogg_page& page, std::uint64_t offset) { headers.add(page, offset); },
         findings);
     std::vector<VorbisLink> found = headers.finish();
-    for (VorbisLink& link : found) {
-        const StreamGranules judged = link.granules;
-        link.granules = granules.of(link.serial, judged.pagesCountedBack);
-        link.granules.contradicting += judged.contradicting;
-        if (findings != nullptr) {
+    if (findings != nullptr) {
+        for (const VorbisLink& link : found) {
             findings->granulesSayNothing |= link.granules.sayNothing;
             findings->granulesContradict |=
                 link.granules.contradicting > 0 && !link.granules.sayNothing;
             findings->packetsUndecodable |= link.granules.undecodablePackets > 0;
         }
-    }
-    if (links != nullptr) {
-        *links = std::move(found);
-    }
-    if (findings != nullptr) {
         findings->strayPagesDropped |= headers.droppedPages() > 0;
         findings->cutShort |= headers.linkCutShort();
         findings->packetsUndecodable |= headers.packetsBeyondSetup() > 0;
+    }
+    if (links != nullptr) {
+        *links = std::move(found);
     }
     if (patches != nullptr) {
         *patches = headers.takePatches();

@@ -268,10 +268,17 @@ int valueBinaryPoint(const HeaderFields& in, const unsigned char* packet, std::s
     return points.binaryPoint;
 }
 
-// Fails when decoding at the binary point would shift the values of the book (numbered number) by
-// more than the decoder can.
-void requireValueShift(const HeaderFields& in, const std::string& where, std::uint32_t number,
-                       const VorbisCodebookLayout& book, int point) {
+// Reads the number of a book whose vectors of values are added at the binary point (a floor of
+// type 0's book, a residue's stage book): it fails when the book has no values, or when decoding
+// them there would shift them by more than the decoder can.
+std::uint32_t readValueBook(HeaderFields& in, const std::string& where,
+                            const std::vector<VorbisCodebookLayout>& books, int point) {
+    const std::uint32_t number = in.read(8, where);
+    in.requireBelow(number, books.size(), where, "codebook");
+    const VorbisCodebookLayout& book = books[number];
+    if (book.lookupType == 0) {
+        in.fail(where, numbered("codebook", number) + " has no values");
+    }
     const int shift = point - book.binaryPoint;
     if (shift > maxValueShift || -shift > maxValueShift) {
         in.fail(where, numbered("codebook", number) + " shifts its values " +
@@ -279,6 +286,7 @@ void requireValueShift(const HeaderFields& in, const std::string& where, std::ui
                            std::to_string(shift < 0 ? -shift : shift) + " bits, more than " +
                            std::to_string(maxValueShift));
     }
+    return number;
 }
 
 FloorLayout readFloor(HeaderFields& in, std::size_t index,
@@ -301,12 +309,7 @@ FloorLayout readFloor(HeaderFields& in, std::size_t index,
             in.fail(where, "an order, rate, bark map size or amplitude width out of range");
         }
         for (std::uint32_t i = 0; i < bookCount; ++i) {
-            const std::uint32_t book = in.read(8, where);
-            in.requireBelow(book, books.size(), where, "codebook");
-            if (books[book].lookupType == 0) {
-                in.fail(where, numbered("codebook", book) + " has no values");
-            }
-            requireValueShift(in, where, book, books[book], floor0Point);
+            readValueBook(in, where, books, floor0Point);
         }
         return floor;
     }
@@ -396,13 +399,7 @@ VorbisResidueLayout readResidue(HeaderFields& in, std::size_t index,
             if ((cascade[c] >> stage & 1u) == 0) {
                 continue;
             }
-            const std::uint32_t book = in.read(8, where);
-            in.requireBelow(book, books.size(), where, "codebook");
-            // The stage books add vectors of values.
-            if (books[book].lookupType == 0) {
-                in.fail(where, numbered("codebook", book) + " has no values");
-            }
-            requireValueShift(in, where, book, books[book], residuePoint);
+            const std::uint32_t book = readValueBook(in, where, books, residuePoint);
             residue.books.push_back(static_cast<int>(book));
             packetResidue.stageBooks[c][stage] = static_cast<int>(book);
         }

@@ -54,6 +54,7 @@ private:
     bool openLink();
     void closeLink();
     bool passUnplayableLink(std::int64_t from);
+    const std::int16_t* takeInput(std::size_t most, std::size_t& count);
     std::size_t readDirect(std::int16_t* out, std::size_t frames);
     std::size_t readConverted(std::int16_t* out, std::size_t frames);
     void skipTo(std::uint64_t ms, std::int64_t sample);
@@ -174,10 +175,8 @@ bool MusicSampleSource::State::inputReady() {
             return inputSilence > 0 || inputBegin < inputEnd;
         }
         if (have && !holdTakes(inputEnd, chunkFrames, holdCapacity)) {
-            // Held as long as a page can reach, and no evidence yet of how long the hole was (the
-            // file cannot say it: no page after it agrees): the music plays on where the count of
-            // its samples from the place before the hole puts it, rather than falling silent. The
-            // next frames are held again; evidence that comes later places what follows it.
+            // Held as long as a page can reach, and no evidence yet of how long the hole was: the
+            // music plays on as counted (see MusicSampleSource); the next frames are held again.
             holding = false;
             return true;
         }
@@ -300,41 +299,41 @@ void MusicSampleSource::State::closeLink() {
     holding = false;
 }
 
-std::size_t MusicSampleSource::State::readDirect(std::int16_t* out, std::size_t frames) {
-    if (!inputReady()) {
-        return 0;
-    }
+// Takes up to most of the input's frames, in count: its silence first (null), else its frames
+// (where they lie).
+const std::int16_t* MusicSampleSource::State::takeInput(std::size_t most, std::size_t& count) {
     if (inputSilence > 0) {
-        const std::size_t count = static_cast<std::size_t>(
-            std::min<std::int64_t>(inputSilence, static_cast<std::int64_t>(frames)));
-        std::fill(out, out + count * channels, std::int16_t{0});
+        count = static_cast<std::size_t>(
+            std::min<std::int64_t>(inputSilence, static_cast<std::int64_t>(most)));
         inputSilence -= static_cast<std::int64_t>(count);
-        return count;
+        return nullptr;
     }
-    const std::size_t count = std::min(frames, inputEnd - inputBegin);
-    std::memcpy(out, input.data() + inputBegin * channels, count * channels * sizeof *out);
+    count = std::min(most, inputEnd - inputBegin);
     inputBegin += count;
+    return input.data() + (inputBegin - count) * channels;
+}
+
+std::size_t MusicSampleSource::State::readDirect(std::int16_t* out, std::size_t frames) {
+    std::size_t count = 0;
+    const std::int16_t* from = inputReady() ? takeInput(frames, count) : nullptr;
+    if (from != nullptr) {
+        std::memcpy(out, from, count * channels * sizeof *out);
+    } else {
+        std::fill(out, out + count * channels, std::int16_t{0});
+    }
     return count;
 }
 
 // The converter's input: the open link's next frames as floats, 0 at its end.
 long MusicSampleSource::State::feed(void* self, float** data) {
     State& state = *static_cast<State*>(self);
-    if (!state.inputReady()) {
-        return 0;
-    }
     std::size_t count = 0;
-    if (state.inputSilence > 0) {
-        count = static_cast<std::size_t>(
-            std::min<std::int64_t>(state.inputSilence, static_cast<std::int64_t>(convertFrames)));
-        std::fill(state.feedFloats.begin(),
-                  state.feedFloats.begin() + static_cast<long>(count * state.channels), 0.0f);
-        state.inputSilence -= static_cast<std::int64_t>(count);
+    const std::int16_t* from = state.inputReady() ? state.takeInput(convertFrames, count) : nullptr;
+    const std::size_t samples = count * state.channels;
+    if (from != nullptr) {
+        src_short_to_float_array(from, state.feedFloats.data(), static_cast<int>(samples));
     } else {
-        count = std::min(convertFrames, state.inputEnd - state.inputBegin);
-        src_short_to_float_array(state.input.data() + state.inputBegin * state.channels,
-                                 state.feedFloats.data(), static_cast<int>(count * state.channels));
-        state.inputBegin += count;
+        std::fill(state.feedFloats.begin(), state.feedFloats.begin() + long(samples), 0.0f);
     }
     *data = state.feedFloats.data();
     state.framesConverted += count;
@@ -461,16 +460,10 @@ void MusicSampleSource::State::dropBeforeConverting(std::int64_t sample) {
     std::int64_t drop = saturatingDifference(saturatingDifference(sample, margin), anchorSample);
     std::int64_t dropped = 0;
     while (drop > 0 && !decoder.stopAsked() && inputReady()) {
-        std::int64_t count = 0;
-        if (inputSilence > 0) {
-            count = std::min(inputSilence, drop);
-            inputSilence -= count;
-        } else {
-            count = std::min(static_cast<std::int64_t>(inputEnd - inputBegin), drop);
-            inputBegin += static_cast<std::size_t>(count);
-        }
-        drop -= count;
-        dropped += count;
+        std::size_t count = 0;
+        takeInput(static_cast<std::size_t>(drop), count);
+        drop -= static_cast<std::int64_t>(count);
+        dropped += static_cast<std::int64_t>(count);
     }
     if (dropped > 0) {
         const std::int64_t next = saturatingSum(anchorSample, dropped);

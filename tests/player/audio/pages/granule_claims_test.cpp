@@ -65,7 +65,7 @@ Kyed::StreamGranules evidenceOf(const std::vector<AudioPage>& pages,
         flush();
     }
     ogg_stream_clear(&stream);
-    return evidence.of(serial);
+    return evidence.found();
 }
 
 TEST(GranuleClaims, AreBelievedAsFarAsThePacketsEndedSinceTheLastBelievedCouldHold) {
