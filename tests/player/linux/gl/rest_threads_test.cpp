@@ -3,10 +3,11 @@
 // (its descriptor readable) ends it, before the rest or during it, rest after rest, however the
 // rests and the saves fall (other events ending rests between them, as keys do), and so does a
 // signal that ends the program, on whichever thread it lands, which becomes SDL's quit event.
-// Without the watcher a rest lasts at most the longest rest. The tests wait for what ends a rest:
-// a guard ends one that nothing would ever end (long after whatever should end it had its chance,
-// however loaded the machine) with an event of its own, which fails the test instead of hanging
-// it. Run in the ThreadSanitizer build too: the watcher is a thread of the rest's own.
+// Where the quit signals are not watched a rest lasts at most the longest rest. The tests wait for
+// what ends a rest: a guard ends one that nothing would ever end (long after whatever should end it
+// had its chance, however loaded the machine) with an event of its own, which fails the test
+// instead of hanging it. Run in the ThreadSanitizer build too: the watcher is a thread of the
+// rest's own.
 
 #include "player/linux/window/quit_signals.h"
 #include "player/linux/window/rest.h"
