@@ -107,7 +107,8 @@ void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& 
             session.presentFrame();
             redraw.drawn(*demo.player, now);
         } else {
-            rest.until(makerLoop != nullptr ? makerLoop->restLimit() : longestRest);
+            rest.until(makerLoop != nullptr ? makerLoop->restLimit()
+                                            : std::chrono::milliseconds::max());
         }
         bool windowChanged = false;
         if (!pollEvents(session.window(), demo.player.get(), makerKeys, &windowChanged))

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -46,8 +47,9 @@ void push(Uint32 type) {
 } // namespace
 
 int restTimeoutMs(std::chrono::milliseconds limit, std::chrono::milliseconds longest) {
-    return static_cast<int>(
-        std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, longest.count()));
+    const std::chrono::milliseconds::rep lasts =
+        std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, longest.count());
+    return lasts < std::numeric_limits<int>::max() ? static_cast<int>(lasts) : -1;
 }
 
 Rest::Rest(int descriptor, int quit, std::chrono::milliseconds longest)
@@ -58,6 +60,7 @@ Rest::Rest(int descriptor, int quit, std::chrono::milliseconds longest)
     stop_ = ::eventfd(0, EFD_CLOEXEC);
     if (armed_ < 0 || stop_ < 0)
         return; // the descriptor is then looked at when each rest ends, and SDL notes the signals
+    wakeType_ = SDL_RegisterEvents(1);
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -73,7 +76,6 @@ Rest::~Rest() {
 }
 
 void Rest::watch() {
-    const Uint32 wakeType = SDL_RegisterEvents(1);
     for (;;) {
         // A rest begins (rests begun meanwhile count as one)...
         Woken woken = await(descriptor_ >= 0 ? armed_ : -1, quit_, stop_);
@@ -86,7 +88,7 @@ void Rest::watch() {
             // again.
             woken = await(descriptor_, quit_, stop_);
             if (woken == Woken::first)
-                push(wakeType);
+                push(wakeType_);
         }
         if (woken == Woken::stop)
             return;
@@ -101,5 +103,9 @@ void Rest::watch() {
 void Rest::until(std::chrono::milliseconds limit) {
     if (watcher_.joinable() && descriptor_ >= 0)
         signal(armed_);
-    SDL_WaitEventTimeout(nullptr, restTimeoutMs(limit, longest_));
+    // The watcher ends the rest for everything else that may end it: nothing is looked at again
+    // on a clock.
+    const bool watched = watcher_.joinable() && quit_ >= 0;
+    SDL_WaitEventTimeout(
+        nullptr, restTimeoutMs(limit, watched ? std::chrono::milliseconds::max() : longest_));
 }

@@ -1,6 +1,6 @@
 // A paused player rests: with nothing changing it draws nothing and takes next to no processor
-// time, yet a key, a save in the watched folder and SIGTERM still reach it at once, and a window
-// uncovered or resized is drawn again.
+// time (nothing wakes it on a clock, however long the rest lasts), yet a key, a save in the watched
+// folder and SIGTERM still reach it at once, and a window uncovered or resized is drawn again.
 
 #include "tests/player/linux/program/player_program_fixture.h"
 
@@ -101,6 +101,36 @@ TEST_F(RestProgram, APausedPlayerRestsAndStillAnswersKeysSavesAndSignals) {
         EXPECT_EQ(player_->standardError().find("Sanitizer"), std::string::npos)
             << player_->standardError();
     }
+}
+
+// Watching, a player that rests with nothing else to wake it (no key, no change of its window)
+// shows each save in the folder: only the folder's watch wakes it, save after save, wherever the
+// save falls in its loop.
+TEST_F(RestProgram, EachSaveWhileItRestsIsShown) {
+    const std::string folder = dir_.file("production");
+    std::filesystem::create_directories(folder);
+    writeColourProject(folder + "/demo.demo", 60000, {{0, 2000, 1, 0, 0}, {2000, 58000, 0, 1, 0}});
+    dir_.write("production/title.txt", std::string(title) + "\n");
+    start({"-w", "640x360", "-m", "0", "--watch", "production"});
+    expectOneOf({red, green}, startTimeout);
+    press("space Next"); // paused, back to 0
+    expectColour(red);
+    expectRest();
+    const struct {
+        Colour seen;
+        float red, green, blue;
+    } saves[] = {{blue, 0, 0, 1},  {yellow, 1, 1, 0}, {magenta, 1, 0, 1},
+                 {green, 0, 1, 0}, {red, 1, 0, 0},    {blue, 0, 0, 1}};
+    for (const auto& save : saves) {
+        writeColourProject(folder + "/demo.demo", 60000,
+                           {{0, 60000, save.red, save.green, save.blue}});
+        expectColour(save.seen);
+        if (HasFatalFailure())
+            break;
+    }
+    expectRest();
+    player_->signal(SIGTERM);
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
 }
 
 // A paused player's window that was covered (unmapped and mapped again: its picture is gone, the
