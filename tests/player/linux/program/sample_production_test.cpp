@@ -506,13 +506,17 @@ protected:
         std::getline(titleFile, title_);
     }
 
-    // Runs the player on the data.ky in the scratch folder.
+    // Runs the player on the data.ky in the scratch folder, its music played to SDL's dummy
+    // device: what the program writes on standard error is then its own on every machine (a
+    // machine without a sound card has the sound library write there), and nothing sounds.
     void start() {
+        std::vector<std::string> environment = playerEnvironment(display_);
+        environment.push_back("SDL_AUDIODRIVER=dummy");
         player_.emplace(
             dir_.path().string(),
             std::vector<std::string>{
                 "-w", std::to_string(frameWidth) + "x" + std::to_string(frameHeight), "-m", "0"},
-            playerEnvironment(display_));
+            environment);
     }
 
     // Presses keys in the player's window, followed from its first showing on.

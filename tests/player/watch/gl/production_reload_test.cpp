@@ -76,8 +76,11 @@ std::size_t liveGlObjects() {
     return live;
 }
 
-// The bytes the program holds allocated now (the sanitizer's count under AddressSanitizer).
+// The bytes the program holds allocated now (the sanitizer's count under AddressSanitizer), once
+// the driver has finished the frames asked of it: a driver that draws in threads of its own (as
+// llvmpipe does unless LP_NUM_THREADS is 0) holds a frame's working memory until it is drawn.
 std::size_t allocatedBytes() {
+    glFinish();
 #if KY_UNDER_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
@@ -742,17 +745,21 @@ TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirst
         save(0);
         ASSERT_TRUE(reload().taken);
         const std::size_t objects = liveGlObjects();
-        const std::size_t bytes = allocatedBytes();
-        for (int i = 1; i < reloadsOfEachKind; ++i) {
-            save(i);
-            const KyWatch::ReloadOutcome outcome = reload();
-            ASSERT_TRUE(outcome.taken) << i << ::testing::PrintToString(outcome.reasons);
-        }
+        const auto reloadFrom = [&](int first) {
+            for (int i = first; i < first + reloadsOfEachKind; ++i) {
+                save(i);
+                const KyWatch::ReloadOutcome outcome = reload();
+                ASSERT_TRUE(outcome.taken) << i << ::testing::PrintToString(outcome.reasons);
+            }
+        };
+        // The memory that grows to the largest demand and then stops (the block pools, the
+        // driver's tables and caches) reaches it over the first hundred reloads; a version kept
+        // by mistake holds its nodes, its scene or its pictures: megabytes over the next hundred.
+        ASSERT_NO_FATAL_FAILURE(reloadFrom(1));
         EXPECT_EQ(liveGlObjects(), objects);
-        // A version kept by mistake holds its nodes, its scene or its pictures: megabytes over a
-        // hundred reloads. What stays below the bound is memory that grows to the largest demand
-        // and then stops (the block pools, the driver's tables): three hundred reloads of a
-        // shader grow it no more than a hundred.
+        const std::size_t bytes = allocatedBytes();
+        ASSERT_NO_FATAL_FAILURE(reloadFrom(1 + reloadsOfEachKind));
+        EXPECT_EQ(liveGlObjects(), objects);
         const auto grown = static_cast<std::ptrdiff_t>(allocatedBytes() - bytes);
         EXPECT_LT(grown, 1 << 20) << "bytes kept over " << reloadsOfEachKind << " reloads";
     }
