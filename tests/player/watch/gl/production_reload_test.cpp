@@ -740,8 +740,9 @@ TEST_F(ProductionReload, AHundredReloadsOfEachKindLeaveTheGlObjectsWhereTheFirst
              writeWatchedProduction(dir_.path().string(), "watched", watchedLengthMs, true);
          }},
     };
-    for (const auto& [kind, save] : kinds) {
+    for (const auto& [kind, saveKind] : kinds) {
         SCOPED_TRACE(kind);
+        const std::function<void(int)>& save = saveKind; // (a lambda takes no structured binding)
         save(0);
         ASSERT_TRUE(reload().taken);
         const std::size_t objects = liveGlObjects();
