@@ -231,8 +231,9 @@ void playDemo(Player& player) {
 }
 
 int runWindowsPlayer(HINSTANCE instance) {
-    const std::shared_ptr<Kyen::FileSystemStack> mainStack =
-        makeFirstStack(HostFiles::None, dataArchiveFailureText);
+    // One text whatever keeps the archive from opening.
+    const std::shared_ptr<Kyen::FileSystemStack> mainStack = makeFirstStack(
+        HostFiles::None, [](const std::string&) { return std::string(dataArchiveFailureText); });
     const AudioSession audio;
     const std::string title = readTitle();
     LaunchSettings settings;

@@ -5,6 +5,7 @@
 
 #include "base/file_system.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,16 +15,21 @@ enum class HostFiles {
     None,  // Windows: the archive alone
 };
 
+// The message for a "data.ky" that cannot be opened, made of what keeps it from opening
+// (archiveOpenFault: empty when there is no such file).
+using ArchiveFailureText = std::function<std::string(const std::string& fault)>;
+
 // Makes the first stack the process-wide file system (with the host's files when asked), then opens
-// "data.ky" from the host and pushes it on top. Throws StartupFailure(failureText) when the archive
-// cannot be opened; the stack stays process-wide then.
+// "data.ky" from the host and pushes it on top. Throws StartupFailure with failureText's message
+// when the archive cannot be opened; the stack stays process-wide then.
 std::shared_ptr<Kyen::FileSystemStack> makeFirstStack(HostFiles hostFiles,
-                                                      const std::string& failureText);
+                                                      const ArchiveFailureText& failureText);
 
 // The Linux player's failure text for makeFirstStack: "failed to load data.ky in FOLDER (the
 // working directory)", FOLDER the working directory's absolute path (printable), so that a user
-// who ran the player in another folder than data.ky's sees where it looked.
-std::string dataArchiveFailureHere();
+// who ran the player in another folder than data.ky's sees where it looked; then ": " and the
+// fault when there is one ("...: it is a folder, not an archive").
+std::string dataArchiveFailureHere(const std::string& fault);
 
 // A copy of first (sharing its members), made the process-wide file system.
 std::shared_ptr<Kyen::FileSystemStack> makeLoadingStack(const Kyen::FileSystemStack& first);

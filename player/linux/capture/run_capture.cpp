@@ -64,7 +64,7 @@ Kyed::CaptureRequest captureRequest(const PlayerOptions& options) {
 // Loads the demo; null when a stop was asked for meanwhile.
 std::unique_ptr<Kyed::Project> loadDemo(CaptureStop& stop) {
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
-        makeFirstStack(HostFiles::Below, dataArchiveFailureHere());
+        makeFirstStack(HostFiles::Below, dataArchiveFailureHere);
     try {
         return loadProject(
             "demo.demo", [&stop](const char*, float) { return !stop.requested(); },

@@ -192,6 +192,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             // first.
             const bool frames = std::strcmp(argument, "--capture-frames") == 0;
             result.errorsEndTheProgram = true;
+            result.renders = true;
             if (captureGiven != nullptr) {
                 result.errors.push_back(std::string(argument) + " does not go with " +
                                         (std::strcmp(captureGiven, argument) == 0
@@ -248,6 +249,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             }
         } else if (std::strcmp(argument, "--part") == 0) {
             result.errorsEndTheProgram = true;
+            result.renders = true;
             const std::optional<Kyed::PartNumber> part =
                 next != nullptr ? Kyed::readPartNumber(next) : std::nullopt;
             const std::string fault = part ? Kyed::partNumberFault(*part) : std::string();
@@ -267,6 +269,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (std::strcmp(argument, "--join") == 0) {
             // The file, then the parts: every argument that is no option.
             result.errorsEndTheProgram = true;
+            result.renders = true;
             if (next == nullptr || *next == '\0' || *next == '-') {
                 result.errors.emplace_back("--join requires the file to write and the parts");
                 continue;

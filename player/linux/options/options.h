@@ -70,6 +70,10 @@ struct ParsedCommandLine {
     // ends instead of playing (a capture may run for hours, and a part that was not understood is
     // not played from the start).
     bool errorsEndTheProgram = false;
+    // A capture option, "--part" or "--join" was met, usable or not: the run renders, in the
+    // background and maybe many at once, so its errors go to standard error alone and no box waits
+    // for a click.
+    bool renders = false;
 };
 
 // Reads the arguments after the program name (argv[0] is skipped).

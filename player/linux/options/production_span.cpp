@@ -45,9 +45,9 @@ ProductionSpan playSpan(const PlayerOptions& options, std::uint64_t lengthMs) {
 ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t lengthMs) {
     const ProductionSpan span = spanBefore(options, lengthMs, lengthMs, "capture");
     if (!Kyed::captureHoldsAFrame(span.toMs - span.fromMs, options.captureFps))
-        throw StartupFailure("--fps " + Kyed::frameRateText(options.captureFps) +
-                             ": a frame would last longer than the " +
-                             secondsText(span.toMs - span.fromMs) +
-                             " s captured (the rate must give one frame at least)");
+        throw StartupFailure("the " + secondsText(span.toMs - span.fromMs) + " s to capture (" +
+                             secondsText(span.fromMs) + " to " + secondsText(span.toMs) +
+                             ") is shorter than one frame at " +
+                             Kyed::frameRateText(options.captureFps) + " frames a second");
     return span;
 }

@@ -21,6 +21,7 @@ struct ProductionSpan {
 ProductionSpan playSpan(const PlayerOptions& options, std::uint64_t lengthMs);
 
 // The part that a capture takes: as playSpan, to "--to" or lengthMs, the same end said when
-// nothing is left to capture; throws StartupFailure too when the capture's rate gives less than
-// one frame in it (a frame would last longer than the part, and its sound track as long).
+// nothing is left to capture; throws StartupFailure too when the part is shorter than one frame at
+// the capture's rate ("the 0.001 s to capture (131.999 to 132) is shorter than one frame at 60
+// frames a second": a frame would last longer than the part, and its sound track as long).
 ProductionSpan captureSpan(const PlayerOptions& options, std::uint64_t lengthMs);

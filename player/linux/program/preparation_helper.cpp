@@ -58,7 +58,7 @@ void prepareAsHelper(int lifeline, const PlayerOptions& options) {
     SdlSession session;
     session.openHiddenWindow(options);
     session.startGraphics();
-    makeFirstStack(HostFiles::Below, dataArchiveFailureHere());
+    makeFirstStack(HostFiles::Below, dataArchiveFailureHere);
     const std::unique_ptr<Kyed::Project> demo = loadProject(
         "demo.demo", [lifeline](const char*, float) { return !stopAsked(lifeline); },
         MusicOpener());

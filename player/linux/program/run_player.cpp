@@ -138,7 +138,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     session.applyDisplayMode(options);
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
-        options.watchDir.empty() ? makeFirstStack(HostFiles::Below, dataArchiveFailureHere())
+        options.watchDir.empty() ? makeFirstStack(HostFiles::Below, dataArchiveFailureHere)
                                  : KyWatch::makeWatchedStack(options.watchDir);
     // While watching, the music stays open from version to version while its file is unchanged.
     KyWatch::KeptMusic music(AudioOutput::openProjectMusic);
@@ -191,10 +191,10 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
 int runPlayer(int argc, char** argv, std::string& errorText) {
     const ParsedCommandLine commandLine = parseCommandLine(argc, argv);
     // Each box waits for its click; a signal that ends the program ends it there (status 1), the
-    // errors after it said on standard error alone.
+    // errors after it said on standard error alone. A render's errors are said there alone.
     bool signalled = false;
     for (const std::string& error : commandLine.errors) {
-        if (signalled)
+        if (signalled || commandLine.renders)
             std::cerr << error << '\n' << std::flush;
         else
             signalled = !reportError(error);

@@ -361,15 +361,19 @@ TEST(CommandLine, CaptureOptionsThatChangeNothingAreSaidToBeIgnored) {
 }
 
 // Errors end the program (instead of a live play) once a capture or a part was asked for, usable
-// or not; other option errors are reported and the player plays.
+// or not; other option errors are reported and the player plays. A capture, a part or a join
+// renders: its errors are said on standard error alone, never in a box.
 TEST(CommandLine, ErrorsEndTheProgramOnlyWithACaptureOrAPart) {
     const struct {
         std::vector<const char*> arguments;
         bool ends;
+        bool renders;
     } cases[] = {
-        {{"-m", "x"}, false},  {{"-w", "0x0"}, false},
-        {{"--capture"}, true}, {{"-m", "x", "--capture-frames", "d"}, true},
-        {{"--to", "3"}, true}, {{"--from", "x"}, true},
+        {{"-m", "x"}, false, false},     {{"-w", "0x0"}, false, false},
+        {{"--capture"}, true, true},     {{"-m", "x", "--capture-frames", "d"}, true, true},
+        {{"--to", "3"}, true, false},    {{"--from", "x"}, true, false},
+        {{"--part", "5/4"}, true, true}, {{"--join", "j.mp4"}, true, true},
+        {{"--fps", "0"}, false, false},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"player"};
@@ -377,6 +381,7 @@ TEST(CommandLine, ErrorsEndTheProgramOnlyWithACaptureOrAPart) {
         const ParsedCommandLine parsed =
             parseCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(parsed.errorsEndTheProgram, c.ends) << c.arguments[0];
+        EXPECT_EQ(parsed.renders, c.renders) << c.arguments[0];
     }
 }
 

@@ -75,6 +75,42 @@ TEST(ProductionSpan, AFromThatLeavesNothingNamesTheProductionsEnd) {
     }
 }
 
+// A part shorter than one frame at the capture's rate is refused in words of the part and the rate,
+// whichever options made them: the default rate was never typed.
+TEST(ProductionSpan, APartShorterThanAFrameNamesThePartAndTheRate) {
+    const struct {
+        std::uint64_t fromMs;
+        std::optional<std::uint64_t> toMs;
+        Kyed::FrameRate rate;
+        const char* message;
+    } table[] = {
+        {131999, std::nullopt, defaultCaptureFps,
+         "the 0.001 s to capture (131.999 to 132) is shorter than one frame at 60 frames a second"},
+        {0, 1000, Kyed::FrameRate(1, 1000),
+         "the 1 s to capture (0 to 1) is shorter than one frame at 1/1000 frames a second"},
+        {40000, 40010, Kyed::FrameRate(30000, 1001),
+         "the 0.01 s to capture (40 to 40.01) is shorter than one frame at 30000/1001 frames a "
+         "second"},
+    };
+    for (const auto& row : table) {
+        PlayerOptions options;
+        options.fromMs = row.fromMs;
+        options.toMs = row.toMs;
+        options.captureFps = row.rate;
+        try {
+            captureSpan(options, 132000);
+            ADD_FAILURE() << "taken: " << row.message;
+        } catch (const StartupFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()), row.message);
+        }
+    }
+    // One frame's time exactly is a frame.
+    PlayerOptions options;
+    options.fromMs = 131000;
+    options.captureFps = Kyed::FrameRate(1, 1);
+    EXPECT_EQ(captureSpan(options, 132000).fromMs, 131000u);
+}
+
 } // namespace
 
 } // namespace production_span_test

@@ -575,8 +575,8 @@ TEST_F(Capture, FailuresEndWithTheirMessageStatusOneAndNoFile) {
         start({"--capture-frames", "rate", "-w", "64x36", "--fps", "1/1000", "--to", "1"},
               systemPath());
         EXPECT_EQ(player_->exitCode(captureTimeout), 1);
-        EXPECT_NE(errors().find("--fps 1/1000: a frame would last longer than the 1 s captured "
-                                "(the rate must give one frame at least)\n"),
+        EXPECT_NE(errors().find("the 1 s to capture (0 to 1) is shorter than one frame at "
+                                "1/1000 frames a second\n"),
                   std::string::npos)
             << errors();
         EXPECT_FALSE(std::filesystem::exists(dir_.file("rate")));

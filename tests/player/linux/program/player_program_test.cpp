@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -373,17 +374,54 @@ TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
 }
 
 TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {
-    {
-        SCOPED_TRACE("no data.ky");
+    // A data.ky that cannot be opened is named with the folder it was looked for in, the working
+    // directory, and with what it is when it is there: damaged (and how) or no file.
+    const std::filesystem::path data = dir_.file("data.ky");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* fault;
+    } archives[] = {
+        {"no data.ky", [] {}, ""},
+        {"cut to half",
+         [&] { std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2); },
+         ": damaged archive: its directory is cut short"},
+        {"its header overwritten",
+         [&] {
+             std::string bytes = PlayerProcess::fileText(data.string());
+             bytes.replace(0, 16, 16, 'X');
+             dir_.write("data.ky", bytes);
+         },
+         ": damaged archive: its header is not a KYAR archive's"},
+        {"empty", [&] { dir_.write("data.ky", ""); }, ": damaged archive: it is empty"},
+        {"a name of 5000 bytes in its directory",
+         [&] {
+             dir_.write("data.ky", std::string("KYAR\x01\0\0\0", 8) + std::string(12, '\0') +
+                                       std::string("\x88\x13\0\0", 4));
+         },
+         ": damaged archive: a name in its directory is longer than 4096 bytes"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(data);
+             std::filesystem::create_directory(data);
+         },
+         ": it is a folder, not an archive"},
+    };
+    for (const auto& c : archives) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        if (std::strlen(c.fault) > 0)
+            makeData(4000, {{0, 4000, 1, 0, 0}});
+        c.make();
         start();
         EXPECT_EQ(player_->exitCode(startTimeout), 1);
-        // Named with the folder it was looked for in, the working directory.
         const std::string said = "failed to load data.ky in " +
                                  std::filesystem::canonical(dir_.path()).string() +
-                                 " (the working directory)\n";
+                                 " (the working directory)" + c.fault + "\n";
         EXPECT_NE(player_->standardError().find(said), std::string::npos)
             << player_->standardError();
     }
+    std::filesystem::remove_all(data);
     const struct {
         const char* what;
         const char* key;
@@ -472,6 +510,41 @@ protected:
                    .find("\"Error\": (") != std::string::npos;
     }
 };
+
+// A render runs in the background, maybe many at once: a capture's or a join's refusal, of its
+// command line or of the render before it draws, goes to standard error and ends the program at
+// once with status 1, on a display where an error box would show too.
+TEST_F(ErrorBoxProgram, ARendersRefusalEndsAtOnceOnStandardErrorWithoutABox) {
+    makeData(4000, {{0, 4000, 1, 0, 0}});
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--capture", "p.mp4", "--part", "5/4"},
+         "--part 5/4: 5 is more than 4, the number of parts\n"},
+        {{"--capture", "p.mp4", "--part", "0/4"}, "--part 0/4: the parts count from 1\n"},
+        {{"--capture", "p.mp4", "--part", "1/1000"},
+         "--part 1/1000: 1000 parts are more than 999, the most a render is split into\n"},
+        {{"--part", "2/4"}, "--part is an option of --capture and --capture-frames\n"},
+        {{"--capture-frames", "frames", "-m", "x"}, "--msaa requires a numerical argument\n"},
+        {{"--join", "joined.mp4"}, "--join requires the parts after the file's name\n"},
+        {{"--join", "joined.mp4", "missing.mkv"},
+         "join refused: missing.mkv: the part is missing\n"},
+        // Refused once the production's length is known, before the first frame.
+        {{"--capture-frames", "frames", "--from", "3.999"},
+         "the 0.001 s to capture (3.999 to 4) is shorter than one frame at 60 frames a second\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        start(c.arguments);
+        ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
+            << programState();
+        EXPECT_FALSE(boxShown()) << programState();
+        EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
+        EXPECT_EQ(saidTimes(c.message), 1u) << player_->standardError();
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("frames")));
+    }
+}
 
 // An error box waits for its click with its text on standard error already, so that a script sees
 // why; a signal that ends the program ends it there too, at once and with status 1, and takes the
