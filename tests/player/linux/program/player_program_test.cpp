@@ -539,7 +539,7 @@ TEST_F(ErrorBoxProgram, ARendersRefusalEndsAtOnceOnStandardErrorWithoutABox) {
         start(c.arguments);
         ASSERT_TRUE(eventually([&] { return boxShown() || !player_->running(); }, startTimeout))
             << programState();
-        EXPECT_FALSE(boxShown()) << programState();
+        ASSERT_FALSE(boxShown()) << programState();
         EXPECT_EQ(player_->exitCode(stepTimeout), 1) << player_->standardError();
         EXPECT_EQ(saidTimes(c.message), 1u) << player_->standardError();
         EXPECT_FALSE(std::filesystem::exists(dir_.file("frames")));
