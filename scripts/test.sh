@@ -4,12 +4,13 @@
 # fuzz targets get libFuzzer) and run under a virtual X server with SDL's dummy audio driver, but
 # those labelled "optimised" (first, alone, players several at once beside busy loops); the
 # threaded tests, with the player program and its suites that play, seek, watch and capture,
-# built again with ThreadSanitizer and run; the player built optimised with GCC (the build
-# scripts/play.sh makes) with the test programs that hold the tests labelled "optimised" (the
-# optimised program's timing and output, the whole sample production frame by frame), which run
-# there alone; last, the Windows form of the libraries built for i686 and x86-64 and its tests run
-# under Wine (scripts/build-windows.sh). Each stage's heading says when it began; at the end (pass
-# or fail) a table gives each stage's time and the ten slowest tests.
+# built again with ThreadSanitizer and run; the player built optimised with GCC (in a Release
+# build of its own, beside scripts/play.sh's build/release) with the test programs that hold the
+# tests labelled "optimised" (the optimised program's timing and output, the whole sample
+# production frame by frame), which run there alone; last, the Windows form of the libraries built
+# for i686 and x86-64 and its tests run under Wine (scripts/build-windows.sh). Each stage's heading
+# says when it began; at the end (pass or fail) a table gives each stage's time and the ten slowest
+# tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

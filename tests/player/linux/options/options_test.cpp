@@ -531,6 +531,7 @@ TEST(HelpText, SaysTheBoundsAndUsesOfTheOptions) {
         {"  --overwrite\n", "of a capture or of a\n      join (--join FILE)"},
         {"  --part <K/N>\n", "(N at\n      most 999)"},
         {"  --fps <RATE>", "above 0 and up to 1000"},
+        {"  --capture <FILE>\n", "The size is that of -w, -f or -v (1280x720"},
     };
     for (const auto& c : cases) {
         const std::size_t heading = text.find(c.heading);
