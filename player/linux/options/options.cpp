@@ -305,8 +305,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     for (int n = 0; n < 3; ++n) {
         if (captureOptionGiven[n] && !(n == 2 ? writesVideo : options.captures()))
             result.warnings.push_back(std::string(captureOptionNames[n]) +
-                                      " is ignored: it is an option of --capture and "
-                                      "--capture-frames");
+                                      (n == 2 ? " is ignored: it is an option of --capture, "
+                                                "--capture-frames and --join"
+                                              : " is ignored: it is an option of --capture and "
+                                                "--capture-frames"));
     }
     if (captureOptionGiven[1] && !options.captureFramesDir.empty())
         result.warnings.emplace_back("--crf is ignored: PNG frames have no quality to set");

@@ -336,7 +336,7 @@ TEST(CommandLine, CaptureOptionsThatChangeNothingAreSaidToBeIgnored) {
     const std::string fps = "--fps is ignored: it is an option of --capture and --capture-frames";
     const std::string crf = "--crf is ignored: it is an option of --capture and --capture-frames";
     const std::string overwrite =
-        "--overwrite is ignored: it is an option of --capture and --capture-frames";
+        "--overwrite is ignored: it is an option of --capture, --capture-frames and --join";
     const std::string crfOfFrames = "--crf is ignored: PNG frames have no quality to set";
     const struct {
         std::vector<const char*> arguments;
