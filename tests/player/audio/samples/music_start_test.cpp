@@ -193,8 +193,8 @@ TEST(MusicStart, ShortMusicNumberedOnlyOnItsLastPagePlaysFromItsFirstSample) {
         const std::string bytes =
             MusicTest::makeNoise(dir, "short.ogg", row.seconds, row.pageMicroseconds, 3);
         ASSERT_EQ(MusicTest::pagesOf(bytes).size(), 4u) << row.name;
-        Kyed::VorbisDecoder whole = Kyed::VorbisDecoder::open(dir.file("short.ogg").c_str(), true,
-                                                              files);
+        Kyed::VorbisDecoder whole =
+            Kyed::VorbisDecoder::open(dir.file("short.ogg").c_str(), true, files);
         const Pcm full = MusicTest::decodeRest(whole);
         ASSERT_EQ(full.size(), std::size_t(row.seconds * rate)) << row.name;
         dir.write("untold.ogg", MusicTest::withoutSampleNumbers(bytes));

@@ -634,27 +634,25 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
     // one before it), and a last page whose number cuts more than its last packet. Started before,
     // after and at the end of each.
     const std::size_t middle = last / 2;
-    cases.push_back({"every page from the middle on 5 s ahead",
-                     granules(chirp,
-                              [&](std::size_t i, std::int64_t g) {
-                                  return i >= middle ? g + 5 * std::int64_t{rate} : g;
-                              }),
-                     {1, pages.ends[middle] + 1, pages.ends[middle] + 4, pages.ends[middle - 1] - 1},
-                     pages.ends[middle - 1],
-                     pages.ends[middle],
-                     false,
-                     "sample numbers that contradict"});
-    cases.push_back({"the last page's granule 12000 samples short",
-                     granules(chirp,
-                              [&](std::size_t i, std::int64_t g) {
-                                  return i == last ? g - 12000 : g;
-                              }),
-                     {pages.ends[last - 1] - 2, pages.ends[last - 1] - 0.5,
-                      pages.ends[last - 2] - 0.05},
-                     0,
-                     0,
-                     false,
-                     "sample numbers that contradict"});
+    cases.push_back(
+        {"every page from the middle on 5 s ahead",
+         granules(chirp,
+                  [&](std::size_t i, std::int64_t g) {
+                      return i >= middle ? g + 5 * std::int64_t{rate} : g;
+                  }),
+         {1, pages.ends[middle] + 1, pages.ends[middle] + 4, pages.ends[middle - 1] - 1},
+         pages.ends[middle - 1],
+         pages.ends[middle],
+         false,
+         "sample numbers that contradict"});
+    cases.push_back(
+        {"the last page's granule 12000 samples short",
+         granules(chirp, [&](std::size_t i, std::int64_t g) { return i == last ? g - 12000 : g; }),
+         {pages.ends[last - 1] - 2, pages.ends[last - 1] - 0.5, pages.ends[last - 2] - 0.05},
+         0,
+         0,
+         false,
+         "sample numbers that contradict"});
     // A hole before a link's last page: the links at 8 and 22.05 kHz of a chain, in pages of
     // two and a half seconds, lose the page before their last.
     for (const int link : {1, 2}) {
