@@ -18,6 +18,13 @@ LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session,
         });
 }
 
+Kyed::Project::Progress loadProgress(Player* loadingPlayer, const SdlSession& session,
+                                     const QuitSignals& quit) {
+    if (loadingPlayer != nullptr)
+        return drawProgress(*loadingPlayer, session, quit);
+    return [&quit](const char*, float) { return !quit.came(); };
+}
+
 void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session) {
     loadingPlayer.play();
     loadingPlayer.render();

@@ -3,6 +3,7 @@
 // over SDL's events and the session's window.
 
 #include "player/front_end/loading_progress.h"
+#include "player/project/project.h"
 
 class Player;
 class QuitSignals;
@@ -13,6 +14,11 @@ class SdlSession;
 // window.
 LoadingProgress drawProgress(Player& loadingPlayer, const SdlSession& session,
                              const QuitSignals& quit);
+
+// The progress callback of the demo's load: drawProgress where there is a loading player, else one
+// that only looks at the quit signals. Either way a quit signal stops the load at once.
+Kyed::Project::Progress loadProgress(Player* loadingPlayer, const SdlSession& session,
+                                     const QuitSignals& quit);
 
 // The loading project's first frame, before the load begins; the player starts playing.
 void showFirstLoadingFrame(Player& loadingPlayer, const SdlSession& session);

@@ -51,13 +51,13 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
                     const SdlSession& session, PreparationHelper& helper,
                     const MusicOpener& openMusic, const QuitSignals& quit) {
     std::optional<Player> loadingPlayer;
-    Kyed::Project::Progress progress = [&quit](const char*, float) { return !quit.came(); };
     if (loadingProject != nullptr) {
         loadingPlayer.emplace(*loadingProject);
         applyRenderSize(*loadingPlayer, options);
         showFirstLoadingFrame(*loadingPlayer, session);
-        progress = drawProgress(*loadingPlayer, session, quit);
     }
+    const Kyed::Project::Progress progress =
+        loadProgress(loadingPlayer ? &*loadingPlayer : nullptr, session, quit);
     LoadedDemo demo;
     try {
         demo.project = loadProject("demo.demo", readingProgress(progress), openMusic);

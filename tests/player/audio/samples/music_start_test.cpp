@@ -175,6 +175,46 @@ TEST(MusicStart, MusicThatDoesNotStartAtSampleZeroPlaysFromItsFirstSample) {
     }
 }
 
+// Short music whose only page with a sample number is its last (every page of audio before it at
+// granule position -1, as a stream whose numbers were lost), in two pages of audio: the last one
+// weighs as much as all the others, and its number, which may cut its last packet short, does not
+// place the pages before it. The music plays from its first sample, every sample once, and ends
+// where its samples end, from the start and from a seek.
+TEST(MusicStart, ShortMusicNumberedOnlyOnItsLastPagePlaysFromItsFirstSample) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    constexpr std::size_t rate = 8000;
+    const struct {
+        const char* name;
+        double seconds;
+        int pageMicroseconds; // 0: oggenc's pages
+    } table[] = {{"oggenc's pages", 1.5, 0}, {"pages of a second", 2, 1000000}};
+    for (const auto& row : table) {
+        const std::string bytes =
+            MusicTest::makeNoise(dir, "short.ogg", row.seconds, row.pageMicroseconds, 3);
+        ASSERT_EQ(MusicTest::pagesOf(bytes).size(), 4u) << row.name;
+        Kyed::VorbisDecoder whole =
+            Kyed::VorbisDecoder::open(dir.file("short.ogg").c_str(), true, files);
+        const Pcm full = MusicTest::decodeRest(whole);
+        ASSERT_EQ(full.size(), std::size_t(row.seconds * rate)) << row.name;
+        dir.write("untold.ogg", MusicTest::withoutSampleNumbers(bytes));
+        for (const bool inMemory : {true, false}) {
+            for (const std::uint64_t ms : {std::uint64_t{0}, std::uint64_t{300}}) {
+                SCOPED_TRACE(std::string(row.name) + (inMemory ? ", in memory" : ", streamed") +
+                             ", from " + std::to_string(ms) + " ms");
+                Kyed::MusicSampleSource source(
+                    Kyed::VorbisDecoder::open(dir.file("untold.ogg").c_str(), inMemory, files));
+                EXPECT_EQ(source.lengthMs(), std::uint64_t(row.seconds * 1000));
+                source.seekMs(ms);
+                const Pcm played = MusicTest::readSource(source);
+                const std::size_t first = std::size_t(ms) * rate / 1000;
+                EXPECT_EQ(played.size(), full.size() - first);
+                EXPECT_EQ(MusicTest::maxDifference(played, full, first), 0);
+            }
+        }
+    }
+}
+
 } // namespace
 
 } // namespace music_start_test

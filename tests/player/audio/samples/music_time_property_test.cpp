@@ -479,7 +479,8 @@ SplitPages split(const std::string& ogg, int pageRate) {
 }
 
 // Pages partly without sample numbers, holes before such pages, granule positions that lie beside
-// a hole or alone, a hole before a link's last page: the music is heard wherever it exists, at the
+// a hole or alone or stay in the bytes, a hole before a link's last page: the music is heard
+// wherever it exists, at the
 // place the count of its samples from the last place the evidence fixes gives it. Each case is
 // played from its starts for four seconds; every window that sounds outside the damage tells the
 // time it is played at, and from the damage's end on every window sounds.
@@ -599,6 +600,59 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                      0,
                      false,
                      "sample numbers that contradict"});
+    // Two holes, each followed by pages at -1 until a page with a number places them: such pages
+    // are most of the link, and each stretch is counted back from the number after it. Played
+    // through either hole, and started among the pages after each and after both.
+    {
+        const std::size_t firstHole = pageAfter(3);
+        const std::size_t secondHole = pageAfter(13);
+        const std::size_t firstTold = pageAfter(11);
+        const std::size_t secondTold = pageAfter(21);
+        const std::string music =
+            split(granules(chirp,
+                           [&](std::size_t i, std::int64_t g) {
+                               return (i > firstHole && i < firstTold) ||
+                                              (i > secondHole && i < secondTold)
+                                          ? -1
+                                          : g;
+                           }),
+                  rate)
+                .joined([&](std::size_t i) { return i != firstHole && i != secondHole; });
+        cases.push_back({"two pages lost, most later pages at granule -1, through the first hole",
+                         music,
+                         {pages.ends[firstHole - 1] - 1, pages.ends[firstHole] + 2,
+                          pages.ends[secondTold] + 0.5},
+                         pages.ends[firstHole - 1],
+                         pages.ends[firstHole]});
+        cases.push_back({"two pages lost, most later pages at granule -1, through the second hole",
+                         music,
+                         {pages.ends[secondHole - 1] - 1, pages.ends[secondHole] + 2},
+                         pages.ends[secondHole - 1],
+                         pages.ends[secondHole]});
+    }
+    // Lies that stay in the bytes: every page from the middle on 5 s ahead (each agreeing with the
+    // one before it), and a last page whose number cuts more than its last packet. Started before,
+    // after and at the end of each.
+    const std::size_t middle = last / 2;
+    cases.push_back(
+        {"every page from the middle on 5 s ahead",
+         granules(chirp,
+                  [&](std::size_t i, std::int64_t g) {
+                      return i >= middle ? g + 5 * std::int64_t{rate} : g;
+                  }),
+         {1, pages.ends[middle] + 1, pages.ends[middle] + 4, pages.ends[middle - 1] - 1},
+         pages.ends[middle - 1],
+         pages.ends[middle],
+         false,
+         "sample numbers that contradict"});
+    cases.push_back(
+        {"the last page's granule 12000 samples short",
+         granules(chirp, [&](std::size_t i, std::int64_t g) { return i == last ? g - 12000 : g; }),
+         {pages.ends[last - 1] - 2, pages.ends[last - 1] - 0.5, pages.ends[last - 2] - 0.05},
+         0,
+         0,
+         false,
+         "sample numbers that contradict"});
     // A hole before a link's last page: the links at 8 and 22.05 kHz of a chain, in pages of
     // two and a half seconds, lose the page before their last.
     for (const int link : {1, 2}) {
@@ -638,6 +692,66 @@ TEST(MusicTimeProperty, MusicIsHeardInStepWhereverItExistsBesideMissingNumbersHo
                     expectInStep(played, ms, what, c.from, c.to);
                 }
                 expectHeardAfter(played, ms, std::max(c.to, double(ms) / 1000), what);
+            }
+        }
+    }
+}
+
+} // namespace
+
+} // namespace music_time_property_test
+
+namespace music_time_property_test {
+
+namespace {
+
+// A start among pages placed by counting back (granule position -1 after a hole, until a page with
+// a number) begins decoding from a seek point among those pages, after the hole, and plays in step
+// from there. The chirp without noise has pages of seconds, so a start decoded from before the hole
+// costs seconds of decoding, and its pitch tells every moment of a page apart.
+TEST(MusicTimeProperty, AStartAmongPagesPlacedByCountingBackBeginsAfterTheHole) {
+    ScratchDirectory dir;
+    Kyen::DirectFileSystem files;
+    const std::string tone =
+        MusicTest::fileContents(MusicChirp::make(dir, seconds, "tone.ogg", true));
+    const SplitPages pages = split(tone, rate);
+    std::size_t lost = 0;
+    while (pages.ends[lost] < 5) {
+        ++lost;
+    }
+    // The page lost, and the four after it without numbers (the fifth has its own). The first page
+    // after the hole cannot be started from (what it holds before its count is not known): the
+    // starts lie in the pages after it.
+    dir.write("counted.ogg", split(MusicTest::withGranules(tone,
+                                                           [&](std::size_t i, std::int64_t g) {
+                                                               return i > lost && i < lost + 5 ? -1
+                                                                                               : g;
+                                                           }),
+                                   rate)
+                                 .joined([&](std::size_t i) { return i != lost; }));
+    const auto holeEnd = std::int64_t(std::lround(pages.ends[lost] * rate));
+    for (const bool inMemory : {true, false}) {
+        Kyed::VorbisDecoder decoder =
+            Kyed::VorbisDecoder::open(dir.file("counted.ogg").c_str(), inMemory, files);
+        Kyed::MusicSampleSource source(
+            Kyed::VorbisDecoder::open(dir.file("counted.ogg").c_str(), inMemory, files));
+        for (std::size_t page = lost + 1; page < lost + 5; ++page) {
+            for (const double into : {0.3, 1.0}) {
+                const auto ms = std::uint64_t(std::lround((pages.ends[page] + into) * 1000));
+                const std::string what = std::string(inMemory ? "in memory" : "streamed") +
+                                         ", from " + std::to_string(ms) + " ms";
+                const std::int64_t sample = decoder.startBeforeMs(ms);
+                EXPECT_GE(decoder.samplePosition(), holeEnd) << what;
+                EXPECT_LE(decoder.samplePosition(), sample) << what;
+                source.seekMs(ms);
+                Pcm played(std::size_t(rate) * 2);
+                std::size_t got = 0;
+                for (std::size_t read = 1; read > 0 && got < played.size() / 2; got += read) {
+                    read = source.read(played.data() + 2 * got, played.size() / 2 - got);
+                }
+                played.resize(2 * got);
+                EXPECT_EQ(got, std::size_t(rate)) << what;
+                expectInStep(played, ms, what);
             }
         }
     }

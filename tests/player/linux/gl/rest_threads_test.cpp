@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -273,6 +274,37 @@ TEST_F(RestOnAWindow, AnUnwatchedRestEndsAtItsBound) {
         EXPECT_TRUE(guard_->rest(rest));
         EXPECT_FALSE(takes(SDL_QUIT));
     }
+}
+
+// With only the quit signals watched (no folder), a rest asked to last for ever lasts until something
+// wakes it: still resting a second on (no rest ends with nothing queued to end it), it ends at once
+// on the quit signal that comes then.
+TEST_F(RestOnAWindow, ARestWatchingOnlyTheQuitSignalsLastsUntilOneComes) {
+    const QuitSignals quit;
+    Rest rest(-1, quit.descriptor());
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        std::this_thread::sleep_for(milliseconds(1000));
+        sent = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    int endedByNothing = 0;
+    bool quitCame = false;
+    while (!quitCame) {
+        if (!guard_->rest(rest)) {
+            ADD_FAILURE() << "the quit signal did not end the rest";
+            break;
+        }
+        // What ended the rest is still queued (the rest takes no event).
+        if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0)
+            ++endedByNothing;
+        quitCame = takes(SDL_QUIT);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    sender.join();
+    EXPECT_EQ(endedByNothing, 0) << "rests that ended with nothing to end them";
+    EXPECT_TRUE(sent) << "a rest ended by SDL's quit event before the signal was sent";
+    EXPECT_TRUE(quit.came());
 }
 
 // With the quit signals watched, a rest asked to last a moment ends after it, a folder watched or
