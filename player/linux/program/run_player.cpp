@@ -26,6 +26,7 @@
 #include "player/linux/window/sdl_session.h"
 #include "player/player.h"
 #include "player/watch/files/watched_stack.h"
+#include "player/watch/loop/first_version_log.h"
 #include "player/watch/loop/maker_loop.h"
 #include "player/watch/reload/kept_music.h"
 
@@ -34,6 +35,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -145,7 +148,12 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
     LoadedDemo demo;
+    // While watching, what the first version reports as it loads is shown over its picture too.
+    std::vector<std::string> firstVersionReports;
     {
+        std::optional<KyWatch::FirstVersionLog> firstVersionLog;
+        if (!options.watchDir.empty())
+            firstVersionLog.emplace();
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
                                                     AudioOutput::openProjectMusic);
@@ -162,6 +170,8 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         // through the first stack.
         loading.project.reset();
         Kyen::setGlobalFileSystem(firstStack);
+        if (firstVersionLog)
+            firstVersionReports = firstVersionLog->take();
     }
     std::optional<KyWatch::MakerLoop> makerLoop;
     if (!options.watchDir.empty()) {
@@ -173,6 +183,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         } catch (const std::exception& e) {
             throw StartupFailure(e.what());
         }
+        makerLoop->showFirstVersionReports(firstVersionReports);
     }
     try {
         playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr, quit);
