@@ -15,7 +15,8 @@ void FirstVersionLog::write(const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // A node that retries a failed load says the same again: the text counts once.
-        if (noted_.size() < maxTexts && std::find(noted_.begin(), noted_.end(), text) == noted_.end())
+        if (noted_.size() < maxTexts &&
+            std::find(noted_.begin(), noted_.end(), text) == noted_.end())
             noted_.push_back(text);
     }
     if (next_ != nullptr)

@@ -1,7 +1,8 @@
 // The helper process the player forks to share the building of the drawing code during the load:
 // it never outlives the player and nothing of it is left behind, whether it ends as it should
-// (told to at the load's end, it is waited for as it ends while the player plays on), hangs (stopped here, it is killed when the player ends) or the
-// player is killed under it.
+// (told to at the load's end, it is waited for as it ends while the player plays on), the player
+// quits during the load (it is killed at once), it hangs (stopped here, it is killed when the
+// player ends) or the player is killed under it.
 
 #include "tests/player/linux/program/player_program_fixture.h"
 
@@ -138,6 +139,25 @@ TEST_F(PreparationHelperProgram, IsWaitedForAsItEndsWhileThePlayerPlaysOn) {
     for (const pid_t child : childrenLeft())
         EXPECT_NE(stateOf(child), 'Z') << "child " << child << " ended and was not waited for";
     EXPECT_EQ(quit(), 0) << programState();
+}
+
+// A quit during the load waits for no helper: one that hangs (stopped here) has been ended by the
+// time the player's window goes, where a player that waited for it would keep it a while longer.
+TEST_F(PreparationHelperProgram, AQuitDuringTheLoadEndsItAtOnce) {
+    // The load of an hour's production outlasts the test.
+    constexpr std::uint64_t hourMs = 3600000;
+    makeData(hourMs, {{0, hourMs, 1, 0, 0}});
+    start();
+    const pid_t helper = awaitHelper();
+    ASSERT_NE(helper, 0) << programState();
+    ::kill(helper, SIGSTOP);
+    // The loading screen: the load goes on.
+    expectColour(blue, startTimeout);
+    player_->signal(SIGTERM);
+    EXPECT_TRUE(eventually([&] { return findWindow(display_, title).empty(); }, stepTimeout))
+        << programState();
+    EXPECT_NE(stateOf(helper), 'T') << "the helper still hangs after the player's window went";
+    EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
 }
 
 TEST_F(PreparationHelperProgram, EndsWhenThePlayerIsKilled) {
