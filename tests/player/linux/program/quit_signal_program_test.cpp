@@ -52,17 +52,22 @@ const char* nameOf(State state) {
 
 class QuitSignalProgram : public PlayerProgramFixture {
 protected:
-    // Starts the player on a demo of lengthMs, with SIGHUP ignored when it starts (as nohup leaves
-    // it) when hangUpIgnored, else handled by default whatever the tests inherited, and waits
-    // until it shows the state.
-    void startIn(State state, std::uint64_t lengthMs, bool hangUpIgnored = false) {
-        makeData(lengthMs, {{0, 1000, 1, 0, 0}, {1000, lengthMs - 1000, 0, 1, 0}}, "", "",
-                 state == State::Outro ? outroMs : 0);
+    // Starts the player with SIGHUP ignored when it starts (as nohup leaves it) when
+    // hangUpIgnored, else handled by default whatever the tests inherited.
+    void startWithHangUp(bool hangUpIgnored = false) {
         // The player inherits the disposition as a program started by nohup, or from a terminal,
         // does.
         const auto previous = ::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
         start();
         ::signal(SIGHUP, previous);
+    }
+
+    // Starts the player on a demo of lengthMs, with SIGHUP as startWithHangUp leaves it, and waits
+    // until it shows the state.
+    void startIn(State state, std::uint64_t lengthMs, bool hangUpIgnored = false) {
+        makeData(lengthMs, {{0, 1000, 1, 0, 0}, {1000, lengthMs - 1000, 0, 1, 0}}, "", "",
+                 state == State::Outro ? outroMs : 0);
+        startWithHangUp(hangUpIgnored);
         switch (state) {
         case State::Loading:
             // The loading screen's first frame, drawn before the demo's load begins.
@@ -104,7 +109,7 @@ TEST_F(QuitSignalProgram, EachQuitSignalAsTheWindowShowsEndsThePlayerBeforeItRea
     ShowGate gate(display_);
     for (const auto& s : quitSignals) {
         SCOPED_TRACE(s.name);
-        start();
+        startWithHangUp();
         const unsigned long window = gate.awaitShowRequest(startTimeout);
         ASSERT_NE(window, 0u) << "the window never asked to show; " << programState();
         player_->signal(s.number);
