@@ -35,8 +35,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -164,13 +162,14 @@ int startAndPlay(SdlSession& session, const PlayerOptions& options, PreparationH
     KyWatch::KeptMusic music(AudioOutput::openProjectMusic);
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
-    LoadedDemo demo;
     // While watching, what the first version reports as it loads is shown over its picture too.
-    std::vector<std::string> firstVersionReports;
+    // The log stays in place to the end, behind the maker's loop's own: the sinks change no more
+    // while the play's threads may report.
+    std::optional<KyWatch::FirstVersionLog> firstVersionLog;
+    if (!options.watchDir.empty())
+        firstVersionLog.emplace();
+    LoadedDemo demo;
     {
-        std::optional<KyWatch::FirstVersionLog> firstVersionLog;
-        if (!options.watchDir.empty())
-            firstVersionLog.emplace();
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
                                                     AudioOutput::openProjectMusic);
@@ -182,8 +181,6 @@ int startAndPlay(SdlSession& session, const PlayerOptions& options, PreparationH
         // through the first stack.
         loading.project.reset();
         Kyen::setGlobalFileSystem(firstStack);
-        if (firstVersionLog)
-            firstVersionReports = firstVersionLog->take();
     }
     std::optional<KyWatch::MakerLoop> makerLoop;
     if (!options.watchDir.empty()) {
@@ -195,7 +192,7 @@ int startAndPlay(SdlSession& session, const PlayerOptions& options, PreparationH
         } catch (const std::exception& e) {
             throw StartupFailure(e.what());
         }
-        makerLoop->showFirstVersionReports(firstVersionReports);
+        makerLoop->showFirstVersionReports(firstVersionLog->take());
     }
     try {
         playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr, quit);

@@ -15,7 +15,7 @@ void FirstVersionLog::write(const std::string& text) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // A node that retries a failed load says the same again: the text counts once.
-        if (noted_.size() < maxTexts &&
+        if (!taken_ && noted_.size() < maxTexts &&
             std::find(noted_.begin(), noted_.end(), text) == noted_.end())
             noted_.push_back(text);
     }
@@ -30,6 +30,7 @@ void FirstVersionLog::warn(const std::string& text) {
 
 std::vector<std::string> FirstVersionLog::take() {
     std::lock_guard<std::mutex> lock(mutex_);
+    taken_ = true;
     return std::exchange(noted_, {});
 }
 

@@ -3,8 +3,9 @@
 // (a shader that does not compile, a picture that does not decode): a LogSink put in front of the
 // one in place that passes every text on as before and notes the first few distinct ones, so that
 // the maker's loop shows them over the picture (MakerLoop::showFirstVersionReports) as it shows a
-// refused version's reasons. In place from its construction to its destruction; made and
-// destroyed on the main thread while no other thread reports.
+// refused version's reasons; the texts that come later are passed on alone. In place from its
+// construction to its destruction; made and destroyed on the main thread while no other thread
+// reports.
 
 #include "base/log.h"
 #include "player/watch/overlay/refusal_overlay.h"
@@ -29,13 +30,15 @@ public:
     void write(const std::string& text) override;
     void warn(const std::string& text) override;
 
-    // The texts noted so far, in order, each once (taken out).
+    // The texts noted so far, in order, each once (taken out); none are noted after the first
+    // take.
     std::vector<std::string> take();
 
 private:
     Kyed::LogSink* next_;
     std::mutex mutex_;
     std::vector<std::string> noted_;
+    bool taken_ = false;
 };
 
 } // namespace KyWatch

@@ -1,6 +1,6 @@
 // What the first version of a watched folder reports while it loads: passed on to the sink in place
 // as before (each text and warning, repeats too), and noted for the picture once each, the first
-// few alone, taken once.
+// few alone, until they are taken.
 
 #include "player/watch/loop/first_version_log.h"
 #include "tests/support/scoped_log_capture.h"
@@ -41,10 +41,14 @@ TEST(FirstVersionLog, PassesEveryTextOnAndNotesTheFirstFewOnce) {
                 Kyed::logMessage(text);
             Kyed::logWarning("a warning");
             noted = log.take();
-            EXPECT_EQ(log.take(), Texts{}) << "taken twice";
+            // Those that come later are passed on alone.
+            Kyed::logMessage("later");
+            EXPECT_EQ(log.take(), Texts{}) << "noted after the take";
         }
         EXPECT_EQ(noted, c.noted);
-        EXPECT_EQ(passedOn.messages(), c.written);
+        Texts written = c.written;
+        written.push_back("later");
+        EXPECT_EQ(passedOn.messages(), written);
         EXPECT_EQ(passedOn.warnings(), Texts{"a warning"});
         // Gone with the log: the sink before it receives the texts again.
         Kyed::logMessage("after");
