@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -95,35 +96,40 @@ PreparationHelper::PreparationHelper(const PlayerOptions& options) {
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return;
     const pid_t player = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
         ::close(ends[1]);
         runHelper(ends[0], options, player);
     }
     ::close(ends[0]);
-    if (pid_ < 0) {
+    if (pid < 0) {
         ::close(ends[1]);
         return;
     }
     lifeline_ = ends[1];
+    try {
+        child_.emplace(pid);
+    } catch (const std::system_error&) {
+        // Nothing would wait for its end: there is no helper.
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        finish();
+    }
 }
 
 PreparationHelper::~PreparationHelper() {
     finish();
-    if (pid_ <= 0)
+    if (child_ && !child_->awaitEnd(helperGrace))
+        child_->kill();
+}
+
+void PreparationHelper::endAtOnce() {
+    finish();
+    if (!child_)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + helperGrace;
-    for (;;) {
-        const pid_t ended = ::waitpid(pid_, nullptr, WNOHANG);
-        if (ended == pid_ || (ended < 0 && errno != EINTR))
-            return;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    child_->kill();
+    child_->awaitEnd(helperGrace);
 }
 
 void PreparationHelper::finish() {

@@ -8,13 +8,15 @@
 // The helper draws nothing the user sees, writes nothing to standard output or error and reads no
 // music.
 //
-// It ends when the player's preparation is done (finish), when the player ends (the destructor)
-// and, should the player be killed, with it. Without a second processor core, while watching a
+// It ends when the player's preparation is done (finish), at once when the player gives up its load
+// (endAtOnce), when the player ends (the destructor) and, should the player be killed, with it;
+// it is reaped as it ends, the player playing on. Without a second processor core, while watching a
 // folder ("--watch"), or should the fork fail, there is no helper and the player prepares alone.
 
 #include "player/linux/options/options.h"
+#include "player/linux/program/reaped_child.h"
 
-#include <sys/types.h>
+#include <optional>
 
 class PreparationHelper {
 public:
@@ -28,9 +30,12 @@ public:
 
     // Tells the helper to stop after the frame it draws: the player's preparation is done.
     void finish();
+    // Ends the helper at once, and waits for its end: the player gives up its load (a quit), and
+    // the user waits for nothing, not even the helper's closing of its window.
+    void endAtOnce();
 
 private:
-    pid_t pid_ = -1;
+    std::optional<ReapedChild> child_;
     // The writing end of a pipe the helper watches (nothing is written): closed by finish.
     int lifeline_ = -1;
 };

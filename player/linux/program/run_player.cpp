@@ -26,6 +26,7 @@
 #include "player/linux/window/sdl_session.h"
 #include "player/player.h"
 #include "player/watch/files/watched_stack.h"
+#include "player/watch/loop/first_version_log.h"
 #include "player/watch/loop/maker_loop.h"
 #include "player/watch/reload/kept_music.h"
 
@@ -37,11 +38,23 @@
 
 namespace {
 
-// The demo's load ended by the user: the program ends quietly.
-struct LoadAborted {};
+// The demo's load ended by the user: the program ends quietly. Its sound devices are left to the
+// process's end from the throw on, so that the outputs destroyed as the load unwinds (the loading
+// screen's music) do not wait for theirs.
+struct LoadAborted {
+    LoadAborted() { AudioOutput::leaveDevicesToProcessEnd(); }
+};
 
 // The demo loaded and its player, prepared to play (replaced together by a reload while watching).
 using LoadedDemo = KyWatch::PlayingProduction;
+
+// Throws LoadAborted once a quit signal came. The load looks between its steps, each of a moment
+// (the window and its GL, the loading screen's first frame), so that a quit waits for none after
+// it; its reading and preparation look as they go on.
+void endLoadIfQuit(const QuitSignals& quit) {
+    if (quit.came())
+        throw LoadAborted();
+}
 
 // Loads "demo.demo" and prepares its play with the loading screen on the loading project (when
 // there is one), then ends the helper's part and plays the outro. Throws StartupFailure for a
@@ -54,10 +67,12 @@ LoadedDemo loadDemo(Kyed::Project* loadingProject, const PlayerOptions& options,
     if (loadingProject != nullptr) {
         loadingPlayer.emplace(*loadingProject);
         applyRenderSize(*loadingPlayer, options);
+        endLoadIfQuit(quit);
         showFirstLoadingFrame(*loadingPlayer, session);
     }
     const Kyed::Project::Progress progress =
         loadProgress(loadingPlayer ? &*loadingPlayer : nullptr, session, quit);
+    endLoadIfQuit(quit);
     LoadedDemo demo;
     try {
         demo.project = loadProject("demo.demo", readingProgress(progress), openMusic);
@@ -130,12 +145,15 @@ void playDemo(LoadedDemo& demo, const PlayerOptions& options, const SdlSession& 
     }
 }
 
-int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper,
-                     const QuitSignals& quit) {
+// Starts the session, loads the demo (throws LoadAborted for a quit meanwhile) and plays it.
+int startAndPlay(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper,
+                 const QuitSignals& quit) {
     session.startAudio();
     session.openWindow(options);
+    endLoadIfQuit(quit);
     session.startGraphics();
     session.applyDisplayMode(options);
+    endLoadIfQuit(quit);
 
     const std::shared_ptr<Kyen::FileSystemStack> firstStack =
         options.watchDir.empty() ? makeFirstStack(HostFiles::Below, dataArchiveFailureHere)
@@ -144,20 +162,21 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
     KyWatch::KeptMusic music(AudioOutput::openProjectMusic);
     SDL_SetWindowTitle(session.window(), readTitle().c_str());
 
+    // While watching, what the first version reports as it loads is shown over its picture too.
+    // The log stays in place to the end, behind the maker's loop's own: the sinks change no more
+    // while the play's threads may report.
+    std::optional<KyWatch::FirstVersionLog> firstVersionLog;
+    if (!options.watchDir.empty())
+        firstVersionLog.emplace();
     LoadedDemo demo;
     {
         std::shared_ptr<Kyen::FileSystemStack> loadingStack = makeLoadingStack(*firstStack);
         LoadingProject loading = loadLoadingProject(loadingStack, builtInLoadingArchive(),
                                                     AudioOutput::openProjectMusic);
-        try {
-            demo = loadDemo(loading.project.get(), options, session, helper,
-                            options.watchDir.empty() ? MusicOpener(AudioOutput::openProjectMusic)
-                                                     : music.opener(),
-                            quit);
-        } catch (const LoadAborted&) {
-            AudioOutput::leaveDevicesToProcessEnd();
-            return 0;
-        }
+        demo = loadDemo(loading.project.get(), options, session, helper,
+                        options.watchDir.empty() ? MusicOpener(AudioOutput::openProjectMusic)
+                                                 : music.opener(),
+                        quit);
         // The loading project goes first; nodes that read data lazily during playback read
         // through the first stack.
         loading.project.reset();
@@ -173,6 +192,7 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         } catch (const std::exception& e) {
             throw StartupFailure(e.what());
         }
+        makerLoop->showFirstVersionReports(firstVersionLog->take());
     }
     try {
         playDemo(demo, options, session, makerLoop ? &*makerLoop : nullptr, quit);
@@ -184,6 +204,18 @@ int runStartedPlayer(SdlSession& session, const PlayerOptions& options, Preparat
         throw failureOfCurrentException("playback failed");
     }
     return 0;
+}
+
+// Starts the session and plays; a quit during the load ends it at once (status 0), the helper
+// with it.
+int runStartedPlayer(SdlSession& session, const PlayerOptions& options, PreparationHelper& helper,
+                     const QuitSignals& quit) {
+    try {
+        return startAndPlay(session, options, helper, quit);
+    } catch (const LoadAborted&) {
+        helper.endAtOnce();
+        return 0;
+    }
 }
 
 } // namespace

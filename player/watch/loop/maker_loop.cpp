@@ -60,6 +60,14 @@ void join(ReloadCause& cause, const ReloadCause& later) {
     cause.everything |= later.everything;
 }
 
+// The lines, each after a line feed.
+std::string linesBelow(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
+}
+
 std::string seconds(std::uint64_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
@@ -243,9 +251,7 @@ void MakerLoop::reload(const ReloadCause& cause, std::shared_ptr<Ky::DecodedPict
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - decodingSince_)
             .count();
     const std::string ms = std::to_string(static_cast<long long>(total + 0.5));
-    std::string warnings;
-    for (const std::string& warning : outcome.warnings)
-        warnings += "\n" + warning;
+    const std::string warnings = linesBelow(outcome.warnings);
     if (outcome.taken) {
         overlay_.show({});
         say("reloaded " + what + " in " + ms + " ms" + warnings);
@@ -257,11 +263,15 @@ void MakerLoop::reload(const ReloadCause& cause, std::shared_ptr<Ky::DecodedPict
     if (!cause.everything && (batch_.pending() || batch_.readsAny(watch_.beingWritten())))
         return;
     const std::string refused = what + ": not reloaded, the last good version plays on";
-    std::string reasons;
-    for (const std::string& reason : outcome.reasons)
-        reasons += "\n" + reason;
+    const std::string reasons = linesBelow(outcome.reasons);
     overlay_.show(refused + reasons);
     say(refused + " (" + ms + " ms)" + reasons + warnings);
+}
+
+void MakerLoop::showFirstVersionReports(const std::vector<std::string>& reports) {
+    if (reports.empty())
+        return;
+    overlay_.show(std::string(projectFile) + ": started with faults" + linesBelow(reports));
 }
 
 void MakerLoop::drawRefusal() const {

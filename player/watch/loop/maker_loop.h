@@ -6,7 +6,8 @@
 // shaders/sky-f.glsl in 38 ms"), with the version's warnings below it, or, for a version refused,
 // the line "player: <files>: not reloaded, the last good version plays on" and its reasons (a
 // shader's compiler lines among them), which are also shown on the picture
-// (overlay/refusal_overlay.h) until a reload is taken. A refusal of a version whose files were
+// (overlay/refusal_overlay.h) until a reload is taken, as are the faults the first version
+// reported while it loaded (loop/first_version_log.h). A refusal of a version whose files were
 // saved again while it was read is not said: the reload of that save follows. The folder's going
 // is said when it goes; when it comes again, it is read again as a whole. The maker's keys: r
 // reads everything again (the music too), l loops the main time block at the current time
@@ -87,6 +88,10 @@ public:
     // Acts on a maker's key; false for any other key. The reload of r waits for the next
     // beforeFrame, so that the player stays the one the caller holds until then.
     bool onKey(SDL_Keycode key);
+    // Shows what the first version reported while it loaded and was prepared (said on standard
+    // error as it came) over the picture, below a line saying so, as a refusal's reasons are shown
+    // until a reload is taken; nothing for no reports.
+    void showFirstVersionReports(const std::vector<std::string>& reports);
     // Draws the last refusal's reasons over the frame just drawn, in the corner of the played
     // frame (letterboxed in the current viewport as the player draws it); nothing once a reload
     // was taken since.

@@ -1,10 +1,11 @@
 // The signals by which a user or the system asks the player to end (SIGTERM, SIGINT, SIGHUP) end it
-// at once and cleanly, status 0, in whichever state it is: loading, showing the loading screen's
-// outro, playing or paused. A signal ignored when the program starts (as nohup leaves SIGHUP) stays
-// ignored in each of them. (A signal while an error box waits, and during a capture, has tests of
-// its own.)
+// at once and cleanly, status 0, in whichever state it is: starting (its window showing), loading,
+// showing the loading screen's outro, playing or paused. A signal ignored when the program starts
+// (as nohup leaves SIGHUP) stays ignored in each of them. (A signal while an error box waits, and
+// during a capture, has tests of its own.)
 
 #include "tests/player/linux/program/player_program_fixture.h"
+#include "tests/player/linux/program/show_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,11 @@ constexpr std::uint64_t outroMs = 60000;
 
 enum class State { Loading, Outro, Playing, Paused };
 
+const struct {
+    int number;
+    const char* name;
+} quitSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+
 const char* nameOf(State state) {
     switch (state) {
     case State::Loading:
@@ -46,17 +52,22 @@ const char* nameOf(State state) {
 
 class QuitSignalProgram : public PlayerProgramFixture {
 protected:
-    // Starts the player on a demo of lengthMs, with SIGHUP ignored when it starts (as nohup leaves
-    // it) when hangUpIgnored, else handled by default whatever the tests inherited, and waits
-    // until it shows the state.
-    void startIn(State state, std::uint64_t lengthMs, bool hangUpIgnored = false) {
-        makeData(lengthMs, {{0, 1000, 1, 0, 0}, {1000, lengthMs - 1000, 0, 1, 0}}, "", "",
-                 state == State::Outro ? outroMs : 0);
+    // Starts the player with SIGHUP ignored when it starts (as nohup leaves it) when
+    // hangUpIgnored, else handled by default whatever the tests inherited.
+    void startWithHangUp(bool hangUpIgnored = false) {
         // The player inherits the disposition as a program started by nohup, or from a terminal,
         // does.
         const auto previous = ::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
         start();
         ::signal(SIGHUP, previous);
+    }
+
+    // Starts the player on a demo of lengthMs, with SIGHUP as startWithHangUp leaves it, and waits
+    // until it shows the state.
+    void startIn(State state, std::uint64_t lengthMs, bool hangUpIgnored = false) {
+        makeData(lengthMs, {{0, 1000, 1, 0, 0}, {1000, lengthMs - 1000, 0, 1, 0}}, "", "",
+                 state == State::Outro ? outroMs : 0);
+        startWithHangUp(hangUpIgnored);
         switch (state) {
         case State::Loading:
             // The loading screen's first frame, drawn before the demo's load begins.
@@ -78,12 +89,8 @@ protected:
 };
 
 TEST_F(QuitSignalProgram, EachQuitSignalEndsThePlayerAtOnceInEveryState) {
-    const struct {
-        int number;
-        const char* name;
-    } signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
     for (const State state : {State::Loading, State::Outro, State::Playing, State::Paused}) {
-        for (const auto& s : signals) {
+        for (const auto& s : quitSignals) {
             SCOPED_TRACE(::testing::Message() << s.name << " while " << nameOf(state));
             startIn(state, state == State::Loading ? longDemoMs : demoMs);
             player_->signal(s.number);
@@ -91,6 +98,25 @@ TEST_F(QuitSignalProgram, EachQuitSignalEndsThePlayerAtOnceInEveryState) {
             EXPECT_EQ(player_->standardError().find("Sanitizer"), std::string::npos)
                 << player_->standardError();
         }
+    }
+}
+
+// A signal that comes as the player's window shows (its request to show held until the signal was
+// sent) ends the player before its load goes on: its window never takes the production's title,
+// the first thing the load reads after the window and its GL are up.
+TEST_F(QuitSignalProgram, EachQuitSignalAsTheWindowShowsEndsThePlayerBeforeItReadsTheProduction) {
+    makeData(demoMs, {{0, 1000, 1, 0, 0}, {1000, demoMs - 1000, 0, 1, 0}});
+    ShowGate gate(display_);
+    for (const auto& s : quitSignals) {
+        SCOPED_TRACE(s.name);
+        startWithHangUp();
+        const unsigned long window = gate.awaitShowRequest(startTimeout);
+        ASSERT_NE(window, 0u) << "the window never asked to show; " << programState();
+        player_->signal(s.number);
+        gate.show(window);
+        EXPECT_EQ(gate.nameChangesUntilGone(window, stepTimeout), 0)
+            << "the window took a title after the signal; " << programState();
+        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << programState();
     }
 }
 

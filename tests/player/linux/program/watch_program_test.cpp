@@ -147,6 +147,22 @@ TEST_F(WatchProgramThreads, SavedChangesShowAtTheSameTimeAndABrokenSaveKeepsTheL
     EXPECT_EQ(quit(), 0) << player_->standardError();
 }
 
+// A shader already broken when the watch starts: its compiler's lines go to standard error and over
+// the picture (light letters on a dark box in the corner) as a later broken save's do, until the
+// mended save takes over.
+TEST_F(WatchProgram, AShaderBrokenAtTheStartIsNamedOverThePicture) {
+    dir_.write("production/" + std::string(watchedFragmentStage),
+               fragmentStage("vec4(0.0, 0.0, 1.0, 1.0) +"));
+    startWatching();
+    expectLine("shaders/colour-f.glsl: ", "error", startTimeout);
+    expectCorner(true, white);
+
+    saveFragment("vec4(0.0, 0.0, 1.0, 1.0)");
+    expectColour(blue);
+    expectCorner(false, blue);
+    EXPECT_EQ(quit(), 0) << player_->standardError();
+}
+
 // r reads everything again; Home goes to the start (black until 1 s) and l loops the block there
 // until it is pressed again.
 TEST_F(WatchProgram, MakersKeysReloadGoHomeAndLoopTheBlock) {
