@@ -193,12 +193,15 @@ bool MusicReadAhead::followSeeks() {
     if (served != readerSeek_ && served == requested) {
         // The seek is served: what was read ahead before the music's new start is dropped (a
         // refused seek leaves the start where it was), and the frames owed while it was served
-        // will be; the part of the device buffer before the music's beginning that the time since
-        // the request has not passed yet plays as silence first.
+        // will be. A start at the music's beginning (which lay less than a device buffer before
+        // the time asked) owes nothing: silence until the beginning is due, then the music whole
+        // from its first sample, however late this read comes.
         readerSeek_ = served;
         const std::uint64_t shortFrames = servedShort_.load();
-        lead_ = shortFrames > late_ ? shortFrames - late_ : 0;
-        late_ -= std::min(late_, shortFrames);
+        if (shortFrames > 0) {
+            lead_ = shortFrames > late_ ? shortFrames - late_ : 0;
+            late_ = 0;
+        }
         const std::uint64_t start = servedAt_.load();
         const std::uint64_t index = read_.load();
         if (index < start || (index == start && offset_ == 0)) {

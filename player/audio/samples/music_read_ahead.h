@@ -72,7 +72,8 @@ public:
     // the time since the request, less the device buffer that plays before it: the thread moves
     // the music a device buffer before ms, and the reader drops the time since the request at its
     // first callback after it. Where ms lies less than a device buffer after the music's
-    // beginning, that first callback gives silence until the beginning is due.
+    // beginning, the beginning is never cut: that first callback gives silence until it is due,
+    // then the music whole from its first sample (later by what that callback is late).
     void seekMsAsked(std::uint64_t ms);
     // Controller: the last seekMsAsked counts from now (a start: the music was sought and decoded
     // before the device plays it). Only while the reader has not read since that seek.

@@ -97,10 +97,10 @@ TEST_F(MusicReadAheadTest, TellsTheTimeOfASeekServedInACallbackThatGetsNoFrames)
 }
 
 // A device's request for music less than a device buffer after the music's beginning: its first
-// read gives silence until the beginning is due, then the music from its first sample, counted
-// from the moment the request counts from. askedNow moves that moment to now (as a start does when
-// the device plays): without it, a request older than the silence due has its time passed, and the
-// music's beginning is dropped instead.
+// read gives silence until the beginning is due, counted from the moment the request counts from,
+// then the music whole from its first sample. askedNow moves that moment to now (as a start does
+// when the device plays): without it, a request older than the silence due is read late, and the
+// music's beginning comes at once, still whole.
 TEST_F(MusicReadAheadTest, AStartBeforeTheMusicsFirstBufferIsSilentUntilItIsDue) {
     constexpr std::size_t buffer = 8192; // 185 ms, as the audio output's
     constexpr std::uint64_t dueMs = 35;  // the beginning due 150 ms after the request
@@ -129,8 +129,8 @@ TEST_F(MusicReadAheadTest, AStartBeforeTheMusicsFirstBufferIsSilentUntilItIsDue)
             EXPECT_TRUE(std::all_of(read.begin(), beginning, silent));
             EXPECT_TRUE(std::equal(beginning, read.end(), all.begin()));
         } else {
-            EXPECT_EQ(beginning, read.end()) << "the beginning played after its time";
-            EXPECT_FALSE(std::all_of(read.begin(), read.begin() + 64, silent));
+            EXPECT_EQ(beginning, read.begin()) << "silence, or the beginning cut";
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), all.begin()));
         }
     }
 }
