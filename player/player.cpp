@@ -87,6 +87,17 @@ void Player::stopMusic() {
     }
 }
 
+void Player::startMusic(MusicOutput& music, std::uint64_t position) {
+    // Sought first: a stopped output starts with the music there, already decoded, and times it
+    // from the play; a playing one moves it at once (its play is then nothing). A seek that fails
+    // leaves the music to play from where it stands.
+    try {
+        music.seek(position);
+    } catch (...) {
+    }
+    music.play();
+}
+
 void Player::play() {
     if (MusicOutput* music = musicOutput()) {
         try {
@@ -95,16 +106,12 @@ void Player::play() {
             if (isInMusic(*music, position)) {
                 if (now == 0 && project_->musicStartMs() == 0) {
                     // The picture holds at 0 until the music, played from its beginning, is
-                    // heard. A music moved on by an earlier run is put back to the beginning
-                    // first, so that it does not play ahead of the picture.
-                    if (music->position() != 0)
-                        music->seek(0);
-                    music->play();
+                    // heard (a music moved on by an earlier run goes back to it too).
+                    startMusic(*music, 0);
                     waitForAudio_ = true;
                     audioStart_ = position;
                 } else {
-                    music->play();
-                    music->seek(position - project_->musicStartMs());
+                    startMusic(*music, position - project_->musicStartMs());
                 }
             }
         } catch (...) {
@@ -170,8 +177,7 @@ bool Player::seekTo(std::uint64_t t) {
             restartClock();
         } else if (!music->isPlaying() || waitForAudio_) {
             waitForAudio_ = false;
-            music->play();
-            music->seek(position - project_->musicStartMs());
+            startMusic(*music, position - project_->musicStartMs());
             restartClock();
         }
         // Otherwise the music runs freely in its range and is left alone.
@@ -198,8 +204,7 @@ void Player::seek(std::uint64_t t) {
     try {
         const std::uint64_t position = t + music->latencyMs();
         if (isInMusic(*music, position)) {
-            music->play();
-            music->seek(position - project_->musicStartMs());
+            startMusic(*music, position - project_->musicStartMs());
         } else {
             music->stop();
         }

@@ -96,6 +96,8 @@ private:
     // Music present and position within [music start, music start + music length).
     bool isInMusic(const MusicOutput& music, std::uint64_t position) const;
     void stopMusic();
+    // Plays the music from position (in the music's time), which is heard after its latency.
+    static void startMusic(MusicOutput& music, std::uint64_t position);
     void restartClock() { stopwatch_.setStart(clock_()); }
 
     Kyed::Project* project_;

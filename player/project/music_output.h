@@ -21,7 +21,9 @@ class MusicOutput {
 public:
     virtual ~MusicOutput() = default;
 
-    // Starts the music where the decoder stands (opening the device when needed).
+    // Starts the music (opening the device when needed): after a seek made while stopped, the
+    // music from the seek's position is heard a latency after the play; else it goes on where the
+    // decoder stands.
     virtual void play() = 0;
     // Silences the music; the decoder stays where it is.
     virtual void stop() = 0;
@@ -31,7 +33,8 @@ public:
     virtual bool isPlaying() const = 0;
     // The music's length in ms.
     virtual std::uint64_t lengthMs() const = 0;
-    // The time from handing samples to the device to hearing them, in ms (opens the device).
+    // The time from handing samples to the device to hearing them, in ms (an output that learns
+    // it from its device opens the device).
     virtual std::uint32_t latencyMs() = 0;
     // The decoder's position in ms: 0 until the music has been decoded from, or after a seek to 0
     // until it is decoded from again.

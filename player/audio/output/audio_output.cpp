@@ -2,7 +2,6 @@
 
 #include "base/text.h"
 #include "player/audio/output/audio_sample_format.h"
-#include "player/audio/output/callback_wait.h"
 #include "player/audio/samples/playback_format.h"
 
 #include <SDL.h>
@@ -105,18 +104,7 @@ AudioOutput::~AudioOutput() {
     deviceId_ = 0;
 }
 
-std::chrono::milliseconds AudioOutput::callbackWaitLimit() const {
-    return Kyed::callbackWaitLimit(bufferMs_);
-}
-
-template <class Condition> void AudioOutput::waitForCallback(Condition done) {
-    Kyed::waitForCallback([&] { return done(callbackCount_.load()); }, callbackWaitLimit());
-}
-
 void AudioOutput::openDevice() {
-    if (opened_) {
-        return;
-    }
     SDL_AudioSpec wanted{};
     wanted.freq = music_.rate();
     wanted.format = Kyed::sdlAudioFormat(Kyed::MusicSampleSource::sampleFormat);
@@ -125,35 +113,40 @@ void AudioOutput::openDevice() {
     wanted.callback = deviceCallback;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
-    // A null name (no device listed under the index) opens the default device.
+    // A null name (no device listed under the index) opens the default device. With no change
+    // allowed, SDL calls back with the format and buffers wanted, converting for the device.
     const char* name = SDL_GetAudioDeviceName(selectedDeviceIndex, 0);
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     if (id == 0) {
         throw sdlError();
     }
     deviceId_ = id;
-    SDL_PauseAudioDevice(deviceId_, 0);
     opened_ = true;
-    const auto samples = static_cast<std::uint32_t>(obtained.samples);
-    const auto frequency = static_cast<std::uint32_t>(obtained.freq > 0 ? obtained.freq : 1);
-    latencyMs_ = samples * 2000 / frequency;
-    bufferMs_ = samples * 1000 / frequency;
-    waitForCallback([](std::int32_t count) { return count >= 2; });
-}
-
-// Waits (bounded) for the music decoded ahead: a slower decoder costs only that time.
-void AudioOutput::waitForMusic() {
-    music_.waitUntilReady(readAheadWait);
 }
 
 void AudioOutput::play() {
     if (opened_ && playing_) {
         return;
     }
-    openDevice();
-    waitForMusic();
-    DeviceLock lock(deviceId_);
-    playing_ = true;
+    // The music decoded ahead where it starts, before the device opens, so that its first buffers
+    // find it there (bounded: a slower decoder only costs its music that time).
+    music_.waitUntilReady(readAheadWait);
+    const bool opening = !opened_;
+    if (opening) {
+        openDevice();
+    }
+    // The moment the music is timed from: the play, after every wait.
+    if (startSought_) {
+        music_.askedNow();
+        startSought_ = false;
+    }
+    {
+        DeviceLock lock(deviceId_);
+        playing_ = true;
+    }
+    if (opening) {
+        SDL_PauseAudioDevice(deviceId_, 0);
+    }
 }
 
 void AudioOutput::stop() {
@@ -164,20 +157,16 @@ void AudioOutput::stop() {
 }
 
 void AudioOutput::seek(std::uint64_t ms) {
-    // Neither the device lock nor the decoder: the callback and the read-ahead take it up. While
-    // playing, in step with the device's callbacks whatever their phase; while stopped, the music
-    // waits at ms for play.
-    if (opened_ && playing_) {
-        music_.seekMsAsked(ms);
-    } else {
-        music_.seekMs(ms);
-    }
+    // Neither the device lock nor the decoder: the read-ahead and the callback take it up. While
+    // playing, the music is timed from now, whatever the phase of the device's callbacks; while
+    // stopped, from the next play, which finds it decoded.
+    music_.seekMsAsked(ms);
+    startSought_ = !isPlaying();
     position_.seek(ms);
 }
 
 std::uint32_t AudioOutput::latencyMs() {
-    openDevice();
-    return latencyMs_;
+    return static_cast<std::uint32_t>(2 * samplesPerBuffer * 1000 / music_.rate());
 }
 
 void AudioOutput::deviceCallback(void* userData, std::uint8_t* stream, int length) {
@@ -192,12 +181,14 @@ void AudioOutput::deviceCallback(void* userData, std::uint8_t* stream, int lengt
 }
 
 void AudioOutput::fillBuffer(std::uint8_t* stream, int length) {
-    callbackCount_.fetch_add(1);
+    // The device plays the first buffer it gets at once, with none before it: a buffer before the
+    // output delay the music is timed by. It stays silent.
+    const bool first = callbackCount_.fetch_add(1) == 0;
     if (length <= 0) {
         return;
     }
     std::size_t filled = 0;
-    if (playing_) {
+    if (playing_ && !first) {
         const Kyed::MusicPosition::Seeks seeks = position_.seeks();
         // The device was opened for the music's rate and speakers: whole frames of 16-bit samples.
         const std::size_t frameBytes = speakers_.channels() * 2;

@@ -18,19 +18,26 @@
 // The output owns the music's samples, in the playback format of the music's first link (see
 // Kyed::PlaybackFormat: 44.1 and 48 kHz as they are, other rates converted, more than 8 channels
 // mixed down; later links are converted to it), decoded ahead of the device on a thread of their
-// own (Kyed::MusicReadAhead), and opens the device lazily, on the first play or latencyMs, with the
-// music's speakers in SDL's channel order (Kyed::OutputChannels::sdl: three channels, L C R, and
-// five, without a low-frequency channel, play on a 5.1 device). SDL's audio thread then calls back
-// for every device buffer: while playing the callback takes the frames decoded for it, otherwise
-// (and after the end of the music) it fills silence; it never waits for the decoder.
+// own (Kyed::MusicReadAhead), and opens the device on the first play, with the music's speakers in
+// SDL's channel order (Kyed::OutputChannels::sdl: three channels, L C R, and five, without a
+// low-frequency channel, play on a 5.1 device). SDL's audio thread then calls back for every
+// device buffer: while playing the callback takes the frames decoded for it, otherwise (and after
+// the end of the music) it fills silence; it never waits for the decoder.
+//
+// The music is timed by the device's output delay (latencyMs, two buffers): a buffer handed to the
+// device is heard a buffer later, once the one before it has played. So a play starts the music
+// the same way every time, at the moment it is asked: the position of the last seek is heard a
+// latency after the play, and the music given before that is what is due then (silence before the
+// music's beginning). A device just opened has no buffer before its first, which it plays at once:
+// its first callback gives silence. Whatever SDL plays before the first callback, and however late
+// the callbacks come, the music stays in step with the moment of the play.
 //
 // A seek is a request to the read-ahead and returns at once, whatever the device and the decoder
 // are doing: seeks that come while one is served are merged into the last, and the music plays
 // from there in step with the time that went by meanwhile (silence until it is there). The main
-// thread waits only where it starts the music: for the device's first two callbacks when it opens,
-// and for the music decoded ahead when it plays (at most readAheadWait: a slower decoder only
-// costs its music that time). Every wait is bounded: a device that stops calling back gives a
-// std::runtime_error instead of a frozen thread.
+// thread waits only where it starts the music, for the music decoded ahead, before the device
+// opens (at most readAheadWait: a slower decoder only costs its music that time); it never waits
+// for the device.
 //
 // All operations except the callback belong to one thread (the main thread).
 class AudioOutput : public MusicOutput {
@@ -71,24 +78,25 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput() override;
 
-    // Opens and starts the device (nothing when it is open) and returns once the callback has run
-    // twice. Throws std::runtime_error: "unsupported audio sample format", "SDL: " with SDL's text
-    // when the device cannot be opened (it stays closed; the next call tries again), or
-    // "audio: the device does not call back" when the callback does not run in time (the device
-    // stays open).
-    void openDevice();
-    // Opens the device when needed and lets the callback decode.
+    // Lets the callback decode: after a seek made while stopped, the music from the seek's
+    // position is heard a latency after now (see above); else it goes on where it stands. Opens
+    // the device first when it is closed; throws std::runtime_error "unsupported audio sample
+    // format", or "SDL: " with SDL's text when the device cannot be opened (it stays closed; the
+    // next play tries again).
     void play() override;
     // Lets the callback fill silence. Does not open a closed device.
     void stop() override;
-    // Asks for the music at ms and returns at once: the read-ahead moves the music, and the
-    // callback plays it from there once it is decoded. A seek the decoder refuses is ignored (the
-    // music stays where it was) but the position still reads ms.
+    // Asks for the music at ms, heard a latency after now (while playing) or after the next play
+    // (while stopped), and returns at once: the read-ahead moves the music, and the callback plays
+    // it once it is decoded. A seek the decoder refuses is ignored (the music stays where it was)
+    // but the position still reads ms.
     void seek(std::uint64_t ms) override;
 
     bool isPlaying() const override { return opened_ && playing_; }
     std::uint64_t lengthMs() const override { return lengthMs_; }
-    // The output delay of the device (two buffers), in ms; opens the device first.
+    // The output delay of the device: two buffers at the rate it plays, in ms. SDL gives the
+    // callback the buffers asked for (it converts to whatever the device takes), so the delay is
+    // known before the device opens; asking for it opens nothing.
     std::uint32_t latencyMs() override;
     // The music position the callback last reached, or the target of the last seek, in ms.
     std::uint64_t position() const override { return position_.ms(); }
@@ -96,33 +104,31 @@ public:
     std::string_view damageFoundInPlay() const override {
         return music_.unplayableLinkFound() ? Kyed::MusicSampleSource::unplayableLinkDamage : "";
     }
-    // How many times the callback has run.
+    // How many times the callback has run since the device opened.
     std::int32_t callbackCount() const { return callbackCount_.load(); }
     // The rate and channel count the device plays (is opened with).
     int deviceRate() const { return music_.rate(); }
     int deviceChannels() const { return static_cast<int>(speakers_.channels()); }
     // SDL's id of the open device; 0 while it is closed.
     std::uint32_t deviceId() const { return deviceId_; }
-    // How long a wait for the callback may take before it counts as failed.
-    std::chrono::milliseconds callbackWaitLimit() const;
 
 private:
     explicit AudioOutput(Kyed::MusicSampleSource music);
-    void waitForMusic();
+    // Opens the device, paused (SDL's own start); throws as play.
+    void openDevice();
 
     static void deviceCallback(void* userData, std::uint8_t* stream, int length);
     void fillBuffer(std::uint8_t* stream, int length);
-    template <class Condition> void waitForCallback(Condition done);
 
     Kyed::MusicReadAhead music_;
     const Kyed::OutputChannels speakers_;
     Kyed::ReorderedMusic<Kyed::MusicReadAhead> deviceFrames_; // the callback's, in SDL's order
     std::uint64_t lengthMs_;
     std::string damage_; // kept apart from the music, which the callback uses
-    std::uint32_t latencyMs_ = 0;
-    std::uint32_t bufferMs_ = 0; // time of one obtained device buffer
     bool opened_ = false;
     bool playing_ = false; // written under the device lock; read by the callback
+    // A seek made while stopped, whose music the next play starts.
+    bool startSought_ = false;
     Kyed::MusicPosition position_;
     std::atomic<std::int32_t> callbackCount_{0};
     std::uint32_t deviceId_ = 0;

@@ -128,9 +128,22 @@ void MusicReadAhead::seekMs(std::uint64_t ms) {
     request(ms, 0);
 }
 
-void MusicReadAhead::seekMsAsked(std::uint64_t ms) {
+namespace {
+
+// The steady clock's time in ns, never 0 (which stands for a seek asked at no moment).
+std::int64_t askedAtNow() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    request(ms, std::max<std::int64_t>(1, std::chrono::nanoseconds(now).count()));
+    return std::max<std::int64_t>(1, std::chrono::nanoseconds(now).count());
+}
+
+} // namespace
+
+void MusicReadAhead::seekMsAsked(std::uint64_t ms) {
+    request(ms, askedAtNow());
+}
+
+void MusicReadAhead::askedNow() {
+    requestedAt_.store(askedAtNow());
 }
 
 void MusicReadAhead::request(std::uint64_t ms, std::int64_t askedAt) {
@@ -165,7 +178,7 @@ bool MusicReadAhead::canRead(std::size_t count) {
     std::size_t offset = offset_;
     for (std::uint64_t index = read_.load(); index < write; ++index, offset = 0)
         frames += blocks_[index % blocks_.size()].frames - offset;
-    return frames >= late_ + count;
+    return frames + lead_ >= late_ + count;
 }
 
 std::uint64_t MusicReadAhead::blockTimeMs(const Block& block, std::size_t offset) const {
@@ -180,9 +193,15 @@ bool MusicReadAhead::followSeeks() {
     if (served != readerSeek_ && served == requested) {
         // The seek is served: what was read ahead before the music's new start is dropped (a
         // refused seek leaves the start where it was), and the frames owed while it was served
-        // will be.
+        // will be. A start at the music's beginning (which lay less than a device buffer before
+        // the time asked) owes nothing: silence until the beginning is due, then the music whole
+        // from its first sample, however late this read comes.
         readerSeek_ = served;
-        late_ -= std::min(late_, servedShort_.load());
+        const std::uint64_t shortFrames = servedShort_.load();
+        if (shortFrames > 0) {
+            lead_ = shortFrames > late_ ? shortFrames - late_ : 0;
+            late_ = 0;
+        }
         const std::uint64_t start = servedAt_.load();
         const std::uint64_t index = read_.load();
         if (index < start || (index == start && offset_ == 0)) {
@@ -202,6 +221,7 @@ std::size_t MusicReadAhead::read(std::int16_t* frames, std::size_t count) {
     if (requested != lateSince_) {
         lateSince_ = requested;
         late_ = 0;
+        lead_ = 0;
         // A device's request owes the time from it to this callback.
         const std::int64_t askedAt = requestedAt_.load();
         if (askedAt != 0) {
@@ -220,7 +240,9 @@ std::size_t MusicReadAhead::read(std::int16_t* frames, std::size_t count) {
         return 0;
     }
     const auto channels = static_cast<std::size_t>(channels_);
-    std::size_t done = 0;
+    std::size_t done = static_cast<std::size_t>(std::min<std::uint64_t>(lead_, count));
+    std::memset(frames, 0, done * channels * sizeof *frames);
+    lead_ -= done;
     while (done < count) {
         const std::uint64_t index = read_.load();
         if (index == write_.load()) {

@@ -69,10 +69,15 @@ public:
     // Controller: seekMs for a device whose reader (its callback) fills one device buffer while the
     // one before it plays: ms is the music due now at the device's output delay. Whatever the phase
     // of the callbacks when it is asked, the music a callback gives then lies as far from ms as
-    // the time since the request, less the device buffer that plays before it (as at a start,
-    // which is asked just after a callback): the thread moves the music a device buffer before
-    // ms, and the reader drops the time since the request at its first callback after it.
+    // the time since the request, less the device buffer that plays before it: the thread moves
+    // the music a device buffer before ms, and the reader drops the time since the request at its
+    // first callback after it. Where ms lies less than a device buffer after the music's
+    // beginning, the beginning is never cut: that first callback gives silence until it is due,
+    // then the music whole from its first sample (later by what that callback is late).
     void seekMsAsked(std::uint64_t ms);
+    // Controller: the last seekMsAsked counts from now (a start: the music was sought and decoded
+    // before the device plays it). Only while the reader has not read since that seek.
+    void askedNow();
     // Controller: waits (polling each millisecond, at most limit) until the last seek is served
     // and three device buffers from it are ready (or the music's end); false when the time ran out.
     bool waitUntilReady(std::chrono::milliseconds limit) const;
@@ -129,6 +134,7 @@ private:
     std::uint64_t readerSeek_ = 0; // the served seek it plays from
     std::size_t offset_ = 0;       // frames of the block at read_ already read
     std::uint64_t late_ = 0;       // frames owed: played as silence while the music was not there
+    std::uint64_t lead_ = 0;       // silence still due before the music's beginning plays
     std::uint64_t lateSince_ = 0;  // the seek request they are owed since
     std::uint64_t positionMs_ = 0;
 

@@ -47,12 +47,14 @@ TEST(AudioOutput, CreatePassesDecoderErrorsOn) {
     }
 }
 
-// Without an open device, stop does nothing and a seek only moves the music.
-TEST(AudioOutput, StopAndSeekDoNotOpenTheDevice) {
+// Without an open device, stop does nothing, a seek only moves the music, and the latency (two
+// device buffers at the rate the device will play) is known.
+TEST(AudioOutput, StopSeekAndTheLatencyDoNotOpenTheDevice) {
     ScratchDirectory dir;
     Kyen::DirectFileSystem files;
     auto output =
         AudioOutput::create(MusicTest::makeOgg(dir, MusicTest::stereoSweep).c_str(), true, files);
+    EXPECT_EQ(output->latencyMs(), 371u);
     output->stop();
     output->seek(1500);
     output->seek(99000); // refused by the decoder: the music stays where it was

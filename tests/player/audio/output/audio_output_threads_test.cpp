@@ -7,6 +7,7 @@
 #include "player/audio/samples/playback_format.h"
 
 #include "base/direct_file_system.h"
+#include "tests/player/audio/gated_file_system.h"
 #include "tests/player/audio/music_fixtures.h"
 #include "tests/support/scratch_directory.h"
 
@@ -83,11 +84,9 @@ protected:
     Kyen::DirectFileSystem files;
 };
 
-// The device plays 48 kHz music at its rate and other rates converted (22.05 kHz to 44.1), so that
-// its buffers are short (two of them are the latency, at the rate the device plays), and more than
-// eight channels on stereo. (Which rate each music plays at is the playback format's rule, tested
-// with it: one device at each of the two rates shows the device follows it.)
-TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
+// The device opens on the first play, for the music's playback format (its rate and speakers), and
+// once: the latency, two buffers at that rate, is known before it opens.
+TEST_F(DeviceTest, TheFirstPlayOpensTheDeviceOnce) {
     AudioDriver driver("dummy");
     const MusicTest::Music twelve{"twelve.ogg", 48000, 12, 200, "sine 300 sine 400 vol 0.5"};
     struct Case {
@@ -100,12 +99,19 @@ TEST_F(DeviceTest, LatencyOpensTheDeviceAndIsTwoBuffers) {
         SCOPED_TRACE(c.music.name);
         auto output = create(c.music);
         EXPECT_EQ(output->latencyMs(), c.latency);
+        EXPECT_EQ(output->deviceId(), 0u) << "the latency opens nothing";
+        output->play();
+        const std::uint32_t device = output->deviceId();
+        EXPECT_NE(device, 0u);
+        EXPECT_TRUE(output->isPlaying());
+        EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
         EXPECT_EQ(output->deviceRate(), c.rate);
         EXPECT_EQ(output->deviceChannels(), c.channels);
-        EXPECT_NE(output->deviceId(), 0u);
-        EXPECT_GE(output->callbackCount(), 2) << "the device has asked for two buffers";
-        EXPECT_FALSE(output->isPlaying());
-        EXPECT_EQ(output->latencyMs(), c.latency) << "opened once";
+        ASSERT_TRUE(waitForCallbacks(*output, 1)) << "the device calls back";
+        output->stop();
+        output->play();
+        EXPECT_EQ(output->deviceId(), device) << "opened once";
+        EXPECT_EQ(output->latencyMs(), c.latency);
     }
 }
 
@@ -189,7 +195,6 @@ TEST_F(DeviceTest, SeeksReturnAtOnceAndMergeIntoTheLast) {
 TEST_F(DeviceTest, ARefusedSeekStillSetsThePositionAndTheMusicGoesOn) {
     AudioDriver driver("dummy");
     auto output = create(MusicTest::stereoSweep);
-    output->latencyMs();
     output->seek(60000);
     EXPECT_EQ(output->position(), 60000u);
     output->play();
@@ -221,20 +226,21 @@ TEST_F(DeviceTest, AnUnlistedDeviceIndexOpensTheDefaultDevice) {
     EXPECT_TRUE(output->isPlaying());
 }
 
-// The disk driver, slowed to one buffer every 4 s, cannot call back twice within the wait limit:
-// opening reports it, the device stays open, and later calls do not wait for it again.
-TEST_F(DeviceTest, OpeningASlowDeviceFailsInBoundedTime) {
+// The disk driver, slowed to one buffer every 4 s: play opens it and returns without waiting for a
+// callback (only for the music decoded ahead), and so do the seeks and plays after it.
+TEST_F(DeviceTest, ASlowDeviceDoesNotHoldThePlay) {
     AudioDriver driver("disk", dir.file("capture.raw"), "4000");
     auto output = create(MusicTest::stereoSweep);
     const auto start = Clock::now();
-    EXPECT_EQ(errorText([&] { output->latencyMs(); }), "audio: the device does not call back");
-    EXPECT_LT(Clock::now() - start, output->callbackWaitLimit() + std::chrono::seconds(1));
+    EXPECT_EQ(errorText([&] { output->play(); }), "<no error>");
     EXPECT_NE(output->deviceId(), 0u);
-
-    const auto playStart = Clock::now();
-    output->play();
-    EXPECT_LT(Clock::now() - playStart, std::chrono::milliseconds(500));
     EXPECT_TRUE(output->isPlaying());
+    output->stop();
+    output->seek(1000);
+    output->play();
+    EXPECT_TRUE(output->isPlaying());
+    // Not a buffer of the device's, and at most the decoder's waits.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
 // --- Captures through the disk driver -------------------------------------------------------
@@ -531,6 +537,68 @@ TEST_F(CaptureTest, LostPagesPlayAsSilenceAndTheMusicAfterThemStaysInPlace) {
     EXPECT_GT(heardAfter, stretch) << "the music after the gaps not heard";
 }
 
+// Opens a gate when it goes: a decoder held there lets its output go.
+struct GateOpener {
+    MusicTest::Gate& gate;
+    ~GateOpener() { gate.open(); }
+};
+
+// The reference of the music's time that the player's tests read from a recording. A seek to ms
+// while stopped, then a play: the disk driver's file, which begins when the device opens at the
+// play, holds the music of ms less a device buffer at its first frame (a buffer handed to the
+// device is heard a buffer later, the latency being two), whether the music is decoded by the play
+// or held back at the start for device buffers after it (a slow decoder, as a loaded machine makes
+// it): the device plays silence first, and the music comes in step. The device's first buffer is
+// silent either way.
+TEST_F(CaptureTest, AStartIsRecordedInStepWithThePlayWhateverTheDecoderTakes) {
+    const std::string bytes = MusicTest::fileContents(MusicTest::makeOgg(dir, shortSweep));
+    const Pcm music = decodeAll(shortSweep);
+    const std::size_t bufferSamples = AudioOutput::samplesPerBuffer * 2;
+    constexpr std::uint64_t startMs = 1000;
+    const double firstFrameDue =
+        double(startMs - AudioOutput::samplesPerBuffer * 1000 / 44100) / 1000;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the decoder held at the start" : "the decoder in time");
+        MusicTest::Gate gate;
+        MusicTest::GatedFileSystem gated(bytes, gate);
+        {
+            AudioDriver driver("disk", capturePath, captureDelay);
+            auto output = AudioOutput::create(shortSweep.name.c_str(), false, gated);
+            const GateOpener opener{gate}; // before the output goes, whatever the test does
+            if (held)
+                gate.close(0);
+            output->seek(startMs);
+            output->play();
+            if (held) {
+                ASSERT_TRUE(waitForCallbacks(*output, 3));
+                gate.open();
+            }
+            playToTheEnd(*output);
+        }
+        const Pcm sound = MusicTest::toPcm(MusicTest::fileContents(capturePath));
+        ASSERT_GE(sound.size(), bufferSamples);
+        const auto silent = [](std::int16_t s) { return s == 0; };
+        EXPECT_TRUE(std::all_of(sound.begin(), sound.begin() + long(bufferSamples), silent))
+            << "the device's first buffer sounds";
+        // The music's time at the recording's first frame: where its first stretch of sound lies
+        // in the music (every stretch of the sweep lies in one place).
+        constexpr std::size_t stretch = 2048;
+        std::optional<double> firstFrameTime;
+        for (std::size_t at = 0; !firstFrameTime && at + stretch <= sound.size(); at += stretch) {
+            const auto begin = sound.begin() + long(at);
+            if (std::all_of(begin, begin + long(stretch), silent))
+                continue;
+            const auto found =
+                std::search(music.begin(), music.end(), begin, begin + long(stretch));
+            ASSERT_NE(found, music.end()) << "sound that is not the music's at " << at;
+            firstFrameTime = (double(found - music.begin()) - double(at)) / 2 / 44100;
+        }
+        ASSERT_TRUE(firstFrameTime) << "no music recorded";
+        // Later by the time SDL's thread took to call back (scheduling), never by a buffer.
+        EXPECT_NEAR(*firstFrameTime, firstFrameDue, 0.04);
+    }
+}
+
 // Seeks while stopped move the music; a seek the decoder refuses leaves it where it was (or is
 // merged into the next).
 TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
@@ -538,7 +606,6 @@ TEST_F(CaptureTest, PlaysFromWhereASeekLeftTheMusic) {
     {
         AudioDriver driver("disk", capturePath, captureDelay);
         auto output = create(shortSweep);
-        output->latencyMs();
         output->seek(50000); // past the end: refused
         output->seek(1000);
         output->play();

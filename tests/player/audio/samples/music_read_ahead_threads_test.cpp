@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace music_read_ahead_threads_test {
 
@@ -92,6 +94,45 @@ TEST_F(MusicReadAheadTest, TellsTheTimeOfASeekServedInACallbackThatGetsNoFrames)
     const std::uint64_t bufferMs = deviceFrames * 1000 / 44100;
     EXPECT_GE(music.positionMs(), 2500u - bufferMs);
     EXPECT_LE(music.positionMs(), 2500u + 30000u) << "no more than the time waited";
+}
+
+// A device's request for music less than a device buffer after the music's beginning: its first
+// read gives silence until the beginning is due, counted from the moment the request counts from,
+// then the music whole from its first sample. askedNow moves that moment to now (as a start does
+// when the device plays): without it, a request older than the silence due is read late, and the
+// music's beginning comes at once, still whole.
+TEST_F(MusicReadAheadTest, AStartBeforeTheMusicsFirstBufferIsSilentUntilItIsDue) {
+    constexpr std::size_t buffer = 8192; // 185 ms, as the audio output's
+    constexpr std::uint64_t dueMs = 35;  // the beginning due 150 ms after the request
+    const std::size_t dueFrames = (buffer * 1000 / 44100 - dueMs) * 44100 / 1000;
+    const Pcm all = expected();
+    const auto silent = [](std::int16_t s) { return s == 0; };
+    for (const bool now : {true, false}) {
+        SCOPED_TRACE(now ? "counted from now" : "counted from the request");
+        Kyed::MusicReadAhead music(source(), buffer);
+        music.seekMsAsked(dueMs);
+        ASSERT_TRUE(music.waitUntilReady(ready));
+        // Time for the silence due to pass since the request.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (now)
+            music.askedNow();
+        Pcm read(buffer * 2);
+        ASSERT_EQ(music.read(read.data(), buffer), buffer);
+        const auto beginning =
+            std::search(read.begin(), read.end(), all.begin(), all.begin() + 256);
+        if (now) {
+            ASSERT_NE(beginning, read.end()) << "the music's beginning is not in the first read";
+            const std::size_t silentFrames = std::size_t(beginning - read.begin()) / 2;
+            // (Less by the moments between askedNow and the read.)
+            EXPECT_LE(silentFrames, dueFrames);
+            EXPECT_GT(silentFrames, dueFrames / 2);
+            EXPECT_TRUE(std::all_of(read.begin(), beginning, silent));
+            EXPECT_TRUE(std::equal(beginning, read.end(), all.begin()));
+        } else {
+            EXPECT_EQ(beginning, read.begin()) << "silence, or the beginning cut";
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), all.begin()));
+        }
+    }
 }
 
 // A device buffer that is no multiple of the blocks the music is decoded in (441 frames, 10 ms):

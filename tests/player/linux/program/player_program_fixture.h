@@ -99,9 +99,15 @@ protected:
         start();
         expectColour(red, startTimeout);
         expectColour(green);
-        EXPECT_EQ(player_->exitCode(stepTimeout), 0) << player_->standardError();
+        EXPECT_EQ(endAtTheProductionsEnd(), 0) << programState();
         return player_->standardError();
     }
+
+    // The exit code of a program that plays to the production's end and ends there by itself. Its
+    // end is the program's own work as its start is (its threads, its GL driver's, its files),
+    // which a loaded machine slows alike: the wait for it ends when the program does, within the
+    // start's bound.
+    int endAtTheProductionsEnd() { return player_->exitCode(startTimeout); }
 
     // Starts the program as from a terminal without a display (DISPLAY and WAYLAND_DISPLAY unset),
     // with SDL_VIDEODRIVER set to videoDriver, or unset when it is empty.

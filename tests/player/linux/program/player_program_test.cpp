@@ -361,16 +361,15 @@ TEST_F(PlayerProgram, FromStartsThePlayThereWithItsMusicAndToEndsIt) {
     const double rate = 44100;
     const double recordingStart = double(*ahead / 2) / rate;
     const double firstHeard = recordingStart + double(first / 2) / rate;
-    // The music starts as the picture does at 2.5 s, at the output's delay (two device buffers)
-    // ahead of it, from a buffer before that (the time to the first callback after the start is
-    // dropped): nothing before 2.5 s and a buffer plays, however late the music's first sound.
+    // The music starts as the picture does at 2.5 s: the recording begins as the play starts (the
+    // device opens then), with the music due a device buffer later (what the device is handed is
+    // heard a buffer later, the output's delay being two): later only by the time the device took
+    // to call back, never by a buffer. The device's first buffer is silent: nothing is heard
+    // before 2.5 s and two buffers, however late the music's first sound.
     const double buffer = AudioOutput::samplesPerBuffer / rate;
-    EXPECT_GE(firstHeard, 2.5 + buffer - 0.005);
-    // The recording begins as the play starts (the device opens then): its first frame lies at
-    // 2.5 s of the music, earlier by the time the play's start took after the device's first
-    // callbacks. The disk driver's callbacks late on a loaded machine (where a sound card would
-    // play on) put it up to a buffer later; music moved further lies off the picture's time.
-    EXPECT_LT(recordingStart, 2.5 + buffer);
+    EXPECT_GE(recordingStart, 2.5 + buffer - 0.005);
+    EXPECT_LT(recordingStart, 2.5 + 2 * buffer);
+    EXPECT_GE(firstHeard, 2.5 + 2 * buffer - 0.005);
 }
 
 TEST_F(PlayerProgram, FailuresEndWithTheirMessageAndStatusOne) {

@@ -1,9 +1,13 @@
 // The music heard through the player program keeps the picture's time wherever a start or a seek
 // lands: a timecode chirp, damaged by the test, is played by the built player with SDL's disk
 // driver (--from ... --to ...), and the time its pitch tells is read back from the recording
-// every 0.1 s and held to the production time it was played at (the recording's first frame is
-// the time started from; a seek key moves the time after it by its step).
+// every 0.1 s and held to the production time it was played at. The recording begins as the play
+// does (the device opens then), and its first frame holds the music due a device buffer after the
+// time started from: the player times the music by its latency, a buffer handed to the device
+// being heard a buffer later, while the disk driver records it as it is handed. So it is however
+// many silent buffers come first. A seek key moves the time after it by its step.
 
+#include "player/audio/output/audio_output.h"
 #include "tests/player/audio/music_chirp.h"
 #include "tests/player/audio/vorbis_setup_editing.h"
 #include "tests/player/linux/program/player_program_fixture.h"
@@ -35,6 +39,8 @@ constexpr std::size_t frameBytes = 4; // the device plays the chirp's 16-bit ste
 // lie off the time started from by up to driftAllowed, every window within tolerance of that.
 constexpr double tolerance = 0.040;
 constexpr double driftAllowed = 0.150;
+// The music's time at the recording's first frame, after the time started from.
+constexpr double recordingLead = double(AudioOutput::samplesPerBuffer) / MusicChirp::rate;
 
 class MusicTimeProgram : public PlayerProgramFixture {
 protected:
@@ -368,8 +374,9 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
         int silentAfter = 0;
         double firstSilent = 0;
         for (std::size_t at = first + window; at + 2 * window <= frames; at += window) {
-            const double due =
-                c.from + (double(at) + window / 2.0) / MusicChirp::rate + (first ? c.step : 0);
+            const double due = c.from + recordingLead +
+                               (double(at) + window / 2.0) / MusicChirp::rate +
+                               (first ? c.step : 0);
             if (!MusicChirp::loud(recorded, at - window, 3 * window)) {
                 // (The production's end, where the device stops, is not heard either.)
                 if (c.soundsFrom > 0 && due >= c.soundsFrom && due < c.to - 0.5 && silentAfter++ == 0)
@@ -404,7 +411,7 @@ TEST_F(MusicTimeProgram, TheChirpHeardKeepsThePicturesTimeWhereverAStartOrASeekL
             std::size_t last = frames;
             while (last > 0 && std::abs(int{recorded[2 * (last - 1)]}) < 8000)
                 --last;
-            const double lastHeard = c.from + double(last) / MusicChirp::rate;
+            const double lastHeard = c.from + recordingLead + double(last) / MusicChirp::rate;
             EXPECT_GT(lastHeard, c.soundsTo - steady - 0.02) << "steadily " << steady << " s off";
         }
     }
