@@ -24,6 +24,7 @@ MusicReadAhead::MusicReadAhead(MusicSampleSource music, std::size_t deviceFrames
       lengthMs_(music_.lengthMs()), damage_(music_.damage()),
       aheadBlocks_(blocksFor(std::max(static_cast<std::size_t>(rate_), 2 * deviceFrames))),
       deviceFrames_(deviceFrames), readyBlocks_(blocksFor(3 * deviceFrames)),
+      startBlocks_(std::min(aheadBlocks_, blocksFor(5 * deviceFrames))),
       blocks_(aheadBlocks_ + readyBlocks_),
       samples_(blocks_.size() * blockFrames * static_cast<std::size_t>(channels_)),
       thread_([this] { run(); }) {}
@@ -156,12 +157,22 @@ void MusicReadAhead::request(std::uint64_t ms, std::int64_t askedAt) {
     wake_.notify_one();
 }
 
-bool MusicReadAhead::waitUntilReady(std::chrono::milliseconds limit) const {
+bool MusicReadAhead::waitUntilReady(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool dropped = false;
     for (;;) {
-        if (served_.load() == requests_.load() &&
-            (atEnd_.load() || write_.load() - read_.load() >= readyBlocks_))
-            return true;
+        const std::uint64_t served = served_.load();
+        if (served == requests_.load()) {
+            if (!dropped && served != readerSeek_ && read_.load() < servedAt_.load()) {
+                // Never read: the ring's room goes to the music after the start.
+                read_.store(servedAt_.load());
+                offset_ = 0;
+                wake_.notify_one();
+            }
+            dropped = true;
+            if (atEnd_.load() || write_.load() - read_.load() >= startBlocks_)
+                return true;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -78,9 +78,15 @@ public:
     // Controller: the last seekMsAsked counts from now (a start: the music was sought and decoded
     // before the device plays it). Only while the reader has not read since that seek.
     void askedNow();
-    // Controller: waits (polling each millisecond, at most limit) until the last seek is served
-    // and three device buffers from it are ready (or the music's end); false when the time ran out.
-    bool waitUntilReady(std::chrono::milliseconds limit) const;
+    // Controller, while the reader does not read (before a start): waits (polling each
+    // millisecond, at most limit) until the last seek is served and five device buffers from it
+    // are ready (or the music's end, or as many as the thread reads ahead); false when the time ran
+    // out. The blocks read ahead before the seek's start are dropped as soon as it is served, so
+    // that the thread reads on from it. A start's first callback with music owes the time since the
+    // play, up to two device buffers (the device's first, silent buffer and one the device may play
+    // before its first callback), on top of the buffer it fills: the music it needs is there, with
+    // two buffers to spare for a decoder slowed by a loaded machine.
+    bool waitUntilReady(std::chrono::milliseconds limit);
 
 private:
     struct Block {
@@ -109,7 +115,8 @@ private:
     // Decoded after a seek before it counts as served: one device buffer, one for the frames owed
     // while it was served, and one for the time from a device's request to its next callback.
     const std::size_t readyBlocks_;
-    std::vector<Block> blocks_; // aheadBlocks_ + readyBlocks_ of them
+    const std::size_t startBlocks_; // ready before a start: see waitUntilReady
+    std::vector<Block> blocks_;     // aheadBlocks_ + readyBlocks_ of them
     std::vector<std::int16_t> samples_;
 
     // The ring: blocks [read_, write_) are ready; each index counts blocks since the start.

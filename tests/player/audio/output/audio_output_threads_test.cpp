@@ -120,8 +120,8 @@ TEST_F(DeviceTest, PlayDecodesAndStopHoldsThePosition) {
     auto output = create(MusicTest::stereoSweep);
     output->play();
     EXPECT_TRUE(output->isPlaying());
-    ASSERT_TRUE(waitForCallbacks(*output, 2));
-    EXPECT_GT(output->position(), 0u);
+    // The callback counts itself before it reads: the position comes with its read.
+    ASSERT_TRUE(waitUntil([&] { return output->position() > 0; }, std::chrono::seconds(10)));
 
     output->stop();
     EXPECT_FALSE(output->isPlaying());
