@@ -135,6 +135,21 @@ TEST_F(MusicReadAheadTest, AStartBeforeTheMusicsFirstBufferIsSilentUntilItIsDue)
     }
 }
 
+// Before a start, the music is ready from the start's seek five device buffers deep, however full
+// the ring was of music read ahead from before it: those blocks make room for the seek's.
+TEST_F(MusicReadAheadTest, AStartIsReadyFiveDeviceBuffersDeepFromItsSeek) {
+    Kyed::MusicReadAhead music(source(), deviceFrames);
+    // The ring full: a second of music read ahead from the beginning.
+    ASSERT_TRUE(MusicTest::waitUntil([&] { return music.canRead(44100); }, ready));
+    music.seekMs(1500);
+    ASSERT_TRUE(music.waitUntilReady(ready));
+    // Read at once, before the thread could decode more.
+    Pcm buffer(5 * deviceFrames * 2);
+    ASSERT_EQ(music.read(buffer.data(), 5 * deviceFrames), 5 * deviceFrames);
+    const Pcm from = expected(1500);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), from.begin()));
+}
+
 // A device buffer that is no multiple of the blocks the music is decoded in (441 frames, 10 ms):
 // after each read the position is the time of the frames read, within the block too, from the
 // start and from a seek.
