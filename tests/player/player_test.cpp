@@ -70,7 +70,7 @@ public:
 private:
     void fail(const char* operation) const {
         if (failing.count(operation) != 0)
-            throw std::runtime_error("audio: the device does not call back");
+            throw std::runtime_error("SDL: the device failed");
     }
 };
 
